@@ -1,0 +1,142 @@
+#include "FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "IoError.h"
+
+namespace sondrix {
+
+namespace {
+
+// Open-file-description locks conflict between any two opens of the same file, in this process
+// or another, whatever name or link reached it.
+bool TryLock(int fd, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+bool IsLockConflict(int errnoValue) {
+  return errnoValue == EAGAIN || errnoValue == EACCES;
+}
+
+int OpenChecked(const std::string& path, int flags) {
+  if (path.find('\0') != std::string::npos) {
+    throw TIoError(io_code::PathNotFound, IoErrorText(io_code::PathNotFound));
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throw TIoError::FromErrno(errno, path);
+  return fd;
+}
+
+}  // namespace
+
+bool TPosixFileSystem::FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+int TPosixFileSystem::OpenForReading(const std::string& path) {
+  const int fd = OpenChecked(path, O_RDONLY);
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw TIoError::FromErrno(EISDIR, path);
+  }
+  // A file system without locks still converts; only the protection is lost there.
+  if (!TryLock(fd, F_RDLCK) && IsLockConflict(errno)) {
+    ::close(fd);
+    throw TIoError::SharingViolation();
+  }
+  return fd;
+}
+
+int TPosixFileSystem::OpenForWriting(const std::string& path) {
+  // Not O_TRUNC: the file may be the run's own source, which must not lose a byte. Truncate only
+  // once the write lock shows nobody holds it.
+  const int fd = OpenChecked(path, O_WRONLY | O_CREAT);
+  if (!TryLock(fd, F_WRLCK)) {
+    const int error = errno;
+    if (IsLockConflict(error)) {
+      ::close(fd);
+      throw TIoError::SharingViolation();
+    }
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw TIoError::FromErrno(error, path);
+  }
+  return fd;
+}
+
+std::size_t TPosixFileSystem::Read(int fd, std::span<char> buffer) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw TIoError::FromErrno(errno, {});
+  }
+}
+
+void TPosixFileSystem::Write(int fd, std::span<const char> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw TIoError::FromErrno(errno, {});
+    }
+    if (put == 0) throw TIoError::FromErrno(ENOSPC, {});
+    bytes = bytes.subspan(static_cast<std::size_t>(put));
+  }
+}
+
+void TPosixFileSystem::Close(int fd) {
+  // After a failed close the descriptor is gone on Linux; never retry it.
+  if (::close(fd) != 0 && errno != EINTR) throw TIoError::FromErrno(errno, {});
+}
+
+TFileHandle::TFileHandle(TFileHandle&& other) noexcept
+    : Files(other.Files), Fd(std::exchange(other.Fd, -1)) {}
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
+  if (this != &other) {
+    if (IsOpen()) {
+      try {
+        Close();
+      } catch (...) {  // NOLINT(bugprone-empty-catch): the new handle replaces it either way
+      }
+    }
+    Files = other.Files;
+    Fd = std::exchange(other.Fd, -1);
+  }
+  return *this;
+}
+
+TFileHandle::~TFileHandle() {
+  if (IsOpen()) {
+    try {
+      Close();
+    } catch (...) {  // NOLINT(bugprone-empty-catch): a destructor cannot report
+    }
+  }
+}
+
+void TFileHandle::Close() {
+  const int fd = std::exchange(Fd, -1);
+  if (fd >= 0) Files->Close(fd);
+}
+
+}  // namespace sondrix

@@ -1,0 +1,73 @@
+#include "IoError.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace sondrix {
+
+namespace {
+
+// ENOENT means either that the file or that a folder on the way to it is missing.
+bool ParentFolderExists(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return true;
+  const std::string parent = slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
+  struct stat info {};
+  return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int CodeOf(int errnoValue, std::string_view path) {
+  switch (errnoValue) {
+    case ENOENT:
+      return ParentFolderExists(path) ? io_code::FileNotFound : io_code::PathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return io_code::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return io_code::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return io_code::AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+      return io_code::DiskFull;
+    case EAGAIN:
+      return io_code::SharingViolation;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+std::string IoErrorText(int code) {
+  switch (code) {
+    case io_code::FileNotFound:
+      return "File not found";
+    case io_code::PathNotFound:
+      return "Invalid filename";
+    case io_code::TooManyOpenFiles:
+      return "Too many open files";
+    case io_code::AccessDenied:
+      return "File access denied";
+    default:
+      return "I/O error " + std::to_string(code);
+  }
+}
+
+TIoError TIoError::FromErrno(int errnoValue, std::string_view path) {
+  const int code = CodeOf(errnoValue, path);
+  // An unmapped errno is shown as it stands, even where its number equals a mapped code.
+  if (code < 0) return TIoError(errnoValue, "I/O error " + std::to_string(errnoValue));
+  return TIoError(code, IoErrorText(code));
+}
+
+TIoError TIoError::SharingViolation() {
+  return TIoError(io_code::SharingViolation, IoErrorText(io_code::SharingViolation));
+}
+
+}  // namespace sondrix

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace sondrix {
+
+// An input/output failure, carrying the code and text the user is shown ("File not found",
+// "I/O error 32", ...). Codes follow the numbering users of the format's tools know, not errno.
+class TIoError : public std::runtime_error {
+ public:
+  TIoError(int code, std::string text) : std::runtime_error(std::move(text)), Code(code) {}
+
+  // Maps an errno value to its code and text. The path decides between a missing file (2) and
+  // a missing folder on the way to it (3).
+  static TIoError FromErrno(int errnoValue, std::string_view path);
+
+  // The target names a file the run already holds open as its source.
+  static TIoError SharingViolation();
+
+  int Code;
+};
+
+namespace io_code {
+inline constexpr int FileNotFound = 2;
+inline constexpr int PathNotFound = 3;
+inline constexpr int TooManyOpenFiles = 4;
+inline constexpr int AccessDenied = 5;
+inline constexpr int SharingViolation = 32;
+inline constexpr int DiskFull = 112;
+}  // namespace io_code
+
+// The text shown for a code: "File not found", "Invalid filename", ..., "I/O error N".
+std::string IoErrorText(int code);
+
+}  // namespace sondrix

@@ -1,0 +1,156 @@
+#include "ParseNumber.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "ConversionError.h"
+
+namespace sondrix {
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "real fields are read in the 64-bit-significand extended format");
+
+namespace {
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::size_t SkipBlanks(std::string_view text, std::size_t at) {
+  while (at < text.size() && text[at] == ' ')
+    ++at;
+  return at;
+}
+
+// Length of the hexadecimal prefix at `at`, or 0.
+std::size_t HexPrefixLength(std::string_view text, std::size_t at) {
+  const std::string_view rest = text.substr(at);
+  if (rest.starts_with("0x") || rest.starts_with("0X")) return 2;
+  if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X')) return 1;
+  return 0;
+}
+
+// Exact powers of ten up to 10^27 (5^27 < 2^64 fits the significand).
+constexpr int MaxExactPower = 27;
+
+long double ExactPowerOfTen(int exponent) {
+  long double power = 1.0L;
+  for (int i = 0; i < exponent; ++i)
+    power *= 10.0L;
+  return power;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> TryParseInteger(std::string_view text) {
+  std::size_t at = SkipBlanks(text, 0);
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+
+  std::uint64_t value = 0;
+  if (const std::size_t prefix = HexPrefixLength(text, at); prefix > 0) {
+    at += prefix;
+    const std::size_t first = at;
+    for (; at < text.size(); ++at) {
+      const int digit = HexValue(text[at]);
+      if (digit < 0) break;
+      value = value * 16 + static_cast<std::uint64_t>(digit);
+      if (value > 0xFFFFFFFFu) return std::nullopt;
+    }
+    if (at == first || at != text.size()) return std::nullopt;
+    // The 32 bits are a two's-complement integer, negated for "-".
+    const auto bits = static_cast<std::uint32_t>(value);
+    return static_cast<std::int32_t>(negative ? 0u - bits : bits);
+  }
+
+  const std::size_t first = at;
+  constexpr std::uint64_t Limit = std::uint64_t{1} << 31;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+    if (value > Limit) return std::nullopt;
+  }
+  if (at == first || at != text.size()) return std::nullopt;
+  if (!negative && value == Limit) return std::nullopt;
+  const auto magnitude = static_cast<std::int64_t>(value);
+  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::int32_t ParseInteger(std::string_view text) {
+  if (const auto value = TryParseInteger(text)) return *value;
+  throw TConversionError("'" + std::string(text) + "' is not a valid integer value");
+}
+
+std::optional<long double> TryParseReal(std::string_view text, std::string_view decimalSeparator) {
+  std::size_t at = SkipBlanks(text, 0);
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+
+  std::string digits;  // the integer and fraction digits, leading zeros dropped
+  std::int64_t fractionDigits = 0;
+  bool sawSomething = false;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    sawSomething = true;
+    if (!digits.empty() || text[at] != '0') digits += text[at];
+  }
+  if (!decimalSeparator.empty() && text.substr(at).starts_with(decimalSeparator)) {
+    sawSomething = true;
+    at += decimalSeparator.size();
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+      ++fractionDigits;
+      if (!digits.empty() || text[at] != '0') digits += text[at];
+    }
+  }
+  if (!sawSomething) return std::nullopt;
+
+  std::int64_t exponent = 0;
+  if (at < text.size() && (text[at] == 'E' || text[at] == 'e')) {
+    ++at;
+    bool negativeExponent = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+      negativeExponent = text[at++] == '-';
+    }
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+      // Far past any representable value; saturate rather than overflow.
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[at] - '0');
+    }
+    if (negativeExponent) exponent = -exponent;
+  }
+  at = SkipBlanks(text, at);
+  if (at != text.size()) return std::nullopt;
+
+  long double value = 0.0L;
+  if (!digits.empty()) {
+    const std::int64_t scale = exponent - fractionDigits;
+    if (digits.size() <= 18 && scale >= -MaxExactPower && scale <= MaxExactPower) {
+      // Both operands are exact, so the one operation rounds once, to nearest.
+      const auto mantissa = static_cast<long double>(std::stoull(digits));
+      value = scale < 0 ? mantissa / ExactPowerOfTen(static_cast<int>(-scale))
+                        : mantissa * ExactPowerOfTen(static_cast<int>(scale));
+    } else {
+      // The C library rounds a long digit string correctly; no decimal point in it, so its
+      // locale plays no part.
+      const std::string exact = digits + "e" + std::to_string(scale);
+      errno = 0;
+      value = std::strtold(exact.c_str(), nullptr);
+      if (std::isinf(value)) return std::nullopt;
+    }
+  }
+  return negative ? -value : value;
+}
+
+long double ParseReal(std::string_view text, std::string_view decimalSeparator) {
+  if (const auto value = TryParseReal(text, decimalSeparator)) return *value;
+  throw TConversionError("'" + std::string(text) + "' is not a valid floating point value");
+}
+
+}  // namespace sondrix

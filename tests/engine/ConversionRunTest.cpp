@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ConversionError.h"
+#include "ConversionRun.h"
+#include "IoError.h"
+#include "OdvSheetWriter.h"
+#include "SourceText.h"
+#include "TestSupport.h"
+
+namespace sondrix {
+namespace {
+
+using test::ReadFile;
+using test::TRecordingHost;
+using test::TTempDir;
+using test::WriteFile;
+using Calls = std::vector<std::string>;
+
+// A layout of its own, so the run is tested apart from the real layouts: the first line must
+// start with "HEAD"; every line "row" becomes a row, a line "bad" fails the walk.
+class TTestConverter final : public TLayoutConverter {
+ public:
+  explicit TTestConverter(bool failInStart = false) : FailInStart(failInStart) {}
+
+  bool AcceptsFirstLine(std::string_view firstLine) const override {
+    return firstLine.starts_with("HEAD");
+  }
+  void Start(std::string_view, TSourceText& source, TOdvSheetWriter& writer,
+             TConversionHost& host) override {
+    writer.WriteHeader("H");
+    host.SetProgressVisible(true);
+    if (FailInStart) throw std::runtime_error("Start failed");
+    source.Rewind();
+  }
+  void Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host) override {
+    while (!source.AtEnd()) {
+      const std::string line(source.ReadLine());
+      if (line == "bad") throw TConversionError("bad line");
+      if (line == "row") {
+        writer.WriteRow("C\t", "S", "\tD\t1");
+        host.StepProgress();
+      }
+    }
+  }
+
+ private:
+  bool FailInStart;
+};
+
+class ConversionRunTest : public testing::Test {
+ protected:
+  TRunSettings Settings() const {
+    TRunSettings settings;
+    settings.Formats = {"dd.MM.yyyy", "H:mm:ss"};
+    settings.Clock = [] { return test::FixedTime(); };
+    return settings;
+  }
+
+  void Run(const std::string& source, const std::string& target, int layoutIndex = 1,
+           bool failInStart = false) {
+    TConversionRun run(Settings(), nullptr, [failInStart](int, const TRunSettings&) {
+      return std::make_unique<TTestConverter>(failInStart);
+    });
+    run.Run(source, target, layoutIndex, Host);
+  }
+
+  TTempDir Dir;
+  std::string Source = Dir.Path("st.dat");
+  std::string Target = Dir.Path("st.txt");
+  TRecordingHost Host;
+};
+
+TEST_F(ConversionRunTest, EmptyPathsAskForBothNames) {
+  WriteFile(Source, "HEAD\r\n");
+  for (const auto& [source, target] :
+       {std::pair<std::string, std::string>{"", ""}, {Source, ""}, {"", Target}}) {
+    Host.Calls.clear();
+    Run(source, target);
+    EXPECT_EQ(Host.Calls,
+              (Calls{"cue attention", "box error ok: Specify source and target filenames."}));
+  }
+  EXPECT_FALSE(std::filesystem::exists(Target));
+}
+
+TEST_F(ConversionRunTest, NoToTheQuestionChangesNothing) {
+  WriteFile(Source, "HEAD\r\nrow\r\n");
+  WriteFile(Target, "precious");
+  Host.Answers = {TMessageAnswer::No};
+  Run(Source, Target);
+  EXPECT_EQ(Host.Calls,
+            (Calls{"cue attention",
+                   "box confirmation yesno: Target file already exists.\r\nData, "
+                   "contained in this file, will be lost.\r\nDo you wish to continue?"}));
+  EXPECT_EQ(ReadFile(Target), "precious");
+}
+
+TEST_F(ConversionRunTest, YesOverwritesAndSucceeds) {
+  WriteFile(Source, "HEAD\r\nrow\r\nrow\r\n");
+  WriteFile(Target, "old content, longer than the new one will be........................");
+  Host.Answers = {TMessageAnswer::Yes};
+  Run(Source, Target);
+  EXPECT_EQ(
+      Host.Calls,
+      (Calls{"cue attention", Host.Calls[1], "max 3", "visible 1", "step", "cue success",
+             "log: 12.05.2004 14:03:27- Conversion FROM " + Source + " TO " + Target +
+                 " Successfully completed",
+             "box information ok: Conversion successfully completed", "position 0", "visible 0"}));
+  EXPECT_EQ(ReadFile(Target), "H\r\nC\tS\tD\t1\r\nC\tS\tD\t1\r\n");
+  EXPECT_EQ(Host.Steps, 2);
+}
+
+TEST_F(ConversionRunTest, LogLinesShowPathsTrimmed) {
+  const std::string padded = Dir.Path("padded.dat \t");
+  WriteFile(padded, "NOPE\r\n");
+  Run(padded, Target);
+  EXPECT_EQ(Host.Calls[2],
+            "log: 12.05.2004 14:03:27- Unknown file format: " + Dir.Path("padded.dat"));
+}
+
+TEST_F(ConversionRunTest, UnrecognisedFirstLineLeavesAnEmptyTarget) {
+  WriteFile(Source, "NOPE\r\nrow\r\n");
+  WriteFile(Target, "old");
+  Run(Source, Target);
+  EXPECT_EQ(Host.Calls, (Calls{"cue attention", Host.Calls[1], "max 2", "cue attention",
+                               "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
+                               "box warning ok: Unknown file format"}));
+  EXPECT_EQ(ReadFile(Target), "");
+}
+
+TEST_F(ConversionRunTest, EmptySourceIsUnrecognised) {
+  WriteFile(Source, "");
+  Run(Source, Target);
+  EXPECT_EQ(Host.Calls, (Calls{"max 0", "cue attention",
+                               "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
+                               "box warning ok: Unknown file format"}));
+  EXPECT_EQ(ReadFile(Target), "");
+}
+
+TEST_F(ConversionRunTest, WrongFormatReportsTheLineAndKeepsEarlierRows) {
+  WriteFile(Source, "HEAD\r\nrow\r\nbad\r\nrow\r\n");
+  Host.MaxValue = 100;
+  Run(Source, Target);
+  EXPECT_EQ(Host.Calls,
+            (Calls{"max 4", "visible 1", "step", "position 0", "visible 0",
+                   "log: 12.05.2004 14:03:27: Wrong file format. File: " + Source + " Line No: 3",
+                   "cue attention", "box error ok: Wrong file format.\rLine No 3."}));
+  EXPECT_EQ(ReadFile(Target), "H\r\nC\tS\tD\t1\r\n");
+  EXPECT_EQ(Host.Position, 0);
+  EXPECT_FALSE(Host.Visible);
+}
+
+TEST_F(ConversionRunTest, Layout31ReportsInRussianWithoutLogLines) {
+  WriteFile(Source, "HEAD\r\nbad\r\n");
+  Run(Source, Target, Layout31Index);
+  EXPECT_EQ(Host.Calls, (Calls{"max 2", "visible 1", "position 0", "visible 0", "cue attention",
+                               "box error ok: Неверный формат файла.\rСтрока 2."}));
+  Host.Calls.clear();
+  WriteFile(Source, "HEAD\r\nrow\r\n");
+  Host.Answers = {TMessageAnswer::Yes};
+  Run(Source, Target, Layout31Index);
+  EXPECT_EQ(Host.Calls.back(), "visible 0");
+  EXPECT_EQ(Host.Calls[Host.Calls.size() - 3], "box information ok: Преобразование завершено.");
+  Host.Calls.clear();
+  WriteFile(Source, "NOPE\r\n");
+  Run(Source, Target, Layout31Index);
+  EXPECT_EQ(Host.Calls.back(), "box warning ok: Неизвестный формат файла.");
+  for (const std::string& call : Host.Calls)
+    EXPECT_NE(call.rfind("log:", 0), 0u) << call;
+}
+
+TEST_F(ConversionRunTest, MidnightLogLineHoldsTheDateAlone) {
+  WriteFile(Source, "NOPE\r\n");
+  TRunSettings settings = Settings();
+  settings.Clock = [] { return test::FixedTime(0, 0, 0); };
+  TConversionRun run(settings, nullptr,
+                     [](int, const TRunSettings&) { return std::make_unique<TTestConverter>(); });
+  run.Run(Source, Target, 1, Host);
+  EXPECT_EQ(Host.Calls[2], "log: 12.05.2004- Unknown file format: " + Source);
+}
+
+int OpenDescriptorCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// Failures before the walk leave Run as exceptions: no report, no cue, and every file closed.
+TEST_F(ConversionRunTest, FailureInStartLeavesTheRunWithFilesClosed) {
+  WriteFile(Source, "HEAD\r\nrow\r\n");
+  const int before = OpenDescriptorCount();
+  EXPECT_THROW(Run(Source, Target, 1, /*failInStart=*/true), std::runtime_error);
+  EXPECT_EQ(OpenDescriptorCount(), before);
+  EXPECT_EQ(Host.Calls, (Calls{"max 2", "visible 1"}));
+  // The target can be opened again at once: no lock outlived the run.
+  Host.Calls.clear();
+  Host.Answers = {TMessageAnswer::Yes};
+  Run(Source, Target);
+  EXPECT_EQ(Host.Calls.back(), "visible 0");
+}
+
+TEST_F(ConversionRunTest, MissingSourceAfterYesKeepsTheTarget) {
+  WriteFile(Target, "keep me");
+  Host.Answers = {TMessageAnswer::Yes};
+  try {
+    Run(Dir.Path("missing.dat"), Target);
+    FAIL() << "expected an I/O failure";
+  } catch (const TIoError& error) {
+    EXPECT_EQ(error.Code, 2);
+    EXPECT_STREQ(error.what(), "File not found");
+  }
+  EXPECT_EQ(Host.Calls.size(), 2u);  // the question only
+  EXPECT_EQ(ReadFile(Target), "keep me");
+}
+
+struct TIoCase {
+  const char* Name;
+  std::string Source;  // relative to the test folder unless absolute
+  std::string Target;
+  int Code;
+  std::string Text;
+};
+
+TEST_F(ConversionRunTest, IoFailuresCarryTheirCodesAndTexts) {
+  WriteFile(Source, "HEAD\r\nrow\r\n");
+  std::filesystem::create_directory(Dir.Path("folder"));
+  const TIoCase cases[] = {
+      {"MissingSource", Dir.Path("none.dat"), Target, 2, "File not found"},
+      {"MissingFolder", Dir.Path("nowhere/st.dat"), Target, 3, "Invalid filename"},
+      {"FileAsFolder", Source + "/st.dat", Target, 3, "Invalid filename"},
+      {"SourceIsFolder", Dir.Path("folder"), Target, 5, "File access denied"},
+      {"TargetIsFolder", Source, Dir.Path("folder"), 5, "File access denied"},
+      {"TargetFolderMissing", Source, Dir.Path("nowhere/st.txt"), 3, "Invalid filename"},
+      {"BlanksOnly", "   ", Target, 2, "File not found"},
+  };
+  for (const TIoCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Host.Calls.clear();
+    try {
+      Run(c.Source, c.Target);
+      ADD_FAILURE() << "expected an I/O failure";
+    } catch (const TIoError& error) {
+      EXPECT_EQ(error.Code, c.Code);
+      EXPECT_EQ(error.what(), c.Text);
+    }
+    // A folder at the target path is no file: nothing is asked.
+    EXPECT_TRUE(Host.Calls.empty());
+  }
+  EXPECT_EQ(ReadFile(Source), "HEAD\r\nrow\r\n");
+}
+
+TEST_F(ConversionRunTest, FullDiskFailsInTheSuccessReport) {
+  WriteFile(Source, "HEAD\r\nrow\r\n");
+  Host.Answers = {TMessageAnswer::Yes};
+  try {
+    Run(Source, "/dev/full");
+    FAIL() << "expected an I/O failure";
+  } catch (const TIoError& error) {
+    EXPECT_EQ(error.Code, 112);
+    EXPECT_STREQ(error.what(), "I/O error 112");
+  }
+  // The question, the count and the walk; the report stops at the failing close.
+  EXPECT_EQ(Host.Calls, (Calls{"cue attention", Host.Calls[1], "max 2", "visible 1", "step"}));
+}
+
+// The source is held while the run converts it: naming it again as the target, by any
+// spelling or link, must fail before a byte of it changes.
+TEST_F(ConversionRunTest, SourceNamedAsTargetFailsWithSharingViolation) {
+  const std::string content = "HEAD\r\nrow\r\nrow\r\n";
+  WriteFile(Source, content);
+  std::filesystem::create_directory(Dir.Path("sub"));
+  std::filesystem::create_hard_link(Source, Dir.Path("hard.dat"));
+  std::filesystem::create_symlink(Source, Dir.Path("soft.dat"));
+  const std::string spellings[] = {Source, Dir.Path("./st.dat"), Dir.Path("sub/../st.dat"),
+                                   Dir.Path("hard.dat"), Dir.Path("soft.dat")};
+  for (const std::string& target : spellings) {
+    SCOPED_TRACE(target);
+    Host.Calls.clear();
+    Host.Answers = {TMessageAnswer::Yes};
+    try {
+      Run(Source, target);
+      ADD_FAILURE() << "expected a sharing violation";
+    } catch (const TIoError& error) {
+      EXPECT_EQ(error.Code, 32);
+      EXPECT_STREQ(error.what(), "I/O error 32");
+    }
+    EXPECT_EQ(Host.Calls.size(), 2u);  // asked, since the file exists
+    EXPECT_EQ(ReadFile(Source), content);
+  }
+}
+
+TEST(ReportTexts, OneSetPerLayout) {
+  EXPECT_EQ(ReportTextsFor(Layout511Index).UnknownFormat, "Unknown file format");
+  EXPECT_EQ(ReportTextsFor(Layout511Index).Success, "Conversion successfully completed");
+  EXPECT_TRUE(ReportTextsFor(Layout511Index).WritesLogLines);
+  EXPECT_EQ(ReportTextsFor(Layout31Index).Success, "Преобразование завершено.");
+  EXPECT_FALSE(ReportTextsFor(Layout31Index).WritesLogLines);
+}
+
+}  // namespace
+}  // namespace sondrix

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "ConversionError.h"
+#include "ParseNumber.h"
+
+namespace sondrix {
+namespace {
+
+struct TIntegerCase {
+  std::string_view Text;
+  std::optional<std::int32_t> Value;
+};
+
+TEST(ParseInteger, AcceptsOnlyTheIntegerGrammar) {
+  const TIntegerCase cases[] = {
+      {" 5", 5},
+      {"05", 5},
+      {"-7", -7},
+      {"+07", 7},
+      {"$1A", 26},
+      {"x1a", 26},
+      {"X10", 16},
+      {"0x1F", 31},
+      {"0XfF", 255},
+      {"-$10", -16},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"0000000000002147483647", 2147483647},
+      {"$FFFFFFFF", -1},
+      {"$80000000", -2147483647 - 1},
+      {"-$80000000", -2147483647 - 1},
+      {"$000000000001", 1},
+      {"   -12", -12},
+      {"5 ", std::nullopt},
+      {"  ", std::nullopt},
+      {"", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"1.0", std::nullopt},
+      {"- 5", std::nullopt},
+      {"+", std::nullopt},
+      {"$", std::nullopt},
+      {"0x", std::nullopt},
+      {"$100000000", std::nullopt},
+      {"\t5", std::nullopt},
+      {"5a", std::nullopt},
+      {"++5", std::nullopt},
+      {"1 2", std::nullopt},
+  };
+  for (const TIntegerCase& c : cases) {
+    SCOPED_TRACE("'" + std::string(c.Text) + "'");
+    EXPECT_EQ(TryParseInteger(c.Text), c.Value);
+    if (c.Value) {
+      EXPECT_EQ(ParseInteger(c.Text), *c.Value);
+    } else {
+      EXPECT_THROW(ParseInteger(c.Text), TConversionError);
+    }
+  }
+}
+
+struct TRealCase {
+  std::string_view Text;
+  std::string_view Separator;
+  std::optional<long double> Value;
+};
+
+TEST(ParseReal, AcceptsOnlyTheRealGrammar) {
+  const TRealCase cases[] = {
+      {" 5", ".", 5.0L},
+      {"5 ", ".", 5.0L},
+      {"05", ".", 5.0L},
+      {".5", ".", 0.5L},
+      {"5.", ".", 5.0L},
+      {".", ".", 0.0L},
+      {"2E1", ".", 20.0L},
+      {"5E", ".", 5.0L},
+      {"-1.5e-1", ".", -0.15L},
+      {"+034", ".", 34.0L},
+      {"  -5  ", ".", -5.0L},
+      {"1,5", ",", 1.5L},
+      {"1,5", ".", std::nullopt},
+      {"1.5", ",", std::nullopt},
+      {"E5", ".", std::nullopt},
+      {"", ".", std::nullopt},
+      {"   ", ".", std::nullopt},
+      {"-", ".", std::nullopt},
+      {"1.2.3", ".", std::nullopt},
+      {"1e5x", ".", std::nullopt},
+      {"\t1", ".", std::nullopt},
+      {"1 2", ".", std::nullopt},
+      {"1e99999", ".", std::nullopt},
+      {"1e-99999", ".", 0.0L},
+      {"1\xc2\xa0"
+       "5",
+       "\xc2\xa0", 1.5L},
+      {"123456789012345678", ".", 123456789012345678.0L},
+  };
+  for (const TRealCase& c : cases) {
+    SCOPED_TRACE("'" + std::string(c.Text) + "' with '" + std::string(c.Separator) + "'");
+    const std::optional<long double> value = TryParseReal(c.Text, c.Separator);
+    ASSERT_EQ(value.has_value(), c.Value.has_value());
+    if (c.Value) {
+      EXPECT_EQ(*value, *c.Value);
+      EXPECT_EQ(ParseReal(c.Text, c.Separator), *c.Value);
+    } else {
+      EXPECT_THROW(ParseReal(c.Text, c.Separator), TConversionError);
+    }
+  }
+}
+
+TEST(ParseReal, RoundsLongDigitStringsCorrectly) {
+  // 0.1 has no exact binary form: the result must be the extended value nearest to it, however
+  // the digits are spelt.
+  EXPECT_EQ(ParseReal("0.1", "."), 0.1L);
+  EXPECT_EQ(ParseReal("1e-1", "."), 0.1L);
+  EXPECT_EQ(ParseReal("0.10000000000000000000000000000", "."), 0.1L);
+  EXPECT_EQ(ParseReal("30.5", "."), 30.5L);
+  EXPECT_TRUE(std::signbit(ParseReal("-0", ".")));
+}
+
+}  // namespace
+}  // namespace sondrix

@@ -1,0 +1,119 @@
+#include "TestSupport.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace sondrix::test {
+
+namespace {
+
+const char* KindName(TMessageKind kind) {
+  switch (kind) {
+    case TMessageKind::Warning:
+      return "warning";
+    case TMessageKind::Error:
+      return "error";
+    case TMessageKind::Information:
+      return "information";
+    case TMessageKind::Confirmation:
+      return "confirmation";
+  }
+  return "?";
+}
+
+}  // namespace
+
+TMessageAnswer TRecordingHost::ShowMessageBox(std::string_view text, TMessageKind kind,
+                                              TMessageButtons buttons) {
+  Calls.push_back(std::string("box ") + KindName(kind) +
+                  (buttons == TMessageButtons::Ok ? " ok: " : " yesno: ") + std::string(text));
+  if (buttons == TMessageButtons::Ok) return TMessageAnswer::Ok;
+  if (Answers.empty()) return TMessageAnswer::Yes;
+  TMessageAnswer answer = Answers.front();
+  Answers.pop_front();
+  return answer;
+}
+
+void TRecordingHost::PlayAttentionCue() {
+  Calls.emplace_back("cue attention");
+}
+void TRecordingHost::PlaySuccessCue() {
+  Calls.emplace_back("cue success");
+}
+void TRecordingHost::AppendLogLine(std::string_view line) {
+  Calls.push_back("log: " + std::string(line));
+}
+void TRecordingHost::SetProgressMaxValue(std::int64_t maxValue) {
+  Calls.push_back("max " + std::to_string(maxValue));
+  MaxValue = maxValue;
+  Position = std::min(Position, MaxValue);
+}
+void TRecordingHost::SetProgressVisible(bool visible) {
+  Calls.push_back(visible ? "visible 1" : "visible 0");
+  Visible = visible;
+}
+void TRecordingHost::StepProgress() {
+  // Steps are many; one line for a run of them keeps the sequences readable.
+  if (Calls.empty() || Calls.back().rfind("step", 0) != 0) {
+    Calls.emplace_back("step");
+  }
+  ++Steps;
+  Position = std::min(Position + 10, MaxValue);
+}
+void TRecordingHost::SetProgressPosition(std::int64_t position) {
+  Calls.push_back("position " + std::to_string(position));
+  Position = std::clamp<std::int64_t>(position, 0, MaxValue);
+}
+
+TTempDir::TTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "sondrix-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  RootPath = pattern;
+}
+
+TTempDir::~TTempDir() {
+  std::error_code ignored;
+  // Tests may leave read-only entries; make them removable first.
+  for (auto it = std::filesystem::recursive_directory_iterator(RootPath, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(RootPath, ignored);
+}
+
+std::string TTempDir::Path(std::string_view name) const {
+  return (RootPath / name).string();
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TLocalDateTime FixedTime(int hour, int minute, int second) {
+  return TLocalDateTime{2004, 5, 12, hour, minute, second};
+}
+
+std::string Row(const std::vector<std::string>& cells) {
+  std::string row;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i > 0) row += '\t';
+    row += cells[i];
+  }
+  return row + "\r\n";
+}
+
+}  // namespace sondrix::test

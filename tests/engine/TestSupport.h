@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ConversionHost.h"
+#include "DateTimeText.h"
+
+namespace sondrix::test {
+
+// A host that records every call, in order, as one line of text each:
+//   "box <kind> <buttons>: <text>"   (kind: warning|error|information|confirmation,
+//                                     buttons: ok|yesno)
+//   "cue attention", "cue success", "log: <line>", "max <n>", "visible 1", "visible 0",
+//   "step", "position <n>"
+// Questions are answered from Answers (Yes when it runs empty). It also keeps the indicator's
+// state the way the window does, so progress arithmetic can be checked.
+class TRecordingHost : public TConversionHost {
+ public:
+  TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind,
+                                TMessageButtons buttons) override;
+  void PlayAttentionCue() override;
+  void PlaySuccessCue() override;
+  void AppendLogLine(std::string_view line) override;
+  void SetProgressMaxValue(std::int64_t maxValue) override;
+  void SetProgressVisible(bool visible) override;
+  void StepProgress() override;
+  void SetProgressPosition(std::int64_t position) override;
+
+  std::vector<std::string> Calls;
+  std::deque<TMessageAnswer> Answers;
+  std::int64_t MaxValue = 100;
+  std::int64_t Position = 0;
+  bool Visible = false;
+  std::int64_t Steps = 0;
+};
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TTempDir {
+ public:
+  TTempDir();
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  std::string Path(std::string_view name) const;
+  const std::filesystem::path& Root() const { return RootPath; }
+
+ private:
+  std::filesystem::path RootPath;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+
+// 12 May 2004, 14:03:27, with the formats dd.MM.yyyy and H:mm:ss.
+TLocalDateTime FixedTime(int hour = 14, int minute = 3, int second = 27);
+
+// Joins cells with TABs and ends the row with CR LF.
+std::string Row(const std::vector<std::string>& cells);
+
+}  // namespace sondrix::test
