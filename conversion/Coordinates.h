@@ -8,15 +8,18 @@ namespace sondrix {
 enum class TMinutesUnit { WholeMinutes, TenthsOfMinutes };
 
 // degrees + minutes / 60 (minutes first scaled by 0.1 for tenths), in extended precision,
-// stored as a double. Raises TConversionError on an invalid operation, a division by zero or
-// an overflow.
+// stored as a double. Raises TConversionError on an invalid operation, a division by zero, an
+// overflow or an infinite result.
 double DecimalDegrees(long double degrees, long double minutes, TMinutesUnit unit);
 
-// The value rounded to a whole number of thousandths, ties to even.
+// The value rounded to a whole number n of thousandths, ties to even; n / 1000 is rounded to
+// extended, then stored as a double. Raises TConversionError for NaN, infinities and values whose
+// thousandths do not fit 64 bits.
 double RoundToThousandths(double value);
 
 // The general number format with 15 significant digits and the user's decimal separator:
-// 44.5, -179.983, 12, 0 (never "-0").
+// 44.5, -179.983, 12, 0.002, 0 (never "-0"). Magnitudes from 1e15 and below 1e-4 take an
+// exponent form, 1E15 or -1,5E-5, which no coordinate reaches.
 std::string NumberText(double value, std::string_view decimalSeparator);
 
 }  // namespace sondrix

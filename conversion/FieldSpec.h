@@ -29,4 +29,10 @@ std::string_view ColumnText(std::string_view line, std::int64_t startColumn, std
 // place. Never trims, never validates.
 TDecodedField DecodeField(std::string_view line, const TFieldSpec& spec, TBlankPatterns blanks);
 
+// The two steps of DecodeField, for callers that append the text where it is needed instead of
+// building a TDecodedField for every field.
+bool IsBlankField(std::string_view field, TBlankPatterns blanks);
+// Appends the field with its implied "." (the Text of a field that is not blank).
+void AppendFieldText(std::string& out, std::string_view field, const TFieldSpec& spec);
+
 }  // namespace sondrix

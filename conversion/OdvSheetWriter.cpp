@@ -42,6 +42,18 @@ void TOdvSheetWriter::AppendCell(std::string& dataPart, const TDecodedField& fie
   dataPart += "\t1";
 }
 
+void TOdvSheetWriter::AppendCell(std::string& dataPart, std::string_view line,
+                                 const TFieldSpec& spec, TBlankPatterns blanks) {
+  const std::string_view field = ColumnText(line, spec.StartColumn, spec.Length);
+  if (IsBlankField(field, blanks)) {
+    dataPart += "\t \t1";
+    return;
+  }
+  dataPart += '\t';
+  AppendFieldText(dataPart, field, spec);
+  dataPart += "\t1";
+}
+
 void TOdvSheetWriter::WriteRow(std::string_view cruiseLabel, std::string_view stationPart,
                                std::string_view dataPart) {
   Append(cruiseLabel);

@@ -43,6 +43,9 @@ class TOdvSheetWriter {
 
   // TAB, the value (" " for a blank field), TAB, "1".
   static void AppendCell(std::string& dataPart, const TDecodedField& field);
+  // The same cell for the field `spec` of `line`, decoded straight into the data part.
+  static void AppendCell(std::string& dataPart, std::string_view line, const TFieldSpec& spec,
+                         TBlankPatterns blanks);
 
   void WriteRow(std::string_view cruiseLabel, std::string_view stationPart,
                 std::string_view dataPart);

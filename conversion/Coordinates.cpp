@@ -1,0 +1,166 @@
+#include "Coordinates.h"
+
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <system_error>
+
+#include "ConversionError.h"
+
+namespace sondrix {
+
+// Positions are computed in the 64-bit-significand extended format: it makes value × 1000 exact
+// for every double, and the written thousandths depend on its roundings.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "position arithmetic needs the 64-bit-significand extended format");
+static_assert(std::numeric_limits<long double>::is_iec559);
+
+namespace {
+
+constexpr long double MinutesPerDegree = 60.0L;
+constexpr long double Tenth = 0.1L;  // the extended value nearest to 0.1
+constexpr long double Scale = 1000.0L;
+constexpr int GeneralDigits = 15;
+
+constexpr int FailingExceptions = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+// Runs a computation with rounding to nearest and turns an invalid operation, a division by zero
+// or an overflow into a failure. Traps stay off; the caller's rounding mode and flags are given
+// back as they were. Saving and clearing flags is slow on x87, so it is done only when some of
+// them are already raised.
+class TCheckedArithmetic {
+ public:
+  TCheckedArithmetic()
+      : SavedRounding(std::fegetround()), RaisedBefore(std::fetestexcept(FailingExceptions)) {
+    if (SavedRounding != FE_TONEAREST) std::fesetround(FE_TONEAREST);
+    if (RaisedBefore != 0) {
+      std::fegetexceptflag(&SavedFlags, FailingExceptions);
+      std::feclearexcept(FailingExceptions);
+    }
+  }
+  ~TCheckedArithmetic() {
+    if (RaisedBefore != 0) {
+      std::fesetexceptflag(&SavedFlags, FailingExceptions);
+    } else if (RaisedHere != 0) {
+      std::feclearexcept(FailingExceptions);
+    }
+    if (SavedRounding != FE_TONEAREST) std::fesetround(SavedRounding);
+  }
+  TCheckedArithmetic(const TCheckedArithmetic&) = delete;
+  TCheckedArithmetic& operator=(const TCheckedArithmetic&) = delete;
+
+  void ThrowOnFailure(const char* operation) {
+    RaisedHere = std::fetestexcept(FailingExceptions);
+    if (RaisedHere != 0) {
+      throw TConversionError(std::string(operation) + ": invalid floating-point operation");
+    }
+  }
+
+ private:
+  int SavedRounding;
+  int RaisedBefore;
+  int RaisedHere = 0;
+  std::fexcept_t SavedFlags{};
+};
+
+// The compiler does not model the floating-point environment and may move arithmetic across the
+// flag calls; going through volatile pins each step between them.
+template <typename T>
+T Pinned(T value) {
+  volatile T pinned = value;
+  return pinned;
+}
+
+}  // namespace
+
+double DecimalDegrees(long double degrees, long double minutes, TMinutesUnit unit) {
+  TCheckedArithmetic checked;
+  long double m = Pinned(minutes);
+  if (unit == TMinutesUnit::TenthsOfMinutes) m = Pinned(m * Tenth);
+  const long double q = Pinned(m / MinutesPerDegree);
+  const long double s = Pinned(Pinned(degrees) + q);
+  const double result = Pinned(static_cast<double>(s));
+  checked.ThrowOnFailure("DecimalDegrees");
+  // An infinite degrees field goes through the steps above without raising anything.
+  if (!std::isfinite(result)) throw TConversionError("DecimalDegrees: value out of range");
+  return result;
+}
+
+double RoundToThousandths(double value) {
+  TCheckedArithmetic checked;
+  const long double p = Pinned(static_cast<long double>(Pinned(value)) * Scale);
+  // Rounding to nearest, ties to even; NaN, infinities and values beyond 64 bits raise invalid.
+  const std::int64_t n = Pinned(static_cast<std::int64_t>(std::llrint(p)));
+  const long double r = Pinned(static_cast<long double>(n) / Scale);
+  const double result = Pinned(static_cast<double>(r));
+  checked.ThrowOnFailure("RoundToThousandths");
+  return result;
+}
+
+std::string NumberText(double value, std::string_view decimalSeparator) {
+  if (value == 0.0 || !std::isfinite(value)) {
+    // Zero of either sign is "0"; the arithmetic above never lets a NaN or an infinity through.
+    if (value == 0.0) return "0";
+    if (std::isnan(value)) return "NAN";
+    return value < 0 ? "-INF" : "INF";
+  }
+
+  // d.dddddddddddddde±x: the magnitude correctly rounded to 15 significant digits.
+  char buffer[64];
+  const std::to_chars_result converted =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
+                    GeneralDigits - 1);
+  if (converted.ec != std::errc()) throw TConversionError("NumberText: cannot format number");
+  const std::string_view scientific(buffer, static_cast<std::size_t>(converted.ptr - buffer));
+
+  const std::size_t exponentAt = scientific.find('e');
+  char digitBuffer[GeneralDigits];  // d1 d2 ... without the point
+  std::size_t count = 0;
+  for (char c : scientific.substr(0, exponentAt)) {
+    if (c != '.') digitBuffer[count++] = c;
+  }
+  while (count > 1 && digitBuffer[count - 1] == '0')
+    --count;
+  const std::string_view digits(digitBuffer, count);
+
+  int exponent10 = 0;
+  const std::string_view exponentText = scientific.substr(exponentAt + 1);
+  const char* exponentBegin = exponentText.data() + (exponentText.front() == '+' ? 1 : 0);
+  std::from_chars(exponentBegin, exponentText.data() + exponentText.size(), exponent10);
+  // As 0.d1d2d3... × 10^e.
+  const int e = exponent10 + 1;
+
+  std::string text;
+  if (value < 0) text += '-';
+  if (e >= 1 && e <= GeneralDigits) {
+    const auto whole = static_cast<std::size_t>(e);
+    if (count <= whole) {
+      text += digits;
+      text.append(whole - count, '0');
+    } else {
+      text += digits.substr(0, whole);
+      text += decimalSeparator;
+      text += digits.substr(whole);
+    }
+  } else if (e >= -3 && e <= 0) {
+    text += '0';
+    text += decimalSeparator;
+    text.append(static_cast<std::size_t>(-e), '0');
+    text += digits;
+  } else {
+    // d1[sep d2...]E exponent, as in 1.5E20 or 1E-5.
+    text += digits[0];
+    if (count > 1) {
+      text += decimalSeparator;
+      text += digits.substr(1);
+    }
+    text += 'E';
+    text += std::to_string(e - 1);
+  }
+  return text;
+}
+
+}  // namespace sondrix

@@ -1,0 +1,111 @@
+#include "Layout31Converter.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "ConversionError.h"
+#include "ConversionHost.h"
+#include "Coordinates.h"
+#include "OdvSheetWriter.h"
+#include "ParseNumber.h"
+#include "SourceText.h"
+
+namespace sondrix {
+
+namespace {
+
+constexpr std::string_view StationType = "31";
+constexpr std::string_view DataType = "32";
+
+std::string_view TypeCode(std::string_view line) {
+  return ColumnText(line, 1, 2);
+}
+
+bool IsEither(std::string_view letter, char lower, char upper) {
+  return letter.size() == 1 && (letter[0] == lower || letter[0] == upper);
+}
+
+}  // namespace
+
+TLayout31Converter::TLayout31Converter(std::string decimalSeparator)
+    : DecimalSeparator(std::move(decimalSeparator)) {}
+
+bool TLayout31Converter::AcceptsFirstLine(std::string_view firstLine) const {
+  return TypeCode(firstLine) == StationType;
+}
+
+void TLayout31Converter::Start(std::string_view firstLine, TSourceText& source,
+                               TOdvSheetWriter& writer, TConversionHost& host) {
+  writer.WriteHeader(Layout31Header);
+  host.SetProgressVisible(true);
+  CruiseLabel.clear();
+  CruiseLabel += ColumnText(firstLine, 9, 4);
+  CruiseLabel += '-';
+  CruiseLabel += ColumnText(firstLine, 57, 2);
+  CruiseLabel += '\t';
+  source.Rewind();
+}
+
+void TLayout31Converter::Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host) {
+  while (!source.AtEnd()) {
+    const std::int32_t dataRecords = ReadStation(source.ReadLine());
+    for (std::int32_t i = 0; i < dataRecords; ++i) {
+      ConvertDataRecord(source.ReadLine(), writer);
+      host.StepProgress();
+    }
+  }
+}
+
+std::int32_t TLayout31Converter::ReadStation(std::string_view line) {
+  if (TypeCode(line) != StationType) throw TConversionError("station record expected");
+  // Unlike layout 511, the count is that of the data records alone.
+  const std::int32_t dataRecords = ParseInteger(ColumnText(line, 5, 4));
+
+  StationPart.clear();
+  StationPart += ColumnText(line, 15, 3);
+  StationPart += '-';
+  StationPart += ColumnText(line, 18, 2);
+  StationPart += "\tB\t";
+  StationPart += ColumnText(line, 37, 2);
+  StationPart += '/';
+  StationPart += ColumnText(line, 39, 2);
+  StationPart += '/';
+  StationPart += ColumnText(line, 33, 4);
+  StationPart += '\t';
+  StationPart += ColumnText(line, 41, 2);
+  StationPart += ':';
+  StationPart += ColumnText(line, 43, 2);
+  StationPart += '\t';
+
+  // West longitudes are negated like south latitudes: the column holds degrees east.
+  AppendPosition(ColumnText(line, 26, 3), ColumnText(line, 29, 3),
+                 IsEither(ColumnText(line, 32, 1), 'w', 'W'));
+  AppendPosition(ColumnText(line, 20, 2), ColumnText(line, 22, 3),
+                 IsEither(ColumnText(line, 25, 1), 's', 'S'));
+
+  StationPart += ColumnText(line, 53, 4);
+  return dataRecords;
+}
+
+void TLayout31Converter::AppendPosition(std::string_view degreesField, std::string_view tenthsField,
+                                        bool negate) {
+  const long double tenths = ParseReal(tenthsField, DecimalSeparator);
+  const long double degrees = ParseReal(degreesField, DecimalSeparator);
+  double value = RoundToThousandths(DecimalDegrees(degrees, tenths, TMinutesUnit::TenthsOfMinutes));
+  // Exact; turns 0 into -0, which NumberText writes as "0".
+  if (negate) value *= -1.0;
+  StationPart += NumberText(value, DecimalSeparator);
+  StationPart += '\t';
+}
+
+void TLayout31Converter::ConvertDataRecord(std::string_view line, TOdvSheetWriter& writer) {
+  if (TypeCode(line) != DataType) throw TConversionError("data record expected");
+  // Fields are cut from the record as read: a short record gives short fields, never blanks.
+  DataPart.clear();
+  for (const TFieldSpec& field : Layout31Fields) {
+    TOdvSheetWriter::AppendCell(DataPart, DecodeField(line, field, Layout31BlankPatterns));
+  }
+  writer.WriteRow(CruiseLabel, StationPart, DataPart);
+}
+
+}  // namespace sondrix
