@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "FileSystem.h"
+#include "IoError.h"
+#include "SourceText.h"
+#include "TestSupport.h"
+
+namespace sondrix {
+namespace {
+
+TEST(IoError, MapsErrnoToTheCodesUsersKnow) {
+  test::TTempDir dir;
+  const std::string inExistingFolder = dir.Path("missing.dat");
+  const std::string inMissingFolder = dir.Path("nowhere/missing.dat");
+  const struct {
+    int Errno;
+    std::string Path;
+    int Code;
+    const char* Text;
+  } cases[] = {
+      {ENOENT, inExistingFolder, 2, "File not found"},
+      {ENOENT, inMissingFolder, 3, "Invalid filename"},
+      {ENOENT, "relative.dat", 2, "File not found"},
+      {ENOTDIR, inExistingFolder, 3, "Invalid filename"},
+      {ENAMETOOLONG, inExistingFolder, 3, "Invalid filename"},
+      {EMFILE, inExistingFolder, 4, "Too many open files"},
+      {ENFILE, inExistingFolder, 4, "Too many open files"},
+      {EACCES, inExistingFolder, 5, "File access denied"},
+      {EPERM, inExistingFolder, 5, "File access denied"},
+      {EROFS, inExistingFolder, 5, "File access denied"},
+      {EISDIR, inExistingFolder, 5, "File access denied"},
+      {ENOSPC, inExistingFolder, 112, "I/O error 112"},
+      {EDQUOT, inExistingFolder, 112, "I/O error 112"},
+      {EAGAIN, inExistingFolder, 32, "I/O error 32"},
+      // Unmapped numbers are shown as they stand, even where they equal a mapped code.
+      {EIO, inExistingFolder, EIO, "I/O error 5"},
+      {EINVAL, inExistingFolder, EINVAL, "I/O error 22"},
+  };
+  for (const auto& c : cases) {
+    const TIoError error = TIoError::FromErrno(c.Errno, c.Path);
+    EXPECT_EQ(error.Code, c.Code) << "errno " << c.Errno;
+    EXPECT_STREQ(error.what(), c.Text) << "errno " << c.Errno;
+  }
+}
+
+// Lowers the descriptor limit so that the next open fails.
+class TDescriptorLimit {
+ public:
+  TDescriptorLimit() {
+    getrlimit(RLIMIT_NOFILE, &Saved);
+    // Every descriptor below the lowest free one is taken, so a limit there refuses the next.
+    const int lowestFree = dup(0);
+    close(lowestFree);
+    rlimit lowered = Saved;
+    lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~TDescriptorLimit() { setrlimit(RLIMIT_NOFILE, &Saved); }
+  TDescriptorLimit(const TDescriptorLimit&) = delete;
+  TDescriptorLimit& operator=(const TDescriptorLimit&) = delete;
+
+ private:
+  rlimit Saved{};
+};
+
+TEST(IoError, TooManyOpenFilesOnARealOpen) {
+  test::TTempDir dir;
+  const std::string path = dir.Path("st.dat");
+  test::WriteFile(path, "x\r\n");
+  TPosixFileSystem files;
+  TSourceText source(files);
+  int code = 0;
+  {
+    TDescriptorLimit limit;
+    try {
+      source.Open(path);
+    } catch (const TIoError& error) {
+      code = error.Code;
+    }
+  }
+  EXPECT_EQ(code, 4);
+}
+
+}  // namespace
+}  // namespace sondrix
