@@ -1,0 +1,198 @@
+#include "CommandLine.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+
+#include <array>
+
+#ifndef SONDRIX_VERSION
+#error "SONDRIX_VERSION must be defined by the build"
+#endif
+
+namespace sondrix::cli {
+
+namespace {
+
+// Long-only options take values past any character.
+enum : int { DecimalSeparatorOption = 256, LogOption, VersionOption };
+
+constexpr std::array<option, 9> LongOptions{{
+    {"layout", required_argument, nullptr, 'l'},
+    {"yes", no_argument, nullptr, 'y'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"decimal-separator", required_argument, nullptr, DecimalSeparatorOption},
+    {"log", required_argument, nullptr, LogOption},
+    {"target-dir", required_argument, nullptr, 'd'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, VersionOption},
+    {nullptr, 0, nullptr, 0},
+}};
+
+// The leading ':' makes a missing value report ':' instead of '?'.
+constexpr const char* ShortOptions = ":l:yqd:h";
+
+std::string Quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Reads the options; returns the usage error, empty when there is none.
+std::string ReadOptions(int argc, char* argv[], TCliOptions& options,
+                        std::optional<std::string>& folder) {
+  optind = 0;  // glibc: start afresh, so parsing can be repeated
+  opterr = 0;  // our own messages, prefixed with the program's name
+  for (;;) {
+    const int option = getopt_long(argc, argv, ShortOptions, LongOptions.data(), nullptr);
+    if (option == -1) return {};
+    const std::string value = optarg != nullptr ? optarg : "";
+    switch (option) {
+      case 'l':
+        if (value == "auto") {
+          options.Layout = TLayoutChoice::Auto;
+        } else if (value == "511") {
+          options.Layout = TLayoutChoice::Layout511;
+        } else if (value == "31") {
+          options.Layout = TLayoutChoice::Layout31;
+        } else {
+          return "invalid layout " + Quoted(value) + " (choose 511, 31 or auto)";
+        }
+        break;
+      case 'y':
+        options.AssumeYes = true;
+        break;
+      case 'q':
+        options.Quiet = true;
+        break;
+      case DecimalSeparatorOption:
+        if (value.empty()) return "the decimal separator must not be empty";
+        options.DecimalSeparator = value;
+        break;
+      case LogOption:
+        if (value.empty()) return "--log needs a file name";
+        options.LogPath = value;
+        break;
+      case 'd':
+        folder = value;
+        break;
+      case 'h':
+        options.ShowHelp = true;
+        break;
+      case VersionOption:
+        options.ShowVersion = true;
+        break;
+      case ':':
+        return "option " + Quoted(argv[optind - 1]) + " requires a value";
+      default:  // '?': unknown, or an ambiguous abbreviation of a long option
+        if (optopt != 0) return "unknown option " + Quoted(std::string("-") + char(optopt));
+        return "unknown option " + Quoted(argv[optind - 1]);
+    }
+  }
+}
+
+}  // namespace
+
+TParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
+  TParsedCommandLine parsed;
+  TCliOptions& options = parsed.Options;
+  std::optional<std::string> folder;
+  parsed.UsageError = ReadOptions(argc, argv, options, folder);
+  if (!parsed.UsageError.empty() || options.ShowHelp || options.ShowVersion) return parsed;
+
+  std::vector<std::string> operands(argv + optind, argv + argc);
+  if (!folder) {
+    if (operands.empty()) {
+      parsed.UsageError = "missing SOURCE and TARGET";
+    } else if (operands.size() == 1) {
+      parsed.UsageError = "missing TARGET after " + Quoted(operands[0]);
+    } else if (operands.size() > 2) {
+      parsed.UsageError = "too many operands (convert several files with -d DIR)";
+    } else {
+      options.Jobs.push_back({operands[0], operands[1]});
+    }
+    return parsed;
+  }
+
+  if (!IsFolder(*folder)) {
+    parsed.UsageError = "-d: " + Quoted(*folder) + " is not a folder";
+    return parsed;
+  }
+  if (operands.empty()) {
+    parsed.UsageError = "missing SOURCE";
+    return parsed;
+  }
+  for (std::string& source : operands) {
+    std::string target = TargetPathInFolder(*folder, source);
+    if (target.empty()) {
+      parsed.UsageError = Quoted(source) + " names no file";
+      options.Jobs.clear();
+      return parsed;
+    }
+    options.Jobs.push_back({std::move(source), std::move(target)});
+  }
+  return parsed;
+}
+
+std::string TargetPathInFolder(std::string_view folder, std::string_view source) {
+  const std::size_t slash = source.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? source : source.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return {};
+  // A leading dot starts a hidden name, not an extension.
+  const std::size_t dot = name.rfind('.');
+  const std::string_view stem =
+      dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+
+  std::string target(folder);
+  if (!target.empty() && target.back() != '/') target += '/';
+  target += stem;
+  target += ".txt";
+  return target;
+}
+
+std::string UsageText() {
+  return R"(Usage: sondrix-convert [OPTION]... SOURCE TARGET
+  or:  sondrix-convert [OPTION]... -d DIR SOURCE...
+Convert TGM-3M station data (layout 511 or 31) into an ODV spreadsheet file.
+
+The first form converts SOURCE into TARGET. The second converts each SOURCE into
+DIR, naming the target after the source with its extension replaced by .txt;
+it goes on after a failed file.
+
+Options:
+  -d, --target-dir=DIR        convert every SOURCE into the folder DIR
+  -l, --layout=511|31|auto    source layout; auto (the default) takes 511 when
+                              columns 6-8 of the first line hold 511, else 31
+                              when columns 1-2 hold 31, else 511
+  -y, --yes                   overwrite an existing target without asking
+      --decimal-separator=SEP decimal separator of the coordinates
+                              (default: the locale's, from LC_ALL, LC_NUMERIC
+                              or LANG)
+      --log=FILE              append the log lines of layout-511 runs to FILE
+  -q, --quiet                 print no success messages
+  -h, --help                  show this help and exit
+      --version               show the version and exit
+
+An existing target is overwritten only after a Yes: the question is asked when
+standard input is a terminal (Enter answers Yes); otherwise the target is left
+alone unless -y is given.
+
+Exit status:
+  0   converted
+  1   wrong file format (the message names the line)
+  2   unknown file format
+  3   input/output failure (file not found, access denied, the log cannot be
+      written, ...) or another failure that stopped the run (out of memory)
+  4   the target exists and overwriting it was not confirmed
+  64  usage error
+With several files, the highest status among them.
+)";
+}
+
+std::string VersionText() {
+  return std::string(ProgramName) + " " + SONDRIX_VERSION + "\n";
+}
+
+}  // namespace sondrix::cli

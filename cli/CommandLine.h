@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sondrix::cli {
+
+inline constexpr std::string_view ProgramName = "sondrix-convert";
+
+// Exit statuses; a batch exits with the highest status among its files.
+namespace exit_status {
+inline constexpr int Converted = 0;
+inline constexpr int WrongFormat = 1;
+inline constexpr int UnknownFormat = 2;
+inline constexpr int IoFailure = 3;
+inline constexpr int NotConfirmed = 4;
+inline constexpr int Usage = 64;  // EX_USAGE of <sysexits.h>
+}  // namespace exit_status
+
+enum class TLayoutChoice { Auto, Layout511, Layout31 };
+
+struct TConversionJob {
+  std::string Source;
+  std::string Target;
+};
+
+struct TCliOptions {
+  TLayoutChoice Layout = TLayoutChoice::Auto;
+  bool AssumeYes = false;
+  bool Quiet = false;
+  std::optional<std::string> DecimalSeparator;  // the locale's when not given
+  std::optional<std::string> LogPath;
+  std::vector<TConversionJob> Jobs;  // in command-line order
+  bool ShowHelp = false;
+  bool ShowVersion = false;
+};
+
+struct TParsedCommandLine {
+  TCliOptions Options;
+  std::string UsageError;  // empty when the command line can run
+};
+
+// Parses options and operands and checks them, including that -d names a folder, so a usage
+// error is found before any file is touched.
+TParsedCommandLine ParseCommandLine(int argc, char* argv[]);
+
+// The target for a source in batch mode: the folder, then the source's file name with its
+// extension replaced by ".txt". Empty when the source names no file ("", "dir/", "..").
+std::string TargetPathInFolder(std::string_view folder, std::string_view source);
+
+std::string UsageText();
+std::string VersionText();
+
+}  // namespace sondrix::cli

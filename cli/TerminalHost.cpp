@@ -1,0 +1,195 @@
+#include "TerminalHost.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "CommandLine.h"
+#include "ConversionRun.h"
+#include "ErrorReportText.h"
+#include "LogFile.h"
+
+namespace sondrix::cli {
+
+namespace {
+
+// Every line break of a box text ("\r\n", "\r", "\n") becomes one blank.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      line += ' ';
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += text[i];
+    }
+  }
+  return line;
+}
+
+std::string Answer(std::string reply) {
+  constexpr std::string_view Blanks = " \t\r";
+  reply.erase(0, std::min(reply.size(), reply.find_first_not_of(Blanks)));
+  reply.erase(reply.find_last_not_of(Blanks) + 1);
+  std::transform(reply.begin(), reply.end(), reply.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return reply;
+}
+
+std::size_t TerminalColumns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+// Cuts at most maxBytes, never inside a UTF-8 sequence.
+void Truncate(std::string& text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return;
+  std::size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0U) == 0x80U)
+    --end;
+  text.resize(end);
+}
+
+}  // namespace
+
+TTerminalHost::TTerminalHost(TTerminalSettings settings, std::ostream& messages,
+                             std::istream& answers)
+    : Settings(settings), Messages(messages), Answers(answers) {}
+
+void TTerminalHost::BeginFile(std::string_view sourcePath, std::string_view targetPath) {
+  Source = sourcePath;
+  Target = targetPath;
+  Status.reset();
+  LogFailed = false;
+  MaxValue = 0;
+  Rows = 0;
+  NextRedraw = Never;
+}
+
+void TTerminalHost::ReportFailure(std::string_view failureText) {
+  Status = exit_status::IoFailure;
+  PrintMessage(ErrorReportText(failureText));
+}
+
+int TTerminalHost::FileStatus() const {
+  // Every run ends in a report or a failure; a run that somehow gave neither did not convert.
+  const int status = Status.value_or(exit_status::IoFailure);
+  return LogFailed ? std::max(status, exit_status::IoFailure) : status;
+}
+
+TMessageAnswer TTerminalHost::ShowMessageBox(std::string_view text, TMessageKind kind,
+                                             TMessageButtons buttons) {
+  if (buttons == TMessageButtons::YesNo) {
+    TMessageAnswer answer = TMessageAnswer::Yes;
+    if (Settings.AssumeYes) {
+      answer = TMessageAnswer::Yes;
+    } else if (Settings.AskOnTerminal) {
+      answer = Ask(text);
+    } else {
+      PrintMessage("Target file already exists: " + Target +
+                   ". Not overwritten; use -y to overwrite.");
+      answer = TMessageAnswer::No;
+    }
+    if (answer == TMessageAnswer::No) Status = exit_status::NotConfirmed;
+    return answer;
+  }
+
+  switch (kind) {
+    case TMessageKind::Information:
+      Status = exit_status::Converted;
+      if (!Settings.Quiet) PrintMessage(text);
+      break;
+    case TMessageKind::Warning:
+      Status = exit_status::UnknownFormat;
+      PrintMessage(text);
+      break;
+    case TMessageKind::Error:
+    case TMessageKind::Confirmation:
+      Status = text == SpecifyFilenamesText ? exit_status::Usage : exit_status::WrongFormat;
+      PrintMessage(text);
+      break;
+  }
+  return TMessageAnswer::Ok;
+}
+
+TMessageAnswer TTerminalHost::Ask(std::string_view question) {
+  ClearProgress();
+  const std::string prompt =
+      std::string(ProgramName) + ": " + Source + ": " + OneLine(question) + " [Y/n] ";
+  for (;;) {
+    Messages << prompt << std::flush;
+    std::string reply;
+    if (!std::getline(Answers, reply)) {
+      Messages << '\n' << std::flush;  // the prompt's line stays open at end of input
+      return TMessageAnswer::No;
+    }
+    reply = Answer(std::move(reply));
+    // Enter answers Yes, as the default button of the window's box does.
+    if (reply.empty() || reply == "y" || reply == "yes") return TMessageAnswer::Yes;
+    if (reply == "n" || reply == "no") return TMessageAnswer::No;
+  }
+}
+
+void TTerminalHost::PrintLine(std::string_view subject, std::string_view text) {
+  ClearProgress();
+  // One write per message keeps lines whole when several converters share a terminal.
+  Messages << (std::string(ProgramName) + ": " + std::string(subject) + ": " + OneLine(text) + "\n")
+           << std::flush;
+}
+
+void TTerminalHost::AppendLogLine(std::string_view line) {
+  if (Settings.Log == nullptr) return;
+  // The conversion itself is done by now: its own report still deserves to be shown.
+  try {
+    Settings.Log->AppendLine(line);
+  } catch (const std::exception& failure) {
+    LogFailed = true;
+    PrintLine(Settings.Log->Path(), ErrorReportText(failure.what()));
+  }
+}
+
+void TTerminalHost::SetProgressMaxValue(std::int64_t maxValue) {
+  MaxValue = std::max<std::int64_t>(maxValue, 0);
+}
+
+void TTerminalHost::SetProgressVisible(bool visible) {
+  if (visible && Settings.ShowProgress && MaxValue >= ProgressLineCount) {
+    Rows = 0;
+    DrawProgress();
+  } else {
+    NextRedraw = Never;
+    ClearProgress();
+  }
+}
+
+void TTerminalHost::SetProgressPosition(std::int64_t position) {
+  // The indicator steps by 10 per row; the line is redrawn at the next step, not here, since
+  // the run moves it only while finishing.
+  Rows = std::max<std::int64_t>(position, 0) / 10;
+}
+
+void TTerminalHost::DrawProgress() {
+  // Rows, not the indicator's position: the window's indicator is full after a tenth of them.
+  const std::int64_t percent = std::min<std::int64_t>(100, Rows * 100 / MaxValue);
+  std::string line = std::string(ProgramName) + ": " + Source + ": " + std::to_string(percent) +
+                     "% (" + std::to_string(Rows) + " rows)";
+  // A line that wraps could not be redrawn in place.
+  Truncate(line, TerminalColumns() - 1);
+  const std::size_t width = line.size();
+  if (width < DrawnWidth) line.append(DrawnWidth - width, ' ');
+  Messages << ('\r' + line) << std::flush;
+  DrawnWidth = width;
+  NextRedraw = Rows + std::max<std::int64_t>(1, MaxValue / 100);
+}
+
+void TTerminalHost::ClearProgress() {
+  if (DrawnWidth == 0) return;
+  Messages << ('\r' + std::string(DrawnWidth, ' ') + '\r') << std::flush;
+  DrawnWidth = 0;
+}
+
+}  // namespace sondrix::cli

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "ConversionHost.h"
+
+namespace sondrix::cli {
+
+class TLogFile;
+
+struct TTerminalSettings {
+  bool AssumeYes = false;      // -y: every overwrite question is answered Yes
+  bool Quiet = false;          // no success messages
+  bool AskOnTerminal = false;  // standard input is a terminal: ask the question there
+  bool ShowProgress = false;   // standard error is a terminal: a progress line is welcome
+  TLogFile* Log = nullptr;     // where log lines go; dropped when null
+};
+
+// Hosts a conversion run on a terminal: boxes become one-line messages on standard error,
+// questions are asked there or answered from the settings, cues are silent, and the outcome of
+// each file becomes its exit status.
+class TTerminalHost final : public TConversionHost {
+ public:
+  // Sources of at least this many lines get a progress line.
+  static constexpr std::int64_t ProgressLineCount = 100000;
+
+  TTerminalHost(TTerminalSettings settings, std::ostream& messages, std::istream& answers);
+
+  // Starts the reports of one file; messages name its source.
+  void BeginFile(std::string_view sourcePath, std::string_view targetPath);
+
+  // A failure that left the run: shown as the default error report does.
+  void ReportFailure(std::string_view failureText);
+
+  // The exit status of the current file, from the reports it received.
+  int FileStatus() const;
+
+  TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind,
+                                TMessageButtons buttons) override;
+  void PlayAttentionCue() override {}
+  void PlaySuccessCue() override {}
+  void AppendLogLine(std::string_view line) override;
+  void SetProgressMaxValue(std::int64_t maxValue) override;
+  void SetProgressVisible(bool visible) override;
+  void StepProgress() override {
+    if (++Rows >= NextRedraw) DrawProgress();
+  }
+  void SetProgressPosition(std::int64_t position) override;
+
+ private:
+  static constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
+
+  TMessageAnswer Ask(std::string_view question);
+  void PrintMessage(std::string_view text) { PrintLine(Source, text); }
+  void PrintLine(std::string_view subject, std::string_view text);
+  void DrawProgress();
+  void ClearProgress();
+
+  TTerminalSettings Settings;
+  std::ostream& Messages;
+  std::istream& Answers;
+  std::string Source;
+  std::string Target;
+  std::optional<int> Status;
+  bool LogFailed = false;
+
+  std::int64_t MaxValue = 0;
+  std::int64_t Rows = 0;  // rows written in this walk, one per step
+  std::int64_t NextRedraw = Never;
+  std::size_t DrawnWidth = 0;  // of the progress line on screen, 0 when none
+};
+
+}  // namespace sondrix::cli

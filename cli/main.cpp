@@ -1,0 +1,24 @@
+// sondrix-convert: the conversion engine behind a command line, for scripts and batches.
+#include <iostream>
+
+#include "CommandLine.h"
+#include "FileConversion.h"
+
+int main(int argc, char* argv[]) {
+  using namespace sondrix::cli;
+  const TParsedCommandLine command = ParseCommandLine(argc, argv);
+  if (!command.UsageError.empty()) {
+    std::cerr << ProgramName << ": " << command.UsageError << "\nTry '" << ProgramName
+              << " --help' for more information.\n";
+    return exit_status::Usage;
+  }
+  if (command.Options.ShowHelp) {
+    std::cout << UsageText();
+    return exit_status::Converted;
+  }
+  if (command.Options.ShowVersion) {
+    std::cout << VersionText();
+    return exit_status::Converted;
+  }
+  return ConvertAll(command.Options);
+}

@@ -1,0 +1,703 @@
+// End-to-end tests: the built sondrix-convert, run as a user's script would run it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ConversionRun.h"
+#include "ConvertProcess.h"
+#include "SourceSamples.h"
+#include "TestSupport.h"
+
+namespace sondrix::test {
+namespace {
+
+using namespace samples;
+namespace fs = std::filesystem;
+
+std::string Message(std::string_view source, std::string_view text) {
+  return "sondrix-convert: " + std::string(source) + ": " + std::string(text) + "\n";
+}
+
+std::string Replaced(std::string text, std::string_view placeholder, std::string_view value) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+  return text;
+}
+
+std::string RegexEscaped(std::string_view text) {
+  static const std::regex Special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(std::string(text), Special, R"(\$&)");
+}
+
+std::size_t Occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t begin = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', begin)) {
+    lines.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  if (begin < text.size()) lines.push_back(text.substr(begin));
+  return lines;
+}
+
+// For files of megabytes, where reading through stream iterators would be slow.
+bool SameBytes(const std::string& path, const std::string& otherPath) {
+  const auto whole = [](const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(fs::file_size(name)), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  };
+  return whole(path) == whole(otherPath);
+}
+
+class SondrixConvert : public ::testing::Test {
+ protected:
+  std::string Write(std::string_view name, std::string_view bytes) const {
+    const std::string path = Dir.Path(name);
+    WriteFile(path, bytes);
+    return path;
+  }
+  std::string Folder(std::string_view name) const {
+    const std::string path = Dir.Path(name);
+    fs::create_directories(path);
+    return path;
+  }
+
+  TTempDir Dir;
+};
+
+// ---------------------------------------------------------------------------------------------
+// One file: every exit status, the layouts, the options that shape a run.
+
+struct TOutcomeCase {
+  const char* Name = "";
+  std::optional<std::string> Source = std::nullopt;  // no source file when absent
+  std::vector<std::string> Options = {};
+  std::optional<std::string> TargetBefore = std::nullopt;  // no target before the run if absent
+  int ExitStatus = 0;
+  std::string Message = {};  // after "sondrix-convert: SOURCE: "; {target} is the target path
+  std::optional<std::string> TargetAfter = std::nullopt;  // no target after the run if absent
+  bool TargetIsFolder = false;
+  bool EmptyTargetPath = false;
+};
+
+std::vector<TOutcomeCase> OutcomeCases() {
+  const std::string success = "Conversion successfully completed";
+  const std::string unknown = "Unknown file format";
+  return {
+      {.Name = "Layout511Converted",
+       .Source = Source511(),
+       .ExitStatus = 0,
+       .Message = success,
+       .TargetAfter = Target511()},
+      {.Name = "Layout31Converted",
+       .Source = Source31(),
+       .ExitStatus = 0,
+       .Message = std::string(ReportTextsFor(Layout31Index).Success),
+       .TargetAfter = Target31()},
+      {.Name = "LineWith511AndWith31IsLayout511",
+       .Source = Lines({"31" + Station511().substr(2), Data511()}),
+       .ExitStatus = 0,
+       .Message = success,
+       .TargetAfter = Header511() + Row511()},
+      {.Name = "Layout31ForcedOnLayout511Source",
+       .Source = Source511(),
+       .Options = {"--layout", "31"},
+       .ExitStatus = 2,
+       .Message = std::string(ReportTextsFor(Layout31Index).UnknownFormat),
+       .TargetAfter = ""},
+      {.Name = "Layout511ForcedOnLayout31Source",
+       .Source = Source31(),
+       .Options = {"--layout=511"},
+       .ExitStatus = 2,
+       .Message = unknown,
+       .TargetAfter = ""},
+      {.Name = "AutoLayoutGivenExplicitly",
+       .Source = Source31(),
+       .Options = {"-l", "auto"},
+       .ExitStatus = 0,
+       .Message = std::string(ReportTextsFor(Layout31Index).Success),
+       .TargetAfter = Target31()},
+      {.Name = "UnrecognisedFirstLineInLayout511Words",
+       .Source = Lines({"hello"}),
+       .ExitStatus = 2,
+       .Message = unknown,
+       .TargetAfter = ""},
+      {.Name = "EmptySource", .Source = "", .ExitStatus = 2, .Message = unknown, .TargetAfter = ""},
+      {.Name = "WrongFormat",
+       .Source = WrongFormatSource511(),
+       .ExitStatus = 1,
+       .Message = "Wrong file format. Line No 3.",
+       .TargetAfter = Header511() + Row511()},
+      {.Name = "WrongFormatLayout31",
+       .Source = Lines({Station31(), Data31First(), Station31()}),
+       .ExitStatus = 1,
+       .Message = "Неверный формат файла. Строка 3.",
+       .TargetAfter = Header31() + Row31First()},
+      {.Name = "MissingSource", .ExitStatus = 3, .Message = "File not found."},
+      {.Name = "MissingSourceKeepsConfirmedTarget",
+       .Options = {"-y"},
+       .TargetBefore = "old",
+       .ExitStatus = 3,
+       .Message = "File not found.",
+       .TargetAfter = "old"},
+      {.Name = "TargetIsFolder",
+       .Source = Source511(),
+       .ExitStatus = 3,
+       .Message = "File access denied.",
+       .TargetIsFolder = true},
+      {.Name = "ExistingTargetRefusedWithoutTerminal",
+       .Source = Source511(),
+       .TargetBefore = "old",
+       .ExitStatus = 4,
+       .Message = "Target file already exists: {target}. Not overwritten; use -y to overwrite.",
+       .TargetAfter = "old"},
+      {.Name = "ExistingTargetOverwrittenWithYes",
+       .Source = Source511(),
+       .Options = {"-y"},
+       .TargetBefore = "old",
+       .ExitStatus = 0,
+       .Message = success,
+       .TargetAfter = Target511()},
+      {.Name = "ExistingTargetOverwrittenWithLongYes",
+       .Source = Source511(),
+       .Options = {"--yes"},
+       .TargetBefore = "old",
+       .ExitStatus = 0,
+       .Message = success,
+       .TargetAfter = Target511()},
+      {.Name = "CommaSeparatorOnlyInCoordinates",
+       .Source = Source511(),
+       .Options = {"--decimal-separator", ","},
+       .ExitStatus = 0,
+       .Message = success,
+       .TargetAfter = Target511(",")},
+      {.Name = "SeparatorOfSeveralCharacters",
+       .Source = Source511(),
+       .Options = {"--decimal-separator=::"},
+       .ExitStatus = 0,
+       .Message = success,
+       .TargetAfter = Target511("::")},
+      {.Name = "QuietSuccess",
+       .Source = Source511(),
+       .Options = {"-q"},
+       .ExitStatus = 0,
+       .TargetAfter = Target511()},
+      {.Name = "QuietKeepsFailures",
+       .Source = WrongFormatSource511(),
+       .Options = {"--quiet"},
+       .ExitStatus = 1,
+       .Message = "Wrong file format. Line No 3.",
+       .TargetAfter = Header511() + Row511()},
+      {.Name = "EmptyTargetPath",
+       .Source = Source511(),
+       .ExitStatus = 64,
+       .Message = "Specify source and target filenames.",
+       .EmptyTargetPath = true},
+  };
+}
+
+void PrintTo(const TOutcomeCase& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class SondrixConvertOutcome : public SondrixConvert,
+                              public ::testing::WithParamInterface<TOutcomeCase> {};
+
+TEST_P(SondrixConvertOutcome, ReportsAndLeavesTheTarget) {
+  const TOutcomeCase& row = GetParam();
+  const std::string source = Dir.Path("st.dat");
+  if (row.Source) WriteFile(source, *row.Source);
+  const std::string target = row.EmptyTargetPath ? "" : Dir.Path("st.txt");
+  if (row.TargetBefore) WriteFile(target, *row.TargetBefore);
+  if (row.TargetIsFolder) fs::create_directory(target);
+
+  std::vector<std::string> arguments = row.Options;
+  arguments.insert(arguments.end(), {source, target});
+  const TProcessResult result = RunConvert(arguments);
+
+  EXPECT_EQ(result.ExitStatus, row.ExitStatus);
+  EXPECT_EQ(result.Errors,
+            row.Message.empty() ? "" : Message(source, Replaced(row.Message, "{target}", target)));
+  EXPECT_EQ(result.Output, "");
+  if (row.TargetAfter) {
+    EXPECT_EQ(ReadFile(target), *row.TargetAfter);
+  } else if (!row.EmptyTargetPath) {
+    EXPECT_EQ(fs::is_regular_file(target), false);
+  }
+  if (row.Source) {
+    EXPECT_EQ(ReadFile(source), *row.Source);  // a run only ever reads its source
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SondrixConvertOutcome, ::testing::ValuesIn(OutcomeCases()),
+                         [](const auto& test) { return std::string(test.param.Name); });
+
+// ---------------------------------------------------------------------------------------------
+// Usage errors stop before any file is touched.
+
+struct TUsageCase {
+  const char* Name;
+  std::vector<std::string> Arguments;  // {source}, {target} and {out} stand for paths
+  const char* Complaint;
+};
+
+void PrintTo(const TUsageCase& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class SondrixConvertUsage : public SondrixConvert,
+                            public ::testing::WithParamInterface<TUsageCase> {};
+
+TEST_P(SondrixConvertUsage, ExitsWith64AndTouchesNothing) {
+  const std::string source = Write("st.dat", Source511());
+  const std::string target = Dir.Path("st.txt");
+  const std::string out = Folder("out");
+  std::vector<std::string> arguments;
+  for (std::string argument : GetParam().Arguments) {
+    argument = Replaced(std::move(argument), "{source}", source);
+    argument = Replaced(std::move(argument), "{target}", target);
+    arguments.push_back(Replaced(std::move(argument), "{out}", out));
+  }
+
+  const TProcessResult result = RunConvert(arguments);
+
+  EXPECT_EQ(result.ExitStatus, 64);
+  EXPECT_EQ(result.Output, "");
+  EXPECT_EQ(result.Errors.rfind("sondrix-convert: ", 0), 0U) << result.Errors;
+  EXPECT_NE(result.Errors.find(GetParam().Complaint), std::string::npos) << result.Errors;
+  EXPECT_NE(result.Errors.find("sondrix-convert --help"), std::string::npos) << result.Errors;
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SondrixConvertUsage,
+    ::testing::Values(
+        TUsageCase{
+            "UnknownLongOption", {"--bogus", "{source}", "{target}"}, "unknown option '--bogus'"},
+        TUsageCase{"UnknownShortOption", {"-x", "{source}", "{target}"}, "unknown option '-x'"},
+        TUsageCase{"NoOperands", {}, "missing SOURCE and TARGET"},
+        TUsageCase{"NoTarget", {"{source}"}, "missing TARGET"},
+        TUsageCase{"TooManyOperands", {"{source}", "{target}", "{target}"}, "too many operands"},
+        TUsageCase{"BadLayout", {"--layout", "17", "{source}", "{target}"}, "invalid layout '17'"},
+        TUsageCase{"LayoutWithoutValue",
+                   {"{source}", "{target}", "--layout"},
+                   "'--layout' requires a value"},
+        TUsageCase{"EmptyDecimalSeparator",
+                   {"--decimal-separator=", "{source}", "{target}"},
+                   "decimal separator must not be empty"},
+        TUsageCase{"FolderIsAFile", {"-d", "{source}", "{source}"}, "is not a folder"},
+        TUsageCase{"FolderMissing", {"-d", "{out}/none", "{source}"}, "is not a folder"},
+        TUsageCase{"FolderWithoutSources", {"-d", "{out}"}, "missing SOURCE"},
+        TUsageCase{"SourceNamingNoFileStopsTheWholeBatch",
+                   {"--target-dir={out}", "{source}", "{out}/"},
+                   "names no file"}),
+    [](const auto& test) { return std::string(test.param.Name); });
+
+// ---------------------------------------------------------------------------------------------
+// Batches.
+
+enum class TFileKind { Converted511, Converted31, WrongFormat, UnknownFormat, Missing, Refused };
+
+struct TBatchCase {
+  const char* Name;
+  std::vector<TFileKind> Files;
+  int ExitStatus;
+};
+
+void PrintTo(const TBatchCase& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class SondrixConvertBatch : public SondrixConvert,
+                            public ::testing::WithParamInterface<TBatchCase> {};
+
+TEST_P(SondrixConvertBatch, ConvertsEveryFileAndExitsWithTheWorstStatus) {
+  // Names with and without extensions; the targets are named after them.
+  const std::vector<std::pair<std::string, std::string>> names = {{"first.dat", "first.txt"},
+                                                                  {"second", "second.txt"},
+                                                                  {"third.x.dat", "third.x.txt"},
+                                                                  {".fourth", ".fourth.txt"}};
+  const std::string in = Folder("in");
+  const std::string out = Folder("out");
+  std::vector<std::string> arguments = {"-d", out};
+  std::string expectedErrors;
+  std::vector<std::pair<std::string, std::optional<std::string>>> expectedTargets;
+  for (std::size_t i = 0; i < GetParam().Files.size(); ++i) {
+    const std::string source = in + "/" + names[i].first;
+    const std::string target = out + "/" + names[i].second;
+    arguments.push_back(source);
+    std::optional<std::string> expectedTarget;
+    switch (GetParam().Files[i]) {
+      case TFileKind::Converted511:
+        WriteFile(source, Source511());
+        expectedErrors += Message(source, "Conversion successfully completed");
+        expectedTarget = Target511();
+        break;
+      case TFileKind::Converted31:
+        WriteFile(source, Source31());
+        expectedErrors += Message(source, ReportTextsFor(Layout31Index).Success);
+        expectedTarget = Target31();
+        break;
+      case TFileKind::WrongFormat:
+        WriteFile(source, WrongFormatSource511());
+        expectedErrors += Message(source, "Wrong file format. Line No 3.");
+        expectedTarget = Header511() + Row511();
+        break;
+      case TFileKind::UnknownFormat:
+        WriteFile(source, Lines({"hello"}));
+        expectedErrors += Message(source, "Unknown file format");
+        expectedTarget = "";
+        break;
+      case TFileKind::Missing:
+        expectedErrors += Message(source, "File not found.");
+        break;
+      case TFileKind::Refused:
+        WriteFile(source, Source511());
+        WriteFile(target, "old");
+        expectedErrors += Message(source, "Target file already exists: " + target +
+                                              ". Not overwritten; use -y to overwrite.");
+        expectedTarget = "old";
+        break;
+    }
+    expectedTargets.emplace_back(target, expectedTarget);
+  }
+
+  const TProcessResult result = RunConvert(arguments);
+
+  EXPECT_EQ(result.ExitStatus, GetParam().ExitStatus);
+  EXPECT_EQ(result.Errors, expectedErrors);
+  for (const auto& [target, content] : expectedTargets) {
+    SCOPED_TRACE(target);
+    if (content) {
+      EXPECT_EQ(ReadFile(target), *content);
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SondrixConvertBatch,
+    ::testing::Values(
+        TBatchCase{"AllConverted", {TFileKind::Converted31, TFileKind::Converted511}, 0},
+        TBatchCase{"FailureInTheMiddle",
+                   {TFileKind::Converted511, TFileKind::WrongFormat, TFileKind::Converted31,
+                    TFileKind::Converted511},
+                   1},
+        TBatchCase{"WorstOfSeveralFailures",
+                   {TFileKind::UnknownFormat, TFileKind::Missing, TFileKind::Converted511,
+                    TFileKind::WrongFormat},
+                   3},
+        TBatchCase{"RefusedTargetIsWorst",
+                   {TFileKind::Refused, TFileKind::Missing, TFileKind::Converted511},
+                   4}),
+    [](const auto& test) { return std::string(test.param.Name); });
+
+// ---------------------------------------------------------------------------------------------
+// The log, the same-file protection, paths and options.
+
+TEST_F(SondrixConvert, LogAppendsOneLinePerLayout511Report) {
+  const std::string log = Write("run.log", "earlier line\n");
+  struct TRun {
+    std::string Source;
+    std::string LinePattern;  // after the date and time; {source} and {target} are the paths
+  };
+  const std::vector<TRun> runs = {
+      {Source511(), "- Conversion FROM {source} TO {target} Successfully completed"},
+      {WrongFormatSource511(), ": Wrong file format. File: {source} Line No: 3"},
+      {Source31(), ""},  // layout 31 writes no log line
+      {Lines({"hello"}), "- Unknown file format: {source}"},
+  };
+  std::vector<std::string> expected = {"earlier line"};
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::string source = Write("st" + std::to_string(i) + ".dat", runs[i].Source);
+    const std::string target = Dir.Path("st" + std::to_string(i) + ".txt");
+    RunConvert({"--log", log, source, target});
+    if (runs[i].LinePattern.empty()) continue;
+    expected.push_back(
+        Replaced(Replaced(runs[i].LinePattern, "{source}", source), "{target}", target));
+  }
+
+  const std::vector<std::string> lines = SplitLines(ReadFile(log));
+  EXPECT_EQ(ReadFile(log).back(), '\n');
+  ASSERT_EQ(lines.size(), expected.size()) << ReadFile(log);
+  EXPECT_EQ(lines[0], expected[0]);
+  // The C locale's formats: %m/%d/%y and %H:%M:%S; at midnight the date stands alone.
+  const std::string dateTime = R"(\d\d/\d\d/\d\d( \d\d:\d\d:\d\d)?)";
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(lines[i], std::regex(dateTime + RegexEscaped(expected[i]))))
+        << lines[i];
+  }
+}
+
+TEST_F(SondrixConvert, UnusableLogStopsBeforeAnyConversion) {
+  const std::string source = Write("st.dat", Source511());
+  const std::string target = Dir.Path("st.txt");
+  const std::string log = Folder("log");
+
+  const TProcessResult result = RunConvert({"--log", log, source, target});
+
+  EXPECT_EQ(result.ExitStatus, 3);
+  EXPECT_EQ(result.Errors, Message(log, "File access denied."));
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(SondrixConvert, LogWriteFailureIsAnIoFailureAfterTheReport) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string source = Write("st.dat", Source511());
+  const std::string target = Dir.Path("st.txt");
+
+  const TProcessResult result = RunConvert({"--log", "/dev/full", source, target});
+
+  EXPECT_EQ(result.ExitStatus, 3);
+  EXPECT_EQ(result.Errors, Message("/dev/full", "I/O error 112.") +
+                               Message(source, "Conversion successfully completed"));
+  EXPECT_EQ(ReadFile(target), Target511());
+}
+
+TEST_F(SondrixConvert, SourceNamedAgainAsTargetStaysUnchanged) {
+  const std::string source = Write("st.dat", Source511());
+  const std::string link = Dir.Path("link.dat");
+  fs::create_symlink(source, link);
+
+  for (const std::string& target : {source, link}) {
+    SCOPED_TRACE(target);
+    const TProcessResult confirmed = RunConvert({"-y", source, target});
+    EXPECT_EQ(confirmed.ExitStatus, 3);
+    EXPECT_EQ(confirmed.Errors, Message(source, "I/O error 32."));
+    EXPECT_EQ(ReadFile(source), Source511());
+
+    // Without a Yes the question comes first, and nothing is opened.
+    const TProcessResult refused = RunConvert({source, target});
+    EXPECT_EQ(refused.ExitStatus, 4);
+    EXPECT_EQ(ReadFile(source), Source511());
+  }
+}
+
+TEST_F(SondrixConvert, PathsAreUsedAsGivenAndDoubleDashEndsOptions) {
+  Write("-st.dat", Source511());
+
+  const TProcessResult result =
+      RunConvert({"-q", "--", "-st.dat", "-y"}, {.WorkingDirectory = Dir.Root().string()});
+
+  EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+  EXPECT_EQ(result.Errors, "");
+  EXPECT_EQ(ReadFile(Dir.Path("-y")), Target511());
+}
+
+TEST_F(SondrixConvert, OptionsMayFollowTheOperands) {
+  const std::string source = Write("st.dat", Source511());
+  const std::string target = Write("st.txt", "old");
+
+  const TProcessResult result = RunConvert({source, target, "-y", "--decimal-separator", ","});
+
+  EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+  EXPECT_EQ(ReadFile(target), Target511(","));
+}
+
+TEST_F(SondrixConvert, HelpAndVersionGoToStandardOutput) {
+  for (const char* help : {"--help", "-h"}) {
+    // Help wins over the operands' faults.
+    const TProcessResult result = RunConvert({help, "only-one-operand"});
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_EQ(result.Errors, "");
+    EXPECT_EQ(result.Output.rfind("Usage: sondrix-convert [OPTION]... SOURCE TARGET\n", 0), 0U);
+    for (const char* part :
+         {"-d, --target-dir", "--layout", "--yes", "--decimal-separator", "--log", "--quiet",
+          "Exit status:", "\n  0   ", "\n  1   ", "\n  2   ", "\n  3   ", "\n  4   ", "\n  64  "}) {
+      EXPECT_NE(result.Output.find(part), std::string::npos) << part;
+    }
+  }
+
+  const TProcessResult version = RunConvert({"--version"});
+  EXPECT_EQ(version.ExitStatus, 0);
+  EXPECT_EQ(version.Output, "sondrix-convert " SONDRIX_VERSION "\n");
+  EXPECT_EQ(version.Errors, "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The user's locale: decimal separator and log date formats. Locales are built for the test,
+// since a minimal system has none but C.
+
+class SondrixConvertLocale : public SondrixConvert {
+ protected:
+  static void SetUpTestSuite() {
+    Locales = std::make_unique<TTempDir>();
+    for (const char* name : {"de_DE", "en_US"}) {
+      const std::string command = "localedef -i " + std::string(name) + " -f UTF-8 " +
+                                  Locales->Path(std::string(name) + ".UTF-8") + " >/dev/null 2>&1";
+      static_cast<void>(std::system(command.c_str()));
+    }
+  }
+  static void TearDownTestSuite() { Locales.reset(); }
+
+  void SetUp() override {
+    for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"}) {
+      if (!fs::is_directory(Locales->Path(name))) GTEST_SKIP() << "localedef cannot build " << name;
+    }
+  }
+
+  static std::unique_ptr<TTempDir> Locales;
+};
+
+std::unique_ptr<TTempDir> SondrixConvertLocale::Locales;
+
+TEST_F(SondrixConvertLocale, SeparatorAndLogFormatsComeFromTheEnvironment) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Environment;
+    std::vector<std::string> Options;
+    std::string Separator;
+    std::string DateTime;  // pattern of the log line's date and time
+  };
+  const std::vector<TCase> cases = {
+      {"German", {"LC_ALL=de_DE.UTF-8"}, {}, ",", R"(\d\d\.\d\d\.\d{4}( \d\d:\d\d:\d\d)?)"},
+      {"GermanWithPointOption",
+       {"LC_ALL=de_DE.UTF-8"},
+       {"--decimal-separator", "."},
+       ".",
+       R"(\d\d\.\d\d\.\d{4}( \d\d:\d\d:\d\d)?)"},
+      // en_US gives its long time as %r, 12 hours with AM or PM.
+      {"American", {"LC_ALL=en_US.UTF-8"}, {}, ".", R"(\d\d/\d\d/\d{4}( \d\d:\d\d:\d\d [AP]M)?)"},
+      {"LangOnly",
+       {"LC_ALL=", "LANG=de_DE.UTF-8"},
+       {},
+       ",",
+       R"(\d\d\.\d\d\.\d{4}( \d\d:\d\d:\d\d)?)"},
+      {"NumbersOnly",
+       {"LC_ALL=", "LANG=C", "LC_NUMERIC=de_DE.UTF-8"},
+       {},
+       ",",
+       R"(\d\d/\d\d/\d\d( \d\d:\d\d:\d\d)?)"},
+      // A locale the system lacks cannot be read: the defaults stand.
+      {"MissingLocale", {"LC_ALL=xx_XX.UTF-8"}, {}, ".", R"(\d\d\.\d\d\.\d{4}( \d?\d:\d\d:\d\d)?)"},
+  };
+  const std::string source = Write("st.dat", Source511());
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const std::string target = Dir.Path(std::string(row.Name) + ".txt");
+    const std::string log = Dir.Path(std::string(row.Name) + ".log");
+    std::vector<std::string> environment = row.Environment;
+    environment.push_back("LOCPATH=" + Locales->Root().string());
+    std::vector<std::string> arguments = row.Options;
+    arguments.insert(arguments.end(), {"--log", log, source, target});
+
+    const TProcessResult result = RunConvert(arguments, {.Environment = environment});
+
+    EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+    EXPECT_EQ(ReadFile(target), Target511(row.Separator));
+    const std::string logLine = ReadFile(log);
+    EXPECT_TRUE(std::regex_match(
+        logLine, std::regex(row.DateTime + RegexEscaped("- Conversion FROM " + source + " TO " +
+                                                        target + " Successfully completed\n"))))
+        << logLine;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// On a terminal: the overwrite question and the progress line.
+
+constexpr std::string_view Question =
+    "Target file already exists. Data, contained in this file, will be lost. Do you wish to "
+    "continue? [Y/n] ";
+
+TEST_F(SondrixConvert, QuestionOnTerminalTakesTheAnswerTyped) {
+  struct TCase {
+    const char* Name;
+    const char* Typed;
+    int ExitStatus;
+    std::size_t Questions;
+  };
+  const std::vector<TCase> cases = {
+      {"Enter", "\n", 0, 1},        {"y", "y\n", 0, 1},   {"Yes", " YES \n", 0, 1},
+      {"n", "n\n", 4, 1},           {"No", "No\n", 4, 1}, {"AskedAgain", "maybe\ny\n", 0, 2},
+      {"EndOfInput", "\x04", 4, 1},
+  };
+  const std::string source = Write("st.dat", Source511());
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const std::string target = Write("st.txt", "old");
+
+    const TProcessResult result = RunConvertOnTerminal({source, target}, row.Typed);
+
+    EXPECT_EQ(result.ExitStatus, row.ExitStatus) << result.Errors;
+    EXPECT_EQ(
+        Occurrences(result.Errors, "sondrix-convert: " + source + ": " + std::string(Question)),
+        row.Questions)
+        << result.Errors;
+    EXPECT_EQ(ReadFile(target), row.ExitStatus == 0 ? Target511() : "old");
+    // A small source shows no progress line.
+    EXPECT_EQ(result.Errors.find("% ("), std::string::npos);
+  }
+}
+
+TEST_F(SondrixConvert, YesNeedsNoTerminal) {
+  const std::string source = Write("st.dat", Source511());
+  const std::string target = Write("st.txt", "old");
+
+  const TProcessResult result = RunConvertOnTerminal({"-y", source, target}, "n\n");
+
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(result.Errors.find("[Y/n]"), std::string::npos);
+  EXPECT_EQ(ReadFile(target), Target511());
+}
+
+TEST_F(SondrixConvert, ProgressLineOnlyOnTerminal) {
+  // 1011 stations of 98 data records: 100089 lines, 99078 rows.
+  std::string source;
+  const std::string station = Station511("99") + "\r\n";
+  const std::string data = Data511() + "\r\n";
+  for (int i = 0; i < 1011; ++i) {
+    source += station;
+    for (int j = 0; j < 98; ++j)
+      source += data;
+  }
+  const std::string sourcePath = Write("big.dat", source);
+  const std::string success = Message(sourcePath, "Conversion successfully completed");
+
+  const TProcessResult plain = RunConvert({sourcePath, Dir.Path("plain.txt")});
+  EXPECT_EQ(plain.ExitStatus, 0);
+  EXPECT_EQ(plain.Errors, success);
+
+  const TProcessResult shown = RunConvertOnTerminal({sourcePath, Dir.Path("shown.txt")}, "");
+  EXPECT_EQ(shown.ExitStatus, 0);
+  const std::string progress = "\rsondrix-convert: " + sourcePath + ": ";
+  const std::size_t redraws = Occurrences(shown.Errors, progress);
+  EXPECT_GE(redraws, 90U) << shown.Errors;
+  EXPECT_LE(redraws, 102U);  // at most once per percent
+  EXPECT_NE(shown.Errors.find(progress + "0% (0 rows)"), std::string::npos);
+  EXPECT_NE(shown.Errors.find(progress + "50% ("), std::string::npos);
+  EXPECT_NE(shown.Errors.find(progress + "98% ("), std::string::npos);
+  // The line is blanked before the message, which then stands on a line of its own.
+  const std::size_t last = shown.Errors.rfind(progress, shown.Errors.rfind(" rows)"));
+  const std::size_t cleared = shown.Errors.find("\r", last + 1);
+  ASSERT_NE(cleared, std::string::npos);
+  const std::size_t width = cleared - last - 1;
+  EXPECT_EQ(shown.Errors.substr(cleared),
+            "\r" + std::string(width, ' ') + "\r" + Replaced(success, "\n", "\r\n"));
+  EXPECT_TRUE(SameBytes(Dir.Path("shown.txt"), Dir.Path("plain.txt")));
+}
+
+}  // namespace
+}  // namespace sondrix::test
