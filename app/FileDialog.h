@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+
+namespace sondrix {
+
+// A file picker that keeps the last chosen name and the number of the chosen file type.
+class TFileDialog : public QFileDialog {
+  Q_OBJECT
+
+ public:
+  TFileDialog(QFileDialog::AcceptMode mode, const QStringList& fileTypes,
+              QWidget* parent = nullptr);
+
+  // Shows the picker modally, offering the last chosen name again. True when the user chose a
+  // file: FileName is then its full path and FilterIndex the number of its file type.
+  bool Execute();
+
+  QString FileName() const { return ChosenName; }
+  // Counted from 1; 1 until a file has been chosen.
+  int FilterIndex() const { return ChosenType; }
+
+ private:
+  QString ChosenName;
+  int ChosenType = 1;
+};
+
+}  // namespace sondrix

@@ -1,0 +1,87 @@
+#include "MessageDialog.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+namespace sondrix {
+
+TMessageDialog::TMessageDialog(const QString& caption, const QString& text, QMessageBox::Icon icon,
+                               TMessageButtons buttons, QWidget* parent)
+    : QMessageBox(parent) {
+  setWindowTitle(caption);
+  setIcon(icon);
+  setTextFormat(Qt::PlainText);
+  setText(text);
+  if (buttons == TMessageButtons::YesNo) {
+    YesButton = addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    setDefaultButton(qobject_cast<QPushButton*>(YesButton));
+    setEscapeButton(no);
+  } else {
+    QPushButton* ok = addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    setDefaultButton(ok);
+    setEscapeButton(ok);
+  }
+}
+
+TMessageAnswer TMessageDialog::Ask() {
+  exec();
+  if (YesButton == nullptr) return TMessageAnswer::Ok;
+  return clickedButton() == YesButton ? TMessageAnswer::Yes : TMessageAnswer::No;
+}
+
+void TMessageDialog::showEvent(QShowEvent* event) {
+  // QMessageBox settles its size here; only then can the box be centred.
+  QMessageBox::showEvent(event);
+  const QScreen* screen =
+      parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  QRect box = frameGeometry();
+  box.moveCenter(screen->availableGeometry().center());
+  move(box.topLeft());
+}
+
+QString MessageBoxText(std::string_view utf8Text) {
+  QString text = QString::fromUtf8(utf8Text.data(), static_cast<qsizetype>(utf8Text.size()));
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+QString MessageCaption(TMessageKind kind) {
+  switch (kind) {
+    case TMessageKind::Warning:
+      return QStringLiteral("Warning");
+    case TMessageKind::Error:
+      return QStringLiteral("Error");
+    case TMessageKind::Information:
+      return QStringLiteral("Information");
+    case TMessageKind::Confirmation:
+      return QStringLiteral("Confirm");
+  }
+  return {};
+}
+
+QMessageBox::Icon MessageIcon(TMessageKind kind) {
+  switch (kind) {
+    case TMessageKind::Warning:
+      return QMessageBox::Warning;
+    case TMessageKind::Error:
+      return QMessageBox::Critical;
+    case TMessageKind::Information:
+      return QMessageBox::Information;
+    case TMessageKind::Confirmation:
+      return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+TMessageAnswer ShowMessageDialog(QWidget* parent, std::string_view utf8Text, TMessageKind kind,
+                                 TMessageButtons buttons) {
+  TMessageDialog box(MessageCaption(kind), MessageBoxText(utf8Text), MessageIcon(kind), buttons,
+                     parent);
+  return box.Ask();
+}
+
+}  // namespace sondrix

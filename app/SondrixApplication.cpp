@@ -1,0 +1,49 @@
+#include "SondrixApplication.h"
+
+#include <QFileInfo>
+#include <exception>
+
+#include "ErrorReportText.h"
+#include "MessageDialog.h"
+
+namespace sondrix {
+
+QString ApplicationTitle(const QString& programFilePath) {
+  QString name = QFileInfo(programFilePath).fileName();
+  const qsizetype dot = name.indexOf(QLatin1Char('.'));
+  if (dot >= 0) name.truncate(dot);
+  if (name.isEmpty()) return name;
+  return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+QString ApplicationTitle() {
+  return ApplicationTitle(QCoreApplication::applicationFilePath());
+}
+
+void ShowDefaultErrorReport(std::string_view failureText) {
+  const std::string text = ErrorReportText(failureText);
+  TMessageDialog box(ApplicationTitle(), MessageBoxText(text), QMessageBox::Critical,
+                     TMessageButtons::Ok, QApplication::activeWindow());
+  box.Ask();
+}
+
+void RunGuarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& failure) {
+    ShowDefaultErrorReport(failure.what());
+  }
+}
+
+TSondrixApplication::TSondrixApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TSondrixApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& failure) {
+    ShowDefaultErrorReport(failure.what());
+  }
+  return false;
+}
+
+}  // namespace sondrix

@@ -1,0 +1,55 @@
+#include "VrGradient.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace sondrix {
+
+void PaintVerticalShade(QPainter& painter, const QRect& area, const QColor& top,
+                        const QColor& bottom) {
+  const int rows = area.height();
+  for (int row = 0; row < rows; ++row) {
+    const double t = rows > 1 ? static_cast<double>(row) / (rows - 1) : 0.0;
+    const auto mix = [t](int from, int to) {
+      return static_cast<int>(from + (to - from) * t + 0.5);
+    };
+    const QColor colour(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()),
+                        mix(top.blue(), bottom.blue()));
+    painter.fillRect(area.left(), area.top() + row, area.width(), 1, colour);
+  }
+}
+
+TVrGradient::TVrGradient(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_NoMousePropagation);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TVrGradient::SetColors(const QColor& start, const QColor& end) {
+  Start = start;
+  End = end;
+  update();
+}
+
+void TVrGradient::AlignToBottom(int stripHeight) {
+  AlignedHeight = stripHeight;
+  if (parentWidget() != nullptr) parentWidget()->installEventFilter(this);
+  FollowParent();
+}
+
+bool TVrGradient::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize) FollowParent();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TVrGradient::FollowParent() {
+  const QWidget* parent = parentWidget();
+  if (parent == nullptr || AlignedHeight <= 0) return;
+  setGeometry(0, parent->height() - AlignedHeight, parent->width(), AlignedHeight);
+}
+
+void TVrGradient::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintVerticalShade(painter, rect(), Start, End);
+}
+
+}  // namespace sondrix

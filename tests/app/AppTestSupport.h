@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Main_Unit.h"
+#include "SondrixApplication.h"
+
+namespace sondrix::test {
+
+// How a test closes a message box.
+enum class TBoxAnswer { Enter, Escape, CloseWindow, ClickYes, ClickNo };
+
+// One message box as it was shown, with the window's state at that moment.
+struct TSeenBox {
+  QString Caption;
+  QString Text;
+  QMessageBox::Icon Icon = QMessageBox::NoIcon;
+  QStringList Buttons;
+  QString DefaultButton;
+  QString EscapeButton;
+  QPoint Centre;
+  bool IndicatorVisible = false;
+  qint64 IndicatorPosition = -1;
+  qint64 IndicatorMaxValue = -1;
+};
+
+// Works the modal windows that a click opens: each step is offered the active modal window
+// until it takes one. Message boxes that no step takes are recorded and closed with Escape, so
+// a failing test never hangs on a box.
+class TModalScript : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TModalScript(TForm1* form = nullptr);
+
+  // Answers the next message box.
+  void AnswerBox(TBoxAnswer answer);
+  // Works the next file dialog.
+  void WorkFileDialog(std::function<void(QFileDialog&)> work);
+
+  std::vector<TSeenBox> Boxes;
+  // Boxes nobody asked for.
+  std::vector<TSeenBox> Unexpected;
+  bool AllStepsDone() const { return Steps.empty() && Stuck == 0; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Poll();
+  TSeenBox Observe(QMessageBox& box) const;
+
+  QPointer<TForm1> Form;
+  std::deque<std::function<bool(QWidget&)>> Steps;
+  QTimer Timer;
+  QPointer<QWidget> LastWorked;
+  QElapsedTimer SinceWorked;
+  int Stuck = 0;
+};
+
+// Puts the name (a full path, or one relative to the dialog's folder) into the dialog's name box
+// and confirms it with Enter. Set, not typed, so the name completer cannot take the Enter.
+void ChooseFile(QFileDialog& dialog, const QString& path);
+
+// Fixed formats and a fixed clock: 12 May 2004, 14:03:27, dd.MM.yyyy and H:mm:ss, point.
+struct TFixedEnvironment {
+  TUserFormats Formats;
+  TLocalDateTime Now{2004, 5, 12, 14, 3, 27};
+};
+
+// The window and a scratch folder, as one test's fixture.
+class TWindowFixture {
+ public:
+  // Shows the window; the environment stays changeable through Environment.
+  explicit TWindowFixture(TFixedEnvironment environment = {});
+  ~TWindowFixture();
+  TWindowFixture(const TWindowFixture&) = delete;
+  TWindowFixture& operator=(const TWindowFixture&) = delete;
+
+  QString Path(const QString& name) const;
+  void Write(const QString& name, const QByteArray& bytes) const;
+  QByteArray Read(const QString& name) const;
+  QStringList MemoLines() const;
+  // Presses the left button over a control and lets go there.
+  static void Click(QWidget* control);
+
+  std::shared_ptr<TFixedEnvironment> Environment;
+  std::unique_ptr<TForm1> Form;
+
+ private:
+  std::unique_ptr<QTemporaryDir> Dir;
+};
+
+// Small sources of the two layouts.
+namespace sources {
+// A layout-511 station record announcing `count` - 1 data records.
+QByteArray Station511(const char* count = "02");
+QByteArray Data511();
+// The row that Station511 and Data511 give, with the point as decimal separator.
+QByteArray Row511();
+QByteArray Station31(const char* count = "   2");
+QByteArray Data31(int which);
+QByteArray Row31(int which);
+QByteArray Lines(std::initializer_list<QByteArray> lines);
+}  // namespace sources
+
+}  // namespace sondrix::test
+
+// Qt Test's main, on the program's own application object.
+#define SONDRIX_TEST_MAIN(TestClass)              \
+  int main(int argc, char* argv[]) {              \
+    sondrix::TSondrixApplication app(argc, argv); \
+    TestClass test;                               \
+    return QTest::qExec(&test, argc, argv);       \
+  }

@@ -1,0 +1,33 @@
+// Shows the program's window in a state worth a picture: example paths typed in, and with
+// "--progress N" the LEDs as a run leaves them at position N of 100.
+#include <QIcon>
+#include <QLineEdit>
+#include <QStringList>
+
+#include "Main_Unit.h"
+#include "SondrixApplication.h"
+
+int main(int argc, char* argv[]) {
+  sondrix::TSondrixApplication application(argc, argv);
+  sondrix::TFormEnvironment environment;
+  environment.ReadUserFormats = [] {
+    return sondrix::TUserFormats{".", {"dd.MM.yyyy", "H:mm:ss"}};
+  };
+  environment.Clock = [] { return sondrix::TLocalDateTime{2004, 5, 12, 14, 3, 27}; };
+  sondrix::TForm1 form(environment);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/sondrix.png")));
+  form.Edit1->setText(QStringLiteral("/home/user/data/st.dat"));
+  form.Edit2->setText(QStringLiteral("/home/user/data/st.txt"));
+  const QStringList arguments = QApplication::arguments();
+  const qsizetype progress = arguments.indexOf(QStringLiteral("--progress"));
+  if (progress >= 0 && progress + 1 < arguments.size()) {
+    form.SetProgressMaxValue(100);
+    form.SetProgressVisible(true);
+    form.SetProgressPosition(arguments[progress + 1].toLongLong());
+    form.AppendLogLine(
+        "12.05.2004 14:03:27- Conversion FROM /home/user/data/st.dat TO "
+        "/home/user/data/st.txt Successfully completed");
+  }
+  form.show();
+  return QApplication::exec();
+}
