@@ -75,6 +75,9 @@ TEST(IoError, TooManyOpenFilesOnARealOpen) {
   TPosixFileSystem files;
   TSourceText source(files);
   int code = 0;
+  // UBSan checks its first virtual call through a pipe, which the lowered limit would refuse;
+  // make that first call here, before the limit.
+  static_cast<TFileSystem&>(files).FileExists(path);
   {
     TDescriptorLimit limit;
     try {

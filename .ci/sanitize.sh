@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds every test suite with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and
+# runs them there. Any sanitizer report fails the test that triggered it, and so this script.
+#   bash .ci/sanitize.sh
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${SONDRIX_ASAN_BUILD_DIR:-$root/build-asan}
+jobs=$(nproc)
+
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+# Leaks are reported at exit and fail the process. The Qt tests run on the offscreen platform
+# and need no leak suppression.
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:strict_init_order=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+
+# The test lists are read from the executables at build time, so the options above apply there
+# too.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DSONDRIX_SANITIZE=ON -DSONDRIX_WERROR="$werror" -DSONDRIX_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+
+cd "$build"
+ctest --output-on-failure -j "$jobs"

@@ -1,0 +1,476 @@
+// Whole runs of both layouts over real files, with one operation of the file layer made to fail:
+// a full disk at the n-th block of the target, a read error in the middle of the walk, an open or
+// close that fails, and a source that changes between the count pass and the walk. Each must end
+// the way the run promises: a wrong-format report at the right line inside the walk, an
+// exception with the right code outside it, no descriptor left open and the source unchanged.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ConversionRun.h"
+#include "FileSystem.h"
+#include "IoError.h"
+#include "OdvSheetWriter.h"
+#include "TestSupport.h"
+
+namespace sondrix {
+namespace {
+
+using test::ReadFile;
+using test::TRecordingHost;
+using test::TTempDir;
+using test::WriteFile;
+
+enum class TOp { Open, Read, Write, Close };
+
+// Which call fails: the n-th call of an operation on one file. The source is opened three times
+// per run (count pass, first line, walk), named "source#1" to "source#3"; the target is "target".
+struct TFault {
+  std::string File;
+  TOp Op = TOp::Open;
+  int Nth = 1;
+  int Errno = EIO;
+};
+
+// The real files, except for the one call a test makes fail. Reads hand out at most ReadChunk
+// bytes, as the interface allows, so a source is read in many calls; a failing write puts half of
+// its bytes on the disk first, as a filling disk does.
+class TFaultyFileSystem final : public TFileSystem {
+ public:
+  static constexpr std::size_t ReadChunk = 64 * 1024;
+
+  explicit TFaultyFileSystem(std::optional<TFault> fault = {}) : Fault(std::move(fault)) {}
+
+  bool FileExists(const std::string& path) override { return Real.FileExists(path); }
+
+  int OpenForReading(const std::string& path) override {
+    const std::string name = "source#" + std::to_string(++SourceOpens);
+    FailIfChosen(name, TOp::Open);
+    return Opened(name, Real.OpenForReading(path));
+  }
+
+  int OpenForWriting(const std::string& path) override {
+    FailIfChosen("target", TOp::Open);
+    return Opened("target", Real.OpenForWriting(path));
+  }
+
+  std::size_t Read(int fd, std::span<char> buffer) override {
+    FailIfChosen(Names.at(fd), TOp::Read);
+    return Real.Read(fd, buffer.first(std::min(buffer.size(), ReadChunk)));
+  }
+
+  void Write(int fd, std::span<const char> bytes) override {
+    if (Chosen(Names.at(fd), TOp::Write)) {
+      Real.Write(fd, bytes.first(bytes.size() / 2));
+      Written += bytes.size() / 2;
+      throw TIoError::FromErrno(Fault->Errno, {});
+    }
+    Real.Write(fd, bytes);
+    Written += bytes.size();
+  }
+
+  // A close that fails has still released the descriptor, as on Linux.
+  void Close(int fd) override {
+    const bool fails = Chosen(Names.at(fd), TOp::Close);
+    Names.erase(fd);
+    Real.Close(fd);
+    if (fails) throw TIoError::FromErrno(Fault->Errno, {});
+  }
+
+  std::size_t Written = 0;  // bytes that reached the target
+
+ private:
+  int Opened(const std::string& name, int fd) {
+    Names[fd] = name;
+    return fd;
+  }
+
+  bool Chosen(const std::string& name, TOp op) {
+    const int call = ++Calls[{name, op}];
+    return Fault && Fault->File == name && Fault->Op == op && Fault->Nth == call;
+  }
+
+  void FailIfChosen(const std::string& name, TOp op) {
+    if (Chosen(name, op)) throw TIoError::FromErrno(Fault->Errno, {});
+  }
+
+  std::optional<TFault> Fault;
+  TPosixFileSystem Real;
+  std::map<int, std::string> Names;
+  std::map<std::pair<std::string, TOp>, int> Calls;
+  int SourceOpens = 0;
+};
+
+int OpenDescriptorCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// A source of one layout built from its worked example: station records announcing a chosen
+// number of data records, and where each row of the target comes from.
+struct TLayoutSample {
+  const char* Name;
+  int LayoutIndex;
+  std::string Station;  // the worked example's station record
+  std::string Data;     // and one of its data records
+  int CountColumn;      // where the count field starts
+  int CountWidth;
+  int CountBias;  // what the count field holds beyond the number of data records
+  std::string WrongFormatPrefix;
+
+  std::string StationWithCount(std::string_view count) const {
+    std::string line = Station;
+    const std::string field =
+        std::string(static_cast<std::size_t>(CountWidth), ' ') + std::string(count);
+    line.replace(static_cast<std::size_t>(CountColumn - 1), static_cast<std::size_t>(CountWidth),
+                 field.substr(field.size() - static_cast<std::size_t>(CountWidth)));
+    return line;
+  }
+  std::string StationFor(int dataRecords) const {
+    return StationWithCount(std::to_string(dataRecords + CountBias));
+  }
+  std::string WrongFormatBox(std::int64_t line) const {
+    return "box error ok: " + WrongFormatPrefix + std::to_string(line) + ".";
+  }
+};
+
+const TLayoutSample Layout511Sample{
+    "Layout511",
+    Layout511Index,
+    "1000151102004200012014420N03415W99071508450000001250",
+    "10001512000000  101523181230000000 645812    12    85 031234   512     57123",
+    9,
+    2,
+    1,
+    "Wrong file format.\rLine No "};
+const TLayoutSample Layout31Sample{"Layout31",
+                                   Layout31Index,
+                                   "31     20123  0450144305N034127E198707151340        125017",
+                                   "32  125 812318050",
+                                   5,
+                                   4,
+                                   0,
+                                   "Неверный формат файла.\rСтрока "};
+
+struct TSource {
+  std::string Text;
+  std::vector<std::int64_t> RowLines{0};  // RowLines[r]: the source line of row r (1-based)
+  std::int64_t Lines = 0;
+
+  void Add(const std::string& line) {
+    Text += line + "\r\n";
+    ++Lines;
+  }
+};
+
+TSource Stations(const TLayoutSample& layout, int stations, int dataRecords) {
+  TSource source;
+  for (int s = 0; s < stations; ++s) {
+    source.Add(layout.StationFor(dataRecords));
+    for (int d = 0; d < dataRecords; ++d) {
+      source.Add(layout.Data);
+      source.RowLines.push_back(source.Lines);
+    }
+  }
+  return source;
+}
+
+// A source whose target needs a little over two and a half write blocks.
+TSource LargeSource(const TLayoutSample& layout) {
+  const int dataRecords = layout.LayoutIndex == Layout511Index ? 98 : 500;
+  const int stations = layout.LayoutIndex == Layout511Index ? 160 : 64;
+  return Stations(layout, stations, dataRecords);
+}
+
+class FaultInjection : public testing::TestWithParam<TLayoutSample> {
+ protected:
+  const TLayoutSample& Layout() const { return GetParam(); }
+
+  TRunSettings Settings() const {
+    TRunSettings settings;
+    settings.Formats = {"dd.MM.yyyy", "H:mm:ss"};
+    settings.Clock = [] { return test::FixedTime(); };
+    return settings;
+  }
+
+  void Run(TFileSystem& files) {
+    TConversionRun(Settings(), &files).Run(Source, Target, Layout().LayoutIndex, Host);
+  }
+
+  // The target a run without faults writes, and the outcome it reports.
+  std::string CleanRun(const TSource& source) {
+    WriteFile(Source, source.Text);
+    TFaultyFileSystem files;
+    TRecordingHost host;
+    TConversionRun(Settings(), &files).Run(Source, Target, Layout().LayoutIndex, host);
+    std::string target = ReadFile(Target);
+    std::filesystem::remove(Target);
+    return target;
+  }
+
+  // Runs with the fault; the run must leave with a TIoError of this code and text and give no
+  // report of its own.
+  void ExpectFailureLeavesRun(TFileSystem& files, int code, const std::string& text) {
+    try {
+      Run(files);
+      ADD_FAILURE() << "expected an I/O failure to leave the run";
+    } catch (const TIoError& error) {
+      EXPECT_EQ(error.Code, code);
+      EXPECT_EQ(error.what(), text);
+    }
+    for (const std::string& call : Host.Calls) {
+      EXPECT_FALSE(call.starts_with("box") || call.starts_with("cue") || call.starts_with("log"))
+          << "the run reported on its own: " << call;
+    }
+  }
+
+  void ExpectWrongFormatAt(std::int64_t line) {
+    ASSERT_FALSE(Host.Calls.empty());
+    EXPECT_EQ(Host.Calls.back(), Layout().WrongFormatBox(line));
+    EXPECT_EQ(Host.Position, 0);
+    EXPECT_FALSE(Host.Visible);
+  }
+
+  // The source line whose row was being written when byte `offset` of the target went out.
+  static std::int64_t LineWritingByte(const TSource& source, const std::string& target,
+                                      std::size_t offset) {
+    const auto row = std::count(target.begin(), target.begin() + static_cast<long>(offset), '\n');
+    return source.RowLines.at(static_cast<std::size_t>(row));
+  }
+
+  void SetUp() override { DescriptorsBefore = OpenDescriptorCount(); }
+  void TearDown() override { EXPECT_EQ(OpenDescriptorCount(), DescriptorsBefore); }
+
+  TTempDir Dir;
+  std::string Source = Dir.Path("st.dat");
+  std::string Target = Dir.Path("st.txt");
+  TRecordingHost Host;
+  int DescriptorsBefore = 0;
+};
+
+// A block that cannot be written inside the walk fails the row being written: the report names
+// its data record's line, and the target keeps what reached the disk.
+TEST_P(FaultInjection, FullDiskInTheWalkReportsTheLineOfTheRowBeingWritten) {
+  const TSource source = LargeSource(Layout());
+  const std::string clean = CleanRun(source);
+  constexpr std::size_t Block = TOdvSheetWriter::DefaultBlockSize;
+  ASSERT_GT(clean.size(), 2 * Block) << "the source must fill two blocks";
+  for (int block = 1; block <= 2; ++block) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    Host = {};
+    TFaultyFileSystem files(TFault{"target", TOp::Write, block, ENOSPC});
+    Run(files);
+    const auto failedAt = static_cast<std::size_t>(block) * Block;
+    ExpectWrongFormatAt(LineWritingByte(source, clean, failedAt));
+    EXPECT_EQ(ReadFile(Target), clean.substr(0, files.Written));
+    EXPECT_EQ(files.Written, failedAt - Block / 2);
+    EXPECT_EQ(ReadFile(Source), source.Text);
+  }
+}
+
+// The last block goes out when a report closes the target: a full disk then fails the report
+// itself, success and wrong-format alike, and leaves the run as an exception without a box.
+TEST_P(FaultInjection, FullDiskAtTheLastBlockFailsTheReport) {
+  TSource source = LargeSource(Layout());
+  for (const bool endsBadly : {false, true}) {
+    SCOPED_TRACE(endsBadly ? "wrong-format report" : "success report");
+    if (endsBadly) source.Add("bad");
+    const std::string clean = CleanRun(source);
+    const auto blocks = static_cast<int>((clean.size() + TOdvSheetWriter::DefaultBlockSize - 1) /
+                                         TOdvSheetWriter::DefaultBlockSize);
+    Host = {};
+    TFaultyFileSystem files(TFault{"target", TOp::Write, blocks, ENOSPC});
+    ExpectFailureLeavesRun(files, io_code::DiskFull, "I/O error 112");
+    EXPECT_EQ(Host.Calls.back(), "step") << "the walk ended; nothing was reported";
+    EXPECT_TRUE(Host.Visible);
+    EXPECT_EQ(ReadFile(Target), clean.substr(0, files.Written));
+    EXPECT_EQ(ReadFile(Source), source.Text);
+  }
+}
+
+// A read refused in the middle of the walk fails at the last line read whole: the line being
+// read does not count until it has been read.
+TEST_P(FaultInjection, ReadFailureInTheWalkReportsTheLastLineReadWhole) {
+  const TSource source = LargeSource(Layout());
+  const std::string clean = CleanRun(source);
+  const auto reads = static_cast<int>(source.Text.size() / TFaultyFileSystem::ReadChunk);
+  ASSERT_GE(reads, 3);
+  for (const int read : {2, reads / 2 + 1, reads}) {
+    SCOPED_TRACE("read " + std::to_string(read));
+    Host = {};
+    TFaultyFileSystem files(TFault{"source#3", TOp::Read, read, EIO});
+    Run(files);
+    const std::size_t offset = static_cast<std::size_t>(read - 1) * TFaultyFileSystem::ReadChunk;
+    const auto linesRead =
+        std::count(source.Text.begin(), source.Text.begin() + static_cast<long>(offset), '\n');
+    ExpectWrongFormatAt(linesRead);
+    // Every row before that line is in the target.
+    const std::string target = ReadFile(Target);
+    EXPECT_TRUE(clean.starts_with(target));
+    EXPECT_EQ(std::count(target.begin(), target.end(), '\n') - 1,
+              std::upper_bound(source.RowLines.begin() + 1, source.RowLines.end(), linesRead) -
+                  (source.RowLines.begin() + 1));
+    EXPECT_EQ(ReadFile(Source), source.Text);
+  }
+}
+
+struct TOutsideCase {
+  const char* Name;
+  TFault Fault;
+  int Code;
+  std::string Text;
+  std::vector<std::string> Calls;  // what the host saw before the failure
+};
+
+// Outside the walk nothing is caught: the failure leaves the run with its own code and text,
+// after whatever host calls came before it.
+TEST_P(FaultInjection, FailuresOutsideTheWalkLeaveTheRunWithTheirCode) {
+  const TSource source = Stations(Layout(), 2, 3);
+  const std::vector<std::string> walked{"max 8", "visible 1", "step"};
+  const TOutsideCase cases[] = {
+      {"TargetCannotBeCreated", {"target", TOp::Open, 1, ENOSPC}, 112, "I/O error 112", {}},
+      {"CountPassReadFails", {"source#1", TOp::Read, 1, EIO}, 5, "I/O error 5", {}},
+      {"FirstLineReopenFails", {"source#2", TOp::Open, 1, EMFILE}, 4, "Too many open files", {}},
+      {"FirstLineReadFails", {"source#2", TOp::Read, 1, EIO}, 5, "I/O error 5", {}},
+      {"RewindInStartFails",
+       {"source#3", TOp::Open, 1, EMFILE},
+       4,
+       "Too many open files",
+       {"max 8", "visible 1"}},
+      {"TargetCloseFails", {"target", TOp::Close, 1, ENOSPC}, 112, "I/O error 112", walked},
+      {"SourceCloseFails", {"source#3", TOp::Close, 1, EIO}, 5, "I/O error 5", walked},
+  };
+  for (const TOutsideCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(Source, source.Text);
+    std::filesystem::remove(Target);
+    Host = {};
+    TFaultyFileSystem files(c.Fault);
+    ExpectFailureLeavesRun(files, c.Code, c.Text);
+    EXPECT_EQ(Host.Calls, c.Calls);
+    EXPECT_EQ(ReadFile(Source), source.Text);
+    EXPECT_EQ(OpenDescriptorCount(), DescriptorsBefore);
+  }
+}
+
+struct TChangeCase {
+  const char* Name;
+  std::function<std::string(const TLayoutSample&)> NewSource;
+  std::int64_t FailingLine;  // 0: success
+  std::int64_t Rows;
+};
+
+// A host that replaces the source right after the count pass: the walk must follow the file as
+// it is then, whatever the count said.
+class TReplacingHost final : public TRecordingHost {
+ public:
+  std::function<void()> Replace;
+  void SetProgressMaxValue(std::int64_t maxValue) override {
+    TRecordingHost::SetProgressMaxValue(maxValue);
+    if (Replace) Replace();
+  }
+};
+
+TEST_P(FaultInjection, SourceChangedBetweenCountAndWalkIsConvertedAsItIsThen) {
+  const TLayoutSample& layout = Layout();
+  const auto station = [](const TLayoutSample& l, int n) { return l.StationFor(n) + "\r\n"; };
+  const auto data = [](const TLayoutSample& l) { return l.Data + "\r\n"; };
+  const TChangeCase cases[] = {
+      {"Grows",
+       [&](const auto& l) {
+         return station(l, 2) + data(l) + data(l) + station(l, 3) + data(l) + data(l) + data(l);
+       },
+       0, 5},
+      {"ShrinksInsideAStation", [&](const auto& l) { return station(l, 2) + data(l); }, 3, 1},
+      {"ShrinksToNothing", [](const auto&) { return std::string(); }, 0, 0},
+      {"LosesItsFirstLine", [&](const auto& l) { return data(l) + data(l); }, 1, 0},
+  };
+  for (const TChangeCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(Source, station(layout, 2) + data(layout) + data(layout));
+    std::filesystem::remove(Target);
+    TReplacingHost host;
+    const std::string replacement = c.NewSource(layout);
+    host.Replace = [&] { WriteFile(Source, replacement); };
+    TConversionRun(Settings(), nullptr).Run(Source, Target, layout.LayoutIndex, host);
+    EXPECT_EQ(host.MaxValue, 3);
+    EXPECT_EQ(host.Steps, c.Rows);
+    if (c.FailingLine > 0) {
+      EXPECT_EQ(host.Calls.back(), layout.WrongFormatBox(c.FailingLine));
+    } else {
+      EXPECT_EQ(host.Calls[host.Calls.size() - 3].substr(0, 16), "box information ");
+    }
+    const std::string target = ReadFile(Target);
+    EXPECT_EQ(std::count(target.begin(), target.end(), '\n'), c.Rows + 1);
+    EXPECT_EQ(ReadFile(Source), replacement);
+    EXPECT_EQ(OpenDescriptorCount(), DescriptorsBefore);
+  }
+}
+
+// The largest counts the fields can hold, on a source of a few lines: the walk reads past the
+// end at once and fails there, without first setting anything aside for the records announced.
+TEST_P(FaultInjection, HugeCountOnAShortSourceFailsAfterTheLastLine) {
+  const TLayoutSample& layout = Layout();
+  const std::vector<std::string> counts = layout.LayoutIndex == Layout511Index
+                                              ? std::vector<std::string>{"99", "$F", "xF"}
+                                              : std::vector<std::string>{"9999", "$FFF", "xFFF"};
+  for (const std::string& count : counts) {
+    SCOPED_TRACE(count);
+    WriteFile(Source, layout.StationWithCount(count) + "\r\n" + layout.Data + "\r\n" + layout.Data);
+    std::filesystem::remove(Target);
+    Host = {};
+    TFaultyFileSystem files;
+    Run(files);
+    ExpectWrongFormatAt(4);
+    EXPECT_EQ(Host.Steps, 2);
+  }
+}
+
+// The writer holds the header back, so through a run a full disk surfaces at the first block or
+// at the close; the writer itself raises it from WriteHeader once its block is full.
+TEST(FaultInjectionWriter, FullDiskDuringWriteHeaderRaisesAndKeepsWhatWentOut) {
+  TTempDir dir;
+  const int descriptorsBefore = OpenDescriptorCount();
+  TFaultyFileSystem files(TFault{"target", TOp::Write, 1, ENOSPC});
+  {
+    TOdvSheetWriter writer(files, 16);
+    writer.Open(dir.Path("st.txt"));
+    try {
+      writer.WriteHeader(Layout511Header);
+      ADD_FAILURE() << "expected the full disk";
+    } catch (const TIoError& error) {
+      EXPECT_EQ(error.Code, io_code::DiskFull);
+      EXPECT_STREQ(error.what(), "I/O error 112");
+    }
+    writer.Close();
+  }
+  EXPECT_EQ(ReadFile(dir.Path("st.txt")), Layout511Header.substr(0, 8));
+  EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
+}
+
+void PrintTo(const TLayoutSample& layout, std::ostream* out) {
+  *out << layout.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FaultInjection, testing::Values(Layout511Sample, Layout31Sample),
+                         [](const auto& sample) { return std::string(sample.param.Name); });
+
+}  // namespace
+}  // namespace sondrix
