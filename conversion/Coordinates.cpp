@@ -74,6 +74,36 @@ T Pinned(T value) {
   return pinned;
 }
 
+// The text of a value that RoundToThousandths gives: n / 1000 for a whole n below 10^15, rounded
+// to extended and then to double. Such a value lies within one unit in its last place of n / 1000,
+// far less than half a unit of its 15th significant digit, so its 15-digit text is n / 1000
+// written out exactly. This is the text of every position, made without the general formatting.
+// Returns false for any other value.
+bool ThousandthsText(double value, std::string_view decimalSeparator, std::string& text) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < 1e12)) return false;
+  const std::int64_t n = std::llrint(static_cast<long double>(magnitude) * Scale);
+  if (n == 0 || static_cast<double>(static_cast<long double>(n) / Scale) != magnitude) {
+    return false;
+  }
+  char digits[24];
+  const std::to_chars_result whole = std::to_chars(digits, digits + sizeof digits, n / 1000);
+  if (value < 0) text += '-';
+  text.append(digits, whole.ptr);
+  const auto thousandths = static_cast<int>(n % 1000);
+  if (thousandths != 0) {
+    char decimals[3] = {static_cast<char>('0' + thousandths / 100),
+                        static_cast<char>('0' + thousandths / 10 % 10),
+                        static_cast<char>('0' + thousandths % 10)};
+    std::size_t count = 3;
+    while (decimals[count - 1] == '0')
+      --count;
+    text += decimalSeparator;
+    text.append(decimals, count);
+  }
+  return true;
+}
+
 }  // namespace
 
 double DecimalDegrees(long double degrees, long double minutes, TMinutesUnit unit) {
@@ -107,6 +137,8 @@ std::string NumberText(double value, std::string_view decimalSeparator) {
     if (std::isnan(value)) return "NAN";
     return value < 0 ? "-INF" : "INF";
   }
+
+  if (std::string text; ThousandthsText(value, decimalSeparator, text)) return text;
 
   // d.dddddddddddddde±x: the magnitude correctly rounded to 15 significant digits.
   char buffer[64];

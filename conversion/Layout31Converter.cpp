@@ -101,11 +101,7 @@ void TLayout31Converter::AppendPosition(std::string_view degreesField, std::stri
 void TLayout31Converter::ConvertDataRecord(std::string_view line, TOdvSheetWriter& writer) {
   if (TypeCode(line) != DataType) throw TConversionError("data record expected");
   // Fields are cut from the record as read: a short record gives short fields, never blanks.
-  DataPart.clear();
-  for (const TFieldSpec& field : Layout31Fields) {
-    TOdvSheetWriter::AppendCell(DataPart, DecodeField(line, field, Layout31BlankPatterns));
-  }
-  writer.WriteRow(CruiseLabel, StationPart, DataPart);
+  writer.WriteRow(CruiseLabel, StationPart, line, Layout31Fields, Layout31BlankPatterns);
 }
 
 }  // namespace sondrix

@@ -34,7 +34,6 @@ class TLayout31Converter final : public TLayoutConverter {
   std::string DecimalSeparator;
   std::string CruiseLabel;
   std::string StationPart;
-  std::string DataPart;
 };
 
 }  // namespace sondrix

@@ -114,11 +114,7 @@ void TLayout511Converter::ConvertDataRecord(std::string_view line, TOdvSheetWrit
     Record.resize(DataRecordLength, ' ');
     record = Record;
   }
-  DataPart.clear();
-  for (const TFieldSpec& field : Layout511Fields) {
-    TOdvSheetWriter::AppendCell(DataPart, DecodeField(record, field, Layout511BlankPatterns));
-  }
-  writer.WriteRow(CruiseLabel, StationPart, DataPart);
+  writer.WriteRow(CruiseLabel, StationPart, record, Layout511Fields, Layout511BlankPatterns);
 }
 
 }  // namespace sondrix

@@ -38,7 +38,6 @@ class TLayout511Converter final : public TLayoutConverter {
   std::string DecimalSeparator;
   std::string CruiseLabel;
   std::string StationPart;
-  std::string DataPart;
   std::string Record;  // a short data record brought to full width
 };
 

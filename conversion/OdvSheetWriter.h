@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,10 @@ class TOdvSheetWriter {
 
   void WriteRow(std::string_view cruiseLabel, std::string_view stationPart,
                 std::string_view dataPart);
+  // The same row with its data part decoded from the fields of `line` straight into the output,
+  // as AppendCell would build it.
+  void WriteRow(std::string_view cruiseLabel, std::string_view stationPart, std::string_view line,
+                std::span<const TFieldSpec> fields, TBlankPatterns blanks);
 
   // Writes out the rest and closes; a failure of either is raised, and the file is closed.
   void Close();

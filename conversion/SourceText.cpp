@@ -31,15 +31,14 @@ struct TLineEnd {
   bool AtEndMark;       // the line stops before a Ctrl-Z, which is left unread
 };
 
-TLineEnd FindLineEnd(const char* data, std::size_t from, std::size_t to) {
+// `endMark` is where the first Ctrl-Z at or after `from` stands; `to` when there is none.
+TLineEnd FindLineEnd(const char* data, std::size_t from, std::size_t to, std::size_t endMark) {
+  const std::size_t limit = std::min(to, endMark);
   const char* start = data + from;
-  const std::size_t length = to - from;
-  const char* lf = static_cast<const char*>(std::memchr(start, LineFeed, length));
-  const std::size_t scanned = lf != nullptr ? static_cast<std::size_t>(lf - start) : length;
-  if (const char* mark = static_cast<const char*>(std::memchr(start, EndMark, scanned))) {
-    return {from + static_cast<std::size_t>(mark - start), true, true};
+  if (const char* lf = static_cast<const char*>(std::memchr(start, LineFeed, limit - from))) {
+    return {from + static_cast<std::size_t>(lf - start), true, false};
   }
-  if (lf != nullptr) return {from + scanned, true, false};
+  if (endMark < to) return {endMark, true, true};
   return {to, false, false};
 }
 
@@ -57,18 +56,21 @@ void TSourceText::Open(const std::string& path) {
 }
 
 void TSourceText::ResetBuffer() {
-  Begin = End = 0;
+  Begin = End = EndMarkAt = 0;
   Exhausted = false;
   Pending.clear();
 }
 
 bool TSourceText::Fill() {
   if (!File.IsOpen()) throw std::logic_error("source text is not open");
-  Begin = End = 0;
+  Begin = End = EndMarkAt = 0;
   if (Exhausted) return false;
   const std::size_t got = Files.Read(File.Descriptor(), Buffer);
   End = got;
   Exhausted = got == 0;
+  // One search per buffer instead of one per line: a Ctrl-Z is rare, and it ends the source.
+  const auto* mark = static_cast<const char*>(std::memchr(Buffer.data(), EndMark, End));
+  EndMarkAt = mark != nullptr ? static_cast<std::size_t>(mark - Buffer.data()) : End;
   return got > 0;
 }
 
@@ -84,7 +86,7 @@ std::string_view TSourceText::ReadLine() {
     return {};
   }
   for (;;) {
-    const TLineEnd end = FindLineEnd(Buffer.data(), Begin, End);
+    const TLineEnd end = FindLineEnd(Buffer.data(), Begin, End, EndMarkAt);
     char* text = Buffer.data() + Begin;
     const std::size_t length = end.TextEnd - Begin;
     if (end.Found) {
@@ -110,7 +112,7 @@ void TSourceText::SkipLine() {
     return;
   }
   for (;;) {
-    const TLineEnd end = FindLineEnd(Buffer.data(), Begin, End);
+    const TLineEnd end = FindLineEnd(Buffer.data(), Begin, End, EndMarkAt);
     if (end.Found) {
       Begin = end.AtEndMark ? end.TextEnd : end.TextEnd + 1;
       ++Line;

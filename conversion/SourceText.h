@@ -51,8 +51,9 @@ class TSourceText {
   TFileHandle File;
   std::string Path;
   std::vector<char> Buffer;
-  std::size_t Begin = 0;  // next unread byte in Buffer
-  std::size_t End = 0;    // one past the last valid byte in Buffer
+  std::size_t Begin = 0;      // next unread byte in Buffer
+  std::size_t End = 0;        // one past the last valid byte in Buffer
+  std::size_t EndMarkAt = 0;  // the first Ctrl-Z in Buffer, End when there is none
   bool Exhausted = false;
   std::string Pending;  // a line that crosses a buffer boundary or holds a lone CR
   std::int64_t Line = 0;

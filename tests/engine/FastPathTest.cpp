@@ -1,0 +1,145 @@
+// The shortcuts of the hot path against the plain operations they stand for: cells decoded
+// straight into the data part or the output block, and the number text of thousandths.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Coordinates.h"
+#include "FieldSpec.h"
+#include "FileSystem.h"
+#include "Layout31Converter.h"
+#include "Layout511Converter.h"
+#include "OdvSheetWriter.h"
+#include "TestSupport.h"
+
+namespace sondrix {
+namespace {
+
+struct TFieldTable {
+  const char* Name;
+  std::span<const TFieldSpec> Fields;
+  TBlankPatterns Blanks;
+};
+
+// The layouts' tables, and one of odd entries: before column 1, empty, all decimals, wide, and
+// as wide as a field can be.
+constexpr TFieldSpec OddFields[] = {{-3, 5, 2},  {0, 1, 0}, {4, 0, 0}, {2, 3, 3},
+                                    {70, 30, 7}, {1, 1, 1}, {9, 2, 0}, {50, 2147483647, 2}};
+constexpr std::string_view OddBlanks[] = {" ", "  ", "\t"};
+const TFieldTable Tables[] = {{"layout 511", Layout511Fields, Layout511BlankPatterns},
+                              {"layout 31", Layout31Fields, Layout31BlankPatterns},
+                              {"odd", OddFields, OddBlanks}};
+
+// Lines that hit every branch of cutting and decoding: empty, short, blank runs of every
+// length, signs, TABs, CRs inside, high bytes, and lines far longer than any field.
+std::vector<std::string> SampleLines() {
+  std::vector<std::string> lines = {"", " ", "     ", std::string(76, ' '), std::string(120, '9')};
+  const std::string alphabet = "0123456789     -+.,\tAbz\x80\xFF\r";
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const auto length = static_cast<std::size_t>((state >> 33) % 100);
+    std::string line;
+    for (std::size_t c = 0; c < length; ++c) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      line += alphabet[(state >> 33) % alphabet.size()];
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string ReferenceDataPart(std::string_view line, const TFieldTable& table) {
+  std::string dataPart;
+  for (const TFieldSpec& spec : table.Fields)
+    TOdvSheetWriter::AppendCell(dataPart, DecodeField(line, spec, table.Blanks));
+  return dataPart;
+}
+
+TEST(DirectCells, AppendCellFromTheLineEqualsDecodeFieldThenAppendCell) {
+  const std::vector<std::string> lines = SampleLines();
+  for (const TFieldTable& table : Tables) {
+    int mismatches = 0;
+    for (const std::string& line : lines) {
+      std::string dataPart = "kept";
+      for (const TFieldSpec& spec : table.Fields)
+        TOdvSheetWriter::AppendCell(dataPart, line, spec, table.Blanks);
+      if (dataPart != "kept" + ReferenceDataPart(line, table) && ++mismatches <= 5) {
+        ADD_FAILURE() << table.Name << ": line '" << line << "' gives '" << dataPart << "'";
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << table.Name;
+  }
+}
+
+// Rows whose data part the writer decodes itself: the same file as rows built apart, whatever
+// the block size, including blocks smaller than one row and a row across every block boundary.
+TEST(DirectCells, WriteRowFromTheLineWritesTheSameFileWithAnyBlockSize) {
+  test::TTempDir dir;
+  std::vector<std::string> lines = SampleLines();
+  lines.resize(200);
+  for (const TFieldTable& table : Tables) {
+    std::string expected = std::string(Layout511Header) + "\r\n";
+    for (const std::string& line : lines)
+      expected += "0042-9907\t012-01\tB\t07/15/1999\t08:45\t-34.25\t44.333\t1250" +
+                  ReferenceDataPart(line, table) + "\r\n";
+    for (const std::size_t blockSize :
+         {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{333}, std::size_t{4096}}) {
+      TPosixFileSystem files;
+      const std::string path = dir.Path("rows.txt");
+      TOdvSheetWriter writer(files, blockSize);
+      writer.Open(path);
+      writer.WriteHeader(Layout511Header);
+      for (const std::string& line : lines) {
+        writer.WriteRow("0042-9907\t", "012-01\tB\t07/15/1999\t08:45\t-34.25\t44.333\t1250", line,
+                        table.Fields, table.Blanks);
+      }
+      writer.Close();
+      EXPECT_EQ(test::ReadFile(path), expected) << table.Name << ", block size " << blockSize;
+    }
+  }
+}
+
+// NumberText writes thousandths without the general formatting. Against the standard library's
+// 15-digit general format, for thousandths computed in double and in extended precision, and
+// for neighbours a few units in the last place away, which are not thousandths.
+TEST(ThousandthsText, MatchesTheFifteenDigitGeneralFormat) {
+  int mismatches = 0;
+  const auto check = [&](double value) {
+    char buffer[64];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+    std::string expected(buffer, end);
+    if (expected == "-0") expected = "0";
+    for (const char* separator : {".", ","}) {
+      std::string withSeparator = expected;
+      if (const auto point = withSeparator.find('.'); point != std::string::npos) {
+        withSeparator.replace(point, 1, separator);
+      }
+      const std::string text = NumberText(value, separator);
+      if (text != withSeparator && ++mismatches <= 10) {
+        ADD_FAILURE() << value << " gives " << text << ", expected " << withSeparator;
+      }
+    }
+  };
+  for (std::int64_t n = -400000; n <= 400000; n += 7) {
+    const double thousandths = static_cast<double>(static_cast<long double>(n) / 1000.0L);
+    check(thousandths);
+    check(static_cast<double>(n) / 1000.0);
+    check(std::nextafter(thousandths, 1e300));
+    check(std::nextafter(std::nextafter(thousandths, -1e300), -1e300));
+  }
+  for (const double large : {999999999999.999, 123456789012.345, 1e11 + 0.001, 5e-4, 1e-3}) {
+    check(large);
+    check(-large);
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
+}  // namespace sondrix
