@@ -13,6 +13,7 @@
 
 #include "ConversionRun.h"
 #include "FileSystem.h"
+#include "LayoutRun.h"
 #include "OdvSheetWriter.h"
 #include "SourceText.h"
 #include "TestSupport.h"
@@ -20,9 +21,13 @@
 namespace sondrix {
 namespace {
 
+using test::Lines;
+using test::Overwrite;
 using test::ReadFile;
+using test::Repeated;
 using test::Row;
 using test::TRecordingHost;
+using test::TRunResult;
 using test::TTempDir;
 using test::WriteFile;
 
@@ -36,97 +41,25 @@ const std::vector<std::string> ExampleStationCells = {"045-01", "B",      "07/15
 const std::vector<std::string> ExampleValues1 = {"  12.5", " 8.123", "18.050"};
 const std::vector<std::string> ExampleValues2 = {"  50.0", " 7.950", " "};
 
-// `text` written over the line from the 1-based column on; a short line is first filled with
-// blanks up to that column.
-std::string Overwrite(std::string line, std::size_t column, std::string_view text) {
-  if (line.size() < column - 1 + text.size()) line.resize(column - 1 + text.size(), ' ');
-  line.replace(column - 1, text.size(), text);
-  return line;
-}
-
 std::string Station(std::string_view count) {
   return Overwrite(ExampleStation, 5, count);
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines)
-    text += line + "\r\n";
-  return text;
 }
 
 std::string ExpectedRow(const std::vector<std::string>& stationCells,
                         const std::vector<std::string>& values,
                         const std::string& cruise = "0123-17") {
-  std::vector<std::string> cells{cruise};
-  cells.insert(cells.end(), stationCells.begin(), stationCells.end());
-  for (const std::string& value : values) {
-    cells.push_back(value);
-    cells.emplace_back("1");
-  }
-  return Row(cells);
+  return test::ExpectedRow(cruise, stationCells, values);
 }
 
 const std::string ExampleRow1 = ExpectedRow(ExampleStationCells, ExampleValues1);
 
 std::string Sheet(const std::vector<std::string>& rows) {
-  std::string sheet = std::string(Layout31Header) + "\r\n";
-  for (const std::string& row : rows)
-    sheet += row;
-  return sheet;
+  return test::Sheet(Layout31Header, rows);
 }
 
-std::string Repeated(const std::string& row, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i)
-    text += row;
-  return text;
-}
-
-struct TRunResult {
-  std::string Target;
-  std::vector<std::string> Calls;
-  std::int64_t Steps = 0;
-  std::int64_t FailureLine = 0;  // the wrong-format line number, 0 when the run succeeded
-  bool Succeeded = false;
-};
-
-class Layout31Test : public ::testing::Test {
+class Layout31Test : public test::TLayoutRunTest {
  protected:
-  TRunResult Convert(std::string_view source, std::string decimalSeparator = ".") {
-    const std::string sourcePath = Dir.Path("source.dat");
-    const std::string targetPath = Dir.Path("target.txt");
-    WriteFile(sourcePath, source);
-    std::filesystem::remove(targetPath);
-    return RunFiles(sourcePath, targetPath, std::move(decimalSeparator));
-  }
-
-  static TRunResult RunFiles(const std::string& sourcePath, const std::string& targetPath,
-                             std::string decimalSeparator = ".") {
-    TRunSettings settings;
-    settings.DecimalSeparator = std::move(decimalSeparator);
-    settings.Clock = [] { return test::FixedTime(); };
-    TRecordingHost host;
-    TConversionRun run(settings);
-    run.Run(sourcePath, targetPath, Layout31Index, host);
-    TRunResult result;
-    result.Target = ReadFile(targetPath);
-    result.Calls = host.Calls;
-    result.Steps = host.Steps;
-    result.Succeeded =
-        std::find(host.Calls.begin(), host.Calls.end(),
-                  "box information ok: Преобразование завершено.") != host.Calls.end();
-    const std::string failure = "box error ok: Неверный формат файла.\rСтрока ";
-    for (const std::string& call : host.Calls) {
-      if (call.starts_with(failure)) {
-        std::from_chars(call.data() + failure.size(), call.data() + call.size(),
-                        result.FailureLine);
-      }
-    }
-    return result;
-  }
-
-  TTempDir Dir;
+  Layout31Test() : TLayoutRunTest(Layout31Index) {}
 };
 
 TEST_F(Layout31Test, WorkedExampleComesOutByteForByte) {

@@ -12,6 +12,7 @@
 
 #include "ConversionRun.h"
 #include "FileSystem.h"
+#include "LayoutRun.h"
 #include "OdvSheetWriter.h"
 #include "SourceText.h"
 #include "TestSupport.h"
@@ -19,9 +20,13 @@
 namespace sondrix {
 namespace {
 
+using test::Lines;
+using test::Overwrite;
 using test::ReadFile;
+using test::Repeated;
 using test::Row;
 using test::TRecordingHost;
+using test::TRunResult;
 using test::TTempDir;
 using test::WriteFile;
 
@@ -36,97 +41,25 @@ const std::vector<std::string> ExampleValues = {"  10", "15.23", "18.123", " 645
                                                 " .12", " ",     " 85",    "123",  " .03", "12.34",
                                                 " ",    " ",     " .57",   "123",  "5.12"};
 
-// `text` written over the line from the 1-based column on; a short line is first filled with
-// blanks up to that column.
-std::string Overwrite(std::string line, std::size_t column, std::string_view text) {
-  if (line.size() < column - 1 + text.size()) line.resize(column - 1 + text.size(), ' ');
-  line.replace(column - 1, text.size(), text);
-  return line;
-}
-
 std::string Station(std::string_view count) {
   return Overwrite(ExampleStation, 9, count);
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines)
-    text += line + "\r\n";
-  return text;
 }
 
 std::string ExpectedRow(const std::vector<std::string>& stationCells,
                         const std::vector<std::string>& values,
                         const std::string& cruise = "0042-9907") {
-  std::vector<std::string> cells{cruise};
-  cells.insert(cells.end(), stationCells.begin(), stationCells.end());
-  for (const std::string& value : values) {
-    cells.push_back(value);
-    cells.emplace_back("1");
-  }
-  return Row(cells);
+  return test::ExpectedRow(cruise, stationCells, values);
 }
 
 const std::string ExampleRow = ExpectedRow(ExampleStationCells, ExampleValues);
 
 std::string Sheet(const std::vector<std::string>& rows) {
-  std::string sheet = std::string(Layout511Header) + "\r\n";
-  for (const std::string& row : rows)
-    sheet += row;
-  return sheet;
+  return test::Sheet(Layout511Header, rows);
 }
 
-std::string Repeated(const std::string& row, int times) {
-  std::string text;
-  for (int i = 0; i < times; ++i)
-    text += row;
-  return text;
-}
-
-struct TRunResult {
-  std::string Target;
-  std::vector<std::string> Calls;
-  std::int64_t Steps = 0;
-  std::int64_t FailureLine = 0;  // the wrong-format line number, 0 when the run succeeded
-  bool Succeeded = false;
-};
-
-class Layout511Test : public ::testing::Test {
+class Layout511Test : public test::TLayoutRunTest {
  protected:
-  TRunResult Convert(std::string_view source, std::string decimalSeparator = ".") {
-    const std::string sourcePath = Dir.Path("source.dat");
-    const std::string targetPath = Dir.Path("target.txt");
-    WriteFile(sourcePath, source);
-    std::filesystem::remove(targetPath);
-    return RunFiles(sourcePath, targetPath, std::move(decimalSeparator));
-  }
-
-  static TRunResult RunFiles(const std::string& sourcePath, const std::string& targetPath,
-                             std::string decimalSeparator = ".") {
-    TRunSettings settings;
-    settings.DecimalSeparator = std::move(decimalSeparator);
-    settings.Clock = [] { return test::FixedTime(); };
-    TRecordingHost host;
-    TConversionRun run(settings);
-    run.Run(sourcePath, targetPath, Layout511Index, host);
-    TRunResult result;
-    result.Target = ReadFile(targetPath);
-    result.Calls = host.Calls;
-    result.Steps = host.Steps;
-    result.Succeeded =
-        std::find(host.Calls.begin(), host.Calls.end(),
-                  "box information ok: Conversion successfully completed") != host.Calls.end();
-    const std::string failure = "box error ok: Wrong file format.\rLine No ";
-    for (const std::string& call : host.Calls) {
-      if (call.starts_with(failure)) {
-        std::from_chars(call.data() + failure.size(), call.data() + call.size(),
-                        result.FailureLine);
-      }
-    }
-    return result;
-  }
-
-  TTempDir Dir;
+  Layout511Test() : TLayoutRunTest(Layout511Index) {}
 };
 
 TEST_F(Layout511Test, WorkedExampleComesOutByteForByte) {
