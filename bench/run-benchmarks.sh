@@ -57,7 +57,9 @@ cmake --build "$build" --target sondrix-convert sondrix-gensource -- -j2 >/dev/n
 convert=$build/cli/sondrix-convert
 gensource=$build/tools/gensource/sondrix-gensource
 buildType=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
-releaseFlags=$(sed -n 's/^CMAKE_CXX_FLAGS_RELEASE:STRING=//p' "$build/CMakeCache.txt")
+# The flags the engine was really compiled with (the project may override the cache's).
+releaseFlags=$(grep -o '"command": "[^"]*SourceText.cpp' "$build/compile_commands.json" | head -n 1 |
+  grep -oE ' -(O[0-9s]|DNDEBUG)' | tr -d '\n' | sed 's/^ //')
 
 work=$(mktemp -d "$workParent/sondrix-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
