@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "ConversionError.h"
+#include "ParseNumber.h"
 
 namespace sondrix {
 
@@ -193,6 +194,20 @@ std::string NumberText(double value, std::string_view decimalSeparator) {
     text += std::to_string(e - 1);
   }
   return text;
+}
+
+std::string PositionText(std::string_view degreesField, std::string_view minutesField,
+                         TMinutesUnit unit, std::string_view hemisphereField, char negativeLetter,
+                         std::string_view decimalSeparator) {
+  const long double minutes = ParseReal(minutesField, decimalSeparator);
+  const long double degrees = ParseReal(degreesField, decimalSeparator);
+  double value = RoundToThousandths(DecimalDegrees(degrees, minutes, unit));
+  const char lowerLetter = static_cast<char>(negativeLetter - 'A' + 'a');
+  const bool negative = hemisphereField.size() == 1 &&
+                        (hemisphereField[0] == negativeLetter || hemisphereField[0] == lowerLetter);
+  // Exact; turns 0 into -0, which NumberText writes as "0".
+  if (negative) value *= -1.0;
+  return NumberText(value, decimalSeparator);
 }
 
 }  // namespace sondrix

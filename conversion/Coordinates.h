@@ -22,4 +22,12 @@ double RoundToThousandths(double value);
 // exponent form, 1E15 or -1,5E-5, which no coordinate reaches.
 std::string NumberText(double value, std::string_view decimalSeparator);
 
+// A station record's position as both layouts write it: the minutes field, then the degrees
+// field parsed with ParseReal, DecimalDegrees, RoundToThousandths, multiplied by -1 when the
+// hemisphere field holds the negative letter (an upper-case letter: "W", "S") in either case, then
+// NumberText. Raises TConversionError when a field is not a number.
+std::string PositionText(std::string_view degreesField, std::string_view minutesField,
+                         TMinutesUnit unit, std::string_view hemisphereField, char negativeLetter,
+                         std::string_view decimalSeparator);
+
 }  // namespace sondrix

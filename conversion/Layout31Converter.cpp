@@ -21,10 +21,6 @@ std::string_view TypeCode(std::string_view line) {
   return ColumnText(line, 1, 2);
 }
 
-bool IsEither(std::string_view letter, char lower, char upper) {
-  return letter.size() == 1 && (letter[0] == lower || letter[0] == upper);
-}
-
 }  // namespace
 
 TLayout31Converter::TLayout31Converter(std::string decimalSeparator)
@@ -78,24 +74,17 @@ std::int32_t TLayout31Converter::ReadStation(std::string_view line) {
   StationPart += '\t';
 
   // West longitudes are negated like south latitudes: the column holds degrees east.
-  AppendPosition(ColumnText(line, 26, 3), ColumnText(line, 29, 3),
-                 IsEither(ColumnText(line, 32, 1), 'w', 'W'));
-  AppendPosition(ColumnText(line, 20, 2), ColumnText(line, 22, 3),
-                 IsEither(ColumnText(line, 25, 1), 's', 'S'));
+  StationPart +=
+      PositionText(ColumnText(line, 26, 3), ColumnText(line, 29, 3), TMinutesUnit::TenthsOfMinutes,
+                   ColumnText(line, 32, 1), 'W', DecimalSeparator);
+  StationPart += '\t';
+  StationPart +=
+      PositionText(ColumnText(line, 20, 2), ColumnText(line, 22, 3), TMinutesUnit::TenthsOfMinutes,
+                   ColumnText(line, 25, 1), 'S', DecimalSeparator);
+  StationPart += '\t';
 
   StationPart += ColumnText(line, 53, 4);
   return dataRecords;
-}
-
-void TLayout31Converter::AppendPosition(std::string_view degreesField, std::string_view tenthsField,
-                                        bool negate) {
-  const long double tenths = ParseReal(tenthsField, DecimalSeparator);
-  const long double degrees = ParseReal(degreesField, DecimalSeparator);
-  double value = RoundToThousandths(DecimalDegrees(degrees, tenths, TMinutesUnit::TenthsOfMinutes));
-  // Exact; turns 0 into -0, which NumberText writes as "0".
-  if (negate) value *= -1.0;
-  StationPart += NumberText(value, DecimalSeparator);
-  StationPart += '\t';
 }
 
 void TLayout31Converter::ConvertDataRecord(std::string_view line, TOdvSheetWriter& writer) {

@@ -28,7 +28,6 @@ class TLayout31Converter final : public TLayoutConverter {
   // Checks the station record, rebuilds the station part and returns the number of data records.
   std::int32_t ReadStation(std::string_view line);
   // Longitude or latitude: the number text and a TAB onto the station part.
-  void AppendPosition(std::string_view degreesField, std::string_view tenthsField, bool negate);
   void ConvertDataRecord(std::string_view line, TOdvSheetWriter& writer);
 
   std::string DecimalSeparator;

@@ -22,10 +22,6 @@ std::string_view TypeCode(std::string_view line) {
   return ColumnText(line, 6, 3);
 }
 
-bool IsEither(std::string_view letter, char lower, char upper) {
-  return letter.size() == 1 && (letter[0] == lower || letter[0] == upper);
-}
-
 }  // namespace
 
 TLayout511Converter::TLayout511Converter(std::string decimalSeparator)
@@ -84,24 +80,17 @@ std::int64_t TLayout511Converter::ReadStation(std::string_view line) {
   StationPart += ColumnText(line, 41, 2);
   StationPart += '\t';
 
-  AppendPosition(ColumnText(line, 27, 3), ColumnText(line, 30, 2),
-                 IsEither(ColumnText(line, 32, 1), 'w', 'W'));
-  AppendPosition(ColumnText(line, 22, 2), ColumnText(line, 24, 2),
-                 IsEither(ColumnText(line, 26, 1), 's', 'S'));
+  StationPart +=
+      PositionText(ColumnText(line, 27, 3), ColumnText(line, 30, 2), TMinutesUnit::WholeMinutes,
+                   ColumnText(line, 32, 1), 'W', DecimalSeparator);
+  StationPart += '\t';
+  StationPart +=
+      PositionText(ColumnText(line, 22, 2), ColumnText(line, 24, 2), TMinutesUnit::WholeMinutes,
+                   ColumnText(line, 26, 1), 'S', DecimalSeparator);
+  StationPart += '\t';
 
   StationPart += ColumnText(line, 49, 4);
   return dataRecords;
-}
-
-void TLayout511Converter::AppendPosition(std::string_view degreesField,
-                                         std::string_view minutesField, bool negate) {
-  const long double minutes = ParseReal(minutesField, DecimalSeparator);
-  const long double degrees = ParseReal(degreesField, DecimalSeparator);
-  double value = RoundToThousandths(DecimalDegrees(degrees, minutes, TMinutesUnit::WholeMinutes));
-  // Exact; turns 0 into -0, which NumberText writes as "0".
-  if (negate) value *= -1.0;
-  StationPart += NumberText(value, DecimalSeparator);
-  StationPart += '\t';
 }
 
 void TLayout511Converter::ConvertDataRecord(std::string_view line, TOdvSheetWriter& writer) {
