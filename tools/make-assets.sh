@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the asset generator and writes assets/ and docs/assets-sheet.png.
+# Builds the asset generator and writes assets/ (with assets/icons/) and docs/assets-sheet.png.
 #   tools/make-assets.sh          regenerate in place
 #   tools/make-assets.sh --check  regenerate into a temporary folder and compare with the tree
 set -euo pipefail
@@ -23,15 +23,15 @@ case "${1:-}" in
     trap 'rm -rf "$scratch"' EXIT
     "$build/make_assets" "$scratch" "$scratch/assets-sheet.png" 4
     status=0
-    for made in "$scratch"/*; do
-      name="$(basename "$made")"
+    while IFS= read -r made; do
+      name="${made#"$scratch/"}"
       kept="$root/assets/$name"
       [[ "$name" == assets-sheet.png ]] && kept="$root/docs/$name"
       if ! cmp -s "$made" "$kept"; then
         echo "differs from the generator's output: ${kept#"$root/"}" >&2
         status=1
       fi
-    done
+    done < <(find "$scratch" -type f | sort)
     exit "$status"
     ;;
   *)

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
@@ -325,11 +326,13 @@ void DrawPowerButton(QPainter& p) {
   p.drawLine(QPointF(22.5, 13.0), QPointF(22.5, 22.0));
 }
 
-QImage DrawButton(int index) {
-  QImage image(kButtonSize, kButtonSize, QImage::Format_RGB32);
+// The picture drawn for `scale` device pixels per design pixel: the same geometry, finer.
+QImage DrawButton(int index, int scale) {
+  QImage image(kButtonSize * scale, kButtonSize * scale, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(scale, scale);
   DrawFrame(p, index % 2 == 0 ? kNormalGround : kHoverGround);
   switch (index / 2) {
     case 0:
@@ -352,12 +355,18 @@ QImage DrawButton(int index) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Application icon: an ocean wave running into a small data table.
+// Application icon: an ocean wave running into a small data table, designed on a 32-pixel grid
+// and drawn at each size from that geometry.
 
-QImage DrawIcon() {
-  QImage image(32, 32, QImage::Format_RGB32);
+constexpr int kIconDesignSize = 32;
+
+QImage DrawIcon(int size) {
+  QImage image(size, size, QImage::Format_RGB32);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(static_cast<double>(size) / kIconDesignSize, static_cast<double>(size) / kIconDesignSize);
+  // Below 32 pixels the table's grid would run together into a grey smear: leave it out.
+  const bool grid = size >= kIconDesignSize;
   p.fillRect(QRectF(0, 0, 32, 32),
              VerticalGradient(0, 32, QColor(46, 132, 226), QColor(12, 48, 120)));
 
@@ -375,10 +384,12 @@ QImage DrawIcon() {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(255, 196, 40));
   p.drawRect(QRectF(16.0, 4.0, 12.0, 3.0));
-  p.setPen(QPen(QColor(90, 130, 190), 1.0, Qt::SolidLine, Qt::FlatCap));
-  for (double y : {9.5, 12.5, 15.5})
-    p.drawLine(QPointF(16.0, y), QPointF(28.0, y));
-  p.drawLine(QPointF(21.5, 7.0), QPointF(21.5, 17.0));
+  if (grid) {
+    p.setPen(QPen(QColor(90, 130, 190), 1.0, Qt::SolidLine, Qt::FlatCap));
+    for (double y : {9.5, 12.5, 15.5})
+      p.drawLine(QPointF(16.0, y), QPointF(28.0, y));
+    p.drawLine(QPointF(21.5, 7.0), QPointF(21.5, 17.0));
+  }
 
   // Two waves, the front one with a white crest.
   QPainterPath rear;
@@ -522,12 +533,19 @@ int main(int argc, char** argv) {
     const QString dir = QString::fromLocal8Bit(argv[1]) + '/';
     std::vector<QImage> buttons;
     for (int i = 0; i < 10; ++i) {
-      buttons.push_back(DrawButton(i));
+      buttons.push_back(DrawButton(i, 1));
       WriteFile(dir + QStringLiteral("button%1.bmp").arg(i), EncodeBmp24(buttons.back()));
+      // Qt picks "@2x" files by their name on screens of device pixel ratio 2.
+      WriteFile(dir + QStringLiteral("button%1@2x.bmp").arg(i), EncodeBmp24(DrawButton(i, 2)));
     }
-    const QImage icon = DrawIcon();
+    const QImage icon = DrawIcon(kIconDesignSize);
     WriteFile(dir + "sondrix.ico", EncodeIco24(icon));
     WriteFile(dir + "sondrix.png", EncodePngRgb(icon));
+    QDir(dir).mkpath(QStringLiteral("icons"));
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+      WriteFile(dir + QStringLiteral("icons/sondrix-%1.png").arg(size),
+                EncodePngRgb(DrawIcon(size)));
+    }
     WriteFile(dir + "attention.wav", MakeAttentionCue());
     WriteFile(dir + "success.wav", MakeSuccessCue());
     if (argc == 4) {
