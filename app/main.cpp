@@ -1,10 +1,60 @@
 #include <QIcon>
+#include <cstddef>
+#include <iostream>
+#include <span>
+#include <string_view>
 
 #include "Main_Unit.h"
 #include "SondrixApplication.h"
+#include "SondrixVersion.h"
+
+namespace {
+
+// The manual page is made from this text and from --version, so it says what the program does.
+constexpr std::string_view HelpText =
+    R"(Usage: sondrix [QT-OPTION]...
+Open the Sondrix window, which converts TGM-3M station data (layout 511 or 31)
+into ODV spreadsheet files.
+
+Pick the source file (*.dat) with the upper folder button and the target file
+(*.txt) with the lower one, or type their paths, then press the convert button.
+Choosing the file type "TGM-3M layout 31 files" in the source dialog converts
+layout 31; otherwise the source is read as layout 511. Every outcome is shown
+in a message box; the runs of layout 511 are also written to the log pane.
+
+Options:
+  -h, --help     show this help and exit
+      --version  show the version and exit
+
+The options of every Qt program, such as -platform NAME or -style NAME, are
+accepted as well. sondrix-convert runs the same conversion from a terminal.
+)";
+
+// Answered before the application object exists, so that they need no display.
+bool AnswerInformationOption(std::span<char*> arguments) {
+  for (const std::string_view argument : arguments) {
+    if (argument == "-h" || argument == "--help") {
+      std::cout << HelpText;
+      return true;
+    }
+    if (argument == "--version") {
+      std::cout << "sondrix " << sondrix::SondrixVersion << '\n';
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+  if (argc > 1 &&
+      AnswerInformationOption(std::span(argv, static_cast<std::size_t>(argc)).subspan(1))) {
+    return 0;
+  }
   sondrix::TSondrixApplication application(argc, argv);
+  // Lets the desktop match the window with its menu entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.sondrix.Sondrix"));
   sondrix::TForm1 form;
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/sondrix.png")));
   form.show();

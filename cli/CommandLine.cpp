@@ -5,9 +5,7 @@
 
 #include <array>
 
-#ifndef SONDRIX_VERSION
-#error "SONDRIX_VERSION must be defined by the build"
-#endif
+#include "SondrixVersion.h"
 
 namespace sondrix::cli {
 
@@ -192,7 +190,7 @@ With several files, the highest status among them.
 }
 
 std::string VersionText() {
-  return std::string(ProgramName) + " " + SONDRIX_VERSION + "\n";
+  return std::string(ProgramName) + " " + std::string(SondrixVersion) + "\n";
 }
 
 }  // namespace sondrix::cli

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for Sondrix, builds it, and then runs it or tests it.
-#   bash tools/setup.sh run    install what is missing, build, start the program
-#   bash tools/setup.sh test   install what is missing, build, run every test
+# Sets up a Debian 12 machine for Sondrix, builds it, and then runs it, tests it or packages it.
+#   bash tools/setup.sh run      install what the programs need, build them, start the program
+#   bash tools/setup.sh test     install what is missing, build everything, run every test
+#   bash tools/setup.sh package  build the Debian package sondrix_<version>_<arch>.deb and print
+#                                its path (in build-pkg/)
 set -euo pipefail
 
 mode=${1:-run}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${SONDRIX_BUILD_DIR:-$root/build}
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libgtest-dev libgmock-dev
-          libbenchmark-dev clang-format xvfb xauth gstreamer1.0-plugins-base)
+# What the two programs need to build and run.
+run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
+              gstreamer1.0-plugins-base)
+# The test suites, benchmarks and the format check; the window's tests need a display and sound.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth
+               pulseaudio pulseaudio-utils)
+# The package's build and the checks of .ci/package-check.sh.
+package_packages=(dpkg-dev file help2man lintian desktop-file-utils appstream man-db
+                  bash-completion)
 
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -24,12 +33,11 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-configure_and_build() {
-  local werror=OFF
-  [ "${CI:-}" = "true" ] && werror=ON
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DSONDRIX_WERROR="$werror" >/dev/null
-  cmake --build "$build" -j "$(nproc)"
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+configure() {
+  cmake -S "$root" -B "$build" -G Ninja -DSONDRIX_WERROR="$werror" "$@" >/dev/null
 }
 
 check_format() {
@@ -45,11 +53,11 @@ check_format() {
   echo "Formatting: all sources follow .clang-format"
 }
 
-install_missing
-configure_and_build
-
 case "$mode" in
   run)
+    install_missing "${run_packages[@]}"
+    configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIX_BUILD_TESTS=OFF -DSONDRIX_BUILD_BENCH=OFF
+    cmake --build "$build" -j "$(nproc)" --target sondrix sondrix-convert
     if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
       exec "$build/app/sondrix"
     fi
@@ -58,12 +66,39 @@ case "$mode" in
     echo "Wrote $build/cruise-0042.txt"
     ;;
   test)
+    install_missing "${run_packages[@]}" "${test_packages[@]}"
+    configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIX_BUILD_TESTS=ON -DSONDRIX_BUILD_BENCH=ON
+    cmake --build "$build" -j "$(nproc)"
     check_format
     cd "$build"
     ctest --output-on-failure -j "$(nproc)"
     ;;
+  package)
+    install_missing "${run_packages[@]}" "${package_packages[@]}"
+    build=${SONDRIX_PACKAGE_BUILD_DIR:-$root/build-pkg}
+    # Debian's own build flags (hardening included), taken where the source is, as its package
+    # tools take them.
+    cd "$root"
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    # The manual pages carry the date of the last commit rather than of the build.
+    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+    export SOURCE_DATE_EPOCH
+    configure -DCMAKE_BUILD_TYPE=Release -DSONDRIX_BUILD_TESTS=OFF -DSONDRIX_BUILD_BENCH=OFF \
+              -DSONDRIX_MAN_PAGES=ON \
+              -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+              -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+    cmake --build "$build" -j "$(nproc)"
+    report=$(cd "$build" && cpack -G DEB)
+    deb=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' <<<"$report")
+    if [ -z "$deb" ] || [ ! -f "$deb" ]; then
+      echo "$report" >&2
+      echo "cpack made no package" >&2
+      exit 1
+    fi
+    echo "$deb"
+    ;;
   *)
-    echo "usage: bash tools/setup.sh run|test" >&2
+    echo "usage: bash tools/setup.sh run|test|package" >&2
     exit 64
     ;;
 esac
