@@ -31,11 +31,6 @@ void TMemoryFileSystem::Write(int fd, std::span<const char> bytes) {
   Written += bytes.size();
 }
 
-TMessageAnswer TQuietHost::ShowMessageBox(std::string_view, TMessageKind kind, TMessageButtons) {
-  Succeeded = kind == TMessageKind::Information;
-  return TMessageAnswer::Ok;
-}
-
 const std::string& GeneratedSource(gensource::TSourceLayout layout, std::size_t bytes,
                                    gensource::TLineEnds lineEnds) {
   static std::map<std::tuple<gensource::TSourceLayout, std::size_t, gensource::TLineEnds>,

@@ -27,6 +27,7 @@ class TMemoryFileSystem final : public TFileSystem {
   std::size_t Read(int fd, std::span<char> buffer) override;
   void Write(int fd, std::span<const char> bytes) override;
   void Close(int) override {}
+  void RemoveOpenFile(const std::string&, int) override {}
 
   std::uint64_t BytesWritten() const { return Written; }
 
@@ -39,11 +40,12 @@ class TMemoryFileSystem final : public TFileSystem {
   std::uint64_t Written = 0;
 };
 
-// Answers every box with OK and remembers whether the last one was the success box.
+// Answers every box with OK.
 class TQuietHost final : public TConversionHost {
  public:
-  TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind,
-                                TMessageButtons buttons) override;
+  TMessageAnswer ShowMessageBox(std::string_view, TMessageKind, TMessageButtons) override {
+    return TMessageAnswer::Ok;
+  }
   void PlayAttentionCue() override {}
   void PlaySuccessCue() override {}
   void AppendLogLine(std::string_view) override {}
@@ -52,7 +54,6 @@ class TQuietHost final : public TConversionHost {
   void StepProgress() override { ++Steps; }
   void SetProgressPosition(std::int64_t) override {}
 
-  bool Succeeded = false;
   std::int64_t Steps = 0;
 };
 

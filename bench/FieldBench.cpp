@@ -59,22 +59,7 @@ void DecodeFields(benchmark::State& state, TSourceLayout layout) {
   state.SetItemsProcessed(Processed(state, records.size()));
 }
 
-// The data part of every record through DecodeField and AppendCell, as the rows are built.
-void BuildDataParts(benchmark::State& state, TSourceLayout layout) {
-  const std::vector<std::string> records = RecordsAsCut(layout);
-  std::string dataPart;
-  for (auto _ : state) {
-    for (const std::string& record : records) {
-      dataPart.clear();
-      for (const TFieldSpec& field : FieldsOf(layout))
-        TOdvSheetWriter::AppendCell(dataPart, DecodeField(record, field, BlanksOf(layout)));
-      benchmark::DoNotOptimize(dataPart.data());
-    }
-  }
-  state.SetItemsProcessed(Processed(state, records.size()));
-}
-
-// The same data parts decoded straight into the row, as the layouts build them.
+// The data part of every record decoded straight into the row, as the layouts build it.
 void BuildDataPartsDirect(benchmark::State& state, TSourceLayout layout) {
   const std::vector<std::string> records = RecordsAsCut(layout);
   std::string dataPart;
@@ -93,8 +78,6 @@ BENCHMARK_CAPTURE(CutFields, Layout511, TSourceLayout::Layout511);
 BENCHMARK_CAPTURE(CutFields, Layout31, TSourceLayout::Layout31);
 BENCHMARK_CAPTURE(DecodeFields, Layout511, TSourceLayout::Layout511);
 BENCHMARK_CAPTURE(DecodeFields, Layout31, TSourceLayout::Layout31);
-BENCHMARK_CAPTURE(BuildDataParts, Layout511, TSourceLayout::Layout511);
-BENCHMARK_CAPTURE(BuildDataParts, Layout31, TSourceLayout::Layout31);
 BENCHMARK_CAPTURE(BuildDataPartsDirect, Layout511, TSourceLayout::Layout511);
 BENCHMARK_CAPTURE(BuildDataPartsDirect, Layout31, TSourceLayout::Layout31);
 

@@ -39,8 +39,8 @@ void ConvertInMemory(benchmark::State& state, TSourceLayout layout, TLineEnds li
   TQuietHost host;
   const int layoutIndex = layout == TSourceLayout::Layout511 ? Layout511Index : Layout31Index;
   for (auto _ : state) {
-    run.Run("source", "target", layoutIndex, host);
-    if (!host.Succeeded) throw std::runtime_error("the generated source did not convert");
+    if (run.Run("source", "target", layoutIndex, host).Kind != TRunOutcomeKind::Converted)
+      throw std::runtime_error("the generated source did not convert");
   }
   state.SetBytesProcessed(Processed(state, text.size()));
   state.counters["target_bytes"] = static_cast<double>(files.BytesWritten());

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <optional>
 
 #include "ErrorReportText.h"
-#include "FileSystem.h"
+#include "LayoutCatalog.h"
 #include "LogFile.h"
-#include "SourceText.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
 
@@ -19,17 +17,7 @@ namespace sondrix::cli {
 
 namespace {
 
-std::string FirstLine(const std::string& sourcePath) {
-  TPosixFileSystem files;
-  TSourceText source(files);
-  source.Open(sourcePath);
-  std::string line = source.AtEnd() ? std::string() : std::string(source.ReadLine());
-  source.Close();
-  return line;
-}
-
-int LayoutIndexFor(TLayoutChoice layout, const std::string& sourcePath,
-                   const TRunSettings& settings) {
+int LayoutIndexFor(TLayoutChoice layout, const std::string& sourcePath) {
   switch (layout) {
     case TLayoutChoice::Layout511:
       return Layout511Index;
@@ -38,42 +26,51 @@ int LayoutIndexFor(TLayoutChoice layout, const std::string& sourcePath,
     case TLayoutChoice::Auto:
       break;
   }
-  return DetectLayoutIndex(sourcePath, settings);
+  return DetectSourceLayoutIndex(sourcePath);
 }
 
 }  // namespace
 
-int DetectLayoutIndex(const std::string& sourcePath, const TRunSettings& settings) {
-  std::string line;
-  try {
-    line = FirstLine(sourcePath);
-  } catch (const std::exception&) {
-    return Layout511Index;  // the run meets the same failure and reports it
+int ExitStatusOf(const TRunOutcome& outcome) {
+  switch (outcome.Kind) {
+    case TRunOutcomeKind::Converted:
+      return exit_status::Converted;
+    case TRunOutcomeKind::WrongFormat:
+      return exit_status::WrongFormat;
+    case TRunOutcomeKind::UnknownFormat:
+      return exit_status::UnknownFormat;
+    case TRunOutcomeKind::IoFailure:
+    case TRunOutcomeKind::Stopped:
+      return exit_status::IoFailure;
+    case TRunOutcomeKind::Declined:
+      return exit_status::NotConfirmed;
+    case TRunOutcomeKind::PathsMissing:
+      return exit_status::Usage;
   }
-  for (int index : {Layout511Index, Layout31Index}) {
-    if (MakeLayoutConverter(index, settings)->AcceptsFirstLine(line)) return index;
-  }
-  return Layout511Index;
+  return exit_status::IoFailure;
 }
 
-int ConvertFile(const TConversionJob& job, TLayoutChoice layout, const TRunSettings& settings,
-                TConversionRun& run, TTerminalHost& host) {
+int ConvertFile(const TConversionJob& job, TLayoutChoice layout, TConversionRun& run,
+                TTerminalHost& host) {
   host.BeginFile(job.Source, job.Target);
+  int status = exit_status::IoFailure;
   try {
-    run.Run(job.Source, job.Target, LayoutIndexFor(layout, job.Source, settings), host);
+    status =
+        ExitStatusOf(run.Run(job.Source, job.Target, LayoutIndexFor(layout, job.Source), host));
   } catch (const std::exception& failure) {
     host.ReportFailure(failure.what());
   } catch (...) {
     host.ReportFailure("Unexpected failure");
   }
-  return host.FileStatus();
+  // The conversion is done, but a log line it could not write is an I/O failure too.
+  return host.LogFailed() ? std::max(status, exit_status::IoFailure) : status;
 }
 
 int ConvertAll(const TCliOptions& options) {
-  TUserLocale locale = ReadUserLocale();
+  AdoptUserLocale();
   TRunSettings settings;
-  settings.DecimalSeparator = options.DecimalSeparator.value_or(locale.DecimalSeparator);
-  settings.Formats = locale.Formats;
+  settings.DecimalSeparator = options.DecimalSeparator.value_or(UserDecimalSeparator());
+  settings.Now = CurrentMomentText;
 
   std::optional<TLogFile> log;
   if (options.LogPath) {
@@ -97,7 +94,7 @@ int ConvertAll(const TCliOptions& options) {
   TConversionRun run(settings);
   int worst = exit_status::Converted;
   for (const TConversionJob& job : options.Jobs) {
-    worst = std::max(worst, ConvertFile(job, options.Layout, settings, run, host));
+    worst = std::max(worst, ConvertFile(job, options.Layout, run, host));
   }
   return worst;
 }

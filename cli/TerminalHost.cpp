@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "CommandLine.h"
-#include "ConversionRun.h"
 #include "ErrorReportText.h"
 #include "LogFile.h"
 
@@ -63,56 +62,26 @@ TTerminalHost::TTerminalHost(TTerminalSettings settings, std::ostream& messages,
 void TTerminalHost::BeginFile(std::string_view sourcePath, std::string_view targetPath) {
   Source = sourcePath;
   Target = targetPath;
-  Status.reset();
-  LogFailed = false;
+  LogLineFailed = false;
   MaxValue = 0;
   Rows = 0;
   NextRedraw = Never;
 }
 
 void TTerminalHost::ReportFailure(std::string_view failureText) {
-  Status = exit_status::IoFailure;
   PrintMessage(ErrorReportText(failureText));
-}
-
-int TTerminalHost::FileStatus() const {
-  // Every run ends in a report or a failure; a run that somehow gave neither did not convert.
-  const int status = Status.value_or(exit_status::IoFailure);
-  return LogFailed ? std::max(status, exit_status::IoFailure) : status;
 }
 
 TMessageAnswer TTerminalHost::ShowMessageBox(std::string_view text, TMessageKind kind,
                                              TMessageButtons buttons) {
   if (buttons == TMessageButtons::YesNo) {
-    TMessageAnswer answer = TMessageAnswer::Yes;
-    if (Settings.AssumeYes) {
-      answer = TMessageAnswer::Yes;
-    } else if (Settings.AskOnTerminal) {
-      answer = Ask(text);
-    } else {
-      PrintMessage("Target file already exists: " + Target +
-                   ". Not overwritten; use -y to overwrite.");
-      answer = TMessageAnswer::No;
-    }
-    if (answer == TMessageAnswer::No) Status = exit_status::NotConfirmed;
-    return answer;
+    if (Settings.AssumeYes) return TMessageAnswer::Yes;
+    if (Settings.AskOnTerminal) return Ask(text);
+    PrintMessage("Target file already exists: " + Target +
+                 ". Not overwritten; use -y to overwrite.");
+    return TMessageAnswer::No;
   }
-
-  switch (kind) {
-    case TMessageKind::Information:
-      Status = exit_status::Converted;
-      if (!Settings.Quiet) PrintMessage(text);
-      break;
-    case TMessageKind::Warning:
-      Status = exit_status::UnknownFormat;
-      PrintMessage(text);
-      break;
-    case TMessageKind::Error:
-    case TMessageKind::Confirmation:
-      Status = text == SpecifyFilenamesText ? exit_status::Usage : exit_status::WrongFormat;
-      PrintMessage(text);
-      break;
-  }
+  if (kind != TMessageKind::Information || !Settings.Quiet) PrintMessage(text);
   return TMessageAnswer::Ok;
 }
 
@@ -147,7 +116,7 @@ void TTerminalHost::AppendLogLine(std::string_view line) {
   try {
     Settings.Log->AppendLine(line);
   } catch (const std::exception& failure) {
-    LogFailed = true;
+    LogLineFailed = true;
     PrintLine(Settings.Log->Path(), ErrorReportText(failure.what()));
   }
 }

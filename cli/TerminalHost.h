@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <istream>
 #include <limits>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -23,8 +22,7 @@ struct TTerminalSettings {
 };
 
 // Hosts a conversion run on a terminal: boxes become one-line messages on standard error,
-// questions are asked there or answered from the settings, cues are silent, and the outcome of
-// each file becomes its exit status.
+// questions are asked there or answered from the settings, and cues are silent.
 class TTerminalHost final : public TConversionHost {
  public:
   // Sources of at least this many lines get a progress line.
@@ -38,8 +36,8 @@ class TTerminalHost final : public TConversionHost {
   // A failure that left the run: shown as the default error report does.
   void ReportFailure(std::string_view failureText);
 
-  // The exit status of the current file, from the reports it received.
-  int FileStatus() const;
+  // A log line of the current file could not be written.
+  bool LogFailed() const { return LogLineFailed; }
 
   TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind,
                                 TMessageButtons buttons) override;
@@ -67,8 +65,7 @@ class TTerminalHost final : public TConversionHost {
   std::istream& Answers;
   std::string Source;
   std::string Target;
-  std::optional<int> Status;
-  bool LogFailed = false;
+  bool LogLineFailed = false;
 
   std::int64_t MaxValue = 0;
   std::int64_t Rows = 0;  // rows written in this walk, one per step

@@ -1,10 +1,10 @@
 #include "ConversionRun.h"
 
-#include <stdexcept>
+#include <optional>
 #include <utility>
 
-#include "Layout31Converter.h"
-#include "Layout511Converter.h"
+#include "ErrorReportText.h"
+#include "IoError.h"
 #include "OdvSheetWriter.h"
 #include "SourceText.h"
 
@@ -12,39 +12,17 @@ namespace sondrix {
 
 namespace {
 
-constexpr TLayoutReportTexts Layout511Texts{"Unknown file format", "Wrong file format.\rLine No ",
-                                            "Conversion successfully completed", true};
-constexpr TLayoutReportTexts Layout31Texts{"Неизвестный формат файла.",
-                                           "Неверный формат файла.\rСтрока ",
-                                           "Преобразование завершено.", false};
-
 // Log lines show paths without the blanks and control characters around them.
-std::string_view TrimmedPath(std::string_view path) {
+std::string TrimmedPath(std::string_view path) {
   const auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   while (!path.empty() && isSpace(path.front()))
     path.remove_prefix(1);
   while (!path.empty() && isSpace(path.back()))
     path.remove_suffix(1);
-  return path;
+  return std::string(path);
 }
 
 }  // namespace
-
-const TLayoutReportTexts& ReportTextsFor(int layoutIndex) {
-  return layoutIndex == Layout31Index ? Layout31Texts : Layout511Texts;
-}
-
-std::unique_ptr<TLayoutConverter> MakeLayoutConverter(int layoutIndex,
-                                                      const TRunSettings& settings) {
-  switch (layoutIndex) {
-    case Layout511Index:
-      return std::make_unique<TLayout511Converter>(settings.DecimalSeparator);
-    case Layout31Index:
-      return std::make_unique<TLayout31Converter>(settings.DecimalSeparator);
-    default:
-      throw std::invalid_argument("Unknown layout index " + std::to_string(layoutIndex));
-  }
-}
 
 TConversionRun::TConversionRun(TRunSettings settings, TFileSystem* files,
                                TConverterFactory converters)
@@ -52,18 +30,22 @@ TConversionRun::TConversionRun(TRunSettings settings, TFileSystem* files,
       Files(files != nullptr ? *files : OwnFiles),
       Converters(std::move(converters)) {}
 
-void TConversionRun::Run(const std::string& sourcePath, const std::string& targetPath,
-                         int layoutIndex, TConversionHost& host) {
+TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string& targetPath,
+                                int layoutIndex, TConversionHost& host) {
+  // Before any question or file: a caller's mistake must not cost the user a target.
+  const TLayoutReportTexts& texts = LayoutDescription(layoutIndex).Texts;
+  StopRequested.store(false, std::memory_order_relaxed);
+
   if (sourcePath.empty() || targetPath.empty()) {
     host.PlayAttentionCue();
     host.ShowMessageBox(SpecifyFilenamesText, TMessageKind::Error, TMessageButtons::Ok);
-    return;
+    return {.Kind = TRunOutcomeKind::PathsMissing};
   }
   if (Files.FileExists(targetPath)) {
     host.PlayAttentionCue();
     if (host.ShowMessageBox(OverwriteQuestionText, TMessageKind::Confirmation,
                             TMessageButtons::YesNo) != TMessageAnswer::Yes) {
-      return;
+      return {.Kind = TRunOutcomeKind::Declined};
     }
   }
 
@@ -80,57 +62,95 @@ void TConversionRun::Run(const std::string& sourcePath, const std::string& targe
   const std::string firstLine(source.ReadLine());
   host.SetProgressMaxValue(lineCount);
 
-  const std::unique_ptr<TLayoutConverter> converter = Converters(layoutIndex, Settings);
-  const TLayoutReportTexts& texts = ReportTextsFor(layoutIndex);
+  const std::unique_ptr<TLayoutConverter> converter =
+      Converters(layoutIndex, Settings.DecimalSeparator);
   source.SetLineNumber(0);
 
   const auto logLine = [&](std::string_view rest) {
     if (!texts.WritesLogLines) return;
-    host.AppendLogLine(LogDateTimeText(Settings.Clock(), Settings.Formats) + std::string(rest));
+    host.AppendLogLine(LogDateTimeText(Settings.Now()) + std::string(rest));
   };
-  const auto closeBoth = [&] {
-    source.Close();
-    writer.Close();
+  const std::string fromTo =
+      "- Conversion FROM " + TrimmedPath(sourcePath) + " TO " + TrimmedPath(targetPath);
+  const auto hideProgress = [&] {
+    host.SetProgressPosition(0);
+    host.SetProgressVisible(false);
   };
 
   if (!converter->AcceptsFirstLine(firstLine)) {
-    closeBoth();
+    source.Close();
+    writer.Close();
     host.PlayAttentionCue();
-    logLine("- Unknown file format: " + std::string(TrimmedPath(sourcePath)));
+    logLine("- Unknown file format: " + TrimmedPath(sourcePath));
     host.ShowMessageBox(texts.UnknownFormat, TMessageKind::Warning, TMessageButtons::Ok);
-    return;
+    return {.Kind = TRunOutcomeKind::UnknownFormat};
   }
 
   converter->Start(firstLine, source, writer, host);
 
-  bool failed = false;
+  TWalkEnd end = TWalkEnd::Completed;
+  std::optional<TIoError> ioFailure;
+  bool wrongFormat = false;
   try {
-    converter->Walk(source, writer, host);
+    end = converter->Walk(source, writer, host, StopRequested);
+  } catch (const TIoError& failure) {
+    // A disk that fills up is not a fault of the source.
+    ioFailure = failure;
   } catch (...) {
-    // Whatever went wrong inside the walk is reported the same way, at the line it happened.
-    failed = true;
+    // Whatever else went wrong inside the walk is reported the same way, at the line it happened.
+    wrongFormat = true;
   }
 
-  if (failed) {
-    const std::string lineNumber = std::to_string(source.LineNumber());
-    closeBoth();
-    host.SetProgressPosition(0);
-    host.SetProgressVisible(false);
-    const std::string boxText = std::string(texts.WrongFormatBeforeLine) + lineNumber + ".";
-    logLine(": Wrong file format. File: " + std::string(TrimmedPath(sourcePath)) +
-            " Line No: " + lineNumber);
+  const std::int64_t lineNumber = source.LineNumber();
+  if (!ioFailure && end == TWalkEnd::Completed) {
+    source.Close();
+    // The last block goes out here, after a wrong line too; a full disk now is as much an I/O
+    // failure as in the walk, and it outranks the wrong line: not even the rows before it are
+    // there.
+    try {
+      writer.Close();
+    } catch (const TIoError& failure) {
+      ioFailure = failure;
+    }
+  }
+
+  if (ioFailure || end == TWalkEnd::Stopped) {
+    // What was written is not the conversion of the source and must not pass for it.
+    source.Close();
+    try {
+      writer.Discard();
+    } catch (const TIoError&) {  // NOLINT(bugprone-empty-catch): the failure below is the news
+    }
+    hideProgress();
     host.PlayAttentionCue();
-    host.ShowMessageBox(boxText, TMessageKind::Error, TMessageButtons::Ok);
-    return;
+    if (ioFailure) {
+      const std::string text = ErrorReportText(ioFailure->what());
+      logLine(fromTo + " failed: " + text);
+      host.ShowMessageBox(text, TMessageKind::Error, TMessageButtons::Ok);
+      return {.Kind = TRunOutcomeKind::IoFailure,
+              .FailureText = ioFailure->what(),
+              .IoCode = ioFailure->Code};
+    }
+    logLine(fromTo + " Stopped");
+    host.ShowMessageBox(texts.Stopped, TMessageKind::Warning, TMessageButtons::Ok);
+    return {.Kind = TRunOutcomeKind::Stopped};
   }
 
-  closeBoth();
+  if (wrongFormat) {
+    hideProgress();
+    logLine(": Wrong file format. File: " + TrimmedPath(sourcePath) +
+            " Line No: " + std::to_string(lineNumber));
+    host.PlayAttentionCue();
+    host.ShowMessageBox(std::string(texts.WrongFormatBeforeLine) + std::to_string(lineNumber) + ".",
+                        TMessageKind::Error, TMessageButtons::Ok);
+    return {.Kind = TRunOutcomeKind::WrongFormat, .Line = lineNumber};
+  }
+
   host.PlaySuccessCue();
-  logLine("- Conversion FROM " + std::string(TrimmedPath(sourcePath)) + " TO " +
-          std::string(TrimmedPath(targetPath)) + " Successfully completed");
+  logLine(fromTo + " Successfully completed");
   host.ShowMessageBox(texts.Success, TMessageKind::Information, TMessageButtons::Ok);
-  host.SetProgressPosition(0);
-  host.SetProgressVisible(false);
+  hideProgress();
+  return {.Kind = TRunOutcomeKind::Converted};
 }
 
 }  // namespace sondrix

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 #include "ConversionHost.h"
 #include "DateTimeText.h"
 #include "FileSystem.h"
+#include "LayoutCatalog.h"
 #include "LayoutConverter.h"
 
 namespace sondrix {
@@ -15,51 +18,64 @@ namespace sondrix {
 // What a run takes from the user's settings. Nothing is read from globals or the C locale.
 struct TRunSettings {
   std::string DecimalSeparator = ".";
-  TDateTimeFormats Formats;
-  TClock Clock = SystemLocalTime;
+  // The current moment in the user's short date and long time formats.
+  TMomentClock Now = [] { return TMomentText{"01.01.2000", "0:00:00", true}; };
 };
-
-// The texts a run reports in, one set per layout.
-struct TLayoutReportTexts {
-  std::string_view UnknownFormat;
-  std::string_view WrongFormatBeforeLine;  // followed by the line number and "."
-  std::string_view Success;
-  bool WritesLogLines;
-};
-
-inline constexpr int Layout511Index = 1;
-inline constexpr int Layout31Index = 2;
-
-const TLayoutReportTexts& ReportTextsFor(int layoutIndex);
 
 inline constexpr std::string_view SpecifyFilenamesText = "Specify source and target filenames.";
 inline constexpr std::string_view OverwriteQuestionText =
     "Target file already exists.\r\nData, contained in this file, will be lost.\r\nDo you wish "
     "to continue?";
 
-// Makes the converter of a layout index (1: layout 511, 2: layout 31).
-using TConverterFactory =
-    std::function<std::unique_ptr<TLayoutConverter>(int layoutIndex, const TRunSettings&)>;
+// How a run ended, for callers that act on it; the user has been told through the host.
+enum class TRunOutcomeKind {
+  Converted,
+  UnknownFormat,  // the layout rejected the first line
+  WrongFormat,    // a line the walk could not convert: Line
+  IoFailure,      // reading or writing failed inside the walk: FailureText
+  Stopped,        // RequestStop during the walk
+  Declined,       // the existing target was not to be overwritten
+  PathsMissing,   // a path was empty
+};
 
-std::unique_ptr<TLayoutConverter> MakeLayoutConverter(int layoutIndex,
-                                                      const TRunSettings& settings);
+struct TRunOutcome {
+  TRunOutcomeKind Kind = TRunOutcomeKind::Converted;
+  std::int64_t Line = 0;      // WrongFormat: the line the walk stopped at
+  std::string FailureText{};  // IoFailure: the text of the I/O failure
+  int IoCode = 0;             // IoFailure: its code
+};
+
+// Makes the converter of a layout index; tests hand in layouts of their own.
+using TConverterFactory = std::function<std::unique_ptr<TLayoutConverter>(
+    int layoutIndex, const std::string& decimalSeparator)>;
 
 // One press of Convert: path check, overwrite question, opening, count pass, first-line test,
-// start, the guarded walk, and the report. Every outcome is reported through the host; a failure
-// outside the walk leaves Run as an exception, with every file the run opened closed again.
+// start, the guarded walk, and the report. Every outcome is reported through the host and
+// returned; a failure outside the walk leaves Run as an exception, with every file the run
+// opened closed again.
 class TConversionRun {
  public:
   explicit TConversionRun(TRunSettings settings = {}, TFileSystem* files = nullptr,
                           TConverterFactory converters = MakeLayoutConverter);
+  // A copy would share the file system of the original.
+  TConversionRun(const TConversionRun&) = delete;
+  TConversionRun& operator=(const TConversionRun&) = delete;
 
-  void Run(const std::string& sourcePath, const std::string& targetPath, int layoutIndex,
-           TConversionHost& host);
+  TRunOutcome Run(const std::string& sourcePath, const std::string& targetPath, int layoutIndex,
+                  TConversionHost& host);
+
+  // Ends the current walk before its next row; the run then removes its target and reports the
+  // stop. Safe from a signal handler and from another thread. A request made while no walk is
+  // under way is forgotten when the next run starts.
+  void RequestStop() noexcept { StopRequested.store(true, std::memory_order_relaxed); }
 
  private:
   TRunSettings Settings;
   TPosixFileSystem OwnFiles;
   TFileSystem& Files;
   TConverterFactory Converters;
+  std::atomic<bool> StopRequested{false};
+  static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the flag");
 };
 
 }  // namespace sondrix

@@ -132,12 +132,10 @@ double RoundToThousandths(double value) {
 }
 
 std::string NumberText(double value, std::string_view decimalSeparator) {
-  if (value == 0.0 || !std::isfinite(value)) {
-    // Zero of either sign is "0"; the arithmetic above never lets a NaN or an infinity through.
-    if (value == 0.0) return "0";
-    if (std::isnan(value)) return "NAN";
-    return value < 0 ? "-INF" : "INF";
-  }
+  // Zero of either sign is "0".
+  if (value == 0.0) return "0";
+  // The arithmetic above never lets a NaN or an infinity through; a caller that did is wrong.
+  if (!std::isfinite(value)) throw TConversionError("NumberText: not a finite number");
 
   if (std::string text; ThousandthsText(value, decimalSeparator, text)) return text;
 

@@ -108,6 +108,20 @@ void TPosixFileSystem::Close(int fd) {
   if (::close(fd) != 0 && errno != EINTR) throw TIoError::FromErrno(errno, {});
 }
 
+void TPosixFileSystem::RemoveOpenFile(const std::string& path, int fd) {
+  struct stat open {};
+  struct stat named {};
+  if (::fstat(fd, &open) != 0 || !S_ISREG(open.st_mode)) return;
+  if (::stat(path.c_str(), &named) != 0) return;
+  if (named.st_dev != open.st_dev || named.st_ino != open.st_ino) return;
+  struct stat link {};
+  // Through a symbolic link only the file's content is ours to drop, not the link.
+  const bool viaLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  if (viaLink ? ::ftruncate(fd, 0) != 0 : ::unlink(path.c_str()) != 0) {
+    throw TIoError::FromErrno(errno, path);
+  }
+}
+
 TFileHandle::TFileHandle(TFileHandle&& other) noexcept
     : Files(other.Files), Fd(std::exchange(other.Fd, -1)) {}
 

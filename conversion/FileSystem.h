@@ -31,6 +31,11 @@ class TFileSystem {
   virtual void Write(int fd, std::span<const char> bytes) = 0;
 
   virtual void Close(int fd) = 0;
+
+  // Removes the path if it still names the regular file open on `fd`; a device, a pipe or a
+  // file that has since been replaced is left alone. For a target that must not look like a
+  // result.
+  virtual void RemoveOpenFile(const std::string& path, int fd) = 0;
 };
 
 // The real files, through POSIX calls.
@@ -42,6 +47,7 @@ class TPosixFileSystem final : public TFileSystem {
   std::size_t Read(int fd, std::span<char> buffer) override;
   void Write(int fd, std::span<const char> bytes) override;
   void Close(int fd) override;
+  void RemoveOpenFile(const std::string& path, int fd) override;
 };
 
 // Owns one descriptor of a TFileSystem and closes it when dropped.

@@ -13,26 +13,38 @@ inline constexpr TFieldSpec Layout31Fields[3] = {{3, 5, 1}, {8, 5, 3}, {13, 5, 3
 
 inline constexpr std::string_view Layout31BlankPatterns[] = {"     "};
 
+// The first 14 columns of the layout-511 header.
+inline constexpr std::string_view Layout31Header =
+    "Cruise\tStation\tType\tmon/day/yr\thh:mm\tLongitude [degrees_east]\tLatitude "
+    "[degrees_north]\tBot. Depth [m]\tDepth [m]\tQF\tTemperature [C]\tQF\tSalinity "
+    "[promille]\tQF";
+
 // Station records "31" in columns 1-2 announcing count data records "32" of depth,
 // temperature and salinity, cut as read.
-class TLayout31Converter final : public TLayoutConverter {
+class TLayout31Converter final : public TStationLayoutConverter {
  public:
+  static constexpr TLayoutDescription Layout{
+      "31",
+      Layout31Header,
+      {"Неизвестный формат файла.", "Неверный формат файла.\rСтрока ", "Преобразование завершено.",
+       "Преобразование остановлено.", false}};
+
+  // The first-line rule, which detection uses too.
+  static bool IsStationRecord(std::string_view line);
+
   explicit TLayout31Converter(std::string decimalSeparator);
 
-  bool AcceptsFirstLine(std::string_view firstLine) const override;
-  void Start(std::string_view firstLine, TSourceText& source, TOdvSheetWriter& writer,
-             TConversionHost& host) override;
-  void Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host) override;
+  bool AcceptsFirstLine(std::string_view firstLine) const override {
+    return IsStationRecord(firstLine);
+  }
 
  private:
-  // Checks the station record, rebuilds the station part and returns the number of data records.
-  std::int32_t ReadStation(std::string_view line);
-  // Longitude or latitude: the number text and a TAB onto the station part.
-  void ConvertDataRecord(std::string_view line, TOdvSheetWriter& writer);
+  void BuildCruiseLabel(std::string_view firstLine, std::string& cruiseLabel) const override;
+  std::int64_t ReadStation(std::string_view line, std::string& stationPart) override;
+  void ConvertDataRecord(std::string_view line, std::string_view cruiseLabel,
+                         std::string_view stationPart, TOdvSheetWriter& writer) override;
 
   std::string DecimalSeparator;
-  std::string CruiseLabel;
-  std::string StationPart;
 };
 
 }  // namespace sondrix

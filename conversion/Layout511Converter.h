@@ -17,26 +17,40 @@ inline constexpr TFieldSpec Layout511Fields[17] = {
 
 inline constexpr std::string_view Layout511BlankPatterns[] = {"   ", "    ", "     "};
 
+inline constexpr std::string_view Layout511Header =
+    "Cruise\tStation\tType\tmon/day/yr\thh:mm\tLongitude [degrees_east]\tLatitude "
+    "[degrees_north]\tBot. Depth [m]\tDepth [m]\tQF\tTemperature [C]\tQF\tSalinity "
+    "[promille]\tQF\tO2 [mg-at/l]\tQF\tPH [pH]\tQF\tAlc [mg-ecv/l]\tQF\tPO4 [mg-at/l]\tQF\tPSum "
+    "[mg-at/l]\tQF\tSiO3 [mg-at/l]\tQF\tSi [mg-at/l]\tQF\tNO2 [mg-at/l]\tQF\tNO3 "
+    "[mg-at/l]\tQF\tTotNIT [mg-at/l]\tQF\tNH4 [mg-at/l]\tQF\tH2S [mg-at/l]\tQF\tCLOROPHILL_A "
+    "[mg-at/l]\tQF\tOkisl [ml-g/l]\tQF";
+
 // Station records "511" in columns 6-8 announcing count - 1 data records "512", each brought to
 // 76 characters before its 17 fields are cut.
-class TLayout511Converter final : public TLayoutConverter {
+class TLayout511Converter final : public TStationLayoutConverter {
  public:
+  static constexpr TLayoutDescription Layout{
+      "511",
+      Layout511Header,
+      {"Unknown file format", "Wrong file format.\rLine No ", "Conversion successfully completed",
+       "Conversion stopped.", true}};
+
+  // The first-line rule, which detection uses too.
+  static bool IsStationRecord(std::string_view line);
+
   explicit TLayout511Converter(std::string decimalSeparator);
 
-  bool AcceptsFirstLine(std::string_view firstLine) const override;
-  void Start(std::string_view firstLine, TSourceText& source, TOdvSheetWriter& writer,
-             TConversionHost& host) override;
-  void Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host) override;
+  bool AcceptsFirstLine(std::string_view firstLine) const override {
+    return IsStationRecord(firstLine);
+  }
 
  private:
-  // Checks the station record, rebuilds the station part and returns the number of data records.
-  std::int64_t ReadStation(std::string_view line);
-  // Longitude or latitude: the number text and a TAB onto the station part.
-  void ConvertDataRecord(std::string_view line, TOdvSheetWriter& writer);
+  void BuildCruiseLabel(std::string_view firstLine, std::string& cruiseLabel) const override;
+  std::int64_t ReadStation(std::string_view line, std::string& stationPart) override;
+  void ConvertDataRecord(std::string_view line, std::string_view cruiseLabel,
+                         std::string_view stationPart, TOdvSheetWriter& writer) override;
 
   std::string DecimalSeparator;
-  std::string CruiseLabel;
-  std::string StationPart;
   std::string Record;  // a short data record brought to full width
 };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace sondrix {
@@ -7,6 +10,24 @@ namespace sondrix {
 class TSourceText;
 class TOdvSheetWriter;
 class TConversionHost;
+
+// The texts a run reports in, one set per layout.
+struct TLayoutReportTexts {
+  std::string_view UnknownFormat;
+  std::string_view WrongFormatBeforeLine;  // followed by the line number and "."
+  std::string_view Success;
+  std::string_view Stopped;
+  bool WritesLogLines;
+};
+
+// What a layout is, apart from how it cuts its records.
+struct TLayoutDescription {
+  std::string_view Name;  // the station record's type code, "511"
+  std::string_view Header;
+  TLayoutReportTexts Texts;
+};
+
+enum class TWalkEnd { Completed, Stopped };
 
 // What a run needs from a source layout.
 class TLayoutConverter {
@@ -20,7 +41,36 @@ class TLayoutConverter {
                      TConversionHost& host) = 0;
 
   // Converts the whole source from its first line; raises on the first line it cannot convert.
-  virtual void Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host) = 0;
+  // Looks at `stop` before every row and ends early once it is set.
+  virtual TWalkEnd Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host,
+                        const std::atomic<bool>& stop) = 0;
+};
+
+// The walk that both layouts share: a station record announces how many data records follow,
+// and each data record becomes one row. A layout says how to read its two kinds of record.
+class TStationLayoutConverter : public TLayoutConverter {
+ public:
+  void Start(std::string_view firstLine, TSourceText& source, TOdvSheetWriter& writer,
+             TConversionHost& host) final;
+  TWalkEnd Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host,
+                const std::atomic<bool>& stop) final;
+
+ protected:
+  explicit TStationLayoutConverter(std::string_view header) : Header(header) {}
+
+  // The first cells of every row, ending in a TAB.
+  virtual void BuildCruiseLabel(std::string_view firstLine, std::string& cruiseLabel) const = 0;
+  // Checks the station record, builds the station part of its rows and returns the number of
+  // data records it announces.
+  virtual std::int64_t ReadStation(std::string_view line, std::string& stationPart) = 0;
+  // Checks the data record and writes its row.
+  virtual void ConvertDataRecord(std::string_view line, std::string_view cruiseLabel,
+                                 std::string_view stationPart, TOdvSheetWriter& writer) = 0;
+
+ private:
+  std::string_view Header;
+  std::string CruiseLabel;
+  std::string StationPart;
 };
 
 }  // namespace sondrix

@@ -16,7 +16,7 @@ std::size_t MaxCellSize(std::string_view line, const TFieldSpec& spec) {
 }
 
 // Writes the cell of the field `spec` of `line` at `out`, which has room for MaxCellSize;
-// returns its end. The bytes are those of AppendCell with DecodeField's result.
+// returns its end: TAB, the text of DecodeField (one blank for a blank field), TAB, "1".
 char* PutCell(char* out, std::string_view line, const TFieldSpec& spec, TBlankPatterns blanks) {
   const std::string_view field = ColumnText(line, spec.StartColumn, spec.Length);
   *out++ = '\t';
@@ -48,22 +48,13 @@ TOdvSheetWriter::~TOdvSheetWriter() {
 void TOdvSheetWriter::Open(const std::string& path) {
   File = TFileHandle();
   Used = 0;
+  Path = path;
   File = TFileHandle(Files, Files.OpenForWriting(path));
 }
 
 void TOdvSheetWriter::WriteHeader(std::string_view header) {
   Append(header);
   Append(LineEnd);
-}
-
-void TOdvSheetWriter::AppendCell(std::string& dataPart, const TDecodedField& field) {
-  dataPart += '\t';
-  if (field.IsBlank) {
-    dataPart += ' ';
-  } else {
-    dataPart += field.Text;
-  }
-  dataPart += "\t1";
 }
 
 void TOdvSheetWriter::AppendCell(std::string& dataPart, std::string_view line,
@@ -125,13 +116,18 @@ void TOdvSheetWriter::Flush() {
 
 void TOdvSheetWriter::Close() {
   if (!File.IsOpen()) return;
-  try {
-    Flush();
-  } catch (...) {
-    File = TFileHandle();
-    throw;
-  }
+  // A failed write leaves the file open, so that the caller can still Discard it.
+  Flush();
   File.Close();
+}
+
+void TOdvSheetWriter::Discard() {
+  if (!File.IsOpen()) return;
+  Used = 0;
+  // Closed whatever the removal does; its failure is still the caller's to hear.
+  TFileHandle file = std::move(File);
+  Files.RemoveOpenFile(Path, file.Descriptor());
+  file.Close();
 }
 
 }  // namespace sondrix

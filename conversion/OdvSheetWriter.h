@@ -11,20 +11,6 @@
 
 namespace sondrix {
 
-inline constexpr std::string_view Layout511Header =
-    "Cruise\tStation\tType\tmon/day/yr\thh:mm\tLongitude [degrees_east]\tLatitude "
-    "[degrees_north]\tBot. Depth [m]\tDepth [m]\tQF\tTemperature [C]\tQF\tSalinity "
-    "[promille]\tQF\tO2 [mg-at/l]\tQF\tPH [pH]\tQF\tAlc [mg-ecv/l]\tQF\tPO4 [mg-at/l]\tQF\tPSum "
-    "[mg-at/l]\tQF\tSiO3 [mg-at/l]\tQF\tSi [mg-at/l]\tQF\tNO2 [mg-at/l]\tQF\tNO3 "
-    "[mg-at/l]\tQF\tTotNIT [mg-at/l]\tQF\tNH4 [mg-at/l]\tQF\tH2S [mg-at/l]\tQF\tCLOROPHILL_A "
-    "[mg-at/l]\tQF\tOkisl [ml-g/l]\tQF";
-
-// The first 14 columns of the layout-511 header.
-inline constexpr std::string_view Layout31Header = Layout511Header.substr(0, 156);
-
-static_assert(Layout511Header.size() == 402);
-static_assert(Layout31Header.ends_with("Salinity [promille]\tQF"));
-
 // Writes the ODV spreadsheet: a header row, then rows, every line ending in CR LF. Output goes
 // out in large blocks; the bytes of the file do not depend on the block size.
 class TOdvSheetWriter {
@@ -42,9 +28,8 @@ class TOdvSheetWriter {
 
   void WriteHeader(std::string_view header);
 
-  // TAB, the value (" " for a blank field), TAB, "1".
-  static void AppendCell(std::string& dataPart, const TDecodedField& field);
-  // The same cell for the field `spec` of `line`, decoded straight into the data part.
+  // TAB, the value (" " for a blank field), TAB, "1": the cell of the field `spec` of `line`,
+  // decoded straight into the data part.
   static void AppendCell(std::string& dataPart, std::string_view line, const TFieldSpec& spec,
                          TBlankPatterns blanks);
 
@@ -55,8 +40,13 @@ class TOdvSheetWriter {
   void WriteRow(std::string_view cruiseLabel, std::string_view stationPart, std::string_view line,
                 std::span<const TFieldSpec> fields, TBlankPatterns blanks);
 
-  // Writes out the rest and closes; a failure of either is raised, and the file is closed.
+  // Writes out the rest and closes; a failure of either is raised. After a failed write the file
+  // stays open for Discard, or for the destructor to close.
   void Close();
+
+  // Drops what is held back, removes the file this writer created or emptied (see
+  // TFileSystem::RemoveOpenFile) and closes it: what is left would look like a result.
+  void Discard();
 
   bool IsOpen() const { return File.IsOpen(); }
 
@@ -66,6 +56,7 @@ class TOdvSheetWriter {
 
   TFileSystem& Files;
   TFileHandle File;
+  std::string Path;
   std::vector<char> Block;
   std::size_t Used = 0;
 };

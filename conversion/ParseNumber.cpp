@@ -1,6 +1,5 @@
 #include "ParseNumber.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -140,7 +139,6 @@ std::optional<long double> TryParseReal(std::string_view text, std::string_view 
       // The C library rounds a long digit string correctly; no decimal point in it, so its
       // locale plays no part.
       const std::string exact = digits + "e" + std::to_string(scale);
-      errno = 0;
       value = std::strtold(exact.c_str(), nullptr);
       if (std::isinf(value)) return std::nullopt;
     }

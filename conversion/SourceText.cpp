@@ -80,7 +80,16 @@ bool TSourceText::AtEnd() {
 }
 
 std::string_view TSourceText::ReadLine() {
-  Pending.clear();
+  return NextLine<true>();
+}
+
+void TSourceText::SkipLine() {
+  NextLine<false>();
+}
+
+template <bool KeepText>
+std::string_view TSourceText::NextLine() {
+  if constexpr (KeepText) Pending.clear();
   if (AtEnd()) {
     ++Line;
     return {};
@@ -91,36 +100,18 @@ std::string_view TSourceText::ReadLine() {
     const std::size_t length = end.TextEnd - Begin;
     if (end.Found) {
       Begin = end.AtEndMark ? end.TextEnd : end.TextEnd + 1;
-      const std::size_t kept = DropCarriageReturns(text, length);
       ++Line;
+      if constexpr (!KeepText) return {};
+      const std::size_t kept = DropCarriageReturns(text, length);
       if (Pending.empty()) return {text, kept};
       Pending.append(text, kept);
       return Pending;
     }
     // The line crosses the end of the buffer: keep what we have and read on.
-    Pending.append(text, DropCarriageReturns(text, length));
+    if constexpr (KeepText) Pending.append(text, DropCarriageReturns(text, length));
     if (!Fill()) {
       ++Line;
-      return Pending;
-    }
-  }
-}
-
-void TSourceText::SkipLine() {
-  if (AtEnd()) {
-    ++Line;
-    return;
-  }
-  for (;;) {
-    const TLineEnd end = FindLineEnd(Buffer.data(), Begin, End, EndMarkAt);
-    if (end.Found) {
-      Begin = end.AtEndMark ? end.TextEnd : end.TextEnd + 1;
-      ++Line;
-      return;
-    }
-    if (!Fill()) {
-      ++Line;
-      return;
+      return KeepText ? std::string_view(Pending) : std::string_view();
     }
   }
 }

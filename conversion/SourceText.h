@@ -44,6 +44,9 @@ class TSourceText {
   void SetLineNumber(std::int64_t lineNumber) { Line = lineNumber; }
 
  private:
+  // ReadLine, or SkipLine when the text is not wanted.
+  template <bool KeepText>
+  std::string_view NextLine();
   bool Fill();
   void ResetBuffer();
 

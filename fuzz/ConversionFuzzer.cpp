@@ -23,7 +23,7 @@ namespace {
 
 constexpr int LayoutIndex = SONDRIX_FUZZ_LAYOUT;
 constexpr bool Is511 = LayoutIndex == Layout511Index;
-constexpr std::string_view Header = Is511 ? Layout511Header : Layout31Header;
+const TLayoutDescription& Layout = LayoutDescription(LayoutIndex);
 constexpr std::size_t RowTabs = Is511 ? 41 : 13;
 
 // Keeps what the invariants need, and checks on the way what the run may ask of a host.
@@ -84,13 +84,12 @@ bool FirstLineAccepted(const std::vector<std::string>& lines) {
 }
 
 std::string WrongFormatText(std::int64_t line) {
-  return std::string(ReportTextsFor(LayoutIndex).WrongFormatBeforeLine) + std::to_string(line) +
-         ".";
+  return std::string(Layout.Texts.WrongFormatBeforeLine) + std::to_string(line) + ".";
 }
 
 void CheckRows(std::string_view target, std::string_view source, std::int64_t steps) {
   const std::vector<std::string_view> rows = SplitRows(target);
-  Check(!rows.empty() && rows.front() == Header, "the target starts with the header row");
+  Check(!rows.empty() && rows.front() == Layout.Header, "the target starts with the header row");
   Check(static_cast<std::int64_t>(rows.size()) - 1 == steps, "one progress step per row");
   // TABs in the source land in the copied columns; without them every row has the header's
   // shape: the same cruise label throughout and "1" in every flag column.
@@ -131,11 +130,11 @@ int ConvertOne(const std::uint8_t* data, std::size_t size) {
   files.ReadChunk = size % 3 == 0 ? 0 : 1 + size % 29;
 
   TRunSettings settings;
-  settings.Clock = [] { return TLocalDateTime{2004, 5, 12, 14, 3, 27}; };
-  settings.Formats = {"dd.MM.yyyy", "H:mm:ss"};
+  settings.Now = [] { return TMomentText{"12.05.2004", "14:03:27", false}; };
   TCheckingHost host;
+  TRunOutcome outcome;
   try {
-    TConversionRun(settings, &files).Run("st.dat", "st.txt", LayoutIndex, host);
+    outcome = TConversionRun(settings, &files).Run("st.dat", "st.txt", LayoutIndex, host);
   } catch (const std::exception& failure) {
     Check(false, "a run over readable, writable files reports its own outcome", failure.what());
   }
@@ -147,29 +146,33 @@ int ConvertOne(const std::uint8_t* data, std::size_t size) {
   Check(host.LogLines == (Is511 ? 1 : 0), "layout 511 logs each outcome once, layout 31 never");
   const std::string& target = files.Files.at("st.txt");
 
-  switch (host.BoxKind) {
-    case TMessageKind::Warning:
-      Check(host.BoxText == ReportTextsFor(LayoutIndex).UnknownFormat, "unrecognised text");
+  switch (outcome.Kind) {
+    case TRunOutcomeKind::UnknownFormat:
+      Check(host.BoxKind == TMessageKind::Warning, "unrecognised: a warning");
+      Check(host.BoxText == Layout.Texts.UnknownFormat, "unrecognised text");
       Check(!FirstLineAccepted(lines), "only a foreign first line is unrecognised");
       Check(target.empty(), "an unrecognised source leaves a zero-byte target");
       Check(host.Steps == 0, "no progress for an unrecognised source");
       return 0;
-    case TMessageKind::Information:
-      Check(host.BoxText == ReportTextsFor(LayoutIndex).Success, "success text");
+    case TRunOutcomeKind::Converted:
+      Check(host.BoxKind == TMessageKind::Information, "converted: an information box");
+      Check(host.BoxText == Layout.Texts.Success, "success text");
       Check(host.Steps <= lineCount, "a row for each data record, no more");
       break;
-    case TMessageKind::Error: {
-      const std::string_view prefix = ReportTextsFor(LayoutIndex).WrongFormatBeforeLine;
-      Check(host.BoxText.starts_with(prefix), "wrong-format text", host.BoxText);
-      const std::int64_t line = std::stoll(host.BoxText.substr(prefix.size()));
+    case TRunOutcomeKind::WrongFormat: {
+      const std::int64_t line = outcome.Line;
+      Check(host.BoxKind == TMessageKind::Error, "wrong format: an error box");
       Check(host.BoxText == WrongFormatText(line), "wrong-format text ends with the number");
       Check(line >= 1 && line <= lineCount + 1, "the failing line exists or follows the last",
             "line " + std::to_string(line) + " of " + std::to_string(lineCount));
       Check(host.Steps < line, "rows come only from lines before the failing one");
       break;
     }
-    case TMessageKind::Confirmation:
-      Check(false, "no report shown");
+    case TRunOutcomeKind::IoFailure:
+    case TRunOutcomeKind::Stopped:
+    case TRunOutcomeKind::Declined:
+    case TRunOutcomeKind::PathsMissing:
+      Check(false, "files in memory neither fail nor exist, and nothing stops the run");
   }
   Check(FirstLineAccepted(lines), "an accepted first line is walked");
   Check(host.Position == 0 && !host.Visible, "the report resets and hides the indicator");

@@ -68,4 +68,10 @@ void TMemoryFileSystem::Close(int fd) {
   if (Open.erase(fd) == 0) Misuse("close of a descriptor not open", fd);
 }
 
+void TMemoryFileSystem::RemoveOpenFile(const std::string& path, int fd) {
+  const TOpenFile& file = Descriptor(fd, true);
+  if (file.Path != path) Misuse("removal of a path other than the open file's", fd);
+  Files.erase(path);
+}
+
 }  // namespace sondrix::fuzz

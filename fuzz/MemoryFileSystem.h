@@ -21,6 +21,7 @@ class TMemoryFileSystem final : public TFileSystem {
   std::size_t Read(int fd, std::span<char> buffer) override;
   void Write(int fd, std::span<const char> bytes) override;
   void Close(int fd) override;
+  void RemoveOpenFile(const std::string& path, int fd) override;
 
   std::size_t OpenCount() const { return Open.size(); }
 

@@ -112,7 +112,7 @@ std::vector<TOutcomeCase> OutcomeCases() {
       {.Name = "Layout31Converted",
        .Source = Source31(),
        .ExitStatus = 0,
-       .Message = std::string(ReportTextsFor(Layout31Index).Success),
+       .Message = std::string(TLayout31Converter::Layout.Texts.Success),
        .TargetAfter = Target31()},
       {.Name = "LineWith511AndWith31IsLayout511",
        .Source = Lines({"31" + Station511().substr(2), Data511()}),
@@ -123,7 +123,7 @@ std::vector<TOutcomeCase> OutcomeCases() {
        .Source = Source511(),
        .Options = {"--layout", "31"},
        .ExitStatus = 2,
-       .Message = std::string(ReportTextsFor(Layout31Index).UnknownFormat),
+       .Message = std::string(TLayout31Converter::Layout.Texts.UnknownFormat),
        .TargetAfter = ""},
       {.Name = "Layout511ForcedOnLayout31Source",
        .Source = Source31(),
@@ -135,7 +135,7 @@ std::vector<TOutcomeCase> OutcomeCases() {
        .Source = Source31(),
        .Options = {"-l", "auto"},
        .ExitStatus = 0,
-       .Message = std::string(ReportTextsFor(Layout31Index).Success),
+       .Message = std::string(TLayout31Converter::Layout.Texts.Success),
        .TargetAfter = Target31()},
       {.Name = "UnrecognisedFirstLineInLayout511Words",
        .Source = Lines({"hello"}),
@@ -356,7 +356,7 @@ TEST_P(SondrixConvertBatch, ConvertsEveryFileAndExitsWithTheWorstStatus) {
         break;
       case TFileKind::Converted31:
         WriteFile(source, Source31());
-        expectedErrors += Message(source, ReportTextsFor(Layout31Index).Success);
+        expectedErrors += Message(source, TLayout31Converter::Layout.Texts.Success);
         expectedTarget = Target31();
         break;
       case TFileKind::WrongFormat:
@@ -590,8 +590,8 @@ TEST_F(SondrixConvertLocale, SeparatorAndLogFormatsComeFromTheEnvironment) {
        {},
        ",",
        R"(\d\d/\d\d/\d\d( \d\d:\d\d:\d\d)?)"},
-      // A locale the system lacks cannot be read: the defaults stand.
-      {"MissingLocale", {"LC_ALL=xx_XX.UTF-8"}, {}, ".", R"(\d\d\.\d\d\.\d{4}( \d?\d:\d\d:\d\d)?)"},
+      // A locale the system lacks leaves the C library at "C", whose formats stand.
+      {"MissingLocale", {"LC_ALL=xx_XX.UTF-8"}, {}, ".", R"(\d\d/\d\d/\d\d( \d\d:\d\d:\d\d)?)"},
   };
   const std::string source = Write("st.dat", Source511());
   for (const TCase& row : cases) {

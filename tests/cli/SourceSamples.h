@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "OdvSheetWriter.h"
+#include "Layout31Converter.h"
+#include "Layout511Converter.h"
 #include "TestSupport.h"
 
 // Small sources of both layouts and the targets the engine makes of them.

@@ -39,8 +39,10 @@ class TTestConverter final : public TLayoutConverter {
     if (FailInStart) throw std::runtime_error("Start failed");
     source.Rewind();
   }
-  void Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host) override {
+  TWalkEnd Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host,
+                const std::atomic<bool>& stop) override {
     while (!source.AtEnd()) {
+      if (stop) return TWalkEnd::Stopped;
       const std::string line(source.ReadLine());
       if (line == "bad") throw TConversionError("bad line");
       if (line == "row") {
@@ -48,6 +50,7 @@ class TTestConverter final : public TLayoutConverter {
         host.StepProgress();
       }
     }
+    return TWalkEnd::Completed;
   }
 
  private:
@@ -58,18 +61,19 @@ class ConversionRunTest : public testing::Test {
  protected:
   TRunSettings Settings() const {
     TRunSettings settings;
-    settings.Formats = {"dd.MM.yyyy", "H:mm:ss"};
-    settings.Clock = [] { return test::FixedTime(); };
+    settings.Now = test::FixedMoment;
     return settings;
   }
 
-  void Run(const std::string& source, const std::string& target, int layoutIndex = 1,
-           bool failInStart = false) {
-    TConversionRun run(Settings(), nullptr, [failInStart](int, const TRunSettings&) {
+  TRunOutcome Run(const std::string& source, const std::string& target, int layoutIndex = 1,
+                  bool failInStart = false) {
+    TConversionRun run(Settings(), nullptr, [failInStart](int, const std::string&) {
       return std::make_unique<TTestConverter>(failInStart);
     });
-    run.Run(source, target, layoutIndex, Host);
+    return run.Run(source, target, layoutIndex, Host);
   }
+
+  const std::string Question = "box confirmation yesno: " + std::string(OverwriteQuestionText);
 
   TTempDir Dir;
   std::string Source = Dir.Path("st.dat");
@@ -82,7 +86,7 @@ TEST_F(ConversionRunTest, EmptyPathsAskForBothNames) {
   for (const auto& [source, target] :
        {std::pair<std::string, std::string>{"", ""}, {Source, ""}, {"", Target}}) {
     Host.Calls.clear();
-    Run(source, target);
+    EXPECT_EQ(Run(source, target).Kind, TRunOutcomeKind::PathsMissing);
     EXPECT_EQ(Host.Calls,
               (Calls{"cue attention", "box error ok: Specify source and target filenames."}));
   }
@@ -93,7 +97,7 @@ TEST_F(ConversionRunTest, NoToTheQuestionChangesNothing) {
   WriteFile(Source, "HEAD\r\nrow\r\n");
   WriteFile(Target, "precious");
   Host.Answers = {TMessageAnswer::No};
-  Run(Source, Target);
+  EXPECT_EQ(Run(Source, Target).Kind, TRunOutcomeKind::Declined);
   EXPECT_EQ(Host.Calls,
             (Calls{"cue attention",
                    "box confirmation yesno: Target file already exists.\r\nData, "
@@ -105,10 +109,10 @@ TEST_F(ConversionRunTest, YesOverwritesAndSucceeds) {
   WriteFile(Source, "HEAD\r\nrow\r\nrow\r\n");
   WriteFile(Target, "old content, longer than the new one will be........................");
   Host.Answers = {TMessageAnswer::Yes};
-  Run(Source, Target);
+  EXPECT_EQ(Run(Source, Target).Kind, TRunOutcomeKind::Converted);
   EXPECT_EQ(
       Host.Calls,
-      (Calls{"cue attention", Host.Calls[1], "max 3", "visible 1", "step", "cue success",
+      (Calls{"cue attention", Question, "max 3", "visible 1", "step", "cue success",
              "log: 12.05.2004 14:03:27- Conversion FROM " + Source + " TO " + Target +
                  " Successfully completed",
              "box information ok: Conversion successfully completed", "position 0", "visible 0"}));
@@ -127,8 +131,8 @@ TEST_F(ConversionRunTest, LogLinesShowPathsTrimmed) {
 TEST_F(ConversionRunTest, UnrecognisedFirstLineLeavesAnEmptyTarget) {
   WriteFile(Source, "NOPE\r\nrow\r\n");
   WriteFile(Target, "old");
-  Run(Source, Target);
-  EXPECT_EQ(Host.Calls, (Calls{"cue attention", Host.Calls[1], "max 2", "cue attention",
+  EXPECT_EQ(Run(Source, Target).Kind, TRunOutcomeKind::UnknownFormat);
+  EXPECT_EQ(Host.Calls, (Calls{"cue attention", Question, "max 2", "cue attention",
                                "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
                                "box warning ok: Unknown file format"}));
   EXPECT_EQ(ReadFile(Target), "");
@@ -146,7 +150,9 @@ TEST_F(ConversionRunTest, EmptySourceIsUnrecognised) {
 TEST_F(ConversionRunTest, WrongFormatReportsTheLineAndKeepsEarlierRows) {
   WriteFile(Source, "HEAD\r\nrow\r\nbad\r\nrow\r\n");
   Host.MaxValue = 100;
-  Run(Source, Target);
+  const TRunOutcome outcome = Run(Source, Target);
+  EXPECT_EQ(outcome.Kind, TRunOutcomeKind::WrongFormat);
+  EXPECT_EQ(outcome.Line, 3);
   EXPECT_EQ(Host.Calls,
             (Calls{"max 4", "visible 1", "step", "position 0", "visible 0",
                    "log: 12.05.2004 14:03:27: Wrong file format. File: " + Source + " Line No: 3",
@@ -178,9 +184,9 @@ TEST_F(ConversionRunTest, Layout31ReportsInRussianWithoutLogLines) {
 TEST_F(ConversionRunTest, MidnightLogLineHoldsTheDateAlone) {
   WriteFile(Source, "NOPE\r\n");
   TRunSettings settings = Settings();
-  settings.Clock = [] { return test::FixedTime(0, 0, 0); };
+  settings.Now = [] { return TMomentText{"12.05.2004", "0:00:00", true}; };
   TConversionRun run(settings, nullptr,
-                     [](int, const TRunSettings&) { return std::make_unique<TTestConverter>(); });
+                     [](int, const std::string&) { return std::make_unique<TTestConverter>(); });
   run.Run(Source, Target, 1, Host);
   EXPECT_EQ(Host.Calls[2], "log: 12.05.2004- Unknown file format: " + Source);
 }
@@ -257,18 +263,82 @@ TEST_F(ConversionRunTest, IoFailuresCarryTheirCodesAndTexts) {
   EXPECT_EQ(ReadFile(Source), "HEAD\r\nrow\r\n");
 }
 
-TEST_F(ConversionRunTest, FullDiskFailsInTheSuccessReport) {
+// The last block goes out when the run closes the target; a full disk there is an I/O failure,
+// reported as such, and a device is never removed.
+TEST_F(ConversionRunTest, FullDiskAtTheEndIsReportedAsAnIoFailure) {
   WriteFile(Source, "HEAD\r\nrow\r\n");
   Host.Answers = {TMessageAnswer::Yes};
-  try {
-    Run(Source, "/dev/full");
-    FAIL() << "expected an I/O failure";
-  } catch (const TIoError& error) {
-    EXPECT_EQ(error.Code, 112);
-    EXPECT_STREQ(error.what(), "I/O error 112");
+  const TRunOutcome outcome = Run(Source, "/dev/full");
+  EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
+  EXPECT_EQ(outcome.IoCode, 112);
+  EXPECT_EQ(outcome.FailureText, "I/O error 112");
+  EXPECT_EQ(Host.Calls, (Calls{"cue attention", Question, "max 2", "visible 1", "step",
+                               "position 0", "visible 0", "cue attention",
+                               "log: 12.05.2004 14:03:27- Conversion FROM " + Source +
+                                   " TO /dev/full failed: I/O error 112.",
+                               "box error ok: I/O error 112."}));
+  EXPECT_FALSE(Host.Visible);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+// A host that asks the run to stop once it has seen a number of rows, as a window's close
+// button or a terminal's Ctrl-C would.
+class TStoppingHost final : public TRecordingHost {
+ public:
+  TStoppingHost(TConversionRun& run, std::int64_t stopAfter) : Run(run), StopAfter(stopAfter) {}
+  void StepProgress() override {
+    TRecordingHost::StepProgress();
+    if (Steps == StopAfter) Run.RequestStop();
   }
-  // The question, the count and the walk; the report stops at the failing close.
-  EXPECT_EQ(Host.Calls, (Calls{"cue attention", Host.Calls[1], "max 2", "visible 1", "step"}));
+
+ private:
+  TConversionRun& Run;
+  std::int64_t StopAfter;
+};
+
+TEST_F(ConversionRunTest, StopEndsTheWalkAndRemovesTheTarget) {
+  const std::string content = "HEAD\r\nrow\r\nrow\r\nrow\r\n";
+  WriteFile(Source, content);
+  for (const int layoutIndex : {Layout511Index, Layout31Index}) {
+    SCOPED_TRACE(layoutIndex);
+    TConversionRun run(Settings(), nullptr,
+                       [](int, const std::string&) { return std::make_unique<TTestConverter>(); });
+    TStoppingHost host(run, 1);
+    EXPECT_EQ(run.Run(Source, Target, layoutIndex, host).Kind, TRunOutcomeKind::Stopped);
+    EXPECT_EQ(host.Steps, 1);
+    Calls expected{"max 4", "visible 1", "step", "position 0", "visible 0", "cue attention"};
+    if (layoutIndex == Layout511Index) {
+      expected.push_back("log: 12.05.2004 14:03:27- Conversion FROM " + Source + " TO " + Target +
+                         " Stopped");
+      expected.emplace_back("box warning ok: Conversion stopped.");
+    } else {
+      expected.emplace_back("box warning ok: Преобразование остановлено.");
+    }
+    EXPECT_EQ(host.Calls, expected);
+    EXPECT_FALSE(std::filesystem::exists(Target));
+    EXPECT_EQ(ReadFile(Source), content);
+  }
+}
+
+TEST_F(ConversionRunTest, StopRequestedBetweenRunsIsForgotten) {
+  WriteFile(Source, "HEAD\r\nrow\r\n");
+  TConversionRun run(Settings(), nullptr,
+                     [](int, const std::string&) { return std::make_unique<TTestConverter>(); });
+  run.RequestStop();
+  EXPECT_EQ(run.Run(Source, Target, Layout511Index, Host).Kind, TRunOutcomeKind::Converted);
+  EXPECT_EQ(ReadFile(Target), "H\r\nC\tS\tD\t1\r\n");
+}
+
+// A caller's wrong index must not cost the user a target: it fails before anything is asked.
+TEST_F(ConversionRunTest, UnknownLayoutIndexFailsBeforeAnyFileIsTouched) {
+  WriteFile(Source, "HEAD\r\nrow\r\n");
+  WriteFile(Target, "keep me");
+  TConversionRun run(Settings());
+  for (const int layoutIndex : {0, 3, -1}) {
+    EXPECT_THROW(run.Run(Source, Target, layoutIndex, Host), std::invalid_argument);
+  }
+  EXPECT_TRUE(Host.Calls.empty());
+  EXPECT_EQ(ReadFile(Target), "keep me");
 }
 
 // The source is held while the run converts it: naming it again as the target, by any
@@ -295,14 +365,6 @@ TEST_F(ConversionRunTest, SourceNamedAsTargetFailsWithSharingViolation) {
     EXPECT_EQ(Host.Calls.size(), 2u);  // asked, since the file exists
     EXPECT_EQ(ReadFile(Source), content);
   }
-}
-
-TEST(ReportTexts, OneSetPerLayout) {
-  EXPECT_EQ(ReportTextsFor(Layout511Index).UnknownFormat, "Unknown file format");
-  EXPECT_EQ(ReportTextsFor(Layout511Index).Success, "Conversion successfully completed");
-  EXPECT_TRUE(ReportTextsFor(Layout511Index).WritesLogLines);
-  EXPECT_EQ(ReportTextsFor(Layout31Index).Success, "Преобразование завершено.");
-  EXPECT_FALSE(ReportTextsFor(Layout31Index).WritesLogLines);
 }
 
 }  // namespace

@@ -54,14 +54,19 @@ std::vector<std::string> SampleLines() {
   return lines;
 }
 
+// The cell as the format defines it: TAB, the value or one blank, TAB, the flag "1".
+std::string ReferenceCell(const TDecodedField& field) {
+  return "\t" + (field.IsBlank ? std::string(" ") : field.Text) + "\t1";
+}
+
 std::string ReferenceDataPart(std::string_view line, const TFieldTable& table) {
   std::string dataPart;
   for (const TFieldSpec& spec : table.Fields)
-    TOdvSheetWriter::AppendCell(dataPart, DecodeField(line, spec, table.Blanks));
+    dataPart += ReferenceCell(DecodeField(line, spec, table.Blanks));
   return dataPart;
 }
 
-TEST(DirectCells, AppendCellFromTheLineEqualsDecodeFieldThenAppendCell) {
+TEST(DirectCells, AppendCellFromTheLineEqualsTheDecodedReference) {
   const std::vector<std::string> lines = SampleLines();
   for (const TFieldTable& table : Tables) {
     int mismatches = 0;

@@ -24,6 +24,7 @@
 #include "ConversionRun.h"
 #include "FileSystem.h"
 #include "IoError.h"
+#include "Layout511Converter.h"
 #include "OdvSheetWriter.h"
 #include "TestSupport.h"
 
@@ -91,7 +92,13 @@ class TFaultyFileSystem final : public TFileSystem {
     if (fails) throw TIoError::FromErrno(Fault->Errno, {});
   }
 
+  void RemoveOpenFile(const std::string& path, int fd) override {
+    Removed = true;
+    Real.RemoveOpenFile(path, fd);
+  }
+
   std::size_t Written = 0;  // bytes that reached the target
+  bool Removed = false;     // the run removed its target
 
  private:
   int Opened(const std::string& name, int fd) {
@@ -205,13 +212,12 @@ class FaultInjection : public testing::TestWithParam<TLayoutSample> {
 
   TRunSettings Settings() const {
     TRunSettings settings;
-    settings.Formats = {"dd.MM.yyyy", "H:mm:ss"};
-    settings.Clock = [] { return test::FixedTime(); };
+    settings.Now = test::FixedMoment;
     return settings;
   }
 
-  void Run(TFileSystem& files) {
-    TConversionRun(Settings(), &files).Run(Source, Target, Layout().LayoutIndex, Host);
+  TRunOutcome Run(TFileSystem& files) {
+    return TConversionRun(Settings(), &files).Run(Source, Target, Layout().LayoutIndex, Host);
   }
 
   // The target a run without faults writes, and the outcome it reports.
@@ -241,18 +247,25 @@ class FaultInjection : public testing::TestWithParam<TLayoutSample> {
     }
   }
 
+  // The run reports the I/O failure as what it is, hides the indicator and removes the target
+  // it had begun: what is left of it would pass for a result.
+  void ExpectIoFailureReported(const TRunOutcome& outcome, const TFaultyFileSystem& files,
+                               const std::string& text) {
+    EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
+    EXPECT_EQ(outcome.FailureText, text);
+    ASSERT_FALSE(Host.Calls.empty());
+    EXPECT_EQ(Host.Calls.back(), "box error ok: " + text + ".");
+    EXPECT_EQ(Host.Position, 0);
+    EXPECT_FALSE(Host.Visible);
+    EXPECT_TRUE(files.Removed);
+    EXPECT_FALSE(std::filesystem::exists(Target));
+  }
+
   void ExpectWrongFormatAt(std::int64_t line) {
     ASSERT_FALSE(Host.Calls.empty());
     EXPECT_EQ(Host.Calls.back(), Layout().WrongFormatBox(line));
     EXPECT_EQ(Host.Position, 0);
     EXPECT_FALSE(Host.Visible);
-  }
-
-  // The source line whose row was being written when byte `offset` of the target went out.
-  static std::int64_t LineWritingByte(const TSource& source, const std::string& target,
-                                      std::size_t offset) {
-    const auto row = std::count(target.begin(), target.begin() + static_cast<long>(offset), '\n');
-    return source.RowLines.at(static_cast<std::size_t>(row));
   }
 
   void SetUp() override { DescriptorsBefore = OpenDescriptorCount(); }
@@ -265,70 +278,66 @@ class FaultInjection : public testing::TestWithParam<TLayoutSample> {
   int DescriptorsBefore = 0;
 };
 
-// A block that cannot be written inside the walk fails the row being written: the report names
-// its data record's line, and the target keeps what reached the disk.
-TEST_P(FaultInjection, FullDiskInTheWalkReportsTheLineOfTheRowBeingWritten) {
-  const TSource source = LargeSource(Layout());
-  const std::string clean = CleanRun(source);
-  constexpr std::size_t Block = TOdvSheetWriter::DefaultBlockSize;
-  ASSERT_GT(clean.size(), 2 * Block) << "the source must fill two blocks";
-  for (int block = 1; block <= 2; ++block) {
-    SCOPED_TRACE("block " + std::to_string(block));
-    Host = {};
-    TFaultyFileSystem files(TFault{"target", TOp::Write, block, ENOSPC});
-    Run(files);
-    const auto failedAt = static_cast<std::size_t>(block) * Block;
-    ExpectWrongFormatAt(LineWritingByte(source, clean, failedAt));
-    EXPECT_EQ(ReadFile(Target), clean.substr(0, files.Written));
-    EXPECT_EQ(files.Written, failedAt - Block / 2);
-    EXPECT_EQ(ReadFile(Source), source.Text);
-  }
-}
-
-// The last block goes out when a report closes the target: a full disk then fails the report
-// itself, success and wrong-format alike, and leaves the run as an exception without a box.
-TEST_P(FaultInjection, FullDiskAtTheLastBlockFailsTheReport) {
+// A disk that fills up or a source that cannot be read is no fault of the source: wherever it
+// happens inside the walk or in the last block at its end, the run says so and names the error.
+TEST_P(FaultInjection, ReadAndWriteFailuresInTheWalkAreReportedAsIoFailures) {
   TSource source = LargeSource(Layout());
-  for (const bool endsBadly : {false, true}) {
-    SCOPED_TRACE(endsBadly ? "wrong-format report" : "success report");
-    if (endsBadly) source.Add("bad");
-    const std::string clean = CleanRun(source);
-    const auto blocks = static_cast<int>((clean.size() + TOdvSheetWriter::DefaultBlockSize - 1) /
-                                         TOdvSheetWriter::DefaultBlockSize);
-    Host = {};
-    TFaultyFileSystem files(TFault{"target", TOp::Write, blocks, ENOSPC});
-    ExpectFailureLeavesRun(files, io_code::DiskFull, "I/O error 112");
-    EXPECT_EQ(Host.Calls.back(), "step") << "the walk ended; nothing was reported";
-    EXPECT_TRUE(Host.Visible);
-    EXPECT_EQ(ReadFile(Target), clean.substr(0, files.Written));
-    EXPECT_EQ(ReadFile(Source), source.Text);
-  }
-}
-
-// A read refused in the middle of the walk fails at the last line read whole: the line being
-// read does not count until it has been read.
-TEST_P(FaultInjection, ReadFailureInTheWalkReportsTheLastLineReadWhole) {
-  const TSource source = LargeSource(Layout());
   const std::string clean = CleanRun(source);
+  const auto lastBlock = static_cast<int>((clean.size() + TOdvSheetWriter::DefaultBlockSize - 1) /
+                                          TOdvSheetWriter::DefaultBlockSize);
+  ASSERT_GT(lastBlock, 2) << "the source must fill two blocks";
   const auto reads = static_cast<int>(source.Text.size() / TFaultyFileSystem::ReadChunk);
   ASSERT_GE(reads, 3);
-  for (const int read : {2, reads / 2 + 1, reads}) {
-    SCOPED_TRACE("read " + std::to_string(read));
+  const struct {
+    const char* Name;
+    TFault Fault;
+    std::string Text;
+  } cases[] = {
+      {"FullDiskAtBlock1", {"target", TOp::Write, 1, ENOSPC}, "I/O error 112"},
+      {"FullDiskAtBlock2", {"target", TOp::Write, 2, ENOSPC}, "I/O error 112"},
+      {"FullDiskAtTheLastBlock", {"target", TOp::Write, lastBlock, ENOSPC}, "I/O error 112"},
+      {"ReadFailsEarly", {"source#3", TOp::Read, 2, EIO}, "I/O error 5"},
+      {"ReadFailsAtTheEnd", {"source#3", TOp::Read, reads, EIO}, "I/O error 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
     Host = {};
-    TFaultyFileSystem files(TFault{"source#3", TOp::Read, read, EIO});
-    Run(files);
-    const std::size_t offset = static_cast<std::size_t>(read - 1) * TFaultyFileSystem::ReadChunk;
-    const auto linesRead =
-        std::count(source.Text.begin(), source.Text.begin() + static_cast<long>(offset), '\n');
-    ExpectWrongFormatAt(linesRead);
-    // Every row before that line is in the target.
-    const std::string target = ReadFile(Target);
-    EXPECT_TRUE(clean.starts_with(target));
-    EXPECT_EQ(std::count(target.begin(), target.end(), '\n') - 1,
-              std::upper_bound(source.RowLines.begin() + 1, source.RowLines.end(), linesRead) -
-                  (source.RowLines.begin() + 1));
+    TFaultyFileSystem files(c.Fault);
+    ExpectIoFailureReported(Run(files), files, c.Text);
+    if (Layout().LayoutIndex == Layout511Index) {
+      EXPECT_EQ(Host.Calls.end()[-2], "log: 12.05.2004 14:03:27- Conversion FROM " + Source +
+                                          " TO " + Target + " failed: " + c.Text + ".");
+      EXPECT_EQ(Host.Calls.end()[-3], "cue attention");
+    } else {
+      EXPECT_EQ(Host.Calls.end()[-2], "cue attention");
+    }
     EXPECT_EQ(ReadFile(Source), source.Text);
   }
+}
+
+// After a wrong line the rows before it are written out; a full disk then outranks the wrong
+// line, since not even those rows are there.
+TEST_P(FaultInjection, FullDiskAfterAWrongLineIsReportedAsTheIoFailure) {
+  TSource source = LargeSource(Layout());
+  source.Add("bad");
+  const std::string clean = CleanRun(source);
+  const auto lastBlock = static_cast<int>((clean.size() + TOdvSheetWriter::DefaultBlockSize - 1) /
+                                          TOdvSheetWriter::DefaultBlockSize);
+  TFaultyFileSystem files(TFault{"target", TOp::Write, lastBlock, ENOSPC});
+  ExpectIoFailureReported(Run(files), files, "I/O error 112");
+  EXPECT_EQ(ReadFile(Source), source.Text);
+}
+
+// A close that fails has released the descriptor, so the file can no longer be told apart
+// from one put in its place: the failure is reported and the file left alone.
+TEST_P(FaultInjection, TargetCloseFailureIsReportedAndTheFileLeftAlone) {
+  WriteFile(Source, Stations(Layout(), 2, 3).Text);
+  TFaultyFileSystem files(TFault{"target", TOp::Close, 1, ENOSPC});
+  const TRunOutcome outcome = Run(files);
+  EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
+  EXPECT_EQ(Host.Calls.back(), "box error ok: I/O error 112.");
+  EXPECT_FALSE(Host.Visible);
+  EXPECT_FALSE(files.Removed);
 }
 
 struct TOutsideCase {
@@ -354,7 +363,6 @@ TEST_P(FaultInjection, FailuresOutsideTheWalkLeaveTheRunWithTheirCode) {
        4,
        "Too many open files",
        {"max 8", "visible 1"}},
-      {"TargetCloseFails", {"target", TOp::Close, 1, ENOSPC}, 112, "I/O error 112", walked},
       {"SourceCloseFails", {"source#3", TOp::Close, 1, EIO}, 5, "I/O error 5", walked},
   };
   for (const TOutsideCase& c : cases) {

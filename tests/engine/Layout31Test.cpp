@@ -299,7 +299,8 @@ TEST(Layout31Walk, SameRowsWithAnyReadBufferSize) {
     ASSERT_TRUE(converter.AcceptsFirstLine(firstLine));
     converter.Start(firstLine, text, writer, host);
     EXPECT_EQ(text.LineNumber(), 0);
-    converter.Walk(text, writer, host);
+    const std::atomic<bool> noStop{false};
+    EXPECT_EQ(converter.Walk(text, writer, host, noStop), TWalkEnd::Completed);
     EXPECT_EQ(text.LineNumber(), 5);
     text.Close();
     writer.Close();

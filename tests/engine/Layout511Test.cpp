@@ -310,7 +310,8 @@ TEST(Layout511Walk, SameRowsWithAnyReadBufferSize) {
     ASSERT_TRUE(converter.AcceptsFirstLine(firstLine));
     converter.Start(firstLine, text, writer, host);
     EXPECT_EQ(text.LineNumber(), 0);
-    converter.Walk(text, writer, host);
+    const std::atomic<bool> noStop{false};
+    EXPECT_EQ(converter.Walk(text, writer, host, noStop), TWalkEnd::Completed);
     EXPECT_EQ(text.LineNumber(), 15);
     text.Close();
     writer.Close();

@@ -1,7 +1,5 @@
 #include "LayoutRun.h"
 
-#include <algorithm>
-#include <charconv>
 #include <filesystem>
 
 #include "ConversionRun.h"
@@ -50,25 +48,17 @@ TRunResult RunLayout(int layoutIndex, const std::string& sourcePath, const std::
                      std::string decimalSeparator) {
   TRunSettings settings;
   settings.DecimalSeparator = std::move(decimalSeparator);
-  settings.Clock = [] { return FixedTime(); };
+  settings.Now = FixedMoment;
   TRecordingHost host;
   TConversionRun run(settings);
-  run.Run(sourcePath, targetPath, layoutIndex, host);
+  const TRunOutcome outcome = run.Run(sourcePath, targetPath, layoutIndex, host);
 
-  const TLayoutReportTexts& texts = ReportTextsFor(layoutIndex);
   TRunResult result;
   result.Target = ReadFile(targetPath);
   result.Calls = host.Calls;
   result.Steps = host.Steps;
-  result.Succeeded =
-      std::find(host.Calls.begin(), host.Calls.end(),
-                "box information ok: " + std::string(texts.Success)) != host.Calls.end();
-  const std::string failure = "box error ok: " + std::string(texts.WrongFormatBeforeLine);
-  for (const std::string& call : host.Calls) {
-    if (call.starts_with(failure)) {
-      std::from_chars(call.data() + failure.size(), call.data() + call.size(), result.FailureLine);
-    }
-  }
+  result.Succeeded = outcome.Kind == TRunOutcomeKind::Converted;
+  result.FailureLine = outcome.Kind == TRunOutcomeKind::WrongFormat ? outcome.Line : 0;
   return result;
 }
 

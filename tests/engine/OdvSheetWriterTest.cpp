@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "FileSystem.h"
 #include "IoError.h"
+#include "Layout31Converter.h"
+#include "Layout511Converter.h"
 #include "OdvSheetWriter.h"
 #include "TestSupport.h"
 
@@ -12,28 +15,6 @@ namespace {
 
 using test::ReadFile;
 using test::TTempDir;
-
-int CountTabs(std::string_view text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\t'));
-}
-
-TEST(OdvSheetHeaders, HaveTheirColumnCounts) {
-  EXPECT_EQ(Layout511Header.size(), 402u);
-  EXPECT_EQ(Layout31Header.size(), 156u);
-  EXPECT_EQ(CountTabs(Layout511Header), 41);
-  EXPECT_EQ(CountTabs(Layout31Header), 13);
-  EXPECT_TRUE(Layout511Header.starts_with(Layout31Header));
-  EXPECT_TRUE(Layout511Header.ends_with("\tOkisl [ml-g/l]\tQF"));
-}
-
-TEST(OdvSheetWriter, AppendCellWritesValueAndFlag) {
-  std::string dataPart;
-  TOdvSheetWriter::AppendCell(dataPart, TDecodedField{false, "15.23"});
-  TOdvSheetWriter::AppendCell(dataPart, TDecodedField{true, ""});
-  TOdvSheetWriter::AppendCell(dataPart, TDecodedField{false, " .12"});
-  TOdvSheetWriter::AppendCell(dataPart, TDecodedField{false, ""});
-  EXPECT_EQ(dataPart, "\t15.23\t1\t \t1\t .12\t1\t\t1");
-}
 
 // The file's bytes must not depend on how the writer cuts them into blocks.
 TEST(OdvSheetWriter, WritesTheSameBytesWithAnyBlockSize) {
@@ -51,9 +32,8 @@ TEST(OdvSheetWriter, WritesTheSameBytesWithAnyBlockSize) {
     writer.Open(path);
     writer.WriteHeader(Layout31Header);
     for (int row = 0; row < 50; ++row) {
-      std::string dataPart;
-      TOdvSheetWriter::AppendCell(dataPart, TDecodedField{false, std::to_string(row)});
-      writer.WriteRow("0123-17\t", "045-01\tB\t07/15/1987\t13:40\t34.212\t44.508\t1250", dataPart);
+      writer.WriteRow("0123-17\t", "045-01\tB\t07/15/1987\t13:40\t34.212\t44.508\t1250",
+                      "\t" + std::to_string(row) + "\t1");
     }
     writer.Close();
     EXPECT_EQ(ReadFile(path), expected) << "block size " << blockSize;
@@ -83,7 +63,41 @@ TEST(OdvSheetWriter, FullDiskFailsAtCloseWithIoError112) {
     EXPECT_EQ(error.Code, 112);
     EXPECT_STREQ(error.what(), "I/O error 112");
   }
+  EXPECT_TRUE(writer.IsOpen()) << "kept open for Discard";
+}
+
+// A discarded target must not pass for a result; what the writer did not create stays.
+TEST(OdvSheetWriter, DiscardRemovesOnlyTheFileItOpened) {
+  TTempDir dir;
+  TPosixFileSystem files;
+  const std::string path = dir.Path("st.txt");
+  TOdvSheetWriter writer(files, 16);
+  writer.Open(path);
+  writer.WriteHeader(Layout511Header);
+  writer.Discard();
   EXPECT_FALSE(writer.IsOpen());
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  // Replaced behind the writer's back: the new file is someone else's.
+  writer.Open(path);
+  std::filesystem::rename(path, dir.Path("moved.txt"));
+  test::WriteFile(path, "not ours");
+  writer.Discard();
+  EXPECT_EQ(ReadFile(path), "not ours");
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("moved.txt")));
+
+  // Through a link only the content goes; the link and its file stay.
+  test::WriteFile(dir.Path("real.txt"), "old");
+  std::filesystem::create_symlink(dir.Path("real.txt"), dir.Path("link.txt"));
+  writer.Open(dir.Path("link.txt"));
+  writer.WriteHeader(Layout511Header);
+  writer.Discard();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("link.txt")));
+  EXPECT_EQ(ReadFile(dir.Path("real.txt")), "");
+
+  writer.Open("/dev/null");
+  writer.Discard();
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 }  // namespace

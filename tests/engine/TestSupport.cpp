@@ -103,8 +103,8 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TLocalDateTime FixedTime(int hour, int minute, int second) {
-  return TLocalDateTime{2004, 5, 12, hour, minute, second};
+TMomentText FixedMoment() {
+  return {"12.05.2004", "14:03:27", false};
 }
 
 std::string Row(const std::vector<std::string>& cells) {

@@ -57,8 +57,8 @@ class TTempDir {
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 
-// 12 May 2004, 14:03:27, with the formats dd.MM.yyyy and H:mm:ss.
-TLocalDateTime FixedTime(int hour = 14, int minute = 3, int second = 27);
+// 12 May 2004, 14:03:27, written as 12.05.2004 and 14:03:27.
+TMomentText FixedMoment();
 
 // Joins cells with TABs and ends the row with CR LF.
 std::string Row(const std::vector<std::string>& cells);
