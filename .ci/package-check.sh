@@ -60,7 +60,11 @@ echo "== what a clean system would install with it"
 # apt's resolution against an empty package database: everything the package could pull in on a
 # bare system, recommended packages included.
 : >"$scratch/empty-status"
-apt-get -s -q -o Dir::State::status="$scratch/empty-status" install "$deb" >"$scratch/closure.txt"
+closure() {
+  apt-get -s -q -o Dir::State::status="$scratch/empty-status" install "$deb" >"$scratch/closure.txt"
+}
+# The resolution needs the package lists, which a machine that installed nothing yet lacks.
+closure || { apt-get update -q >/dev/null && closure; }
 awk '/^Inst /{print $2}' "$scratch/closure.txt" >"$scratch/closure-names.txt"
 if grep -E -e '-dev$' -e '^(gcc|g\+\+|cpp|clang|binutils|make|cmake)(-[0-9.]+)?$' \
   -e '^build-essential$' "$scratch/closure-names.txt"; then
