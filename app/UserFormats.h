@@ -1,28 +1,20 @@
 #pragma once
 
 #include <QLocale>
-#include <QString>
 #include <string>
-
-#include "DateTimeText.h"
 
 namespace sondrix {
 
-// What a conversion takes from the user's regional settings.
+// What a conversion takes from the user's regional settings through Qt; the time text comes
+// from the C library's locale, as the command line's does, so that their log lines agree.
 struct TUserFormats {
   std::string DecimalSeparator = ".";
-  TDateTimeFormats Formats;
 };
 
-// The decimal separator ("." when the locale gives none), the short date format and the long
-// time format of a locale.
+// The decimal separator of a locale, "." when it gives none.
 TUserFormats UserFormatsOf(const QLocale& locale);
 
-// The formats of the user's own locale.
+// The settings of the user's own locale.
 TUserFormats SystemUserFormats();
-
-// A time format without its time-zone field ("t") and the blank that joins it to the rest;
-// quoted text is left as it is.
-QString WithoutTimeZone(const QString& timeFormat);
 
 }  // namespace sondrix
