@@ -11,9 +11,9 @@ int main(int argc, char* argv[]) {
   sondrix::TSondrixApplication application(argc, argv);
   sondrix::TFormEnvironment environment;
   environment.ReadUserFormats = [] {
-    return sondrix::TUserFormats{".", {"dd.MM.yyyy", "H:mm:ss"}};
+    return sondrix::TUserFormats{"."};
   };
-  environment.Clock = [] { return sondrix::TLocalDateTime{2004, 5, 12, 14, 3, 27}; };
+  environment.Clock = [] { return sondrix::TMomentText{"12.05.2004", "14:03:27", false}; };
   sondrix::TForm1 form(environment);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/sondrix.png")));
   form.Edit1->setText(QStringLiteral("/home/user/data/st.dat"));
