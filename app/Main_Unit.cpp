@@ -1,17 +1,25 @@
 #include "Main_Unit.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTextDocument>
+#include <QUrl>
+#include <cstdio>
 #include <limits>
 #include <mutex>
 
-#include "MessageDialog.h"
+#include "LayoutCatalog.h"
 #include "NamedColours.h"
 #include "SondrixApplication.h"
 
@@ -29,6 +37,55 @@ constexpr int ClientHeight = 184;
 constexpr int PictureCount = 10;
 // Normal pictures of VrBitmapImage1 to 6; the hover picture is the next number.
 constexpr std::array<int, 6> NormalPictures{0, 0, 2, 4, 6, 8};
+// Often enough for the close button and repainting to feel immediate during a long run, rarely
+// enough to cost nothing measurable.
+constexpr qint64 EventIntervalMs = 50;
+
+// The source dialog's file types: the first reads the layout from the source, the others fix it.
+const QString AnyLayoutType = QStringLiteral("TGM-3M files (*.dat)");
+struct TLayoutFileType {
+  QString Name;
+  int LayoutIndex;
+};
+const std::array<TLayoutFileType, 2> LayoutFileTypes{
+    TLayoutFileType{QStringLiteral("TGM-3M layout 511 files (*.dat)"), Layout511Index},
+    TLayoutFileType{QStringLiteral("TGM-3M layout 31 files (*.dat)"), Layout31Index}};
+
+QStringList SourceFileTypes() {
+  QStringList types{AnyLayoutType};
+  for (const TLayoutFileType& type : LayoutFileTypes)
+    types << type.Name;
+  return types;
+}
+
+// The layout a source dialog file type fixes; none for the first type.
+std::optional<int> LayoutOfFileType(int filterIndex) {
+  const auto at = static_cast<std::size_t>(filterIndex - 2);
+  if (filterIndex < 2 || at >= LayoutFileTypes.size()) return std::nullopt;
+  return LayoutFileTypes[at].LayoutIndex;
+}
+
+QString LayoutText(int layoutIndex) {
+  const std::string_view name = LayoutName(layoutIndex);
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The target proposed for a source: its path with the extension ".txt".
+QString ProposedTargetFor(const QString& source) {
+  if (source.trimmed().isEmpty()) return {};
+  const QFileInfo file(source);
+  const QString name = file.fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString stem = dot > 0 ? name.left(dot) : name;
+  const QString folder = source.left(source.size() - name.size());
+  return folder + stem + QStringLiteral(".txt");
+}
+
+QString FirstDroppedFile(const QMimeData* dropped) {
+  if (dropped == nullptr || !dropped->hasUrls() || dropped->urls().isEmpty()) return {};
+  const QUrl first = dropped->urls().constFirst();
+  return first.isLocalFile() ? first.toLocalFile() : QString();
+}
 
 QFont FontOf(const char* family, int pixelSize) {
   QFont font(QString::fromLatin1(family));
@@ -86,8 +143,12 @@ TForm1::TForm1(TFormEnvironment environment, QWidget* parent)
   setAutoFillBackground(true);
   setMouseTracking(true);
 
+  setAcceptDrops(true);
+
   CreateControls();
   ConnectImageButtons();
+  ConnectPaths();
+  DescribeControls();
 
   CentreOnDesktop();
   FormCreate();
@@ -154,14 +215,19 @@ void TForm1::CreateControls() {
       "QPlainTextEdit { background-color: rgb(202, 223, 247); border: 1px solid black; }"));
   Memo1->setAttribute(Qt::WA_NoMousePropagation);
   Memo1->viewport()->setAttribute(Qt::WA_NoMousePropagation);
+  // A file dropped on the log pane is meant for the window.
+  Memo1->setAcceptDrops(false);
+  Memo1->viewport()->setAcceptDrops(false);
 
-  setTabOrder(Edit1, Edit2);
-  setTabOrder(Edit2, Memo1);
+  // Each path, then its picker; Convert; the log; About.
+  setTabOrder(Edit1, VrBitmapImage1);
+  setTabOrder(VrBitmapImage1, Edit2);
+  setTabOrder(Edit2, VrBitmapImage2);
+  setTabOrder(VrBitmapImage2, VrBitmapImage3);
+  setTabOrder(VrBitmapImage3, Memo1);
+  setTabOrder(Memo1, VrBitmapImage5);
 
-  OpenDialog1 = new TFileDialog(
-      QFileDialog::AcceptOpen,
-      {QStringLiteral("TGM-3M files (*.dat)"), QStringLiteral("TGM-3M layout 31 files (*.dat)")},
-      this);
+  OpenDialog1 = new TFileDialog(QFileDialog::AcceptOpen, SourceFileTypes(), this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   SaveDialog1 =
       new TFileDialog(QFileDialog::AcceptSave, {QStringLiteral("ODV Spreadsheet (*.txt)")}, this);
@@ -210,10 +276,39 @@ void TForm1::ConnectImageButtons() {
   connect(VrBitmapImage6, &TVrBitmapImage::Click, this, guarded(&TForm1::VrBitmapImage6Click));
 }
 
+void TForm1::ConnectPaths() {
+  connect(Edit1, &QLineEdit::textEdited, this, [this](const QString& path) { SourceChosen(path); });
+  connect(Edit1, &QLineEdit::textChanged, this, [this] { ShowNextRunLayout(); });
+  Edit1->installEventFilter(this);
+  Edit2->installEventFilter(this);
+}
+
+// Names for assistive technology; the descriptions repeat what the hints show.
+void TForm1::DescribeControls() {
+  const auto describe = [](QWidget* control, const QString& name, const QString& description) {
+    control->setAccessibleName(name);
+    if (!description.isEmpty()) control->setAccessibleDescription(description);
+  };
+  Label1->setBuddy(Edit1);
+  Label2->setBuddy(Edit2);
+  describe(Edit2, QStringLiteral("Target file"),
+           QStringLiteral("Path of the ODV spreadsheet (*.txt) to write"));
+  Edit2->setToolTip(Edit2->accessibleDescription());
+  describe(VrBitmapImage1, QStringLiteral("Choose source file"), {});
+  describe(VrBitmapImage2, QStringLiteral("Choose target file"), {});
+  describe(VrBitmapImage3, QStringLiteral("Convert"), {});
+  describe(VrBitmapImage4, QStringLiteral("Settings"), {});
+  describe(VrBitmapImage5, QStringLiteral("About"), {});
+  describe(VrBitmapImage6, QStringLiteral("Exit"), {});
+  describe(Memo1, QStringLiteral("Log"), QStringLiteral("Outcomes of the conversions"));
+  describe(VrIndicator1, QStringLiteral("Progress"),
+           QStringLiteral("Lights from the left as the conversion goes on"));
+  ShowNextRunLayout();
+}
+
 void TForm1::FormCreate() {
-  Memo1->setPlainText(
-      QStringLiteral("Log: Started ") +
-      QString::fromStdString(LogDateTimeText(Environment.Clock(), UserFormats.Formats)));
+  Memo1->setPlainText(QStringLiteral("Log: Started ") +
+                      QString::fromStdString(LogDateTimeText(Environment.Clock())));
 }
 
 void TForm1::FormMouseMove() {
@@ -248,49 +343,188 @@ void TForm1::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!RunActive()) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  event->ignore();
+  if (AskingToStop || CloseAfterRun) return;
+  AskingToStop = true;
+  const TMessageAnswer answer = Environment.ShowMessageBox(
+      this, StopQuestionText, TMessageKind::Confirmation, TMessageButtons::YesNo);
+  AskingToStop = false;
+  // The run holds the thread again at once: draw the window over the box's image now.
+  repaint();
+  if (answer != TMessageAnswer::Yes || ActiveRun == nullptr) return;
+  CloseAfterRun = true;
+  ActiveRun->RequestStop();
+}
+
+bool TForm1::AcceptsDrop(const QMimeData* dropped) const {
+  return !RunActive() && !FirstDroppedFile(dropped).isEmpty();
+}
+
+// Several files at once: the first is taken and the rest passed over without a word.
+void TForm1::DropFiles(const QMimeData* dropped, QWidget* over) {
+  const QString path = FirstDroppedFile(dropped);
+  if (over == Edit2) {
+    TargetChosen(path);
+  } else {
+    SourceChosen(path);
+  }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (AcceptsDrop(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  if (!AcceptsDrop(event->mimeData())) return;
+  event->acceptProposedAction();
+  DropFiles(event->mimeData(), this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  // Files dropped on an edit box fill its path; plain text is the edit box's own business.
+  const QEvent::Type type = event->type();
+  if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+    return QWidget::eventFilter(watched, event);
+  }
+  auto* drop = static_cast<QDropEvent*>(event);
+  if (FirstDroppedFile(drop->mimeData()).isEmpty()) return QWidget::eventFilter(watched, event);
+  if (!AcceptsDrop(drop->mimeData())) {
+    drop->ignore();
+    return true;
+  }
+  drop->acceptProposedAction();
+  if (type == QEvent::Drop) DropFiles(drop->mimeData(), qobject_cast<QWidget*>(watched));
+  return true;
+}
+
+void TForm1::SourceChosen(const QString& path) {
+  // A layout fixed in the dialog belonged to the file chosen there.
+  ChosenLayoutIndex.reset();
+  if (Edit1->text() != path) Edit1->setText(path);
+  ProposeTarget();
+  ShowNextRunLayout();
+}
+
+void TForm1::TargetChosen(const QString& path) {
+  ProposedTarget.clear();
+  Edit2->setText(path);
+}
+
+// Only an empty target, or one this window proposed, is replaced.
+void TForm1::ProposeTarget() {
+  if (!Edit2->text().isEmpty() && Edit2->text() != ProposedTarget) return;
+  ProposedTarget = ProposedTargetFor(Edit1->text());
+  Edit2->setText(ProposedTarget);
+}
+
+int TForm1::NextRunLayoutIndex() const {
+  if (ChosenLayoutIndex) return *ChosenLayoutIndex;
+  // Only a regular file is opened while the user types: a pipe's open would wait for a writer.
+  if (!QFileInfo(Edit1->text()).isFile()) return Layout511Index;
+  return DetectSourceLayoutIndex(QFile::encodeName(Edit1->text()).toStdString());
+}
+
+void TForm1::ShowNextRunLayout() {
+  const QString layout = LayoutText(NextRunLayoutIndex());
+  const QString how = LayoutChosen() ? QStringLiteral(
+                                           "chosen in the source dialog; its first file type "
+                                           "reads the layout from the file again")
+                                     : QStringLiteral("read from the source file's first line");
+  const QString source = QStringLiteral("Source file, layout %1 (%2)").arg(layout, how);
+  Edit1->setToolTip(source);
+  Edit1->setAccessibleName(QStringLiteral("Source file"));
+  Edit1->setAccessibleDescription(source);
+  Edit1->setPlaceholderText(QStringLiteral("TGM-3M source file (*.dat)"));
+  Label1->setToolTip(source);
+  VrBitmapImage3->SetHint(QStringLiteral("Convert as layout %1 (%2)").arg(layout, how));
+}
+
 void TForm1::VrBitmapImage1Click() {
-  if (OpenDialog1->Execute()) Edit1->setText(OpenDialog1->FileName());
+  if (RunActive() || !OpenDialog1->Execute()) return;
+  SourceChosen(OpenDialog1->FileName());
+  ChosenLayoutIndex = LayoutOfFileType(OpenDialog1->FilterIndex());
+  ShowNextRunLayout();
 }
 
 void TForm1::VrBitmapImage2Click() {
-  if (SaveDialog1->Execute()) Edit2->setText(SaveDialog1->FileName());
+  if (RunActive() || !SaveDialog1->Execute()) return;
+  TargetChosen(SaveDialog1->FileName());
 }
 
 void TForm1::VrBitmapImage3Click() {
+  if (RunActive()) return;
+  // Read the source once more, so the run takes exactly the layout the window shows.
+  ShowNextRunLayout();
+  const int layoutIndex = NextRunLayoutIndex();
   TConversionRun run(RunSettings());
+  ActiveRun = &run;
+  CloseAfterRun = false;
+  SinceEvents.invalidate();
+  Edit1->setReadOnly(true);
+  Edit2->setReadOnly(true);
+  const auto endRun = qScopeGuard([this] {
+    ActiveRun = nullptr;
+    Edit1->setReadOnly(false);
+    Edit2->setReadOnly(false);
+  });
   run.Run(QFile::encodeName(Edit1->text()).toStdString(),
-          QFile::encodeName(Edit2->text()).toStdString(), OpenDialog1->FilterIndex(), *this);
+          QFile::encodeName(Edit2->text()).toStdString(), layoutIndex, *this);
+  if (CloseAfterRun) {
+    // The user asked to close; the stop has been reported.
+    ActiveRun = nullptr;
+    close();
+  }
 }
 
 void TForm1::VrBitmapImage5Click() {
-  ShowMessageDialog(this, AboutText, TMessageKind::Information, TMessageButtons::Ok);
+  if (RunActive()) return;
+  Environment.ShowMessageBox(this, AboutText, TMessageKind::Information, TMessageButtons::Ok);
 }
 
 void TForm1::VrBitmapImage6Click() {
   close();
 }
 
+void TForm1::LetEventsThrough() {
+  if (!RunActive() || (SinceEvents.isValid() && SinceEvents.elapsed() < EventIntervalMs)) return;
+  QCoreApplication::processEvents();
+  SinceEvents.start();
+}
+
 TRunSettings TForm1::RunSettings() const {
   TRunSettings settings;
   settings.DecimalSeparator = UserFormats.DecimalSeparator;
-  settings.Formats = UserFormats.Formats;
-  settings.Clock = Environment.Clock;
+  settings.Now = Environment.Clock;
   return settings;
 }
 
 TMessageAnswer TForm1::ShowMessageBox(std::string_view text, TMessageKind kind,
                                       TMessageButtons buttons) {
-  return ShowMessageDialog(this, text, kind, buttons);
+  return Environment.ShowMessageBox(this, text, kind, buttons);
 }
 
 // A cue that cannot sound (no output device, a refused format) is skipped: the outcome is still
-// reported by its box, which matters more than the sound announcing it.
+// reported by its box, which matters more than the sound announcing it. The reason is written
+// once, so a silent machine is explained without a line for every run.
+void TForm1::PlayCue(TAudioPlayer& player) {
+  if (player.Play() || CueFailureReported) return;
+  CueFailureReported = true;
+  std::fprintf(stderr, "sondrix: a sound cannot be played: %s\n",
+               player.LastError().toLocal8Bit().constData());
+  std::fflush(stderr);
+}
+
 void TForm1::PlayAttentionCue() {
-  Player1->Play();
+  PlayCue(*Player1);
 }
 
 void TForm1::PlaySuccessCue() {
-  Player2->Play();
+  PlayCue(*Player2);
 }
 
 void TForm1::AppendLogLine(std::string_view line) {
@@ -309,10 +543,12 @@ void TForm1::SetProgressVisible(bool visible) {
 
 void TForm1::StepProgress() {
   VrIndicator1->StepIt();
+  LetEventsThrough();
 }
 
 void TForm1::SetProgressPosition(std::int64_t position) {
   VrIndicator1->SetPosition(position);
+  LetEventsThrough();
 }
 
 }  // namespace sondrix

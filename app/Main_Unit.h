@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "AudioPlayer.h"
 #include "ConversionHost.h"
 #include "ConversionRun.h"
 #include "FileDialog.h"
+#include "MessageDialog.h"
 #include "UserFormats.h"
+#include "UserLocale.h"
 #include "VrBitmapImage.h"
 #include "VrBitmapList.h"
 #include "VrGradient.h"
@@ -16,15 +20,25 @@
 
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QPlainTextEdit;
 
 namespace sondrix {
 
-// Where the window takes the user's formats and the time from; tests hand in fixed ones.
+// Shows a modal message box over the window and returns the answer.
+using TShowMessageBox = std::function<TMessageAnswer(QWidget* parent, std::string_view utf8Text,
+                                                     TMessageKind kind, TMessageButtons buttons)>;
+
+// Where the window takes the user's formats, the time and its message boxes from; tests hand in
+// fixed ones.
 struct TFormEnvironment {
   std::function<TUserFormats()> ReadUserFormats = SystemUserFormats;
-  TClock Clock = SystemLocalTime;
+  TMomentClock Clock = CurrentMomentText;
+  TShowMessageBox ShowMessageBox = ShowMessageDialog;
 };
+
+inline constexpr std::string_view StopQuestionText =
+    "A conversion is running.\r\nStop it and remove the unfinished target file?";
 
 inline constexpr std::string_view AboutText =
     "Oceanographic data converter\r\nfrom TGM-3M format\r\nto ODV spreadsheet.\r\n\r\nMailto: "
@@ -51,6 +65,13 @@ class TForm1 : public QWidget, public TConversionHost {
 
   // The settings a conversion started now would get.
   TRunSettings RunSettings() const;
+
+  // The layout index a conversion started now would get: the one chosen in the source dialog,
+  // else the one the source's first line gives. The window shows the same.
+  int NextRunLayoutIndex() const;
+  // Whether that layout was chosen in the source dialog rather than found in the source.
+  bool LayoutChosen() const { return ChosenLayoutIndex.has_value(); }
+  bool RunActive() const { return ActiveRun != nullptr; }
 
   void FormCreate();
   void FormMouseMove();
@@ -84,6 +105,10 @@ class TForm1 : public QWidget, public TConversionHost {
   void mouseMoveEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
@@ -92,10 +117,33 @@ class TForm1 : public QWidget, public TConversionHost {
   void ConnectImageButtons();
   std::array<TVrBitmapImage*, 6> ImageButtons() const;
   void CentreOnDesktop();
+  void DescribeControls();
+  void ConnectPaths();
+
+  // The source path changed by the dialog, a drop or typing.
+  void SourceChosen(const QString& path);
+  void TargetChosen(const QString& path);
+  void ProposeTarget();
+  // A drop of local files on `over` (an edit box, or the window itself): the first file's path.
+  bool AcceptsDrop(const QMimeData* dropped) const;
+  void DropFiles(const QMimeData* dropped, QWidget* over);
+  void ShowNextRunLayout();
+  // Lets the window take events while a run holds the thread, at most every few milliseconds.
+  void LetEventsThrough();
+  void PlayCue(TAudioPlayer& player);
 
   TFormEnvironment Environment;
   TUserFormats UserFormats;
   bool Shown = false;
+  // Set by the source dialog's layout file types; cleared by any other choice of source.
+  std::optional<int> ChosenLayoutIndex;
+  // The target text last proposed from the source; a target that differs is the user's own.
+  QString ProposedTarget;
+  TConversionRun* ActiveRun = nullptr;
+  bool AskingToStop = false;
+  bool CloseAfterRun = false;
+  bool CueFailureReported = false;
+  QElapsedTimer SinceEvents;
 };
 
 }  // namespace sondrix

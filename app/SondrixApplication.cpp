@@ -37,13 +37,4 @@ void RunGuarded(const std::function<void()>& handler) {
 
 TSondrixApplication::TSondrixApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-bool TSondrixApplication::notify(QObject* receiver, QEvent* event) {
-  try {
-    return QApplication::notify(receiver, event);
-  } catch (const std::exception& failure) {
-    ShowDefaultErrorReport(failure.what());
-  }
-  return false;
-}
-
 }  // namespace sondrix

@@ -19,19 +19,16 @@ QString ApplicationTitle();
 void ShowDefaultErrorReport(std::string_view failureText);
 
 // Runs an event handler's work; a failure that leaves it goes to the default error report and
-// the window stays usable. Handlers are guarded where they run because Qt's own frames between
-// them and the event loop are not built to be unwound.
+// the window stays usable. The one catch of the program: a catch in QApplication::notify would
+// come after the failure had unwound Qt's own frames, which are not built for that.
 void RunGuarded(const std::function<void()>& handler);
 
-// The application object: every failure that escapes an event handler ends in the default error
-// report instead of ending the program.
+// The application object of the program and of its tests.
 class TSondrixApplication : public QApplication {
   Q_OBJECT
 
  public:
   TSondrixApplication(int& argc, char** argv);
-
-  bool notify(QObject* receiver, QEvent* event) override;
 };
 
 }  // namespace sondrix

@@ -1,13 +1,47 @@
 #include "VrBitmapImage.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <mutex>
 
 namespace sondrix {
 
+namespace {
+
+const QColor FocusColour(22, 44, 112);
+
+// What a screen reader sees of an image button: a push button it can press.
+class TVrBitmapImageAccessible : public QAccessibleWidget {
+ public:
+  explicit TVrBitmapImageAccessible(QWidget* button)
+      : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QStringList actionNames() const override { return {pressAction()}; }
+
+  void doAction(const QString& actionName) override {
+    if (actionName == pressAction()) emit static_cast<TVrBitmapImage*>(widget())->Click();
+  }
+};
+
+QAccessibleInterface* AccessibleBitmapImage(const QString& className, QObject* object) {
+  if (className == QLatin1String(TVrBitmapImage::staticMetaObject.className()) &&
+      object->isWidgetType()) {
+    return new TVrBitmapImageAccessible(static_cast<QWidget*>(object));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 TVrBitmapImage::TVrBitmapImage(QWidget* parent) : QWidget(parent) {
+  static std::once_flag factoryInstalled;
+  std::call_once(factoryInstalled, [] { QAccessible::installFactory(AccessibleBitmapImage); });
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);
+  // Tab reaches the button, a click does not take the focus away from the edit box being typed.
+  setFocusPolicy(Qt::TabFocus);
   setMouseTracking(true);
   // The window resets the hover pictures on moves over its free area only.
   setAttribute(Qt::WA_NoMousePropagation);
@@ -26,8 +60,13 @@ void TVrBitmapImage::SetBitmapIndex(int index) {
   update();
 }
 
+void TVrBitmapImage::SetHint(const QString& hint) {
+  setToolTip(hint);
+  setAccessibleDescription(hint);
+}
+
 QSize TVrBitmapImage::sizeHint() const {
-  return List != nullptr ? List->Bitmap(Index).size() : QSize();
+  return List != nullptr ? List->BitmapSize(Index) : QSize();
 }
 
 void TVrBitmapImage::FitToPicture() {
@@ -38,7 +77,14 @@ void TVrBitmapImage::FitToPicture() {
 void TVrBitmapImage::paintEvent(QPaintEvent*) {
   if (List == nullptr) return;
   QPainter painter(this);
-  painter.drawPixmap(0, 0, List->Bitmap(Index));
+  const QPixmap picture = List->BitmapFor(Index, devicePixelRatioF());
+  painter.drawPixmap(QRect(QPoint(0, 0), List->BitmapSize(Index)), picture);
+  if (hasFocus()) {
+    // Inside the picture's frame, so the button keeps its size.
+    painter.setPen(QPen(FocusColour, 1.0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(4, 4, -5, -5));
+  }
 }
 
 void TVrBitmapImage::mousePressEvent(QMouseEvent* event) {
@@ -53,6 +99,18 @@ void TVrBitmapImage::mouseReleaseEvent(QMouseEvent* event) {
 
 void TVrBitmapImage::mouseMoveEvent(QMouseEvent* event) {
   emit MouseMove(event->position().toPoint());
+}
+
+void TVrBitmapImage::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!event->isAutoRepeat()) emit Click();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
 }
 
 }  // namespace sondrix

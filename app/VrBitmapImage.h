@@ -8,8 +8,10 @@
 
 namespace sondrix {
 
-// An image button: draws one picture of a bitmap list, unscaled, and is sized to it. It is worked
-// with the mouse alone and never takes the keyboard focus.
+// An image button: draws one picture of a bitmap list, at its own size, in the variant that suits
+// the screen, and is sized to it; QWidget repaints it as it gains or loses the focus. The mouse
+// clicks it; Tab reaches it, and Space or Enter then clicks it. Assistive technology sees a push
+// button named by its accessible name.
 class TVrBitmapImage : public QWidget {
   Q_OBJECT
 
@@ -22,13 +24,13 @@ class TVrBitmapImage : public QWidget {
   void SetBitmapIndex(int index);
   int BitmapIndex() const { return Index; }
 
-  void SetHint(const QString& hint) { setToolTip(hint); }
+  void SetHint(const QString& hint);
   QString Hint() const { return toolTip(); }
 
   QSize sizeHint() const override;
 
  signals:
-  // A left button pressed and released over the button.
+  // A left button pressed and released over the button, or Space or Enter while it has focus.
   void Click();
   void MouseMove(QPoint position);
 
@@ -37,6 +39,7 @@ class TVrBitmapImage : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void FitToPicture();

@@ -7,7 +7,13 @@ namespace sondrix {
 
 void PaintVerticalShade(QPainter& painter, const QRect& area, const QColor& top,
                         const QColor& bottom) {
-  const int rows = area.height();
+  // One row per device pixel, so a high-density screen gets a smooth shade, not doubled bands.
+  const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+  const QRect device(qRound(area.left() * ratio), qRound(area.top() * ratio),
+                     qRound(area.width() * ratio), qRound(area.height() * ratio));
+  painter.save();
+  painter.scale(1.0 / ratio, 1.0 / ratio);
+  const int rows = device.height();
   for (int row = 0; row < rows; ++row) {
     const double t = rows > 1 ? static_cast<double>(row) / (rows - 1) : 0.0;
     const auto mix = [t](int from, int to) {
@@ -15,8 +21,9 @@ void PaintVerticalShade(QPainter& painter, const QRect& area, const QColor& top,
     };
     const QColor colour(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()),
                         mix(top.blue(), bottom.blue()));
-    painter.fillRect(area.left(), area.top() + row, area.width(), 1, colour);
+    painter.fillRect(device.left(), device.top() + row, device.width(), 1, colour);
   }
+  painter.restore();
 }
 
 TVrGradient::TVrGradient(QWidget* parent) : QWidget(parent) {

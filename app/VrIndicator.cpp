@@ -11,11 +11,6 @@ TVrIndicator::TVrIndicator(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_NoMousePropagation);
 }
 
-void TVrIndicator::SetLeds(int leds) {
-  LedCount = std::max(1, leds);
-  update();
-}
-
 void TVrIndicator::SetMaxValue(std::int64_t maxValue) {
   Maximum = std::max(Minimum, maxValue);
   SetPositionAndRedraw(std::min(Current, Maximum));

@@ -32,7 +32,6 @@ class TVrIndicator : public QWidget {
   explicit TVrIndicator(QWidget* parent = nullptr);
 
   int Leds() const { return LedCount; }
-  void SetLeds(int leds);
 
   std::int64_t MinValue() const { return Minimum; }
   std::int64_t MaxValue() const { return Maximum; }
@@ -44,7 +43,6 @@ class TVrIndicator : public QWidget {
   void SetPosition(std::int64_t position);
 
   std::int64_t Step() const { return StepSize; }
-  void SetStep(std::int64_t step) { StepSize = step; }
   void StepIt() { SetPosition(Current + StepSize); }
 
   // Of the LEDs, the first Percent1 percent take LedStyle1; the window gives every LED that look.
@@ -61,11 +59,11 @@ class TVrIndicator : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void SetPositionAndRedraw(std::int64_t position);
 
-  int LedCount = 18;
+  const int LedCount = 18;
   std::int64_t Minimum = 0;
   std::int64_t Maximum = 100;
   std::int64_t Current = 0;
-  std::int64_t StepSize = 10;
+  const std::int64_t StepSize = 10;
   int FirstStylePercent = 100;
   int SecondStylePercent = 0;
   int Spacing = 2;

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -7,16 +8,47 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cstdio>
+
+#include "MessageDialog.h"
 
 namespace sondrix::test {
 
-TModalScript::TModalScript(TForm1* form) : Form(form) {
-  connect(&Timer, &QTimer::timeout, this, &TModalScript::Poll);
-  Timer.start(5);
+namespace {
+
+constexpr int WatchdogMs = 5000;
+
+void ObserveIndicator(TSeenBox& seen, const TForm1* form) {
+  if (form == nullptr) return;
+  seen.IndicatorVisible = form->VrIndicator1->isVisible();
+  seen.IndicatorPosition = form->VrIndicator1->Position();
+  seen.IndicatorMaxValue = form->VrIndicator1->MaxValue();
 }
 
+}  // namespace
+
+TModalScript::TModalScript(TForm1* form) : Form(form) {
+  qApp->installEventFilter(this);
+}
+
+TModalScript::~TModalScript() {
+  qApp->removeEventFilter(this);
+}
+
+// Works a modal window once it is up: the queued call runs inside the window's own event loop.
 bool TModalScript::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Hide) watched->setProperty("sondrixWorked", false);
+  if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->isWindow() && widget->isModal()) {
+      QPointer<QWidget> modal(widget);
+      QMetaObject::invokeMethod(
+          this,
+          [this, modal] {
+            if (modal != nullptr && modal->isVisible()) Work(modal);
+          },
+          Qt::QueuedConnection);
+    }
+  }
   return QObject::eventFilter(watched, event);
 }
 
@@ -30,11 +62,7 @@ TSeenBox TModalScript::Observe(QMessageBox& box) const {
   if (box.defaultButton() != nullptr) seen.DefaultButton = box.defaultButton()->text();
   if (box.escapeButton() != nullptr) seen.EscapeButton = box.escapeButton()->text();
   seen.Centre = box.frameGeometry().center();
-  if (Form != nullptr) {
-    seen.IndicatorVisible = Form->VrIndicator1->isVisible();
-    seen.IndicatorPosition = Form->VrIndicator1->Position();
-    seen.IndicatorMaxValue = Form->VrIndicator1->MaxValue();
-  }
+  ObserveIndicator(seen, Form);
   return seen;
 }
 
@@ -82,24 +110,15 @@ void TModalScript::WorkFileDialog(std::function<void(QFileDialog&)> work) {
   });
 }
 
-void TModalScript::Poll() {
-  QWidget* modal = QApplication::activeModalWidget();
-  if (modal == nullptr || !modal->isVisible()) return;
-  if (modal->property("sondrixWorked").toBool()) {
-    // A window its step did not close would hold the test forever.
-    if (modal == LastWorked && SinceWorked.elapsed() > 5000) {
-      qWarning("A modal window stayed open after its step: %s", modal->metaObject()->className());
-      ++Stuck;
-      if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-      modal->close();
-    }
-    return;
-  }
-  LastWorked = modal;
-  SinceWorked.start();
-  // A dialog object can be shown again (the pickers are); it is fresh once it has been hidden.
-  modal->setProperty("sondrixWorked", true);
-  modal->installEventFilter(this);
+void TModalScript::Work(QWidget* modal) {
+  // A window its step did not close would hold the test forever.
+  QTimer::singleShot(WatchdogMs, this, [this, watched = QPointer<QWidget>(modal)] {
+    if (watched == nullptr || !watched->isVisible()) return;
+    qWarning("A modal window stayed open after its step: %s", watched->metaObject()->className());
+    ++Stuck;
+    if (auto* dialog = qobject_cast<QDialog*>(watched.data())) dialog->reject();
+    watched->close();
+  });
   if (!Steps.empty() && Steps.front()(*modal)) {
     Steps.pop_front();
     return;
@@ -112,6 +131,28 @@ void TModalScript::Poll() {
   }
 }
 
+TMessageAnswer TScriptedBoxes::Show(QWidget* parent, std::string_view utf8Text, TMessageKind kind,
+                                    TMessageButtons buttons) {
+  TSeenBox seen;
+  seen.Kind = kind;
+  seen.Caption = MessageCaption(kind);
+  seen.Text = MessageBoxText(utf8Text);
+  seen.Icon = MessageIcon(kind);
+  seen.Buttons = buttons == TMessageButtons::YesNo ? QStringList{"&Yes", "&No"} : QStringList{"OK"};
+  ObserveIndicator(seen, qobject_cast<TForm1*>(parent));
+  Boxes.push_back(seen);
+  if (WhileShown) WhileShown(seen);
+  const TMessageAnswer fallback =
+      buttons == TMessageButtons::YesNo ? TMessageAnswer::No : TMessageAnswer::Ok;
+  if (Answers.empty()) {
+    ++Unexpected;
+    return fallback;
+  }
+  const TMessageAnswer answer = Answers.front();
+  Answers.pop_front();
+  return answer;
+}
+
 void ChooseFile(QFileDialog& dialog, const QString& path) {
   auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   if (name == nullptr) qFatal("The file dialog has no name box");
@@ -119,12 +160,18 @@ void ChooseFile(QFileDialog& dialog, const QString& path) {
   QTest::keyClick(name, Qt::Key_Return);
 }
 
-TWindowFixture::TWindowFixture(TFixedEnvironment environment)
+TWindowFixture::TWindowFixture(TFixedEnvironment environment, TBoxes boxes)
     : Environment(std::make_shared<TFixedEnvironment>(std::move(environment))),
       Dir(std::make_unique<QTemporaryDir>()) {
   TFormEnvironment formEnvironment;
   formEnvironment.ReadUserFormats = [shared = Environment] { return shared->Formats; };
   formEnvironment.Clock = [shared = Environment] { return shared->Now; };
+  if (boxes == TBoxes::Scripted) {
+    formEnvironment.ShowMessageBox = [script = Script](QWidget* parent, std::string_view text,
+                                                       TMessageKind kind, TMessageButtons buttons) {
+      return script->Show(parent, text, kind, buttons);
+    };
+  }
   Form = std::make_unique<TForm1>(formEnvironment);
   Form->show();
   if (!QTest::qWaitForWindowExposed(Form.get())) qWarning("The window was not exposed");
@@ -158,6 +205,25 @@ void TWindowFixture::Click(QWidget* control) {
   QWidget* window = control->window();
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                     control->mapTo(window, control->rect().center()));
+}
+
+TStandardErrorCapture::TStandardErrorCapture() {
+  if (!File.open()) qFatal("Cannot open a file for standard error");
+  std::fflush(stderr);
+  SavedDescriptor = ::dup(STDERR_FILENO);
+  ::dup2(File.handle(), STDERR_FILENO);
+}
+
+TStandardErrorCapture::~TStandardErrorCapture() {
+  std::fflush(stderr);
+  ::dup2(SavedDescriptor, STDERR_FILENO);
+  ::close(SavedDescriptor);
+}
+
+QByteArray TStandardErrorCapture::Text() const {
+  std::fflush(stderr);
+  QFile written(File.fileName());
+  return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
 }
 
 namespace sources {
@@ -252,6 +318,16 @@ QByteArray Lines(std::initializer_list<QByteArray> lines) {
   QByteArray text;
   for (const QByteArray& line : lines)
     text += line + "\r\n";
+  return text;
+}
+
+QByteArray Many511(int stations) {
+  QByteArray text;
+  for (int i = 0; i < stations; ++i) {
+    text += Station511("99") + "\r\n";
+    for (int row = 0; row < 98; ++row)
+      text += Data511() + "\r\n";
+  }
   return text;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QObject>
@@ -8,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -24,6 +24,7 @@ enum class TBoxAnswer { Enter, Escape, CloseWindow, ClickYes, ClickNo };
 
 // One message box as it was shown, with the window's state at that moment.
 struct TSeenBox {
+  TMessageKind Kind = TMessageKind::Information;
   QString Caption;
   QString Text;
   QMessageBox::Icon Icon = QMessageBox::NoIcon;
@@ -36,14 +37,16 @@ struct TSeenBox {
   qint64 IndicatorMaxValue = -1;
 };
 
-// Works the modal windows that a click opens: each step is offered the active modal window
-// until it takes one. Message boxes that no step takes are recorded and closed with Escape, so
-// a failing test never hangs on a box.
+// Works the real modal windows that a click opens: each step is offered the next modal window
+// as it is shown, until one takes it. Message boxes that no step takes are recorded and closed
+// with Escape, and a window its step left open is closed after a few seconds, so a failing test
+// never hangs.
 class TModalScript : public QObject {
   Q_OBJECT
 
  public:
   explicit TModalScript(TForm1* form = nullptr);
+  ~TModalScript() override;
 
   // Answers the next message box.
   void AnswerBox(TBoxAnswer answer);
@@ -59,15 +62,26 @@ class TModalScript : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Poll();
+  void Work(QWidget* modal);
   TSeenBox Observe(QMessageBox& box) const;
 
   QPointer<TForm1> Form;
   std::deque<std::function<bool(QWidget&)>> Steps;
-  QTimer Timer;
-  QPointer<QWidget> LastWorked;
-  QElapsedTimer SinceWorked;
   int Stuck = 0;
+};
+
+// The message boxes of a window under test, answered from a list instead of shown: the answers
+// are taken in turn; a box beyond them gets OK, a question No, and is counted as unexpected.
+class TScriptedBoxes {
+ public:
+  TMessageAnswer Show(QWidget* parent, std::string_view utf8Text, TMessageKind kind,
+                      TMessageButtons buttons);
+
+  std::deque<TMessageAnswer> Answers;
+  std::vector<TSeenBox> Boxes;
+  int Unexpected = 0;
+  // Runs while a box is "shown", as a user might act behind a real one.
+  std::function<void(const TSeenBox&)> WhileShown;
 };
 
 // Puts the name (a full path, or one relative to the dialog's folder) into the dialog's name box
@@ -77,14 +91,18 @@ void ChooseFile(QFileDialog& dialog, const QString& path);
 // Fixed formats and a fixed clock: 12 May 2004, 14:03:27, dd.MM.yyyy and H:mm:ss, point.
 struct TFixedEnvironment {
   TUserFormats Formats;
-  TLocalDateTime Now{2004, 5, 12, 14, 3, 27};
+  TMomentText Now{"12.05.2004", "14:03:27", false};
 };
+
+enum class TBoxes { Scripted, Real };
 
 // The window and a scratch folder, as one test's fixture.
 class TWindowFixture {
  public:
-  // Shows the window; the environment stays changeable through Environment.
-  explicit TWindowFixture(TFixedEnvironment environment = {});
+  // Shows the window; the environment stays changeable through Environment. Its message boxes
+  // are answered by Script unless real ones are asked for.
+  explicit TWindowFixture(TFixedEnvironment environment = {}, TBoxes boxes = TBoxes::Scripted);
+  explicit TWindowFixture(TBoxes boxes) : TWindowFixture(TFixedEnvironment{}, boxes) {}
   ~TWindowFixture();
   TWindowFixture(const TWindowFixture&) = delete;
   TWindowFixture& operator=(const TWindowFixture&) = delete;
@@ -97,10 +115,25 @@ class TWindowFixture {
   static void Click(QWidget* control);
 
   std::shared_ptr<TFixedEnvironment> Environment;
+  std::shared_ptr<TScriptedBoxes> Script = std::make_shared<TScriptedBoxes>();
   std::unique_ptr<TForm1> Form;
 
  private:
   std::unique_ptr<QTemporaryDir> Dir;
+};
+
+// Sends what the program writes to standard error into a file for as long as it lives.
+class TStandardErrorCapture {
+ public:
+  TStandardErrorCapture();
+  ~TStandardErrorCapture();
+  TStandardErrorCapture(const TStandardErrorCapture&) = delete;
+  TStandardErrorCapture& operator=(const TStandardErrorCapture&) = delete;
+  QByteArray Text() const;
+
+ private:
+  QTemporaryFile File;
+  int SavedDescriptor = -1;
 };
 
 // Small sources of the two layouts.
@@ -114,6 +147,8 @@ QByteArray Station31(const char* count = "   2");
 QByteArray Data31(int which);
 QByteArray Row31(int which);
 QByteArray Lines(std::initializer_list<QByteArray> lines);
+// A layout-511 source of `stations` stations of 98 data records each.
+QByteArray Many511(int stations);
 }  // namespace sources
 
 }  // namespace sondrix::test

@@ -1,5 +1,5 @@
-// Whole conversions started from the window, with its real message boxes answered the way a
-// user would, its log pane, its LEDs and its sounds.
+// Whole conversions started from the window, with its message boxes answered from a script (and
+// a few by keys on the real boxes), its log pane, its LEDs and its sounds.
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "LayoutCatalog.h"
+#include "MessageDialog.h"
 
 using namespace sondrix;
 using namespace sondrix::test;
@@ -14,10 +16,12 @@ using namespace sondrix::test::sources;
 
 namespace {
 
-// Chooses the source through the picker with the given file type, and types the target.
-void ChoosePaths(TWindowFixture& fixture, TModalScript& script, const QString& source, int fileType,
+// Chooses the source through the picker with the given file type (1: read the layout from the
+// file, 2: layout 511, 3: layout 31), and types the target.
+void ChoosePaths(TWindowFixture& fixture, const QString& source, int fileType,
                  const QString& target) {
   TForm1& form = *fixture.Form;
+  TModalScript script(&form);
   script.WorkFileDialog([&](QFileDialog& dialog) {
     dialog.selectNameFilter(dialog.nameFilters().value(fileType - 1));
     ChooseFile(dialog, fixture.Path(source));
@@ -69,15 +73,15 @@ class ConversionThroughWindowTest : public QObject {
         << 1 << QByteArray() << "Warning"
         << "Unknown file format"
         << "- Unknown file format: %S" << false << qint64{0} << QByteArrayList{};
-    QTest::newRow("31 success") << 2 << Lines({Station31(), Data31(1), Data31(2)}) << "Information"
+    QTest::newRow("31 success") << 3 << Lines({Station31(), Data31(1), Data31(2)}) << "Information"
                                 << QStringLiteral("Преобразование завершено.") << "" << true
                                 << qint64{3} << QByteArrayList{Row31(1), Row31(2)};
     QTest::newRow("31 wrong format")
-        << 2 << Lines({Station31("   3"), Data31(1), Data31(2)}) << "Error"
+        << 3 << Lines({Station31("   3"), Data31(1), Data31(2)}) << "Error"
         << QStringLiteral("Неверный формат файла.\nСтрока 4.") << "" << false << qint64{0}
         << QByteArrayList{Row31(1), Row31(2)};
     QTest::newRow("31 unknown format: a layout-511 source")
-        << 2 << Lines({l511, d511}) << "Warning" << QStringLiteral("Неизвестный формат файла.")
+        << 3 << Lines({l511, d511}) << "Warning" << QStringLiteral("Неизвестный формат файла.")
         << "" << false << qint64{0} << QByteArrayList{};
   }
 
@@ -94,15 +98,13 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture fixture;
     TForm1& form = *fixture.Form;
     fixture.Write(S, source);
-    TModalScript script(&form);
-    ChoosePaths(fixture, script, S, fileType, T);
-    script.AnswerBox(TBoxAnswer::Enter);
+    ChoosePaths(fixture, S, fileType, T);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.VrBitmapImage3);
 
-    QVERIFY(script.AllStepsDone());
-    QCOMPARE(script.Unexpected.size(), std::size_t{0});
-    QCOMPARE(script.Boxes.size(), std::size_t{1});
-    const TSeenBox& box = script.Boxes.front();
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    const TSeenBox& box = fixture.Script->Boxes.front();
     QCOMPARE(box.Caption, caption);
     QCOMPARE(box.Text, text);
     QCOMPARE(box.Buttons, QStringList{"OK"});
@@ -113,7 +115,7 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(!form.VrIndicator1->isVisible());
     QCOMPARE(form.VrIndicator1->Position(), qint64{0});
 
-    QStringList expectedLog{fixture.MemoLines().front()};
+    QStringList expectedLog{"Log: Started 12.05.2004 14:03:27"};
     if (!logTail.isEmpty()) {
       QString tail = logTail;
       tail.replace("%S", fixture.Path(S)).replace("%T", fixture.Path(T));
@@ -135,36 +137,33 @@ class ConversionThroughWindowTest : public QObject {
   void emptyPaths_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
-    QTest::addColumn<int>("answer");
-    QTest::newRow("both empty, Enter") << ""
-                                       << "" << int(TBoxAnswer::Enter);
-    QTest::newRow("no target, Esc") << "x.dat"
-                                    << "" << int(TBoxAnswer::Escape);
-    QTest::newRow("no source, closed") << ""
-                                       << "x.txt" << int(TBoxAnswer::CloseWindow);
+    QTest::newRow("both empty") << ""
+                                << "";
+    QTest::newRow("no target") << "x.dat"
+                               << "";
+    QTest::newRow("no source") << ""
+                               << "x.txt";
   }
 
   void emptyPaths() {
     QFETCH(QString, source);
     QFETCH(QString, target);
-    QFETCH(int, answer);
     TWindowFixture fixture;
     TForm1& form = *fixture.Form;
     form.Edit1->setText(source.isEmpty() ? source : fixture.Path(source));
     form.Edit2->setText(target.isEmpty() ? target : fixture.Path(target));
-    TModalScript script(&form);
-    script.AnswerBox(static_cast<TBoxAnswer>(answer));
+    fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.VrBitmapImage3);
-    QVERIFY(script.AllStepsDone());
-    QVERIFY(script.Unexpected.empty());
-    const TSeenBox& box = script.Boxes.front();
-    QCOMPARE(box.Caption, QStringLiteral("Error"));
-    QCOMPARE(box.Icon, QMessageBox::Critical);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    const TSeenBox& box = fixture.Script->Boxes.front();
+    QCOMPARE(box.Kind, TMessageKind::Error);
     QCOMPARE(box.Text, QStringLiteral("Specify source and target filenames."));
     QCOMPARE(box.Buttons, QStringList{"OK"});
     QCOMPARE(fixture.MemoLines().size(), 1);
   }
 
+  // The real question box, answered by keys and clicks as a user would.
   void overwriteQuestion_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("overwrites");
@@ -178,7 +177,7 @@ class ConversionThroughWindowTest : public QObject {
   void overwriteQuestion() {
     QFETCH(int, answer);
     QFETCH(bool, overwrites);
-    TWindowFixture fixture;
+    TWindowFixture fixture(TBoxes::Real);
     TForm1& form = *fixture.Form;
     fixture.Write(S, Lines({Station511(), Data511()}));
     fixture.Write(T, "old content");
@@ -213,7 +212,7 @@ class ConversionThroughWindowTest : public QObject {
   // A missing source reaches the application's default error report after the question; the
   // target keeps its content and the window stays usable.
   void missingSourceShowsTheDefaultErrorReport() {
-    TWindowFixture fixture;
+    TWindowFixture fixture(TBoxes::Real);
     TForm1& form = *fixture.Form;
     fixture.Write(T, "old content");
     form.Edit1->setText(fixture.Path("missing.dat"));
@@ -245,7 +244,7 @@ class ConversionThroughWindowTest : public QObject {
   }
 
   void targetFolderIsRefused() {
-    TWindowFixture fixture;
+    TWindowFixture fixture(TBoxes::Real);
     TForm1& form = *fixture.Form;
     fixture.Write(S, Lines({Station511(), Data511()}));
     QVERIFY(QDir().mkdir(fixture.Path("folder")));
@@ -268,11 +267,10 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Write(name, Lines({Station511(), Data511()}));
     form.Edit1->setText(fixture.Path(name));
     form.Edit2->setText(fixture.Path(T + " "));
-    TModalScript script(&form);
-    script.AnswerBox(TBoxAnswer::Enter);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.VrBitmapImage3);
-    QVERIFY(script.AllStepsDone());
-    QCOMPARE(script.Boxes.front().Text, QStringLiteral("Conversion successfully completed"));
+    QCOMPARE(fixture.Script->Boxes.front().Text,
+             QStringLiteral("Conversion successfully completed"));
     QVERIFY(QFile::exists(fixture.Path(T + " ")));
     QVERIFY(!QFile::exists(fixture.Path(T)));
     // The log shows the paths trimmed.
@@ -293,19 +291,25 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Write(T, "old");
     form.Edit1->setText(fixture.Path(S));
     form.Edit2->setText(fixture.Path(T));
-    TModalScript script(&form);
-    script.AnswerBox(TBoxAnswer::Enter);  // question, after the attention cue
-    script.AnswerBox(TBoxAnswer::Enter);  // wrong format, after the attention cue
-    TWindowFixture::Click(form.VrBitmapImage3);
-    QVERIFY(script.AllStepsDone());
-    QCOMPARE(script.Boxes.back().Text, QStringLiteral("Wrong file format.\nLine No 3."));
+    TScriptedBoxes& boxes = *fixture.Script;
+    // The question and the wrong-format report, each after the attention cue.
+    boxes.Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
+    QByteArray errors;
+    {
+      TStandardErrorCapture capture;
+      TWindowFixture::Click(form.VrBitmapImage3);
+      QCOMPARE(boxes.Boxes.back().Text, QStringLiteral("Wrong file format.\nLine No 3."));
 
-    fixture.Write(S, Lines({Station511(), Data511()}));
-    script.AnswerBox(TBoxAnswer::Enter);
-    script.AnswerBox(TBoxAnswer::Enter);  // success, after the success cue
-    TWindowFixture::Click(form.VrBitmapImage3);
-    QVERIFY(script.AllStepsDone());
-    QCOMPARE(script.Boxes.back().Text, QStringLiteral("Conversion successfully completed"));
+      fixture.Write(S, Lines({Station511(), Data511()}));
+      boxes.Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};  // success, after its cue
+      TWindowFixture::Click(form.VrBitmapImage3);
+      QCOMPARE(boxes.Boxes.back().Text, QStringLiteral("Conversion successfully completed"));
+      errors = capture.Text();
+    }
+    QCOMPARE(boxes.Unexpected, 0);
+    // The reason is told once per program run, not for every cue.
+    QCOMPARE(errors.count("sondrix: a sound cannot be played: "), 1);
+    QVERIFY2(errors.contains("The sound is not an uncompressed RIFF WAVE sound."), errors);
     QVERIFY(!form.Player1->Active());
     QVERIFY(!form.Player2->Active());
   }
@@ -317,18 +321,17 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Write(S, Lines({Station511(), Data511()}));
     form.Edit1->setText(fixture.Path(S));
     form.Edit2->setText(fixture.Path(T));
-    TModalScript script(&form);
-    script.AnswerBox(TBoxAnswer::Enter);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.VrBitmapImage3);
     QVERIFY(fixture.Read(T).contains("\t-34.25\t44.333\t"));
 
-    fixture.Environment->Formats = {",", {"yyyy-MM-dd", "HH.mm.ss"}};
+    fixture.Environment->Formats = {","};
+    fixture.Environment->Now = {"2004-05-12", "14.03.27", false};
     QEvent localeChange(QEvent::LocaleChange);
     QCoreApplication::sendEvent(&form, &localeChange);
-    script.AnswerBox(TBoxAnswer::Enter);
-    script.AnswerBox(TBoxAnswer::Enter);
+    fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
     TWindowFixture::Click(form.VrBitmapImage3);
-    QVERIFY(script.AllStepsDone());
+    QCOMPARE(fixture.Script->Unexpected, 0);
     QVERIFY(fixture.Read(T).contains("\t-34,25\t44,333\t"));
     QVERIFY(fixture.MemoLines().back().startsWith("2004-05-12 14.03.27- Conversion FROM "));
   }
@@ -340,8 +343,7 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Write(S, Lines({Station511("03"), Data511()}));
     form.Edit1->setText(fixture.Path(S));
     form.Edit2->setText(fixture.Path(T));
-    TModalScript script(&form);
-    script.AnswerBox(TBoxAnswer::Enter);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.VrBitmapImage3);
     QVERIFY(!form.VrIndicator1->isVisible());
     QCOMPARE(form.VrIndicator1->Position(), qint64{0});
@@ -351,14 +353,166 @@ class ConversionThroughWindowTest : public QObject {
     for (int i = 0; i < 12; ++i)
       many += "\r\n" + Data511();
     fixture.Write(S, many + "\r\n");
-    script.AnswerBox(TBoxAnswer::Enter);
-    script.AnswerBox(TBoxAnswer::Enter);
+    fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
     TWindowFixture::Click(form.VrBitmapImage3);
-    QVERIFY(script.AllStepsDone());
-    const TSeenBox& success = script.Boxes.back();
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    const TSeenBox& success = fixture.Script->Boxes.back();
     QVERIFY(success.IndicatorVisible);
     QCOMPARE(success.IndicatorMaxValue, qint64{13});
     QCOMPARE(success.IndicatorPosition, qint64{13});
+  }
+
+  // The layout of the next run: found in the source unless the dialog fixed one; shown in the
+  // hints and the accessible description, and the run takes the same.
+  void layoutOfTheNextRun_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("fileType");  // 0: the path is typed
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QString>("box");
+    const QByteArray l511 = Lines({Station511(), Data511()});
+    const QByteArray l31 = Lines({Station31(), Data31(1), Data31(2)});
+    const QString ok511 = QStringLiteral("Conversion successfully completed");
+    const QString ok31 = QStringLiteral("Преобразование завершено.");
+    QTest::newRow("typed, layout 511") << l511 << 0 << 511 << false << ok511;
+    QTest::newRow("typed, layout 31") << l31 << 0 << 31 << false << ok31;
+    QTest::newRow("typed, neither: as today")
+        << Lines({"no station"}) << 0 << 511 << false << QStringLiteral("Unknown file format");
+    QTest::newRow("typed, empty") << QByteArray() << 0 << 511 << false
+                                  << QStringLiteral("Unknown file format");
+    QTest::newRow("first file type reads the file") << l31 << 1 << 31 << false << ok31;
+    QTest::newRow("layout 511 chosen for a layout-31 file")
+        << l31 << 2 << 511 << true << QStringLiteral("Unknown file format");
+    QTest::newRow("layout 31 chosen for a layout-511 file")
+        << l511 << 3 << 31 << true << QStringLiteral("Неизвестный формат файла.");
+  }
+
+  void layoutOfTheNextRun() {
+    QFETCH(QByteArray, source);
+    QFETCH(int, fileType);
+    QFETCH(int, layout);
+    QFETCH(bool, chosen);
+    QFETCH(QString, box);
+    TWindowFixture fixture;
+    TForm1& form = *fixture.Form;
+    fixture.Write(S, source);
+    if (fileType == 0) {
+      QTest::keyClicks(form.Edit1, fixture.Path(S));
+      form.Edit2->setText(fixture.Path(T));
+    } else {
+      ChoosePaths(fixture, S, fileType, T);
+    }
+    QCOMPARE(LayoutName(form.NextRunLayoutIndex()), std::to_string(layout));
+    QCOMPARE(form.LayoutChosen(), chosen);
+    const QString shown = QStringLiteral("layout %1 (").arg(layout);
+    QVERIFY2(form.VrBitmapImage3->Hint().contains(shown), qPrintable(form.VrBitmapImage3->Hint()));
+    QVERIFY(form.Edit1->toolTip().contains(shown));
+    QVERIFY(form.Edit1->accessibleDescription().contains(shown));
+    QCOMPARE(form.VrBitmapImage3->Hint().contains(QStringLiteral("chosen")), chosen);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.VrBitmapImage3);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QCOMPARE(fixture.Script->Boxes.front().Text, box);
+  }
+
+  // A layout fixed in the dialog belongs to the file chosen there: a path typed afterwards is
+  // read for its own layout, and an existing target is not emptied by a wrong one.
+  void typedSourceAfterAChosenLayout() {
+    TWindowFixture fixture;
+    TForm1& form = *fixture.Form;
+    fixture.Write("st31.dat", Lines({Station31(), Data31(1), Data31(2)}));
+    fixture.Write(S, Lines({Station511(), Data511()}));
+    ChoosePaths(fixture, "st31.dat", 3, T);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.VrBitmapImage3);
+    QCOMPARE(fixture.Script->Boxes.back().Text, QStringLiteral("Преобразование завершено."));
+
+    form.Edit1->selectAll();
+    QTest::keyClicks(form.Edit1, fixture.Path(S));
+    QVERIFY(!form.LayoutChosen());
+    QVERIFY(form.VrBitmapImage3->Hint().contains(QStringLiteral("layout 511 (")));
+    fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
+    TWindowFixture::Click(form.VrBitmapImage3);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.back().Text,
+             QStringLiteral("Conversion successfully completed"));
+    QVERIFY(fixture.Read(T).endsWith(Row511()));
+  }
+
+  // A close request while a run goes on asks; Yes stops the run at the next row, removes the
+  // target, reports the stop and then closes; No lets the run finish. Meanwhile the controls do
+  // nothing.
+  void closeDuringARun_data() {
+    QTest::addColumn<bool>("layout31");
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("layout 511, stopped") << false << true;
+    QTest::newRow("layout 31, stopped") << true << true;
+    QTest::newRow("layout 511, not stopped") << false << false;
+  }
+
+  void closeDuringARun() {
+    QFETCH(bool, layout31);
+    QFETCH(bool, stop);
+    TWindowFixture fixture;
+    TForm1& form = *fixture.Form;
+    QByteArray source;
+    if (layout31) {
+      source = Station31("9999") + "\r\n";
+      for (int i = 0; i < 9999; ++i)
+        source += Data31(1) + "\r\n";
+    } else {
+      source = Many511(100);
+    }
+    fixture.Write(S, source);
+    form.Edit1->setText(fixture.Path(S));
+    form.Edit2->setText(fixture.Path(T));
+
+    // The indicator is shown once the walk begins: ask to close then, through the event loop,
+    // and try every control while the run is active.
+    struct TDuringRun : QObject {
+      TForm1* Form = nullptr;
+      int Shown = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Show || Shown++ > 0) return false;
+        QMetaObject::invokeMethod(Form, &QWidget::close, Qt::QueuedConnection);
+        emit Form->VrBitmapImage3->Click();
+        emit Form->VrBitmapImage5->Click();
+        emit Form->VrBitmapImage1->Click();
+        return false;
+      }
+    } duringRun;
+    duringRun.Form = &form;
+    form.VrIndicator1->installEventFilter(&duringRun);
+    fixture.Script->Answers = {stop ? TMessageAnswer::Yes : TMessageAnswer::No, TMessageAnswer::Ok};
+    TWindowFixture::Click(form.VrBitmapImage3);
+
+    const std::vector<TSeenBox>& boxes = fixture.Script->Boxes;
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(boxes.size(), std::size_t{2});
+    QCOMPARE(boxes[0].Kind, TMessageKind::Confirmation);
+    QCOMPARE(boxes[0].Text, MessageBoxText(StopQuestionText));
+    QCOMPARE(fixture.Read(S), source);
+    if (!stop) {
+      QCOMPARE(boxes[1].Text, QStringLiteral("Conversion successfully completed"));
+      QVERIFY(form.isVisible());
+      QVERIFY(QFile::exists(fixture.Path(T)));
+      return;
+    }
+    QCOMPARE(boxes[1].Kind, TMessageKind::Warning);
+    QCOMPARE(boxes[1].Text, layout31 ? QStringLiteral("Преобразование остановлено.")
+                                     : QStringLiteral("Conversion stopped."));
+    // Stopped at the next row after the question, far from the end.
+    QVERIFY(boxes[1].IndicatorPosition < source.count('\n') / 2);
+    QVERIFY(!QFile::exists(fixture.Path(T)));
+    QVERIFY(!form.isVisible());
+    const QStringList log = fixture.MemoLines();
+    if (layout31) {
+      QCOMPARE(log.size(), 1);
+    } else {
+      QCOMPARE(log.size(), 2);
+      QCOMPARE(log[1], "12.05.2004 14:03:27- Conversion FROM " + fixture.Path(S) + " TO " +
+                           fixture.Path(T) + " Stopped");
+    }
   }
 };
 

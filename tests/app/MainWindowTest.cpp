@@ -1,13 +1,16 @@
 // The window as the user sees it: frame, controls, start-up line, hover pictures, About, Exit
 // and the two file pickers.
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "LayoutCatalog.h"
 
 using namespace sondrix;
 using namespace sondrix::test;
@@ -177,10 +180,12 @@ class MainWindowTest : public QObject {
     TWindowFixture fixture;
     auto* button = fixture.Form->findChild<TVrBitmapImage*>(name);
     QVERIFY(button != nullptr);
-    QCOMPARE(button->Hint(), hint);
+    // Convert's hint goes on to name the layout of the next run.
+    QVERIFY2(button->Hint().startsWith(hint), qPrintable(button->Hint()));
     QCOMPARE(button->BitmapIndex(), normal);
     QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    // Reached by Tab; a click leaves the focus where it was.
+    QCOMPARE(button->focusPolicy(), Qt::TabFocus);
     // Drawn unscaled: the button shows exactly its picture.
     const QImage picture = button->BitmapList()->Bitmap(normal).toImage();
     QCOMPARE(picture.size(), QSize(45, 45));
@@ -188,51 +193,237 @@ class MainWindowTest : public QObject {
              picture.convertToFormat(QImage::Format_RGB32));
   }
 
-  void tabOrder() {
+  // Tab runs through every visible control: each path, then its picker; Convert; the log;
+  // About. Space and Enter work a focused image button, which shows its focus.
+  void keyboard() {
     TWindowFixture fixture;
     TForm1& form = *fixture.Form;
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.Edit1->setFocus();
+    const std::vector<QWidget*> order{form.Edit1,          form.VrBitmapImage1, form.Edit2,
+                                      form.VrBitmapImage2, form.VrBitmapImage3, form.Memo1,
+                                      form.VrBitmapImage5, form.Edit1};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), order[i]);
+    }
+
+    const QImage unfocused = form.VrBitmapImage5->grab().toImage();
+    form.VrBitmapImage5->setFocus();
+    QVERIFY(form.VrBitmapImage5->grab().toImage() != unfocused);
+    fixture.Script->Answers = {TMessageAnswer::Ok, TMessageAnswer::Ok, TMessageAnswer::Ok};
+    QTest::keyClick(form.VrBitmapImage5, Qt::Key_Space);
+    QTest::keyClick(form.VrBitmapImage5, Qt::Key_Return);
+    QTest::keyClick(form.VrBitmapImage5, Qt::Key_Enter);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{3});
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QTest::keyClick(form.VrBitmapImage5, Qt::Key_A);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{3});
+    // A click does not take the focus from the edit box being typed in.
+    form.Edit1->setFocus();
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.VrBitmapImage5);
     QCOMPARE(QApplication::focusWidget(), form.Edit1);
-    QTest::keyClick(form.Edit1, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), form.Edit2);
-    QTest::keyClick(form.Edit2, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), form.Memo1);
-    QTest::keyClick(form.Memo1, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), form.Edit1);
+  }
+
+  // What a screen reader is told of each control, through Qt's accessibility interfaces.
+  void accessibleNames_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");  // a part of it
+    QTest::addColumn<int>("role");
+    const int button = int(QAccessible::Button);
+    QTest::newRow("Edit1") << "Edit1"
+                           << "Source file"
+                           << "layout 511" << int(QAccessible::EditableText);
+    QTest::newRow("Edit2") << "Edit2"
+                           << "Target file"
+                           << "ODV spreadsheet" << int(QAccessible::EditableText);
+    QTest::newRow("source picker") << "VrBitmapImage1"
+                                   << "Choose source file"
+                                   << "Specify file" << button;
+    QTest::newRow("target picker") << "VrBitmapImage2"
+                                   << "Choose target file"
+                                   << "Specify file" << button;
+    QTest::newRow("Convert") << "VrBitmapImage3"
+                             << "Convert"
+                             << "Convert as layout 511" << button;
+    QTest::newRow("About") << "VrBitmapImage5"
+                           << "About"
+                           << "About" << button;
+    QTest::newRow("log") << "Memo1"
+                         << "Log"
+                         << "Outcomes" << int(QAccessible::EditableText);
+  }
+
+  void accessibleNames() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    QFETCH(int, role);
+    TWindowFixture fixture;
+    auto* widget = fixture.Form->findChild<QWidget*>(control);
+    QVERIFY(widget != nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    QVERIFY2(accessible->text(QAccessible::Description).contains(description),
+             qPrintable(accessible->text(QAccessible::Description)));
+    QCOMPARE(int(accessible->role()), role);
+    if (role == int(QAccessible::Button)) {
+      QCOMPARE(accessible->actionInterface()->actionNames(),
+               QStringList{QAccessibleActionInterface::pressAction()});
+    }
+  }
+
+  void pressingAnImageButtonThroughAccessibility() {
+    TWindowFixture fixture;
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    QAccessibleInterface* about =
+        QAccessible::queryAccessibleInterface(fixture.Form->VrBitmapImage5);
+    about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QCOMPARE(fixture.Script->Boxes.front().Kind, TMessageKind::Information);
+  }
+
+  // Files dropped on the window or an edit box; several at once give the first.
+  void drops_data() {
+    QTest::addColumn<QString>("over");
+    QTest::addColumn<QStringList>("files");  // a name with "://" is a remote address
+    QTest::addColumn<QString>("typedTarget");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("on the window") << "Form1" << QStringList{"a.dat"} << "" << true << "a.dat"
+                                   << "a.txt";
+    QTest::newRow("on the log pane") << "Memo1" << QStringList{"a.dat"} << "" << true << "a.dat"
+                                     << "a.txt";
+    QTest::newRow("on the source box") << "Edit1" << QStringList{"a.dat"} << "" << true << "a.dat"
+                                       << "a.txt";
+    QTest::newRow("on the target box") << "Edit2" << QStringList{"out.txt"} << "" << true << ""
+                                       << "out.txt";
+    QTest::newRow("several files: the first")
+        << "Form1" << QStringList{"a.dat", "b.dat"} << "" << true << "a.dat"
+        << "a.txt";
+    QTest::newRow("a typed target stays")
+        << "Edit1" << QStringList{"a.dat"} << "mine.txt" << true << "a.dat"
+        << "mine.txt";
+    QTest::newRow("no local file")
+        << "Form1" << QStringList{"https://example.org/a.dat"} << "" << false << ""
+        << "";
+  }
+
+  void drops() {
+    QFETCH(QString, over);
+    QFETCH(QStringList, files);
+    QFETCH(QString, typedTarget);
+    QFETCH(bool, accepted);
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    TWindowFixture fixture;
+    TForm1& form = *fixture.Form;
+    const auto local = [&fixture](const QString& name) {
+      return name.isEmpty() ? name : fixture.Path(name);
+    };
+    if (!typedTarget.isEmpty()) QTest::keyClicks(form.Edit2, local(typedTarget));
+    QList<QUrl> urls;
+    for (const QString& file : files)
+      urls << (file.contains("://") ? QUrl(file) : QUrl::fromLocalFile(fixture.Path(file)));
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget* widget =
+        over == "Form1" ? static_cast<QWidget*>(&form) : form.findChild<QWidget*>(over);
+    QVERIFY(widget != nullptr);
+    // Over the middle of the control, or a free area of the window, as the window delivers it.
+    const QPoint at =
+        widget == &form ? QPoint(58, 60) : widget->mapTo(&form, widget->rect().center());
+    // The platform hands a drag to the innermost control under it that takes drops.
+    QWidget* receiver = form.childAt(at) != nullptr ? form.childAt(at) : &form;
+    while (receiver != &form && !receiver->acceptDrops())
+      receiver = receiver->parentWidget();
+    const QPoint local_at = receiver->mapFrom(&form, at);
+    QDragEnterEvent enter(local_at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    QDropEvent drop(QPointF(local_at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &drop);
+    QCOMPARE(form.Edit1->text(), local(source));
+    QCOMPARE(form.Edit2->text(), local(target));
+    QVERIFY(fixture.Script->Boxes.empty());
+  }
+
+  // A chosen source proposes its ".txt" target while the target is empty or still the proposal.
+  void proposedTarget_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("extension replaced") << "/d/st.dat"
+                                        << "/d/st.txt";
+    QTest::newRow("no extension") << "/d/st"
+                                  << "/d/st.txt";
+    QTest::newRow("only the last extension") << "/d/a.b.dat"
+                                             << "/d/a.b.txt";
+    QTest::newRow("a dot in a folder") << "/d.x/st"
+                                       << "/d.x/st.txt";
+    QTest::newRow("a hidden file keeps its name") << "/d/.dat"
+                                                  << "/d/.dat.txt";
+    QTest::newRow("a .txt source") << "/d/st.txt"
+                                   << "/d/st.txt";
+  }
+
+  void proposedTarget() {
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    TWindowFixture fixture;
+    TForm1& form = *fixture.Form;
+    QTest::keyClicks(form.Edit1, source);
+    QCOMPARE(form.Edit2->text(), target);
+  }
+
+  void proposedTargetFollowsUntilTheUserTakesIt() {
+    TWindowFixture fixture;
+    TForm1& form = *fixture.Form;
+    QTest::keyClicks(form.Edit1, "/d/one.dat");
+    QCOMPARE(form.Edit2->text(), QStringLiteral("/d/one.txt"));
+    form.Edit1->selectAll();
+    QTest::keyClicks(form.Edit1, "/d/two.dat");
+    QCOMPARE(form.Edit2->text(), QStringLiteral("/d/two.txt"));
+    // Emptying the source takes the proposal back.
+    form.Edit1->selectAll();
+    QTest::keyClick(form.Edit1, Qt::Key_Delete);
+    QCOMPARE(form.Edit2->text(), QString());
+    QTest::keyClicks(form.Edit1, "/d/three.dat");
+    QTest::keyClick(form.Edit2, Qt::Key_Backspace);
+    QTest::keyClicks(form.Edit2, "T");
+    form.Edit1->selectAll();
+    QTest::keyClicks(form.Edit1, "/d/four.dat");
+    QCOMPARE(form.Edit2->text(), QStringLiteral("/d/three.txT"));
+    // Setting a text from outside is no choice of the user's.
+    TWindowFixture quiet;
+    quiet.Form->Edit1->setText("/d/five.dat");
+    QCOMPARE(quiet.Form->Edit2->text(), QString());
   }
 
   void startUpLine_data() {
     QTest::addColumn<QString>("shortDate");
     QTest::addColumn<QString>("longTime");
-    QTest::addColumn<int>("hour");
-    QTest::addColumn<int>("minute");
-    QTest::addColumn<int>("second");
+    QTest::addColumn<bool>("atMidnight");
     QTest::addColumn<QString>("line");
-    QTest::newRow("morning") << "dd.MM.yyyy"
-                             << "H:mm:ss" << 9 << 5 << 7 << "Log: Started 01.03.2004 9:05:07";
-    QTest::newRow("midnight: the date alone")
-        << "dd.MM.yyyy"
-        << "H:mm:ss" << 0 << 0 << 0 << "Log: Started 01.03.2004";
-    QTest::newRow("a second past midnight")
-        << "dd.MM.yyyy"
-        << "H:mm:ss" << 0 << 0 << 1 << "Log: Started 01.03.2004 0:00:01";
-    QTest::newRow("other formats")
-        << "M/d/yy"
-        << "h:mm:ss AP" << 13 << 4 << 5 << "Log: Started 3/1/04 1:04:05 PM";
+    QTest::newRow("morning") << "01.03.2004"
+                             << "9:05:07" << false << "Log: Started 01.03.2004 9:05:07";
+    QTest::newRow("midnight: the date alone") << "01.03.2004"
+                                              << "0:00:00" << true << "Log: Started 01.03.2004";
+    QTest::newRow("other formats") << "3/1/04"
+                                   << "1:04:05 PM" << false << "Log: Started 3/1/04 1:04:05 PM";
   }
 
   void startUpLine() {
     QFETCH(QString, shortDate);
     QFETCH(QString, longTime);
-    QFETCH(int, hour);
-    QFETCH(int, minute);
-    QFETCH(int, second);
+    QFETCH(bool, atMidnight);
     QFETCH(QString, line);
     TFixedEnvironment environment;
-    environment.Formats.Formats = {shortDate.toStdString(), longTime.toStdString()};
-    environment.Now = {2004, 3, 1, hour, minute, second};
+    environment.Now = {shortDate.toStdString(), longTime.toStdString(), atMidnight};
     TWindowFixture fixture(environment);
     QCOMPARE(fixture.MemoLines(), QStringList{line});
   }
@@ -290,8 +481,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(Pictures(form), (std::vector<int>{0, 0, 2, 4, 6, 8}));
   }
 
+  // The real box, shown modally and answered with Enter.
   void aboutBox() {
-    TWindowFixture fixture;
+    TWindowFixture fixture(TBoxes::Real);
     TModalScript script(fixture.Form.get());
     script.AnswerBox(TBoxAnswer::Enter);
     const QString before = fixture.Form->Memo1->toPlainText();
@@ -310,12 +502,11 @@ class MainWindowTest : public QObject {
   void hiddenButtonsAreUnreachable() {
     TWindowFixture fixture;
     TForm1& form = *fixture.Form;
-    TModalScript script(&form);
     // Where the hidden settings and Exit buttons lie, the memo takes the click.
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, QPoint(250, 140));
     QTest::qWait(20);
     QVERIFY(form.isVisible());
-    QVERIFY(script.Unexpected.empty());
+    QVERIFY(fixture.Script->Boxes.empty());
   }
 
   void exitClosesTheWindow() {
@@ -331,7 +522,8 @@ class MainWindowTest : public QObject {
     TModalScript script(&form);
     script.WorkFileDialog([&](QFileDialog& dialog) {
       QCOMPARE(dialog.nameFilters(),
-               (QStringList{"TGM-3M files (*.dat)", "TGM-3M layout 31 files (*.dat)"}));
+               (QStringList{"TGM-3M files (*.dat)", "TGM-3M layout 511 files (*.dat)",
+                            "TGM-3M layout 31 files (*.dat)"}));
       QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("TGM-3M files (*.dat)"));
       dialog.setDirectory(fixture.Path(""));
       ChooseFile(dialog, QStringLiteral("station.dat"));
@@ -354,24 +546,36 @@ class MainWindowTest : public QObject {
     QVERIFY(script.AllStepsDone());
   }
 
-  void secondFileTypeSelectsLayout31() {
+  // A layout file type fixes the layout; the first type, or a cancelled picker, changes
+  // nothing else, and the first type undoes the choice.
+  void fileTypeFixesTheLayoutUntilUndone() {
     TWindowFixture fixture;
     TForm1& form = *fixture.Form;
-    QCOMPARE(form.OpenDialog1->FilterIndex(), 1);
+    fixture.Write("st.dat", sources::Lines({sources::Station511(), sources::Data511()}));
+    QVERIFY(!form.LayoutChosen());
     TModalScript script(&form);
-    script.WorkFileDialog([&](QFileDialog& dialog) {
-      dialog.selectNameFilter(QStringLiteral("TGM-3M layout 31 files (*.dat)"));
-      ChooseFile(dialog, fixture.Path("st31.dat"));
-    });
-    TWindowFixture::Click(form.VrBitmapImage1);
-    QCOMPARE(form.OpenDialog1->FilterIndex(), 2);
-    // A cancelled picker leaves the file type as it was.
+    const auto choose = [&](const char* type) {
+      script.WorkFileDialog([&fixture, type](QFileDialog& dialog) {
+        dialog.selectNameFilter(QString::fromLatin1(type));
+        ChooseFile(dialog, fixture.Path("st.dat"));
+      });
+      TWindowFixture::Click(form.VrBitmapImage1);
+    };
+    choose("TGM-3M layout 31 files (*.dat)");
+    QVERIFY(form.LayoutChosen());
+    QCOMPARE(form.NextRunLayoutIndex(), Layout31Index);
+    QVERIFY(form.VrBitmapImage3->Hint().startsWith("Convert as layout 31 (chosen"));
     script.WorkFileDialog([](QFileDialog& dialog) {
       dialog.selectNameFilter(QStringLiteral("TGM-3M files (*.dat)"));
       dialog.reject();
     });
     TWindowFixture::Click(form.VrBitmapImage1);
-    QCOMPARE(form.OpenDialog1->FilterIndex(), 2);
+    QCOMPARE(form.NextRunLayoutIndex(), Layout31Index);
+    choose("TGM-3M files (*.dat)");
+    QVERIFY(!form.LayoutChosen());
+    QCOMPARE(form.NextRunLayoutIndex(), Layout511Index);
+    QVERIFY(form.VrBitmapImage3->Hint().startsWith("Convert as layout 511 (read"));
+    QVERIFY(script.AllStepsDone());
   }
 
   void targetPickerAddsNoExtensionAndAsksNothing() {
