@@ -23,7 +23,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-deb=$(bash tools/setup.sh package | tee /dev/stderr | tail -n 1)
+bash tools/setup.sh package | tee "$scratch/package.log"
+deb=$(tail -n 1 "$scratch/package.log")
 [ -f "$deb" ] || fail "tools/setup.sh package printed no package path"
 echo "== $deb"
 

@@ -78,6 +78,7 @@ endif()
 # Debian's place for the licence is the machine-readable copyright file; it is made from LICENSE
 # so the two cannot differ.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE sondrix_license)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" sondrix_copyright "${sondrix_license}")
 set(sondrix_copyright ${CMAKE_MATCH_1})
 string(FIND "${sondrix_license}" "Permission" sondrix_grant)
