@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
+#include <QtEndian>
+#include <cstdlib>
 
 #include "AppTestSupport.h"
 #include "LayoutCatalog.h"
@@ -513,6 +516,70 @@ class ConversionThroughWindowTest : public QObject {
       QCOMPARE(log[1], "12.05.2004 14:03:27- Conversion FROM " + fixture.Path(S) + " TO " +
                            fixture.Path(T) + " Stopped");
     }
+  }
+
+  // The cue of each outcome as it reaches the sound server: recorded from the monitor of its
+  // output, it is the right cue (told apart by its length) and not silence.
+  void cueHeard_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<double>("shortest");  // seconds of sound, from the first audible sample
+    QTest::addColumn<double>("longest");   // to the last
+    // Above -50 dBFS the success cue sounds for about 0.78 s, the attention cue for 0.96 s.
+    QTest::newRow("converted: success cue") << Lines({Station511(), Data511()}) << 0.68 << 0.87;
+    QTest::newRow("unknown format: attention cue") << Lines({"no station"}) << 0.9 << 1.1;
+    QTest::newRow("wrong format: attention cue")
+        << Lines({Station511("03"), Data511()}) << 0.9 << 1.1;
+  }
+
+  void cueHeard() {
+    QFETCH(QByteArray, source);
+    QFETCH(double, shortest);
+    QFETCH(double, longest);
+    const QString monitor = qEnvironmentVariable("SONDRIX_AUDIO_MONITOR");
+    if (monitor.isEmpty()) {
+      if (qEnvironmentVariableIntValue("SONDRIX_REQUIRE_AUDIO") != 0) QFAIL("no monitor named");
+      QSKIP("no sound server to record from; run the tests under tools/with-test-audio.sh");
+    }
+    constexpr int Rate = 22050;
+    QProcess recorder;
+    recorder.start(QStringLiteral("parec"),
+                   {QStringLiteral("--device=") + monitor, QStringLiteral("--raw"),
+                    QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                    QStringLiteral("--rate=%1").arg(Rate), QStringLiteral("--latency-msec=20")});
+    QVERIFY2(recorder.waitForStarted(), qPrintable(recorder.errorString()));
+    // The monitor delivers silence as soon as the stream runs: wait for a fifth of a second of it.
+    QByteArray recorded;
+    QTRY_VERIFY_WITH_TIMEOUT((recorded += recorder.readAllStandardOutput()).size() >= Rate * 2 / 5,
+                             5000);
+
+    TWindowFixture fixture;
+    TForm1& form = *fixture.Form;
+    fixture.Write(S, source);
+    form.Edit1->setText(fixture.Path(S));
+    form.Edit2->setText(fixture.Path(T));
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.VrBitmapImage3);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    // The cue plays while the event loop runs, as it does behind a real box.
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Player1->Active() && !form.Player2->Active(), 5000);
+    QTest::qWait(500);
+    recorder.terminate();
+    QVERIFY(recorder.waitForFinished(5000));
+    recorded += recorder.readAllStandardOutput();
+
+    const qsizetype samples = recorded.size() / 2;
+    constexpr int Audible = 100;  // of 32767, about -50 dBFS
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < samples; ++i) {
+      const int sample = qFromLittleEndian<qint16>(recorded.constData() + 2 * i);
+      if (std::abs(sample) < Audible) continue;
+      if (first < 0) first = i;
+      last = i;
+    }
+    QVERIFY2(first >= 0, "only silence was recorded");
+    const double seconds = static_cast<double>(last - first) / Rate;
+    QVERIFY2(seconds >= shortest && seconds <= longest,
+             qPrintable(QStringLiteral("%1 s of sound").arg(seconds)));
   }
 };
 

@@ -255,10 +255,14 @@ class PlatformControlsTest : public QObject {
   }
 
   void playerDoesNotRestartWhileActive() {
-    if (QMediaDevices::defaultAudioOutput().isNull()) QSKIP("no audio output on this machine");
+    const bool required = qEnvironmentVariableIntValue("SONDRIX_REQUIRE_AUDIO") != 0;
+    if (QMediaDevices::defaultAudioOutput().isNull()) {
+      if (required) QFAIL("no audio output, though a sound server was started for the tests");
+      QSKIP("no audio output; run the tests under tools/with-test-audio.sh");
+    }
     TAudioPlayer player;
     player.SetWave(Riff(Fmt(1, 2, 22050, 16) + Chunk("data", QByteArray(88200, '\0'))));
-    if (!player.Play()) QSKIP("the audio output refuses the sound");
+    QVERIFY2(player.Play(), qPrintable(player.LastError()));
     QVERIFY(player.Active());
     QVERIFY(player.Play());
     QVERIFY(player.Active());
