@@ -16,6 +16,9 @@ namespace {
 constexpr std::string_view StationType = "31";
 constexpr std::string_view DataType = "32";
 
+// Fields are cut from the record as read: a short record gives short fields, never blanks.
+using TDataCells = TCellCutter<Layout31Fields, Layout31BlankPatterns, TShortRecords::CutAsRead>;
+
 std::string_view TypeCode(std::string_view line) {
   return ColumnText(line, 1, 2);
 }
@@ -75,8 +78,7 @@ std::int64_t TLayout31Converter::ReadStation(std::string_view line, std::string&
 void TLayout31Converter::ConvertDataRecord(std::string_view line, std::string_view cruiseLabel,
                                            std::string_view stationPart, TOdvSheetWriter& writer) {
   if (TypeCode(line) != DataType) throw TConversionError("data record expected");
-  // Fields are cut from the record as read: a short record gives short fields, never blanks.
-  writer.WriteRow(cruiseLabel, stationPart, line, Layout31Fields, Layout31BlankPatterns);
+  writer.WriteRow<TDataCells>(cruiseLabel, stationPart, line);
 }
 
 }  // namespace sondrix

@@ -17,6 +17,11 @@ constexpr std::string_view DataType = "512";
 constexpr std::size_t DataRecordLength = 76;
 constexpr int CenturyPivot = 50;
 
+// Short data records are brought to full width with blanks, so every field is cut whole.
+using TDataCells =
+    TCellCutter<Layout511Fields, Layout511BlankPatterns, TShortRecords::PadWithBlanks>;
+static_assert(TDataCells::RecordWidth == DataRecordLength);
+
 std::string_view TypeCode(std::string_view line) {
   return ColumnText(line, 6, 3);
 }
@@ -80,15 +85,7 @@ std::int64_t TLayout511Converter::ReadStation(std::string_view line, std::string
 void TLayout511Converter::ConvertDataRecord(std::string_view line, std::string_view cruiseLabel,
                                             std::string_view stationPart, TOdvSheetWriter& writer) {
   if (TypeCode(line) != DataType) throw TConversionError("data record expected");
-  // Short records are brought to full width so every field is cut whole; the copy goes into a
-  // buffer that keeps its capacity from record to record.
-  std::string_view record = line;
-  if (line.size() < DataRecordLength) {
-    Record.assign(line);
-    Record.resize(DataRecordLength, ' ');
-    record = Record;
-  }
-  writer.WriteRow(cruiseLabel, stationPart, record, Layout511Fields, Layout511BlankPatterns);
+  writer.WriteRow<TDataCells>(cruiseLabel, stationPart, line);
 }
 
 }  // namespace sondrix

@@ -8,30 +8,6 @@ namespace sondrix {
 
 namespace {
 constexpr std::string_view LineEnd = "\r\n";
-
-// The most that the cell of a field of `line` can take: TAB, the field (never longer than the
-// line) and its point, TAB, "1".
-std::size_t MaxCellSize(std::string_view line, const TFieldSpec& spec) {
-  return std::min(static_cast<std::size_t>(std::max(spec.Length, 0)), line.size()) + 4;
-}
-
-// Writes the cell of the field `spec` of `line` at `out`, which has room for MaxCellSize;
-// returns its end: TAB, the text of DecodeField (one blank for a blank field), TAB, "1".
-char* PutCell(char* out, std::string_view line, const TFieldSpec& spec, TBlankPatterns blanks) {
-  const std::string_view field = ColumnText(line, spec.StartColumn, spec.Length);
-  *out++ = '\t';
-  // The text is copied whatever the field holds and a blank field's single blank chosen after:
-  // the choice, which the data decides, then needs no branch that the processor mispredicts.
-  char* const value = out;
-  out = CopyFieldText(field, spec, out);
-  const bool blank = IsBlankField(field, blanks);
-  *value = blank ? ' ' : *value;
-  out = blank ? value + 1 : out;
-  *out++ = '\t';
-  *out++ = '1';
-  return out;
-}
-
 }  // namespace
 
 TOdvSheetWriter::TOdvSheetWriter(TFileSystem& files, std::size_t blockSize)
@@ -79,22 +55,18 @@ void TOdvSheetWriter::WriteRow(std::string_view cruiseLabel, std::string_view st
   std::size_t most = cruiseLabel.size() + stationPart.size() + LineEnd.size();
   for (const TFieldSpec& spec : fields)
     most += MaxCellSize(line, spec);
-  if (most > Block.size() - Used) {
-    // A row that may not fit the rest of the block goes through the data part, so blocks still
-    // go out exactly when full, whatever path their rows took.
-    std::string dataPart;
-    for (const TFieldSpec& spec : fields)
-      AppendCell(dataPart, line, spec, blanks);
-    WriteRow(cruiseLabel, stationPart, dataPart);
-    return;
-  }
-  char* out = Block.data() + Used;
-  out = std::copy(cruiseLabel.begin(), cruiseLabel.end(), out);
+  char* const start = RowSpace(most);
+  char* out = std::copy(cruiseLabel.begin(), cruiseLabel.end(), start);
   out = std::copy(stationPart.begin(), stationPart.end(), out);
   for (const TFieldSpec& spec : fields)
     out = PutCell(out, line, spec, blanks);
   out = std::copy(LineEnd.begin(), LineEnd.end(), out);
-  Used = static_cast<std::size_t>(out - Block.data());
+  EndRow(start, out);
+}
+
+char* TOdvSheetWriter::SpareRowSpace(std::size_t most) {
+  if (SpareRow.size() < most) SpareRow.resize(most);
+  return SpareRow.data();
 }
 
 void TOdvSheetWriter::Append(std::string_view text) {

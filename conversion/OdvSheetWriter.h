@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "CellCutter.h"
 #include "FieldSpec.h"
 #include "FileSystem.h"
 
@@ -39,6 +41,21 @@ class TOdvSheetWriter {
   // as AppendCell would build it.
   void WriteRow(std::string_view cruiseLabel, std::string_view stationPart, std::string_view line,
                 std::span<const TFieldSpec> fields, TBlankPatterns blanks);
+  // The same row with its data part cut by a layout's TCellCutter: the hot path of a conversion.
+  template <class TCells>
+  void WriteRow(std::string_view cruiseLabel, std::string_view stationPart, std::string_view line) {
+    char* const start =
+        RowSpace(cruiseLabel.size() + stationPart.size() + TCells::MaxDataPartSize + 2);
+    char* out = start;
+    std::memcpy(out, cruiseLabel.data(), cruiseLabel.size());
+    out += cruiseLabel.size();
+    std::memcpy(out, stationPart.data(), stationPart.size());
+    out += stationPart.size();
+    out = TCells::Put(line, out);
+    *out++ = '\r';
+    *out++ = '\n';
+    EndRow(start, out);
+  }
 
   // Writes out the rest and closes; a failure of either is raised. After a failed write the file
   // stays open for Discard, or for the destructor to close.
@@ -54,11 +71,29 @@ class TOdvSheetWriter {
   void Append(std::string_view text);
   void Flush();
 
+  // Room for a row of at most `most` bytes: in the block, or aside when the rest of the block
+  // may be too small. The row then goes out with EndRow(start, end).
+  char* RowSpace(std::size_t most) {
+    return most <= Block.size() - Used ? Block.data() + Used : SpareRowSpace(most);
+  }
+  char* SpareRowSpace(std::size_t most);
+  void EndRow(const char* start, const char* end) {
+    const auto size = static_cast<std::size_t>(end - start);
+    if (start == Block.data() + Used) {
+      Used += size;
+    } else {
+      // A row built aside is cut at the block's end, so blocks still go out exactly when full,
+      // whatever path their rows took.
+      Append({start, size});
+    }
+  }
+
   TFileSystem& Files;
   TFileHandle File;
   std::string Path;
   std::vector<char> Block;
   std::size_t Used = 0;
+  std::vector<char> SpareRow;  // a row that may not fit the rest of the block
 };
 
 }  // namespace sondrix

@@ -1,5 +1,6 @@
 // The shortcuts of the hot path against the plain operations they stand for: cells decoded
-// straight into the data part or the output block, and the number text of thousandths.
+// straight into the data part or the output block, the layouts' cell cutters, and the number
+// text of thousandths.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -9,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "CellCutter.h"
 #include "Coordinates.h"
 #include "FieldSpec.h"
 #include "FileSystem.h"
 #include "Layout31Converter.h"
 #include "Layout511Converter.h"
 #include "OdvSheetWriter.h"
+#include "SourceGenerator.h"
 #include "TestSupport.h"
 
 namespace sondrix {
@@ -106,6 +109,102 @@ TEST(DirectCells, WriteRowFromTheLineWritesTheSameFileWithAnyBlockSize) {
       }
       writer.Close();
       EXPECT_EQ(test::ReadFile(path), expected) << table.Name << ", block size " << blockSize;
+    }
+  }
+}
+
+// The cutters exactly as the converters instantiate them.
+using T511Cells =
+    TCellCutter<Layout511Fields, Layout511BlankPatterns, TShortRecords::PadWithBlanks>;
+using T31Cells = TCellCutter<Layout31Fields, Layout31BlankPatterns, TShortRecords::CutAsRead>;
+
+// What a layout's cutter must give: layout 511 brings a short record to 76 characters with
+// blanks first, layout 31 cuts it as read.
+std::string ReferenceLayoutDataPart(std::string_view line, bool padded) {
+  std::string record(line);
+  if (padded && record.size() < 76) record.resize(76, ' ');
+  return ReferenceDataPart(record, Tables[padded ? 0 : 1]);
+}
+
+template <class TCells>
+std::string CutterDataPart(std::string_view line) {
+  std::string dataPart(TCells::MaxDataPartSize, '#');
+  const char* end = TCells::Put(line, dataPart.data());
+  dataPart.resize(static_cast<std::size_t>(end - dataPart.data()));
+  return dataPart;
+}
+
+// The odd sample lines, generated data records of both layouts, every length of a record up to
+// past its fields, and fields that are blank but for one byte at either end.
+std::vector<std::string> CutterLines() {
+  std::vector<std::string> lines = SampleLines();
+  for (const auto layout :
+       {gensource::TSourceLayout::Layout511, gensource::TSourceLayout::Layout31}) {
+    gensource::TSourceGenerator generator({layout, gensource::TLineEnds::Lf, 3});
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+      generator.AppendStation(text);
+    for (std::size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos;
+         begin = end + 1) {
+      lines.push_back(text.substr(begin, end - begin));
+    }
+  }
+  const std::string full =
+      "00002512000000 10023603012200000004547  5    98719374175     76594 502  9 43";
+  for (std::size_t length = 0; length <= full.size() + 3; ++length)
+    lines.push_back((full + "XYZ").substr(0, length));
+  for (std::size_t at = 0; at < 80; ++at) {
+    std::string line(80, ' ');
+    line[at] = '7';
+    lines.push_back(line);
+    lines.push_back(line.substr(0, at + 1));
+  }
+  return lines;
+}
+
+TEST(CellCutters, EachLayoutsCutterEqualsTheDecodedReference) {
+  int mismatches = 0;
+  for (const std::string& line : CutterLines()) {
+    const std::string cut511 = CutterDataPart<T511Cells>(line);
+    const std::string cut31 = CutterDataPart<T31Cells>(line);
+    if (cut511 != ReferenceLayoutDataPart(line, true) && ++mismatches <= 5)
+      ADD_FAILURE() << "layout 511: line '" << line << "' gives '" << cut511 << "'";
+    if (cut31 != ReferenceLayoutDataPart(line, false) && ++mismatches <= 5)
+      ADD_FAILURE() << "layout 31: line '" << line << "' gives '" << cut31 << "'";
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Rows through a cutter land in the block or go aside near its end: the file is the same at any
+// block size, and nothing past a row's end survives in it.
+TEST(CellCutters, WriteRowThroughACutterWritesTheSameFileWithAnyBlockSize) {
+  test::TTempDir dir;
+  std::vector<std::string> lines = CutterLines();
+  lines.resize(400);
+  const std::string_view cruise = "0042-9907\t";
+  const std::string_view station = "012-01\tB\t07/15/1999\t08:45\t-34.25\t44.333\t1250";
+  for (const bool padded : {true, false}) {
+    std::string expected = std::string(Layout511Header) + "\r\n";
+    for (const std::string& line : lines)
+      expected += std::string(cruise) + std::string(station) +
+                  ReferenceLayoutDataPart(line, padded) + "\r\n";
+    for (const std::size_t blockSize :
+         {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{333}, std::size_t{4096}}) {
+      TPosixFileSystem files;
+      const std::string path = dir.Path("rows.txt");
+      TOdvSheetWriter writer(files, blockSize);
+      writer.Open(path);
+      writer.WriteHeader(Layout511Header);
+      for (const std::string& line : lines) {
+        if (padded) {
+          writer.WriteRow<T511Cells>(cruise, station, line);
+        } else {
+          writer.WriteRow<T31Cells>(cruise, station, line);
+        }
+      }
+      writer.Close();
+      EXPECT_EQ(test::ReadFile(path), expected)
+          << (padded ? "layout 511" : "layout 31") << ", block size " << blockSize;
     }
   }
 }
