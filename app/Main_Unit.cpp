@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -81,6 +82,14 @@ QString ProposedTargetFor(const QString& source) {
   return folder + stem + QStringLiteral(".txt");
 }
 
+// Every size the asset script draws, so the desktop never scales the icon up.
+QIcon ApplicationIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icon/sondrix-%1.png").arg(size));
+  return icon;
+}
+
 QString FirstDroppedFile(const QMimeData* dropped) {
   if (dropped == nullptr || !dropped->hasUrls() || dropped->urls().isEmpty()) return {};
   const QUrl first = dropped->urls().constFirst();
@@ -135,6 +144,7 @@ TForm1::TForm1(TFormEnvironment environment, QWidget* parent)
 
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Sondrix - 2004"));
+  setWindowIcon(ApplicationIcon());
   setFixedSize(ClientWidth, ClientHeight);
   setFont(FontOf("MS Sans Serif", 11));
   QPalette white = palette();

@@ -54,6 +54,10 @@ class MainWindowTest : public QObject {
                             .arg(form.frameGeometry().height())
                             .arg(screen.width())
                             .arg(screen.height())));
+    // The icon in every size drawn for it, none scaled up by the desktop.
+    const QList<QSize> iconSizes = form.windowIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+      QVERIFY2(iconSizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
     // White where no control lies.
     QCOMPARE(PixelAt(form, QPoint(58, 60)), QColor(Qt::white));
   }
