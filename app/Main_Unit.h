@@ -102,6 +102,7 @@ class TForm1 : public QWidget, public TConversionHost {
   TAudioPlayer* Player2;
 
  protected:
+  // Qt's event handlers, as every widget of the program overrides those it needs.
   void mouseMoveEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;

@@ -7,6 +7,22 @@
 
 namespace sondrix {
 
+namespace {
+
+// A one-pixel frame lit from the top left: highlight on the top and left, shadow on the bottom
+// and right.
+void DrawBevel(QPainter& painter, const QRect& frame, const QColor& highlight,
+               const QColor& shadow) {
+  painter.setPen(highlight);
+  painter.drawLine(frame.topLeft(), frame.topRight());
+  painter.drawLine(frame.topLeft(), frame.bottomLeft());
+  painter.setPen(shadow);
+  painter.drawLine(frame.bottomLeft(), frame.bottomRight());
+  painter.drawLine(frame.topRight(), frame.bottomRight());
+}
+
+}  // namespace
+
 TVrIndicator::TVrIndicator(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_NoMousePropagation);
 }
@@ -53,20 +69,9 @@ void TVrIndicator::paintEvent(QPaintEvent*) {
     const QRect outer = LedRect(i);
     if (outer.width() < 1) continue;
     const TLedStyle& style = Style1;
-    // Outer bevel: highlight on the top and left, shadow on the bottom and right.
-    painter.setPen(style.OuterHighlight);
-    painter.drawLine(outer.topLeft(), outer.topRight());
-    painter.drawLine(outer.topLeft(), outer.bottomLeft());
-    painter.setPen(style.OuterShadow);
-    painter.drawLine(outer.bottomLeft(), outer.bottomRight());
-    painter.drawLine(outer.topRight(), outer.bottomRight());
+    DrawBevel(painter, outer, style.OuterHighlight, style.OuterShadow);
     const QRect inner = outer.adjusted(1, 1, -1, -1);
-    painter.setPen(style.InnerHighlight);
-    painter.drawLine(inner.topLeft(), inner.topRight());
-    painter.drawLine(inner.topLeft(), inner.bottomLeft());
-    painter.setPen(style.InnerShadow);
-    painter.drawLine(inner.bottomLeft(), inner.bottomRight());
-    painter.drawLine(inner.topRight(), inner.bottomRight());
+    DrawBevel(painter, inner, style.InnerHighlight, style.InnerShadow);
     const QRect face = inner.adjusted(1, 1, -1, -1);
     if (face.isEmpty()) continue;
     if (i < lit) {

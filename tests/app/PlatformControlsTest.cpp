@@ -282,12 +282,17 @@ class PlatformControlsTest : public QObject {
                                   << int(QMessageBox::Question);
   }
 
+  // The caption and icon a real box of each kind shows.
   void boxKinds() {
     QFETCH(int, kind);
     QFETCH(QString, caption);
     QFETCH(int, icon);
-    QCOMPARE(MessageCaption(static_cast<TMessageKind>(kind)), caption);
-    QCOMPARE(int(MessageIcon(static_cast<TMessageKind>(kind))), icon);
+    TModalScript script;
+    script.AnswerBox(TBoxAnswer::Enter);
+    ShowMessageDialog(nullptr, "Text", static_cast<TMessageKind>(kind), TMessageButtons::Ok);
+    QVERIFY(script.AllStepsDone());
+    QCOMPARE(script.Boxes.front().Caption, caption);
+    QCOMPARE(int(script.Boxes.front().Icon), icon);
   }
 
   void boxText_data() {
