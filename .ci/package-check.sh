@@ -130,6 +130,7 @@ EOF
   source /usr/share/bash-completion/bash_completion
   _completion_loader sondrix-convert
   # compopt works only inside a completion that bash itself started.
+  # shellcheck disable=SC2317
   compopt() { :; }
   status=0
   while IFS='|' read -r line expected; do
