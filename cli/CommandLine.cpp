@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "BatchTargets.h"
 #include "SondrixVersion.h"
 
 namespace sondrix::cli {
@@ -131,6 +132,9 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
     }
     options.Jobs.push_back({std::move(source), std::move(target)});
   }
+  // One target per source, none of them a source: checked before any file is touched.
+  parsed.UsageError = BatchCollision(options.Jobs);
+  if (!parsed.UsageError.empty()) options.Jobs.clear();
   return parsed;
 }
 

@@ -17,6 +17,7 @@ inline constexpr int UnknownFormat = 2;
 inline constexpr int IoFailure = 3;
 inline constexpr int NotConfirmed = 4;
 inline constexpr int Usage = 64;  // EX_USAGE of <sysexits.h>
+inline constexpr int InterruptedBase = 128;  // plus the signal's number, as shells report it
 }  // namespace exit_status
 
 enum class TLayoutChoice { Auto, Layout511, Layout31 };

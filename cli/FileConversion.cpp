@@ -1,13 +1,16 @@
 #include "FileConversion.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <iostream>
 #include <optional>
 
 #include "ErrorReportText.h"
+#include "Interrupt.h"
 #include "LayoutCatalog.h"
 #include "LogFile.h"
 #include "TerminalHost.h"
@@ -29,6 +32,37 @@ int LayoutIndexFor(TLayoutChoice layout, const std::string& sourcePath) {
   return DetectSourceLayoutIndex(sourcePath);
 }
 
+// Why the source cannot be converted before anything is opened; empty when it may be. The run
+// reads its source twice (a count pass, then the walk), which only a regular file allows.
+std::string SourceRefusal(const std::string& sourcePath) {
+  if (sourcePath == "-") {
+    return "The source must be a regular file; standard input cannot be read twice.";
+  }
+  struct stat info {};
+  // A source that cannot be reached is the run's to report, with its own texts.
+  if (stat(sourcePath.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+  const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
+                     : S_ISFIFO(info.st_mode) ? "a pipe"
+                     : S_ISCHR(info.st_mode)  ? "a character device"
+                     : S_ISBLK(info.st_mode)  ? "a block device"
+                     : S_ISSOCK(info.st_mode) ? "a socket"
+                                              : "a special file";
+  return std::string("The source must be a regular file, not ") + kind + ".";
+}
+
+// What became of the target when a signal ended the program during its file.
+std::string InterruptedText(int signal, const std::string& targetPath,
+                            std::optional<TRunOutcomeKind> outcome) {
+  const std::string text = "interrupted by " + InterruptSignalName(signal);
+  if (!outcome || *outcome == TRunOutcomeKind::Declined) {
+    return text + "; " + targetPath + " left as it was";
+  }
+  if (*outcome != TRunOutcomeKind::Stopped) return text;  // the run's own report said the rest
+  struct stat info {};
+  const bool removed = lstat(targetPath.c_str(), &info) != 0 && errno == ENOENT;
+  return text + "; " + targetPath + (removed ? " removed" : " not converted");
+}
+
 }  // namespace
 
 int ExitStatusOf(const TRunOutcome& outcome) {
@@ -40,8 +74,9 @@ int ExitStatusOf(const TRunOutcome& outcome) {
     case TRunOutcomeKind::UnknownFormat:
       return exit_status::UnknownFormat;
     case TRunOutcomeKind::IoFailure:
-    case TRunOutcomeKind::Stopped:
       return exit_status::IoFailure;
+    case TRunOutcomeKind::Stopped:
+      return exit_status::InterruptedBase + InterruptSignal();
     case TRunOutcomeKind::Declined:
       return exit_status::NotConfirmed;
     case TRunOutcomeKind::PathsMissing:
@@ -53,14 +88,27 @@ int ExitStatusOf(const TRunOutcome& outcome) {
 int ConvertFile(const TConversionJob& job, TLayoutChoice layout, TConversionRun& run,
                 TTerminalHost& host) {
   host.BeginFile(job.Source, job.Target);
+  std::optional<TRunOutcomeKind> outcome;
   int status = exit_status::IoFailure;
-  try {
-    status =
-        ExitStatusOf(run.Run(job.Source, job.Target, LayoutIndexFor(layout, job.Source), host));
-  } catch (const std::exception& failure) {
-    host.ReportFailure(failure.what());
-  } catch (...) {
-    host.ReportFailure("Unexpected failure");
+  if (InterruptSignal() == 0) {
+    if (const std::string refusal = SourceRefusal(job.Source); !refusal.empty()) {
+      host.PrintMessage(refusal);
+      return exit_status::IoFailure;
+    }
+    try {
+      const TRunOutcome ended =
+          run.Run(job.Source, job.Target, LayoutIndexFor(layout, job.Source), host);
+      outcome = ended.Kind;
+      status = ExitStatusOf(ended);
+    } catch (const std::exception& failure) {
+      host.ReportFailure(failure.what());
+    } catch (...) {
+      host.ReportFailure("Unexpected failure");
+    }
+  }
+  if (const int signal = InterruptSignal(); signal != 0) {
+    host.PrintMessage(InterruptedText(signal, job.Target, outcome));
+    return exit_status::InterruptedBase + signal;
   }
   // The conversion is done, but a log line it could not write is an I/O failure too.
   return host.LogFailed() ? std::max(status, exit_status::IoFailure) : status;
@@ -89,12 +137,16 @@ int ConvertAll(const TCliOptions& options) {
   terminal.AskOnTerminal = isatty(STDIN_FILENO) == 1;
   terminal.ShowProgress = isatty(STDERR_FILENO) == 1;
   terminal.Log = log ? &*log : nullptr;
-  TTerminalHost host(terminal, std::cerr, std::cin);
+  TTerminalHost host(terminal, std::cerr);
 
   TConversionRun run(settings);
+  const TInterruptGuard interrupts(run);
   int worst = exit_status::Converted;
   for (const TConversionJob& job : options.Jobs) {
-    worst = std::max(worst, ConvertFile(job, options.Layout, run, host));
+    const int status = ConvertFile(job, options.Layout, run, host);
+    // A batch stops after the file a signal came during.
+    if (status >= exit_status::InterruptedBase) return status;
+    worst = std::max(worst, status);
   }
   return worst;
 }

@@ -12,12 +12,13 @@ class TTerminalHost;
 // The exit status of a run's outcome.
 int ExitStatusOf(const TRunOutcome& outcome);
 
-// One run over one file; returns its exit status. Failures leaving the run are reported here.
+// One run over one file; returns its exit status. Failures leaving the run are reported here, and
+// so is a signal that interrupted the program.
 int ConvertFile(const TConversionJob& job, TLayoutChoice layout, TConversionRun& run,
                 TTerminalHost& host);
 
 // The whole command: the user's locale, the log file, then every job in turn. Returns the
-// highest exit status among the files.
+// highest exit status among the files, or 128 + the signal that interrupted the program.
 int ConvertAll(const TCliOptions& options);
 
 }  // namespace sondrix::cli

@@ -1,12 +1,16 @@
 #include "TerminalHost.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
 
 #include "CommandLine.h"
 #include "ErrorReportText.h"
+#include "Interrupt.h"
 #include "LogFile.h"
 
 namespace sondrix::cli {
@@ -38,6 +42,46 @@ std::string Answer(std::string reply) {
   return reply;
 }
 
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR && InterruptSignal() == 0) continue;
+    if (put <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+// One line typed on the terminal, without its line end; none at the end of input, on a failure
+// or when a signal interrupts the program.
+std::optional<std::string> ReadReply(int fd) {
+  std::string reply;
+  for (;;) {
+    if (!WaitUntilReadable(fd)) return std::nullopt;
+    char c = 0;
+    const ssize_t got = read(fd, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    if (c == '\n') return reply;
+    reply += c;
+  }
+}
+
+// The controlling terminal, closed when dropped.
+class TTerminal {
+ public:
+  TTerminal() : Fd(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
+  TTerminal(const TTerminal&) = delete;
+  TTerminal& operator=(const TTerminal&) = delete;
+  ~TTerminal() {
+    if (Fd >= 0) close(Fd);
+  }
+  int Descriptor() const { return Fd; }
+
+ private:
+  int Fd;
+};
+
 std::size_t TerminalColumns() {
   winsize size{};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -55,9 +99,8 @@ void Truncate(std::string& text, std::size_t maxBytes) {
 
 }  // namespace
 
-TTerminalHost::TTerminalHost(TTerminalSettings settings, std::ostream& messages,
-                             std::istream& answers)
-    : Settings(settings), Messages(messages), Answers(answers) {}
+TTerminalHost::TTerminalHost(TTerminalSettings settings, std::ostream& messages)
+    : Settings(settings), Messages(messages) {}
 
 void TTerminalHost::BeginFile(std::string_view sourcePath, std::string_view targetPath) {
   Source = sourcePath;
@@ -76,7 +119,11 @@ TMessageAnswer TTerminalHost::ShowMessageBox(std::string_view text, TMessageKind
                                              TMessageButtons buttons) {
   if (buttons == TMessageButtons::YesNo) {
     if (Settings.AssumeYes) return TMessageAnswer::Yes;
-    if (Settings.AskOnTerminal) return Ask(text);
+    if (Settings.AskOnTerminal) {
+      // Standard error may be a log file: the question goes where the user reads and answers.
+      const TTerminal terminal;
+      if (terminal.Descriptor() >= 0) return Ask(text, terminal.Descriptor());
+    }
     PrintMessage("Target file already exists: " + Target +
                  ". Not overwritten; use -y to overwrite.");
     return TMessageAnswer::No;
@@ -85,26 +132,29 @@ TMessageAnswer TTerminalHost::ShowMessageBox(std::string_view text, TMessageKind
   return TMessageAnswer::Ok;
 }
 
-TMessageAnswer TTerminalHost::Ask(std::string_view question) {
+TMessageAnswer TTerminalHost::Ask(std::string_view question, int terminal) {
   ClearProgress();
+  // The file about to be lost is the target, so the question names it.
   const std::string prompt =
-      std::string(ProgramName) + ": " + Source + ": " + OneLine(question) + " [Y/n] ";
+      std::string(ProgramName) + ": " + Target + ": " + OneLine(question) + " [Y/n] ";
   for (;;) {
-    Messages << prompt << std::flush;
-    std::string reply;
-    if (!std::getline(Answers, reply)) {
-      Messages << '\n' << std::flush;  // the prompt's line stays open at end of input
+    if (InterruptSignal() != 0 || !WriteAll(terminal, prompt)) return TMessageAnswer::No;
+    std::optional<std::string> reply = ReadReply(terminal);
+    if (!reply) {
+      WriteAll(terminal, "\n");  // the prompt's line stays open at end of input or a signal
       return TMessageAnswer::No;
     }
-    reply = Answer(std::move(reply));
+    const std::string answer = Answer(std::move(*reply));
     // Enter answers Yes, as the default button of the window's box does.
-    if (reply.empty() || reply == "y" || reply == "yes") return TMessageAnswer::Yes;
-    if (reply == "n" || reply == "no") return TMessageAnswer::No;
+    if (answer.empty() || answer == "y" || answer == "yes") return TMessageAnswer::Yes;
+    if (answer == "n" || answer == "no") return TMessageAnswer::No;
   }
 }
 
 void TTerminalHost::PrintLine(std::string_view subject, std::string_view text) {
   ClearProgress();
+  // A signal may have cut an earlier write short; that must not silence this message.
+  Messages.clear();
   // One write per message keeps lines whole when several converters share a terminal.
   Messages << (std::string(ProgramName) + ": " + std::string(subject) + ": " + OneLine(text) + "\n")
            << std::flush;
@@ -123,6 +173,8 @@ void TTerminalHost::AppendLogLine(std::string_view line) {
 
 void TTerminalHost::SetProgressMaxValue(std::int64_t maxValue) {
   MaxValue = std::max<std::int64_t>(maxValue, 0);
+  // The last call before the walk: a signal that came before the run began still stops it.
+  RenewStopRequest();
 }
 
 void TTerminalHost::SetProgressVisible(bool visible) {
@@ -157,6 +209,7 @@ void TTerminalHost::DrawProgress() {
 
 void TTerminalHost::ClearProgress() {
   if (DrawnWidth == 0) return;
+  Messages.clear();
   Messages << ('\r' + std::string(DrawnWidth, ' ') + '\r') << std::flush;
   DrawnWidth = 0;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -16,25 +15,28 @@ class TLogFile;
 struct TTerminalSettings {
   bool AssumeYes = false;      // -y: every overwrite question is answered Yes
   bool Quiet = false;          // no success messages
-  bool AskOnTerminal = false;  // standard input is a terminal: ask the question there
+  bool AskOnTerminal = false;  // standard input is a terminal: ask the question on /dev/tty
   bool ShowProgress = false;   // standard error is a terminal: a progress line is welcome
   TLogFile* Log = nullptr;     // where log lines go; dropped when null
 };
 
 // Hosts a conversion run on a terminal: boxes become one-line messages on standard error,
-// questions are asked there or answered from the settings, and cues are silent.
+// questions are asked on the terminal itself or answered from the settings, and cues are silent.
 class TTerminalHost final : public TConversionHost {
  public:
   // Sources of at least this many lines get a progress line.
   static constexpr std::int64_t ProgressLineCount = 100000;
 
-  TTerminalHost(TTerminalSettings settings, std::ostream& messages, std::istream& answers);
+  TTerminalHost(TTerminalSettings settings, std::ostream& messages);
 
   // Starts the reports of one file; messages name its source.
   void BeginFile(std::string_view sourcePath, std::string_view targetPath);
 
   // A failure that left the run: shown as the default error report does.
   void ReportFailure(std::string_view failureText);
+
+  // One line about the current file.
+  void PrintMessage(std::string_view text) { PrintLine(Source, text); }
 
   // A log line of the current file could not be written.
   bool LogFailed() const { return LogLineFailed; }
@@ -54,15 +56,13 @@ class TTerminalHost final : public TConversionHost {
  private:
   static constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
 
-  TMessageAnswer Ask(std::string_view question);
-  void PrintMessage(std::string_view text) { PrintLine(Source, text); }
+  TMessageAnswer Ask(std::string_view question, int terminal);
   void PrintLine(std::string_view subject, std::string_view text);
   void DrawProgress();
   void ClearProgress();
 
   TTerminalSettings Settings;
   std::ostream& Messages;
-  std::istream& Answers;
   std::string Source;
   std::string Target;
   bool LogLineFailed = false;

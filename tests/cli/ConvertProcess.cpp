@@ -45,6 +45,18 @@ class TFd {
   int Fd;
 };
 
+class TSpawnAttributes {
+ public:
+  TSpawnAttributes() { posix_spawnattr_init(&Attributes); }
+  TSpawnAttributes(const TSpawnAttributes&) = delete;
+  TSpawnAttributes& operator=(const TSpawnAttributes&) = delete;
+  ~TSpawnAttributes() { posix_spawnattr_destroy(&Attributes); }
+  posix_spawnattr_t* Get() { return &Attributes; }
+
+ private:
+  posix_spawnattr_t Attributes{};
+};
+
 class TSpawnActions {
  public:
   TSpawnActions() { posix_spawn_file_actions_init(&Actions); }
@@ -110,90 +122,162 @@ void SetNonBlocking(int fd) {
   Check(flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0, "fcntl");
 }
 
-TProcessResult Spawn(const std::vector<std::string>& arguments, const TProcessOptions& options,
-                     bool onTerminal, std::string_view typed) {
+// Types Ctrl-S on the master side and returns once the terminal refuses output, which the
+// line discipline does a moment after it has read the key.
+void StopTerminalOutput(int master, const char* slavePath) {
+  WriteAll(master, "\x13");
+  TFd probe(open(slavePath, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  Check(probe.Get() >= 0, "open pts");
+  const auto deadline = std::chrono::steady_clock::now() + Timeout;
+  std::string discarded;
+  while (write(probe.Get(), "x", 1) == 1) {
+    ReadAvailable(master, discarded);
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error("the terminal's output did not stop");
+    }
+    usleep(1000);
+  }
+  Check(errno == EAGAIN, "write pts");
+  ReadAvailable(master, discarded);
+}
+
+}  // namespace
+
+TConvertProcess::TConvertProcess(const std::vector<std::string>& arguments,
+                                 const TProcessOptions& options, TTerminalUse terminal) {
   TSpawnActions actions;
+  TSpawnAttributes attributes;
   std::array<int, 2> outPipe{};
   Check(pipe2(outPipe.data(), O_CLOEXEC) == 0, "pipe2");
-  TFd outRead(outPipe[0]);
+  OutRead = outPipe[0];
   TFd outWrite(outPipe[1]);
-  TFd errRead;
-  TFd errWrite;  // the child's standard error: a pipe, or the terminal that is also its input
+  TFd errWrite;
+  TFd inRead;
+  const bool onTerminal = terminal != TTerminalUse::None;
   if (onTerminal) {
-    errRead.Reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    Check(errRead.Get() >= 0 && grantpt(errRead.Get()) == 0 && unlockpt(errRead.Get()) == 0,
+    TerminalMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    Check(TerminalMaster >= 0 && grantpt(TerminalMaster) == 0 && unlockpt(TerminalMaster) == 0,
           "posix_openpt");
-    errWrite.Reset(open(ptsname(errRead.Get()), O_RDWR | O_NOCTTY | O_CLOEXEC));
-    Check(errWrite.Get() >= 0, "open pts");
+    SetNonBlocking(TerminalMaster);
+    const std::string slavePath = ptsname(TerminalMaster);
+    TerminalSlave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    Check(TerminalSlave >= 0, "open pts");
     const winsize size{24, 80, 0, 0};
-    Check(ioctl(errWrite.Get(), TIOCSWINSZ, &size) == 0, "TIOCSWINSZ");
-    posix_spawn_file_actions_adddup2(actions.Get(), errWrite.Get(), STDIN_FILENO);
+    Check(ioctl(TerminalSlave, TIOCSWINSZ, &size) == 0, "TIOCSWINSZ");
+    if (terminal == TTerminalUse::HeldTerminal)
+      StopTerminalOutput(TerminalMaster, slavePath.c_str());
+    // A new session, whose leader opening the terminal makes it the controlling one.
+    posix_spawnattr_setflags(attributes.Get(), POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, slavePath.c_str(), O_RDWR, 0);
+  } else if (options.PipedInput) {
+    std::array<int, 2> inPipe{};
+    Check(pipe2(inPipe.data(), O_CLOEXEC) == 0, "pipe2");
+    inRead.Reset(inPipe[0]);
+    TFd inWrite(inPipe[1]);
+    // Written before the start, so a process that never reads it cannot block the test.
+    Check(options.PipedInput->size() <= 4096, "input larger than a pipe takes at once");
+    WriteAll(inWrite.Get(), *options.PipedInput);
+    posix_spawn_file_actions_adddup2(actions.Get(), inRead.Get(), STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
+  if (onTerminal && !options.ErrorsOffTerminal) {
+    ErrRead = TerminalMaster;
+    posix_spawn_file_actions_adddup2(actions.Get(), STDIN_FILENO, STDERR_FILENO);
   } else {
     std::array<int, 2> errPipe{};
     Check(pipe2(errPipe.data(), O_CLOEXEC) == 0, "pipe2");
-    errRead.Reset(errPipe[0]);
+    ErrRead = errPipe[0];
     errWrite.Reset(errPipe[1]);
-    posix_spawn_file_actions_addopen(actions.Get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(actions.Get(), errWrite.Get(), STDERR_FILENO);
   }
-  posix_spawn_file_actions_adddup2(actions.Get(), errWrite.Get(), STDERR_FILENO);
   posix_spawn_file_actions_adddup2(actions.Get(), outWrite.Get(), STDOUT_FILENO);
   if (!options.WorkingDirectory.empty()) {
     posix_spawn_file_actions_addchdir_np(actions.Get(), options.WorkingDirectory.c_str());
   }
 
-  std::vector<std::string> argumentTexts{SONDRIX_CONVERT_PATH};
+  std::vector<std::string> argumentTexts = options.Wrapper;
+  argumentTexts.emplace_back(SONDRIX_CONVERT_PATH);
   argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
   std::vector<std::string> environmentTexts = ChildEnvironment(options);
   std::vector<char*> argv = Pointers(argumentTexts);
   std::vector<char*> envp = Pointers(environmentTexts);
-  pid_t pid = 0;
   const int spawned =
-      posix_spawn(&pid, SONDRIX_CONVERT_PATH, actions.Get(), nullptr, argv.data(), envp.data());
+      posix_spawnp(&Pid, argv[0], actions.Get(), attributes.Get(), argv.data(), envp.data());
   if (spawned != 0) throw std::system_error(spawned, std::generic_category(), "posix_spawn");
 
-  outWrite.Reset();
-  // A terminal stays open on this side until the child is gone, so its last output can be
-  // read without racing the hang-up.
-  if (!onTerminal) errWrite.Reset();
-  if (!typed.empty()) WriteAll(errRead.Get(), typed);
-  SetNonBlocking(outRead.Get());
-  SetNonBlocking(errRead.Get());
-
-  TProcessResult result;
-  const auto deadline = std::chrono::steady_clock::now() + Timeout;
-  bool outOpen = true;
-  bool errOpen = true;
-  int status = 0;
-  for (;;) {
-    std::array<pollfd, 2> watched{
-        {{outOpen ? outRead.Get() : -1, POLLIN, 0}, {errOpen ? errRead.Get() : -1, POLLIN, 0}}};
-    poll(watched.data(), watched.size(), 50);
-    outOpen = outOpen && ReadAvailable(outRead.Get(), result.Output);
-    errOpen = errOpen && ReadAvailable(errRead.Get(), result.Errors);
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      throw std::runtime_error("sondrix-convert did not finish in time; output so far: " +
-                               result.Errors);
-    }
-  }
-  if (outOpen) ReadAvailable(outRead.Get(), result.Output);
-  if (errOpen) ReadAvailable(errRead.Get(), result.Errors);
-  result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  SetNonBlocking(OutRead);
+  SetNonBlocking(ErrRead);
 }
 
-}  // namespace
+TConvertProcess::~TConvertProcess() {
+  if (!Ended) {
+    kill(Pid, SIGKILL);
+    waitpid(Pid, nullptr, 0);
+  }
+  for (const int fd : {OutRead, ErrRead, TerminalMaster, TerminalSlave}) {
+    if (fd >= 0 && (fd != ErrRead || ErrRead != TerminalMaster)) close(fd);
+  }
+}
+
+void TConvertProcess::Type(std::string_view typed) {
+  WriteAll(TerminalMaster, typed);
+}
+
+void TConvertProcess::Signal(int signal) {
+  Check(kill(Pid, signal) == 0, "kill");
+}
+
+bool TConvertProcess::Pump() {
+  const bool terminalApart = TerminalMaster >= 0 && TerminalMaster != ErrRead;
+  const auto readAll = [&] {
+    OutOpen = OutOpen && ReadAvailable(OutRead, Result.Output);
+    ErrOpen = ErrOpen && ReadAvailable(ErrRead, Result.Errors);
+    if (terminalApart) ReadAvailable(TerminalMaster, Result.Terminal);
+  };
+  std::array<pollfd, 3> watched{{{OutOpen ? OutRead : -1, POLLIN, 0},
+                                 {ErrOpen ? ErrRead : -1, POLLIN, 0},
+                                 {terminalApart ? TerminalMaster : -1, POLLIN, 0}}};
+  poll(watched.data(), watched.size(), 20);
+  readAll();
+  if (!Ended && waitpid(Pid, &Status, WNOHANG) == Pid) {
+    Ended = true;
+    readAll();  // what the process wrote last
+    Result.ExitStatus = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  }
+  return !Ended;
+}
+
+bool TConvertProcess::WaitFor(const std::function<bool(const TProcessResult&)>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + Timeout;
+  for (;;) {
+    const bool running = Pump();
+    if (done(Result)) return true;
+    if (!running || std::chrono::steady_clock::now() > deadline) return false;
+  }
+}
+
+TProcessResult TConvertProcess::Finish() {
+  const auto deadline = std::chrono::steady_clock::now() + Timeout;
+  while (Pump()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error("sondrix-convert did not finish in time; output so far: " +
+                               Result.Errors);
+    }
+  }
+  return Result;
+}
 
 TProcessResult RunConvert(const std::vector<std::string>& arguments,
                           const TProcessOptions& options) {
-  return Spawn(arguments, options, false, {});
+  return TConvertProcess(arguments, options, TTerminalUse::None).Finish();
 }
 
 TProcessResult RunConvertOnTerminal(const std::vector<std::string>& arguments,
                                     std::string_view typed, const TProcessOptions& options) {
-  return Spawn(arguments, options, true, typed);
+  TConvertProcess process(arguments, options, TTerminalUse::Terminal);
+  process.Type(typed);
+  return process.Finish();
 }
 
 }  // namespace sondrix::test

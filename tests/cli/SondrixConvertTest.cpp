@@ -1,10 +1,14 @@
 // End-to-end tests: the built sondrix-convert, run as a user's script would run it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
@@ -67,6 +71,27 @@ bool SameBytes(const std::string& path, const std::string& otherPath) {
     return bytes;
   };
   return whole(path) == whole(otherPath);
+}
+
+// Stations of 98 data records each, 99 lines and 98 rows a station.
+std::string StationsOf98Rows(int stations) {
+  std::string source;
+  const std::string station = Station511("99") + "\r\n";
+  const std::string data = Data511() + "\r\n";
+  for (int i = 0; i < stations; ++i) {
+    source += station;
+    for (int j = 0; j < 98; ++j)
+      source += data;
+  }
+  return source;
+}
+
+// Enough stations for the progress line, which wants 100000 lines.
+constexpr int ProgressStations = 1011;
+
+// A terminal shows each line end as CR LF.
+std::string AsTyped(const std::string& terminalText) {
+  return Replaced(terminalText, "\r\n", "\n");
 }
 
 class SondrixConvert : public ::testing::Test {
@@ -642,13 +667,37 @@ TEST_F(SondrixConvert, QuestionOnTerminalTakesTheAnswerTyped) {
     const TProcessResult result = RunConvertOnTerminal({source, target}, row.Typed);
 
     EXPECT_EQ(result.ExitStatus, row.ExitStatus) << result.Errors;
+    // The question names the file that is about to be lost.
     EXPECT_EQ(
-        Occurrences(result.Errors, "sondrix-convert: " + source + ": " + std::string(Question)),
+        Occurrences(result.Errors, "sondrix-convert: " + target + ": " + std::string(Question)),
         row.Questions)
         << result.Errors;
     EXPECT_EQ(ReadFile(target), row.ExitStatus == 0 ? Target511() : "old");
     // A small source shows no progress line.
     EXPECT_EQ(result.Errors.find("% ("), std::string::npos);
+  }
+}
+
+TEST_F(SondrixConvert, QuestionStaysOnTheTerminalWhenErrorsGoToALog) {
+  struct TCase {
+    const char* Typed;
+    int ExitStatus;
+  };
+  const std::string source = Write("st.dat", Source511());
+  for (const TCase& row : {TCase{"y\n", 0}, TCase{"n\n", 4}}) {
+    SCOPED_TRACE(row.Typed);
+    const std::string target = Write("st.txt", "old");
+
+    const TProcessResult result =
+        RunConvertOnTerminal({source, target}, row.Typed, {.ErrorsOffTerminal = true});
+
+    EXPECT_EQ(result.ExitStatus, row.ExitStatus);
+    EXPECT_NE(result.Terminal.find("sondrix-convert: " + target + ": " + std::string(Question)),
+              std::string::npos)
+        << result.Terminal;
+    EXPECT_EQ(result.Errors,
+              row.ExitStatus == 0 ? Message(source, "Conversion successfully completed") : "");
+    EXPECT_EQ(ReadFile(target), row.ExitStatus == 0 ? Target511() : "old");
   }
 }
 
@@ -664,16 +713,8 @@ TEST_F(SondrixConvert, YesNeedsNoTerminal) {
 }
 
 TEST_F(SondrixConvert, ProgressLineOnlyOnTerminal) {
-  // 1011 stations of 98 data records: 100089 lines, 99078 rows.
-  std::string source;
-  const std::string station = Station511("99") + "\r\n";
-  const std::string data = Data511() + "\r\n";
-  for (int i = 0; i < 1011; ++i) {
-    source += station;
-    for (int j = 0; j < 98; ++j)
-      source += data;
-  }
-  const std::string sourcePath = Write("big.dat", source);
+  // 100089 lines, 99078 rows.
+  const std::string sourcePath = Write("big.dat", StationsOf98Rows(ProgressStations));
   const std::string success = Message(sourcePath, "Conversion successfully completed");
 
   const TProcessResult plain = RunConvert({sourcePath, Dir.Path("plain.txt")});
@@ -698,6 +739,310 @@ TEST_F(SondrixConvert, ProgressLineOnlyOnTerminal) {
             "\r" + std::string(width, ' ') + "\r" + Replaced(success, "\n", "\r\n"));
   EXPECT_TRUE(SameBytes(Dir.Path("shown.txt"), Dir.Path("plain.txt")));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Sources that cannot be read twice are refused before the target is touched.
+
+TEST_F(SondrixConvert, SourceMustBeARegularFile) {
+  struct TCase {
+    const char* Name;
+    std::string Source;
+    std::string Complaint;
+  };
+  const std::string fifo = Dir.Path("fifo.dat");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<TCase> cases = {
+      {"StandardInputAsDash", "-",
+       "The source must be a regular file; standard input cannot be read twice."},
+      {"StandardInputAsPipe", "/dev/stdin", "The source must be a regular file, not a pipe."},
+      {"NamedPipe", fifo, "The source must be a regular file, not a pipe."},
+      {"Folder", Folder("folder.dat"), "The source must be a regular file, not a folder."},
+      {"Device", "/dev/null", "The source must be a regular file, not a character device."},
+  };
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const std::string target = Write("st.txt", "old");
+
+    const TProcessResult result =
+        RunConvert({"-y", row.Source, target},
+                   {.WorkingDirectory = Dir.Root().string(), .PipedInput = Source511()});
+
+    EXPECT_EQ(result.ExitStatus, 3);
+    EXPECT_EQ(result.Errors, Message(row.Source, row.Complaint));
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_FALSE(fs::exists(Dir.Path("-")));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A batch whose targets collide is refused whole, before any file is touched.
+
+TEST_F(SondrixConvert, BatchWithCollidingTargetsIsAUsageError) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Sources;  // relative to the test's folder, which is the working one
+    std::function<void()> Prepare;     // extra files the case needs
+    const char* Complaint;
+  };
+  const auto link = [this](const char* to, const char* name) {
+    return [this, to, name] { fs::create_symlink(to, Dir.Path(name)); };
+  };
+  const auto hardLink = [this](const char* to, const char* name) {
+    return [this, to, name] { fs::create_hard_link(Dir.Path(to), Dir.Path(name)); };
+  };
+  const std::vector<TCase> cases = {
+      {"SameNameInTwoFolders",
+       {"a/x.dat", "b/x.dat"},
+       {},
+       "'a/x.dat' and 'b/x.dat' would both be converted into 'out/x.txt'"},
+      {"OneSourceTwice",
+       {"a/x.dat", "b/y.dat", "./b/../a/x.dat"},
+       {},
+       "'a/x.dat' and './b/../a/x.dat' would both be converted into 'out/x.txt'"},
+      {"TargetIsAHardLinkOfAnotherSource",
+       {"a/x.dat", "b/y.dat"},
+       hardLink("b/y.dat", "out/x.txt"),
+       "'a/x.dat' would be converted into 'out/x.txt', which is the source 'b/y.dat' of this "
+       "batch"},
+      {"TargetLinksToItsOwnSource",
+       {"b/y.dat", "a/x.dat"},
+       link("../a/x.dat", "out/x.txt"),
+       "'a/x.dat' would be converted into 'out/x.txt', which is that source itself"},
+      {"SourceInTheTargetFolder",
+       {"b/y.dat", "out/x.txt"},
+       [this] { WriteFile(Dir.Path("out/x.txt"), Source511()); },
+       "'out/x.txt' would be converted into 'out/x.txt', which is that source itself"},
+  };
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    fs::remove_all(Dir.Root());
+    fs::create_directories(Dir.Path("a"));
+    fs::create_directories(Dir.Path("b"));
+    fs::create_directories(Dir.Path("out"));
+    for (const char* source : {"a/x.dat", "b/x.dat", "b/y.dat"})
+      WriteFile(Dir.Path(source), Source511());
+    if (row.Prepare) row.Prepare();
+    const auto snapshot = [this] {
+      std::vector<std::pair<std::string, std::string>> files;
+      for (const auto& entry : fs::recursive_directory_iterator(Dir.Root())) {
+        if (entry.is_regular_file()) files.emplace_back(entry.path(), ReadFile(entry.path()));
+      }
+      std::sort(files.begin(), files.end());
+      return files;
+    };
+    const auto before = snapshot();
+    std::vector<std::string> arguments = {"-y", "-d", "out"};
+    arguments.insert(arguments.end(), row.Sources.begin(), row.Sources.end());
+
+    const TProcessResult result = RunConvert(arguments, {.WorkingDirectory = Dir.Root().string()});
+
+    EXPECT_EQ(result.ExitStatus, 64);
+    EXPECT_EQ(result.Errors, "sondrix-convert: " + std::string(row.Complaint) +
+                                 "\nTry 'sondrix-convert --help' for more information.\n");
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A full disk is an I/O failure, and what was written of the target goes.
+
+TEST_F(SondrixConvert, FullDeviceIsAnIoFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string source = Write("st.dat", Source511());
+
+  const TProcessResult result = RunConvert({"-y", source, "/dev/full"});
+
+  EXPECT_EQ(result.ExitStatus, 3);
+  EXPECT_EQ(result.Errors, Message(source, "I/O error 112."));
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));  // a device is never removed
+  EXPECT_EQ(ReadFile(source), Source511());
+}
+
+// A file system of 64 KiB, mounted in a mount namespace of the process's own (which needs root,
+// as CI has), fills up inside the walk when the first 1 MiB block goes out, or at the last write
+// for a target under 1 MiB.
+TEST_F(SondrixConvert, FullFileSystemIsAnIoFailureAndLeavesNoTarget) {
+  if (std::system("unshare -m true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no mount namespace can be made here";
+  }
+  struct TCase {
+    const char* Name;
+    int Stations;
+  };
+  const std::string mountPoint = Folder("small");
+  // Lists what is left on the small file system on standard output.
+  const std::string script =
+      "mount -t tmpfs -o size=64k sondrix-test \"$SMALL\" || exit 99; \"$@\"; status=$?; "
+      "ls -A \"$SMALL\"; exit $status";
+  for (const TCase& row : {TCase{"InsideTheWalk", 200}, TCase{"AtTheLastWrite", 5}}) {
+    SCOPED_TRACE(row.Name);
+    const std::string source = Write("st.dat", StationsOf98Rows(row.Stations));
+
+    const TProcessResult result =
+        RunConvert({"-y", source, mountPoint + "/st.txt"},
+                   {.Environment = {"SMALL=" + mountPoint, "PATH=/usr/sbin:/usr/bin:/sbin:/bin"},
+                    .Wrapper = {"unshare", "-m", "sh", "-c", script, "sh"}});
+
+    if (result.ExitStatus == 99) GTEST_SKIP() << "tmpfs cannot be mounted: " << result.Errors;
+    EXPECT_EQ(result.ExitStatus, 3);
+    EXPECT_EQ(result.Errors, Message(source, "I/O error 112."));
+    EXPECT_EQ(result.Output, "");
+    EXPECT_EQ(ReadFile(source), StationsOf98Rows(row.Stations));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signals: the run stops, removes the target it began, and the program exits with 128 + the
+// signal. The terminal's output is stopped (Ctrl-S) before the start, so the run waits at its
+// first progress line, before its first row, until the signal has come: no timing is involved.
+
+class SondrixConvertSignal : public SondrixConvert {
+ protected:
+  static void SetUpTestSuite() {
+    Sources = std::make_unique<TTempDir>();
+    BigBytes = StationsOf98Rows(ProgressStations);
+    WriteFile(Sources->Path("big.dat"), BigBytes);
+  }
+  static void TearDownTestSuite() {
+    Sources.reset();
+    BigBytes.clear();
+  }
+
+  static std::string BigSource() { return Sources->Path("big.dat"); }
+
+  // Sends the signal the way the case says and resumes the terminal's output.
+  static void Interrupt(TConvertProcess& process, int signal, bool fromKeyboard) {
+    if (fromKeyboard) {
+      process.Type(InterruptKey);  // also resumes the output, as Ctrl-C does
+    } else {
+      process.Signal(signal);
+      process.Type(ResumeOutput);
+    }
+  }
+
+  static std::unique_ptr<TTempDir> Sources;
+  static std::string BigBytes;
+};
+
+std::unique_ptr<TTempDir> SondrixConvertSignal::Sources;
+std::string SondrixConvertSignal::BigBytes;
+
+struct TSignalCase {
+  const char* Name;
+  int Signal;
+  const char* SignalName;
+  bool FromKeyboard = false;
+  bool TargetExisted = false;   // overwritten with -y
+  bool Batch = false;           // a second source follows
+  bool TargetReplaced = false;  // another file takes the target's name during the run
+};
+
+void PrintTo(const TSignalCase& row, std::ostream* out) {
+  *out << row.Name;
+}
+
+class SondrixConvertSignalDuringWalk : public SondrixConvertSignal,
+                                       public ::testing::WithParamInterface<TSignalCase> {};
+
+TEST_P(SondrixConvertSignalDuringWalk, StopsAndRemovesTheTargetItBegan) {
+  const TSignalCase& row = GetParam();
+  const std::string out = Folder("out");
+  const std::string target = out + "/big.txt";
+  const std::string second = Write("second.dat", Source511());
+  if (row.TargetExisted) WriteFile(target, "old");
+  std::vector<std::string> arguments = {"-y"};
+  if (row.Batch) {
+    arguments.insert(arguments.end(), {"-d", out, BigSource(), second});
+  } else {
+    arguments.insert(arguments.end(), {BigSource(), target});
+  }
+
+  TConvertProcess process(arguments, {}, TTerminalUse::HeldTerminal);
+  // The run opens its target before it counts the lines; an old one it empties.
+  const auto targetBegun = [&](const TProcessResult&) {
+    return fs::exists(target) && fs::file_size(target) == 0;
+  };
+  ASSERT_TRUE(process.WaitFor(targetBegun)) << process.Finish().Errors;
+  const std::string other = Write("other.txt", "someone else's file");
+  if (row.TargetReplaced) fs::rename(other, target);
+  Interrupt(process, row.Signal, row.FromKeyboard);
+  const TProcessResult result = process.Finish();
+
+  EXPECT_EQ(result.ExitStatus, 128 + row.Signal);
+  const std::string interrupted = "interrupted by " + std::string(row.SignalName) + "; " + target +
+                                  (row.TargetReplaced ? " not converted" : " removed");
+  EXPECT_TRUE(AsTyped(result.Errors)
+                  .ends_with(Message(BigSource(), "Conversion stopped.") +
+                             Message(BigSource(), interrupted)))
+      << result.Errors;
+  EXPECT_EQ(result.Errors.find("successfully"), std::string::npos);
+  if (row.TargetReplaced) {
+    EXPECT_EQ(ReadFile(target), "someone else's file");  // not the file the run opened
+  } else {
+    EXPECT_FALSE(fs::exists(target));
+  }
+  // A batch stops after the interrupted file.
+  EXPECT_EQ(result.Errors.find(second), std::string::npos);
+  EXPECT_FALSE(fs::exists(out + "/second.txt"));
+  EXPECT_TRUE(ReadFile(BigSource()) == BigBytes);  // not EXPECT_EQ: megabytes in a failure
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SondrixConvertSignalDuringWalk,
+    ::testing::Values(TSignalCase{.Name = "CtrlC",
+                                  .Signal = SIGINT,
+                                  .SignalName = "SIGINT",
+                                  .FromKeyboard = true},
+                      TSignalCase{.Name = "Term", .Signal = SIGTERM, .SignalName = "SIGTERM"},
+                      TSignalCase{.Name = "HangUp", .Signal = SIGHUP, .SignalName = "SIGHUP"},
+                      TSignalCase{.Name = "OverwrittenTargetIsRemovedToo",
+                                  .Signal = SIGTERM,
+                                  .SignalName = "SIGTERM",
+                                  .TargetExisted = true},
+                      TSignalCase{.Name = "BatchStopsAfterTheFile",
+                                  .Signal = SIGINT,
+                                  .SignalName = "SIGINT",
+                                  .FromKeyboard = true,
+                                  .Batch = true},
+                      TSignalCase{.Name = "ReplacedTargetIsLeftAlone",
+                                  .Signal = SIGTERM,
+                                  .SignalName = "SIGTERM",
+                                  .TargetReplaced = true}),
+    [](const auto& test) { return std::string(test.param.Name); });
+
+class SondrixConvertSignalDuringQuestion : public SondrixConvertSignal,
+                                           public ::testing::WithParamInterface<TSignalCase> {};
+
+TEST_P(SondrixConvertSignalDuringQuestion, EndsAtOnceAndTouchesNothing) {
+  const TSignalCase& row = GetParam();
+  const std::string target = Write("st.txt", "old");
+
+  TConvertProcess process({BigSource(), target}, {}, TTerminalUse::Terminal);
+  const auto asked = [](const TProcessResult& sofar) {
+    return sofar.Errors.find("[Y/n] ") != std::string::npos;
+  };
+  ASSERT_TRUE(process.WaitFor(asked)) << process.Finish().Errors;
+  Interrupt(process, row.Signal, row.FromKeyboard);
+  const TProcessResult result = process.Finish();
+
+  EXPECT_EQ(result.ExitStatus, 128 + row.Signal);
+  EXPECT_TRUE(AsTyped(result.Errors)
+                  .ends_with(Message(BigSource(), "interrupted by " + std::string(row.SignalName) +
+                                                      "; " + target + " left as it was")))
+      << result.Errors;
+  EXPECT_EQ(ReadFile(target), "old");
+  EXPECT_TRUE(ReadFile(BigSource()) == BigBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SondrixConvertSignalDuringQuestion,
+    ::testing::Values(TSignalCase{.Name = "CtrlC",
+                                  .Signal = SIGINT,
+                                  .SignalName = "SIGINT",
+                                  .FromKeyboard = true},
+                      TSignalCase{.Name = "Term", .Signal = SIGTERM, .SignalName = "SIGTERM"},
+                      TSignalCase{.Name = "HangUp", .Signal = SIGHUP, .SignalName = "SIGHUP"}),
+    [](const auto& test) { return std::string(test.param.Name); });
 
 }  // namespace
 }  // namespace sondrix::test

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+#include "ConversionRun.h"
+
+namespace sondrix::cli {
+
+// While alive, SIGINT, SIGTERM and SIGHUP no longer kill the program: the first one is recorded
+// and stops the run's walk before its next row, so the run can remove the target it began. A
+// signal the program was started with ignored (nohup, a background job) stays ignored.
+class TInterruptGuard {
+ public:
+  explicit TInterruptGuard(TConversionRun& run);
+  TInterruptGuard(const TInterruptGuard&) = delete;
+  TInterruptGuard& operator=(const TInterruptGuard&) = delete;
+  ~TInterruptGuard();
+};
+
+// The signal that interrupted the program, 0 while none has.
+int InterruptSignal() noexcept;
+
+// Asks the run again to stop when a signal has come: the run forgets a request made before it
+// started.
+void RenewStopRequest() noexcept;
+
+// "SIGINT", "SIGTERM", "SIGHUP", else "signal N".
+std::string InterruptSignalName(int signal);
+
+// Waits until the descriptor has something to read. False when a signal interrupts the program
+// first, however close to the call it arrives.
+bool WaitUntilReadable(int fd);
+
+}  // namespace sondrix::cli
