@@ -177,18 +177,28 @@ Options:
   -h, --help                  show this help and exit
       --version               show the version and exit
 
-An existing target is overwritten only after a Yes: the question is asked when
-standard input is a terminal (Enter answers Yes); otherwise the target is left
-alone unless -y is given.
+An existing target is overwritten only after a Yes: when standard input is a
+terminal, the question naming the target is asked on the terminal (/dev/tty),
+and Enter answers Yes; otherwise the target is left alone unless -y is given.
+
+A SOURCE must be a regular file, since it is read twice: a pipe, a device, a
+folder or '-' (standard input) is refused before the target is touched. With
+-d, two sources that would share a target, or a target that is itself a
+SOURCE, stop the whole command before any file is touched.
+
+SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the conversion before its next row;
+the target it began is removed and a batch stops after that file.
 
 Exit status:
   0   converted
   1   wrong file format (the message names the line)
   2   unknown file format
-  3   input/output failure (file not found, access denied, the log cannot be
-      written, ...) or another failure that stopped the run (out of memory)
+  3   input/output failure (file not found, access denied, disk full, a
+      source that is not a regular file, the log cannot be written, ...) or
+      another failure that stopped the run (out of memory)
   4   the target exists and overwriting it was not confirmed
-  64  usage error
+  64  usage error, or targets of a batch that collide
+  128+N  interrupted by signal N: 130 SIGINT, 143 SIGTERM, 129 SIGHUP
 With several files, the highest status among them.
 )";
 }

@@ -550,7 +550,9 @@ TEST_F(SondrixConvert, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(result.Output.rfind("Usage: sondrix-convert [OPTION]... SOURCE TARGET\n", 0), 0U);
     for (const char* part :
          {"-d, --target-dir", "--layout", "--yes", "--decimal-separator", "--log", "--quiet",
-          "Exit status:", "\n  0   ", "\n  1   ", "\n  2   ", "\n  3   ", "\n  4   ", "\n  64  "}) {
+          "Exit status:", "\n  0   ", "\n  1   ", "\n  2   ", "\n  3   ", "\n  4   ", "\n  64  ",
+          "\n  128+N  ", "(/dev/tty)", "must be a regular file", "'-' (standard input)",
+          "SIGINT (Ctrl-C), SIGTERM and SIGHUP"}) {
       EXPECT_NE(result.Output.find(part), std::string::npos) << part;
     }
   }
