@@ -861,8 +861,8 @@ TEST_F(SondrixConvert, FullDeviceIsAnIoFailure) {
 }
 
 // A file system of 64 KiB, mounted in a mount namespace of the process's own (which needs root,
-// as CI has), fills up inside the walk when the first 1 MiB block goes out, or at the last write
-// for a target under 1 MiB.
+// as CI has), fills up inside the walk when the first 1 MiB block of a 3 MiB target goes out, or
+// at the last write of a 160 KB target.
 TEST_F(SondrixConvert, FullFileSystemIsAnIoFailureAndLeavesNoTarget) {
   if (std::system("unshare -m true >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "no mount namespace can be made here";
@@ -876,7 +876,7 @@ TEST_F(SondrixConvert, FullFileSystemIsAnIoFailureAndLeavesNoTarget) {
   const std::string script =
       "mount -t tmpfs -o size=64k sondrix-test \"$SMALL\" || exit 99; \"$@\"; status=$?; "
       "ls -A \"$SMALL\"; exit $status";
-  for (const TCase& row : {TCase{"InsideTheWalk", 200}, TCase{"AtTheLastWrite", 5}}) {
+  for (const TCase& row : {TCase{"InsideTheWalk", 200}, TCase{"AtTheLastWrite", 10}}) {
     SCOPED_TRACE(row.Name);
     const std::string source = Write("st.dat", StationsOf98Rows(row.Stations));
 
