@@ -301,6 +301,8 @@ void TForm1::DescribeControls() {
   };
   Label1->setBuddy(Edit1);
   Label2->setBuddy(Edit2);
+  Edit1->setAccessibleName(QStringLiteral("Source file"));
+  Edit1->setPlaceholderText(QStringLiteral("TGM-3M source file (*.dat)"));
   describe(Edit2, QStringLiteral("Target file"),
            QStringLiteral("Path of the ODV spreadsheet (*.txt) to write"));
   Edit2->setToolTip(Edit2->accessibleDescription());
@@ -440,16 +442,18 @@ int TForm1::NextRunLayoutIndex() const {
 }
 
 void TForm1::ShowNextRunLayout() {
-  const QString layout = LayoutText(NextRunLayoutIndex());
+  ShowLayout(NextRunLayoutIndex());
+}
+
+void TForm1::ShowLayout(int layoutIndex) {
+  const QString layout = LayoutText(layoutIndex);
   const QString how = LayoutChosen() ? QStringLiteral(
                                            "chosen in the source dialog; its first file type "
                                            "reads the layout from the file again")
                                      : QStringLiteral("read from the source file's first line");
   const QString source = QStringLiteral("Source file, layout %1 (%2)").arg(layout, how);
   Edit1->setToolTip(source);
-  Edit1->setAccessibleName(QStringLiteral("Source file"));
   Edit1->setAccessibleDescription(source);
-  Edit1->setPlaceholderText(QStringLiteral("TGM-3M source file (*.dat)"));
   Label1->setToolTip(source);
   VrBitmapImage3->SetHint(QStringLiteral("Convert as layout %1 (%2)").arg(layout, how));
 }
@@ -468,9 +472,9 @@ void TForm1::VrBitmapImage2Click() {
 
 void TForm1::VrBitmapImage3Click() {
   if (RunActive()) return;
-  // Read the source once more, so the run takes exactly the layout the window shows.
-  ShowNextRunLayout();
+  // Read the source once more, and show and run that very layout.
   const int layoutIndex = NextRunLayoutIndex();
+  ShowLayout(layoutIndex);
   TConversionRun run(RunSettings());
   ActiveRun = &run;
   CloseAfterRun = false;

@@ -129,6 +129,7 @@ class TForm1 : public QWidget, public TConversionHost {
   bool AcceptsDrop(const QMimeData* dropped) const;
   void DropFiles(const QMimeData* dropped, QWidget* over);
   void ShowNextRunLayout();
+  void ShowLayout(int layoutIndex);
   // Lets the window take events while a run holds the thread, at most every few milliseconds.
   void LetEventsThrough();
   void PlayCue(TAudioPlayer& player);
