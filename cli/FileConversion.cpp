@@ -50,14 +50,16 @@ std::string SourceRefusal(const std::string& sourcePath) {
   return std::string("The source must be a regular file, not ") + kind + ".";
 }
 
-// What became of the target when a signal ended the program during its file.
-std::string InterruptedText(int signal, const std::string& targetPath,
+// What became of the target when a signal ended the program during its file, or before its run
+// started.
+std::string InterruptedText(int signal, const std::string& targetPath, bool started,
                             std::optional<TRunOutcomeKind> outcome) {
   const std::string text = "interrupted by " + InterruptSignalName(signal);
-  if (!outcome || *outcome == TRunOutcomeKind::Declined) {
+  if (!started || outcome == TRunOutcomeKind::Declined) {
     return text + "; " + targetPath + " left as it was";
   }
-  if (*outcome != TRunOutcomeKind::Stopped) return text;  // the run's own report said the rest
+  // The run's own report, or the failure that left it, said the rest.
+  if (outcome != TRunOutcomeKind::Stopped) return text;
   struct stat info {};
   const bool removed = lstat(targetPath.c_str(), &info) != 0 && errno == ENOENT;
   return text + "; " + targetPath + (removed ? " removed" : " not converted");
@@ -90,7 +92,8 @@ int ConvertFile(const TConversionJob& job, TLayoutChoice layout, TConversionRun&
   host.BeginFile(job.Source, job.Target);
   std::optional<TRunOutcomeKind> outcome;
   int status = exit_status::IoFailure;
-  if (InterruptSignal() == 0) {
+  const bool started = InterruptSignal() == 0;
+  if (started) {
     if (const std::string refusal = SourceRefusal(job.Source); !refusal.empty()) {
       host.PrintMessage(refusal);
       return exit_status::IoFailure;
@@ -107,7 +110,7 @@ int ConvertFile(const TConversionJob& job, TLayoutChoice layout, TConversionRun&
     }
   }
   if (const int signal = InterruptSignal(); signal != 0) {
-    host.PrintMessage(InterruptedText(signal, job.Target, outcome));
+    host.PrintMessage(InterruptedText(signal, job.Target, started, outcome));
     return exit_status::InterruptedBase + signal;
   }
   // The conversion is done, but a log line it could not write is an I/O failure too.
