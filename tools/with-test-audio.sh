@@ -18,8 +18,9 @@ fi
 
 for tool in pulseaudio pactl parec; do
   if ! command -v "$tool" >/dev/null; then
-    echo "$0: $tool is missing (apt-get install pulseaudio pulseaudio-utils)" >&2
-    exit 69
+    # Still run the tests: the sound tests say that they skip, and why.
+    echo "$0: $tool is missing (apt-get install pulseaudio pulseaudio-utils); running without sound" >&2
+    exec "$@"
   fi
 done
 
@@ -42,7 +43,7 @@ if ! pactl info >/dev/null 2>&1; then
   export XDG_RUNTIME_DIR=$started_dir
   unset PULSE_SERVER
   # -n: no default configuration, only the two modules named; root is allowed a per-user daemon.
-  pulseaudio --daemonize=yes --exit-idle-time=-1 -n --log-target=stderr --log-level=error \
+  HOME=${HOME:-$started_dir} pulseaudio --daemonize=yes --exit-idle-time=-1 -n --log-target=stderr --log-level=error \
     --load=module-null-sink --load=module-native-protocol-unix
   for _ in $(seq 100); do
     pactl info >/dev/null 2>&1 && break
