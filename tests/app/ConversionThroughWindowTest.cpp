@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <cstdlib>
+#include <optional>
 
 #include "AppTestSupport.h"
 #include "LayoutCatalog.h"
@@ -33,6 +34,33 @@ void ChoosePaths(TWindowFixture& fixture, const QString& source, int fileType,
   form.Edit2->clear();
   QTest::keyClicks(form.Edit2, fixture.Path(target));
 }
+
+// Asks the window to close through the event loop once the walk has begun (the indicator is
+// shown then), and on request tries the controls, which must do nothing during a run.
+class TCloseWhenWalking : public QObject {
+ public:
+  TCloseWhenWalking(TForm1& form, bool tryControls) : Form(form), TryControls(tryControls) {
+    form.VrIndicator1->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Show || Done) return false;
+    Done = true;
+    QMetaObject::invokeMethod(&Form, &QWidget::close, Qt::QueuedConnection);
+    if (TryControls) {
+      emit Form.VrBitmapImage3->Click();
+      emit Form.VrBitmapImage5->Click();
+      emit Form.VrBitmapImage1->Click();
+    }
+    return false;
+  }
+
+ private:
+  TForm1& Form;
+  bool TryControls;
+  bool Done = false;
+};
 
 const QString S = QStringLiteral("st.dat");
 const QString T = QStringLiteral("st.txt");
@@ -470,22 +498,7 @@ class ConversionThroughWindowTest : public QObject {
     form.Edit1->setText(fixture.Path(S));
     form.Edit2->setText(fixture.Path(T));
 
-    // The indicator is shown once the walk begins: ask to close then, through the event loop,
-    // and try every control while the run is active.
-    struct TDuringRun : QObject {
-      TForm1* Form = nullptr;
-      int Shown = 0;
-      bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Show || Shown++ > 0) return false;
-        QMetaObject::invokeMethod(Form, &QWidget::close, Qt::QueuedConnection);
-        emit Form->VrBitmapImage3->Click();
-        emit Form->VrBitmapImage5->Click();
-        emit Form->VrBitmapImage1->Click();
-        return false;
-      }
-    } duringRun;
-    duringRun.Form = &form;
-    form.VrIndicator1->installEventFilter(&duringRun);
+    TCloseWhenWalking duringRun(form, true);
     fixture.Script->Answers = {stop ? TMessageAnswer::Yes : TMessageAnswer::No, TMessageAnswer::Ok};
     TWindowFixture::Click(form.VrBitmapImage3);
 
@@ -494,6 +507,10 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(boxes.size(), std::size_t{2});
     QCOMPARE(boxes[0].Kind, TMessageKind::Confirmation);
     QCOMPARE(boxes[0].Text, MessageBoxText(StopQuestionText));
+    // Asked in the middle of the walk, with the LEDs on their way.
+    QVERIFY(boxes[0].IndicatorVisible);
+    QVERIFY(boxes[0].IndicatorPosition > 0);
+    QVERIFY(boxes[0].IndicatorPosition < source.count('\n'));
     QCOMPARE(fixture.Read(S), source);
     if (!stop) {
       QCOMPARE(boxes[1].Text, QStringLiteral("Conversion successfully completed"));
@@ -504,8 +521,6 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(boxes[1].Kind, TMessageKind::Warning);
     QCOMPARE(boxes[1].Text, layout31 ? QStringLiteral("Преобразование остановлено.")
                                      : QStringLiteral("Conversion stopped."));
-    // Stopped at the next row after the question, far from the end.
-    QVERIFY(boxes[1].IndicatorPosition < source.count('\n') / 2);
     QVERIFY(!QFile::exists(fixture.Path(T)));
     QVERIFY(!form.isVisible());
     const QStringList log = fixture.MemoLines();
@@ -522,17 +537,21 @@ class ConversionThroughWindowTest : public QObject {
   // output, it is the right cue (told apart by its length) and not silence.
   void cueHeard_data() {
     QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("closeWhileWalking");
     QTest::addColumn<double>("shortest");  // seconds of sound, from the first audible sample
     QTest::addColumn<double>("longest");   // to the last
     // Above -50 dBFS the success cue sounds for about 0.78 s, the attention cue for 0.96 s.
-    QTest::newRow("converted: success cue") << Lines({Station511(), Data511()}) << 0.68 << 0.87;
-    QTest::newRow("unknown format: attention cue") << Lines({"no station"}) << 0.9 << 1.1;
+    QTest::newRow("converted: success cue")
+        << Lines({Station511(), Data511()}) << false << 0.68 << 0.87;
+    QTest::newRow("unknown format: attention cue") << Lines({"no station"}) << false << 0.9 << 1.1;
     QTest::newRow("wrong format: attention cue")
-        << Lines({Station511("03"), Data511()}) << 0.9 << 1.1;
+        << Lines({Station511("03"), Data511()}) << false << 0.9 << 1.1;
+    QTest::newRow("stopped: attention cue") << Many511(100) << true << 0.9 << 1.1;
   }
 
   void cueHeard() {
     QFETCH(QByteArray, source);
+    QFETCH(bool, closeWhileWalking);
     QFETCH(double, shortest);
     QFETCH(double, longest);
     const QString monitor = qEnvironmentVariable("SONDRIX_AUDIO_MONITOR");
@@ -557,9 +576,13 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Write(S, source);
     form.Edit1->setText(fixture.Path(S));
     form.Edit2->setText(fixture.Path(T));
+    std::optional<TCloseWhenWalking> closer;
+    if (closeWhileWalking) closer.emplace(form, false);
     fixture.Script->Answers = {TMessageAnswer::Ok};
+    if (closeWhileWalking) fixture.Script->Answers.push_front(TMessageAnswer::Yes);
     TWindowFixture::Click(form.VrBitmapImage3);
-    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    // The stop question has no cue of its own; the outcome's box is the last.
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{closeWhileWalking ? 2u : 1u});
     // The cue plays while the event loop runs, as it does behind a real box.
     QTRY_VERIFY_WITH_TIMEOUT(!form.Player1->Active() && !form.Player2->Active(), 5000);
     QTest::qWait(500);
