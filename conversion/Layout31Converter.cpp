@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "ConversionError.h"
 #include "Coordinates.h"
 #include "OdvSheetWriter.h"
 #include "ParseNumber.h"
@@ -19,8 +18,23 @@ constexpr std::string_view DataType = "32";
 // Fields are cut from the record as read: a short record gives short fields, never blanks.
 using TDataCells = TCellCutter<Layout31Fields, Layout31BlankPatterns, TShortRecords::CutAsRead>;
 
+constexpr TRecordField TypeCodeField{"type code", 1, 2};
+constexpr TRecordField CountField{"record count", 5, 4};
+constexpr TPositionFields Longitude{"longitude",
+                                    {"longitude degrees", 26, 3},
+                                    {"longitude minutes", 29, 3},
+                                    {"longitude hemisphere", 32, 1},
+                                    TMinutesUnit::TenthsOfMinutes,
+                                    'W'};
+constexpr TPositionFields Latitude{"latitude",
+                                   {"latitude degrees", 20, 2},
+                                   {"latitude minutes", 22, 3},
+                                   {"latitude hemisphere", 25, 1},
+                                   TMinutesUnit::TenthsOfMinutes,
+                                   'S'};
+
 std::string_view TypeCode(std::string_view line) {
-  return ColumnText(line, 1, 2);
+  return TypeCodeField.Text(line);
 }
 
 }  // namespace
@@ -41,9 +55,9 @@ void TLayout31Converter::BuildCruiseLabel(std::string_view firstLine,
 }
 
 std::int64_t TLayout31Converter::ReadStation(std::string_view line, std::string& stationPart) {
-  if (!IsStationRecord(line)) throw TConversionError("station record expected");
+  RequireTypeCode(line, TypeCodeField, StationType);
   // Unlike layout 511, the count is that of the data records alone.
-  const std::int64_t dataRecords = ParseInteger(ColumnText(line, 5, 4));
+  const std::int64_t dataRecords = IntegerField(line, CountField);
 
   stationPart.clear();
   stationPart += ColumnText(line, 15, 3);
@@ -62,22 +76,26 @@ std::int64_t TLayout31Converter::ReadStation(std::string_view line, std::string&
   stationPart += '\t';
 
   // West longitudes are negated like south latitudes: the column holds degrees east.
-  stationPart +=
-      PositionText(ColumnText(line, 26, 3), ColumnText(line, 29, 3), TMinutesUnit::TenthsOfMinutes,
-                   ColumnText(line, 32, 1), 'W', DecimalSeparator);
+  stationPart += PositionFieldsText(line, Longitude, DecimalSeparator);
   stationPart += '\t';
-  stationPart +=
-      PositionText(ColumnText(line, 20, 2), ColumnText(line, 22, 3), TMinutesUnit::TenthsOfMinutes,
-                   ColumnText(line, 25, 1), 'S', DecimalSeparator);
+  stationPart += PositionFieldsText(line, Latitude, DecimalSeparator);
   stationPart += '\t';
 
   stationPart += ColumnText(line, 53, 4);
   return dataRecords;
 }
 
+bool TLayout31Converter::StartsStation(std::string_view line) const {
+  return IsStationRecord(line) && TryParseInteger(CountField.Text(line)).has_value();
+}
+
+void TLayout31Converter::RequireDataRecord(std::string_view line) {
+  RequireTypeCode(line, TypeCodeField, DataType);
+}
+
 void TLayout31Converter::ConvertDataRecord(std::string_view line, std::string_view cruiseLabel,
                                            std::string_view stationPart, TOdvSheetWriter& writer) {
-  if (TypeCode(line) != DataType) throw TConversionError("data record expected");
+  RequireDataRecord(line);
   writer.WriteRow<TDataCells>(cruiseLabel, stationPart, line);
 }
 

@@ -37,8 +37,12 @@ class TLayout31Converter final : public TStationLayoutConverter {
   bool AcceptsFirstLine(std::string_view firstLine) const override {
     return IsStationRecord(firstLine);
   }
+  void CheckDataRecord(std::string_view line) const override { RequireDataRecord(line); }
+  bool StartsStation(std::string_view line) const override;
 
  private:
+  // The data-record test, the same for converting and checking.
+  static void RequireDataRecord(std::string_view line);
   void BuildCruiseLabel(std::string_view firstLine, std::string& cruiseLabel) const override;
   std::int64_t ReadStation(std::string_view line, std::string& stationPart) override;
   void ConvertDataRecord(std::string_view line, std::string_view cruiseLabel,

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "ConversionError.h"
 #include "Coordinates.h"
 #include "OdvSheetWriter.h"
 #include "ParseNumber.h"
@@ -22,8 +21,24 @@ using TDataCells =
     TCellCutter<Layout511Fields, Layout511BlankPatterns, TShortRecords::PadWithBlanks>;
 static_assert(TDataCells::RecordWidth == DataRecordLength);
 
+constexpr TRecordField TypeCodeField{"type code", 6, 3};
+constexpr TRecordField CountField{"record count", 9, 2};
+constexpr TRecordField YearField{"year", 33, 2};
+constexpr TPositionFields Longitude{"longitude",
+                                    {"longitude degrees", 27, 3},
+                                    {"longitude minutes", 30, 2},
+                                    {"longitude hemisphere", 32, 1},
+                                    TMinutesUnit::WholeMinutes,
+                                    'W'};
+constexpr TPositionFields Latitude{"latitude",
+                                   {"latitude degrees", 22, 2},
+                                   {"latitude minutes", 24, 2},
+                                   {"latitude hemisphere", 26, 1},
+                                   TMinutesUnit::WholeMinutes,
+                                   'S'};
+
 std::string_view TypeCode(std::string_view line) {
-  return ColumnText(line, 6, 3);
+  return TypeCodeField.Text(line);
 }
 
 }  // namespace
@@ -44,13 +59,13 @@ void TLayout511Converter::BuildCruiseLabel(std::string_view firstLine,
 }
 
 std::int64_t TLayout511Converter::ReadStation(std::string_view line, std::string& stationPart) {
-  if (!IsStationRecord(line)) throw TConversionError("station record expected");
+  RequireTypeCode(line, TypeCodeField, StationType);
   // The count includes the station record itself.
-  const std::int64_t dataRecords = std::int64_t{ParseInteger(ColumnText(line, 9, 2))} - 1;
+  const std::int64_t dataRecords = std::int64_t{IntegerField(line, CountField)} - 1;
 
   // The two year characters are copied as they stand, never rebuilt from the integer.
-  const std::string_view year = ColumnText(line, 33, 2);
-  const std::string_view century = ParseInteger(year) >= CenturyPivot ? "19" : "20";
+  const std::string_view year = YearField.Text(line);
+  const std::string_view century = IntegerField(line, YearField) >= CenturyPivot ? "19" : "20";
 
   stationPart.clear();
   stationPart += ColumnText(line, 17, 3);
@@ -69,22 +84,26 @@ std::int64_t TLayout511Converter::ReadStation(std::string_view line, std::string
   stationPart += ColumnText(line, 41, 2);
   stationPart += '\t';
 
-  stationPart +=
-      PositionText(ColumnText(line, 27, 3), ColumnText(line, 30, 2), TMinutesUnit::WholeMinutes,
-                   ColumnText(line, 32, 1), 'W', DecimalSeparator);
+  stationPart += PositionFieldsText(line, Longitude, DecimalSeparator);
   stationPart += '\t';
-  stationPart +=
-      PositionText(ColumnText(line, 22, 2), ColumnText(line, 24, 2), TMinutesUnit::WholeMinutes,
-                   ColumnText(line, 26, 1), 'S', DecimalSeparator);
+  stationPart += PositionFieldsText(line, Latitude, DecimalSeparator);
   stationPart += '\t';
 
   stationPart += ColumnText(line, 49, 4);
   return dataRecords;
 }
 
+bool TLayout511Converter::StartsStation(std::string_view line) const {
+  return IsStationRecord(line) && TryParseInteger(CountField.Text(line)).has_value();
+}
+
+void TLayout511Converter::RequireDataRecord(std::string_view line) {
+  RequireTypeCode(line, TypeCodeField, DataType);
+}
+
 void TLayout511Converter::ConvertDataRecord(std::string_view line, std::string_view cruiseLabel,
                                             std::string_view stationPart, TOdvSheetWriter& writer) {
-  if (TypeCode(line) != DataType) throw TConversionError("data record expected");
+  RequireDataRecord(line);
   writer.WriteRow<TDataCells>(cruiseLabel, stationPart, line);
 }
 

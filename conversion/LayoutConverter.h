@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "Coordinates.h"
+#include "FieldSpec.h"
+
 namespace sondrix {
 
 class TSourceText;
@@ -46,6 +49,43 @@ class TLayoutConverter {
                         const std::atomic<bool>& stop) = 0;
 };
 
+// A column range of a record, named for the failures that point at it.
+struct TRecordField {
+  std::string_view Name;
+  std::int32_t StartColumn;
+  std::int32_t Width;
+
+  std::string_view Text(std::string_view line) const {
+    return ColumnText(line, StartColumn, Width);
+  }
+};
+
+// The three fields of a position and how they combine.
+struct TPositionFields {
+  std::string_view Name;  // "latitude", for a failure of the arithmetic, blamed on both numbers
+  TRecordField Degrees;
+  TRecordField Minutes;
+  TRecordField Hemisphere;
+  TMinutesUnit Unit;
+  char NegativeLetter;
+};
+
+[[noreturn]] void ThrowWrongTypeCode(std::string_view line, const TRecordField& field,
+                                     std::string_view code);
+
+// Raises TFieldError unless the field holds exactly `code`. Inline: every record is tested.
+inline void RequireTypeCode(std::string_view line, const TRecordField& field,
+                            std::string_view code) {
+  if (field.Text(line) != code) ThrowWrongTypeCode(line, field, code);
+}
+
+// ParseInteger of the field, raising TFieldError where ParseInteger fails.
+std::int32_t IntegerField(std::string_view line, const TRecordField& field);
+
+// PositionText of the fields, raising TFieldError for the field that fails it.
+std::string PositionFieldsText(std::string_view line, const TPositionFields& fields,
+                               std::string_view decimalSeparator);
+
 // The walk that both layouts share: a station record announces how many data records follow,
 // and each data record becomes one row. A layout says how to read its two kinds of record.
 class TStationLayoutConverter : public TLayoutConverter {
@@ -54,6 +94,14 @@ class TStationLayoutConverter : public TLayoutConverter {
              TConversionHost& host) final;
   TWalkEnd Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host,
                 const std::atomic<bool>& stop) final;
+
+  // The walk's steps one at a time, for a check of the whole source: each raises exactly what
+  // the walk raises at that line, and writes nothing.
+  // Checks a station record and returns the number of data records it announces.
+  std::int64_t CheckStation(std::string_view line) { return ReadStation(line, StationPart); }
+  virtual void CheckDataRecord(std::string_view line) const = 0;
+  // Where a check resumes after a problem: the station type code and a count that parses.
+  virtual bool StartsStation(std::string_view line) const = 0;
 
  protected:
   explicit TStationLayoutConverter(std::string_view header) : Header(header) {}

@@ -1,0 +1,275 @@
+#include "SourceChecker.h"
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "ConversionError.h"
+#include "LayoutCatalog.h"
+#include "LayoutConverter.h"
+#include "SourceText.h"
+
+namespace sondrix {
+
+namespace {
+
+TProblemKind ProblemKindOf(TFieldFault fault) {
+  switch (fault) {
+    case TFieldFault::WrongTypeCode:
+      return TProblemKind::WrongTypeCode;
+    case TFieldFault::NotAnInteger:
+      return TProblemKind::NotAnInteger;
+    case TFieldFault::NotANumber:
+      return TProblemKind::NotANumber;
+    case TFieldFault::OutOfRange:
+      return TProblemKind::PositionOutOfRange;
+  }
+  return TProblemKind::NotConvertible;
+}
+
+// The problem of a line whose test failed with the exception in flight; only a field error says
+// more than that the line cannot be converted.
+TSourceProblem CurrentFailureAt(std::int64_t lineNumber, TRecordKind record,
+                                std::string_view line) {
+  TSourceProblem problem;
+  problem.Line = lineNumber;
+  problem.Record = record;
+  problem.LineLength = static_cast<std::int64_t>(line.size());
+  try {
+    throw;
+  } catch (const TFieldError& failure) {
+    problem.Kind = ProblemKindOf(failure.Fault);
+    problem.Field = failure.Field;
+    problem.StartColumn = failure.StartColumn;
+    problem.Width = failure.Width;
+    problem.Text = failure.Text;
+    problem.Expected = failure.Expected;
+  } catch (...) {  // NOLINT(bugprone-empty-catch): the walk stops here all the same
+  }
+  return problem;
+}
+
+TSourceProblem WithoutField(TSourceProblem problem) {
+  problem.Field = {};
+  problem.StartColumn = 0;
+  problem.Width = 0;
+  problem.Text.clear();
+  problem.Expected = {};
+  return problem;
+}
+
+// A station whose data records all passed, for naming it when a surplus data record follows;
+// Line is 0 when there is none.
+struct TStationSeen {
+  std::int64_t Line = 0;
+  std::int64_t Announced = 0;
+};
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+TSourceChecker::TSourceChecker(std::string decimalSeparator, TFileSystem* files)
+    : DecimalSeparator(std::move(decimalSeparator)), Files(files != nullptr ? *files : OwnFiles) {}
+
+TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional<int> layoutIndex,
+                                    const TProblemReport& report) {
+  TSourceText source(Files);
+  source.Open(sourcePath);
+  const bool empty = source.AtEnd();
+  // Read once and walked as line 1, so the source needs no second pass: a pipe will do.
+  const std::string firstLine(source.ReadLine());
+
+  TCheckSummary summary;
+  summary.LayoutIndex = layoutIndex.value_or(DetectLayoutIndex(firstLine));
+  const std::unique_ptr<TLayoutConverter> converter =
+      MakeLayoutConverter(summary.LayoutIndex, DecimalSeparator);
+  auto* const layout = dynamic_cast<TStationLayoutConverter*>(converter.get());
+  if (layout == nullptr) throw std::logic_error("the layout has no station walk to check");
+
+  const auto reportProblem = [&](const TSourceProblem& problem) {
+    ++summary.Problems;
+    report(problem);
+  };
+
+  if (!layout->AcceptsFirstLine(firstLine)) {
+    // The station test names the type code and what stands there.
+    TSourceProblem problem;
+    try {
+      layout->CheckStation(firstLine);
+    } catch (...) {
+      problem = CurrentFailureAt(1, TRecordKind::Station, firstLine);
+    }
+    problem.Line = 1;
+    problem.Kind = TProblemKind::UnknownFormat;
+    summary.UnknownFormat = true;
+    reportProblem(problem);
+    while (!source.AtEnd())
+      source.SkipLine();
+    summary.Lines = empty ? 0 : source.LineNumber();
+    return summary;
+  }
+
+  // The walk of TStationLayoutConverter, step by step: the end is tested only before a station
+  // record, and a station's data records are read whether or not the source has them.
+  std::string_view line = firstLine;
+  bool haveLine = true;   // `line` is still to be read as a station record
+  bool resuming = false;  // after a problem: skip to the next line that starts a station
+  bool pastEnd = false;   // a data record was read past the last line
+  TStationSeen previous;
+  for (;;) {
+    if (!haveLine) {
+      if (source.AtEnd()) break;
+      line = source.ReadLine();
+    }
+    haveLine = false;
+    const std::int64_t stationLine = source.LineNumber();
+    if (resuming) {
+      if (!layout->StartsStation(line)) continue;
+      resuming = false;
+    }
+
+    std::int64_t announced = 0;
+    try {
+      announced = layout->CheckStation(line);
+    } catch (...) {
+      TSourceProblem problem = CurrentFailureAt(stationLine, TRecordKind::Station, line);
+      if (previous.Line > 0 && problem.Kind == TProblemKind::WrongTypeCode) {
+        try {
+          layout->CheckDataRecord(line);
+          // A data record where the station's count had run out.
+          problem.StationLine = previous.Line;
+          problem.Announced = previous.Announced;
+          problem.Found = previous.Announced;
+        } catch (...) {  // NOLINT(bugprone-empty-catch): not a data record either
+        }
+      }
+      reportProblem(problem);
+      previous = {};
+      resuming = true;
+      continue;
+    }
+    ++summary.Stations;
+
+    previous = TStationSeen{stationLine, announced};
+    for (std::int64_t found = 0; found < announced; ++found) {
+      const bool endOfSource = source.AtEnd();
+      line = source.ReadLine();
+      try {
+        layout->CheckDataRecord(line);
+        ++summary.DataRecords;
+        continue;
+      } catch (...) {
+        TSourceProblem problem = CurrentFailureAt(source.LineNumber(), TRecordKind::Data, line);
+        // Past the end, or at the next station: the count announced more than there are.
+        if (endOfSource || layout->AcceptsFirstLine(line)) {
+          problem.Kind = TProblemKind::MissingDataRecords;
+          problem.StationLine = stationLine;
+          problem.Announced = announced;
+          problem.Found = found;
+          problem.EndOfSource = endOfSource;
+          // Past the end no field holds anything.
+          if (endOfSource) problem = WithoutField(std::move(problem));
+        }
+        reportProblem(problem);
+        previous = {};
+        pastEnd = endOfSource;
+        // A station record that came early is checked as one.
+        haveLine = !endOfSource && layout->StartsStation(line);
+        resuming = !haveLine;
+        break;
+      }
+    }
+    if (pastEnd) break;
+  }
+  summary.Lines = source.LineNumber() - (pastEnd ? 1 : 0);
+  return summary;
+}
+
+std::string_view RecordKindText(TRecordKind record) {
+  return record == TRecordKind::Station ? "station record" : "data record";
+}
+
+std::string ProblemText(const TSourceProblem& problem) {
+  switch (problem.Kind) {
+    case TProblemKind::UnknownFormat:
+      return "unknown format";
+    case TProblemKind::WrongTypeCode:
+      return "wrong type code";
+    case TProblemKind::NotAnInteger:
+      return std::string(problem.Field) + " not an integer";
+    case TProblemKind::NotANumber:
+      return std::string(problem.Field) + " not a number";
+    case TProblemKind::PositionOutOfRange:
+      return std::string(problem.Field) + " out of range";
+    case TProblemKind::MissingDataRecords:
+      return "more data records announced than follow";
+    case TProblemKind::NotConvertible:
+      break;
+  }
+  return "not convertible";
+}
+
+std::string ColumnsText(const TSourceProblem& problem) {
+  if (problem.Width <= 1) return std::to_string(problem.StartColumn);
+  return std::to_string(problem.StartColumn) + "-" +
+         std::to_string(problem.StartColumn + problem.Width - 1);
+}
+
+std::string ProblemMessage(const TSourceProblem& problem) {
+  std::string message(RecordKindText(problem.Record));
+  message += ": ";
+  message += ProblemText(problem);
+
+  if (problem.Kind == TProblemKind::MissingDataRecords) {
+    message += ": the station record of line " + std::to_string(problem.StationLine) +
+               " announces " + std::to_string(problem.Announced) + ", " +
+               std::to_string(problem.Found) +
+               (problem.EndOfSource ? " follow before the source ends"
+                                    : " follow before this station record");
+    return message;
+  }
+
+  if (problem.StartColumn > 0) {
+    message += ": ";
+    if (problem.LineLength == 0) {
+      message += "the line is empty";
+    } else if (problem.LineLength < problem.StartColumn) {
+      message += "the line ends before column " + std::to_string(problem.StartColumn);
+    } else {
+      message += problem.Width > 1 ? "columns " : "column ";
+      message += ColumnsText(problem);
+      message += problem.Width > 1 ? " hold " : " holds ";
+      AppendQuoted(message, problem.Text);
+    }
+    if (!problem.Expected.empty()) {
+      message += ", expected ";
+      AppendQuoted(message, problem.Expected);
+    }
+  }
+  if (problem.StationLine > 0) {
+    message += "; a data record after the " + std::to_string(problem.Announced) +
+               " that the station record of line " + std::to_string(problem.StationLine) +
+               " announces";
+  }
+  return message;
+}
+
+}  // namespace sondrix

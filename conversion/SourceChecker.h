@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "FileSystem.h"
+
+namespace sondrix {
+
+enum class TRecordKind { Station, Data };
+
+enum class TProblemKind {
+  UnknownFormat,       // the first line is not a station record of the layout
+  WrongTypeCode,       // a record of another type, or an empty line, where one was expected
+  NotAnInteger,        // a record count or year
+  NotANumber,          // degrees or minutes of a position
+  PositionOutOfRange,  // degrees and minutes that parse but make no position
+  MissingDataRecords,  // a station record announcing more data records than follow
+  NotConvertible,      // any other failure of the walk at this line
+};
+
+// One line at which a conversion stops.
+struct TSourceProblem {
+  std::int64_t Line = 0;  // 1-based; the line count plus 1 when the source ends too early
+  TRecordKind Record = TRecordKind::Station;  // what the line was read as
+  TProblemKind Kind = TProblemKind::NotConvertible;
+  // The field at fault; Field is empty and StartColumn 0 when no single field is.
+  std::string_view Field;
+  std::int32_t StartColumn = 0;
+  std::int32_t Width = 0;
+  std::string Text;             // the field as cut from the line
+  std::string_view Expected;    // the type code that belongs there, for a wrong one
+  std::int64_t LineLength = 0;  // of the line read; a field may lie past its end
+  // The station a data record belongs to, when it matters: where it stands, how many data records
+  // it announces, how many of them were found. For a station record after the announced data
+  // records too, naming the station whose count it exceeds.
+  std::int64_t StationLine = 0;
+  std::int64_t Announced = 0;
+  std::int64_t Found = 0;
+  bool EndOfSource = false;  // MissingDataRecords: the source ended, no station record came
+};
+
+struct TCheckSummary {
+  int LayoutIndex = 0;
+  std::int64_t Problems = 0;
+  std::int64_t Lines = 0;
+  std::int64_t Stations = 0;     // station records without a problem
+  std::int64_t DataRecords = 0;  // data records without a problem: the rows a conversion writes
+  bool UnknownFormat = false;
+};
+
+using TProblemReport = std::function<void(const TSourceProblem&)>;
+
+// Lists every line at which a conversion of a source would stop, without writing anything. It
+// drives the layout converter's own station and data-record tests, so a problem is exactly a
+// failure of the walk: the first problem is the line a conversion with the same layout and
+// decimal separator stops at, and a source without problems is one that converts. After a
+// problem the check resumes at the next station record (type code and a count that parses).
+// The source is read once, line by line, so memory does not grow with its size.
+class TSourceChecker {
+ public:
+  explicit TSourceChecker(std::string decimalSeparator, TFileSystem* files = nullptr);
+  TSourceChecker(const TSourceChecker&) = delete;
+  TSourceChecker& operator=(const TSourceChecker&) = delete;
+
+  // Reports each problem as it is found, in line order. Without a layout index the layout is
+  // detected from the first line, as the command line's automatic choice does. Raises TIoError
+  // when the source cannot be read; problems reported until then stand.
+  TCheckSummary Check(const std::string& sourcePath, std::optional<int> layoutIndex,
+                      const TProblemReport& report);
+
+ private:
+  std::string DecimalSeparator;
+  TPosixFileSystem OwnFiles;
+  TFileSystem& Files;
+};
+
+// "station record", "data record".
+std::string_view RecordKindText(TRecordKind record);
+
+// The kind of problem in a few words: "wrong type code", "year not an integer", ...
+std::string ProblemText(const TSourceProblem& problem);
+
+// "9-10", or "26" for a field of one column.
+std::string ColumnsText(const TSourceProblem& problem);
+
+// The whole account of a problem on one line, starting with the record kind and the problem:
+//   data record: wrong type code: columns 6-8 hold "513", expected "512"
+// Field texts are quoted with their control characters, quote and backslash escaped as \xNN,
+// \" and \\; other bytes are kept as found.
+std::string ProblemMessage(const TSourceProblem& problem);
+
+}  // namespace sondrix
