@@ -13,9 +13,9 @@ namespace sondrix::cli {
 namespace {
 
 // Long-only options take values past any character.
-enum : int { DecimalSeparatorOption = 256, LogOption, VersionOption };
+enum : int { DecimalSeparatorOption = 256, LogOption, VersionOption, CheckOption, FormatOption };
 
-constexpr std::array<option, 9> LongOptions{{
+constexpr std::array<option, 11> LongOptions{{
     {"layout", required_argument, nullptr, 'l'},
     {"yes", no_argument, nullptr, 'y'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -24,6 +24,8 @@ constexpr std::array<option, 9> LongOptions{{
     {"target-dir", required_argument, nullptr, 'd'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, VersionOption},
+    {"check", no_argument, nullptr, CheckOption},
+    {"format", required_argument, nullptr, FormatOption},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -83,6 +85,18 @@ std::string ReadOptions(int argc, char* argv[], TCliOptions& options,
       case VersionOption:
         options.ShowVersion = true;
         break;
+      case CheckOption:
+        options.Check = true;
+        break;
+      case FormatOption:
+        if (value == "text") {
+          options.Format = TReportFormat::Text;
+        } else if (value == "json") {
+          options.Format = TReportFormat::Json;
+        } else {
+          return "invalid format " + Quoted(value) + " (choose text or json)";
+        }
+        break;
       case ':':
         return "option " + Quoted(argv[optind - 1]) + " requires a value";
       default:  // '?': unknown, or an ambiguous abbreviation of a long option
@@ -90,6 +104,19 @@ std::string ReadOptions(int argc, char* argv[], TCliOptions& options,
         return "unknown option " + Quoted(argv[optind - 1]);
     }
   }
+}
+
+// --check reads its sources and writes nothing: no target, no folder, no log.
+std::string CheckOperands(TCliOptions& options, const std::optional<std::string>& folder,
+                          std::vector<std::string> operands) {
+  if (folder) return "--check writes no target: drop -d";
+  if (options.LogPath) return "--check writes no log: drop --log";
+  if (operands.empty()) return "missing SOURCE";
+  for (const std::string& source : operands) {
+    if (source.empty()) return "a SOURCE is empty";
+  }
+  options.Sources = std::move(operands);
+  return {};
 }
 
 }  // namespace
@@ -102,6 +129,14 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
   if (!parsed.UsageError.empty() || options.ShowHelp || options.ShowVersion) return parsed;
 
   std::vector<std::string> operands(argv + optind, argv + argc);
+  if (options.Check) {
+    parsed.UsageError = CheckOperands(options, folder, std::move(operands));
+    return parsed;
+  }
+  if (options.Format) {
+    parsed.UsageError = "--format applies to --check only";
+    return parsed;
+  }
   if (!folder) {
     if (operands.empty()) {
       parsed.UsageError = "missing SOURCE and TARGET";
@@ -157,11 +192,13 @@ std::string TargetPathInFolder(std::string_view folder, std::string_view source)
 std::string UsageText() {
   return R"(Usage: sondrix-convert [OPTION]... SOURCE TARGET
   or:  sondrix-convert [OPTION]... -d DIR SOURCE...
+  or:  sondrix-convert --check [OPTION]... SOURCE...
 Convert TGM-3M station data (layout 511 or 31) into an ODV spreadsheet file.
 
 The first form converts SOURCE into TARGET. The second converts each SOURCE into
 DIR, naming the target after the source with its extension replaced by .txt;
-it goes on after a failed file.
+it goes on after a failed file. The third lists every line of each SOURCE at
+which its conversion would stop, and writes nothing.
 
 Options:
   -d, --target-dir=DIR        convert every SOURCE into the folder DIR
@@ -176,6 +213,12 @@ Options:
   -q, --quiet                 print no success messages
   -h, --help                  show this help and exit
       --version               show the version and exit
+      --check                 list the problems of each SOURCE: every line at
+                              which its conversion would stop; after a problem
+                              the check goes on at the next station record
+      --format=text|json      with --check: one "SOURCE:LINE: message" line per
+                              problem (text, the default), or JSON Lines: one
+                              object per problem and a summary per source
 
 An existing target is overwritten only after a Yes: when standard input is a
 terminal, the question naming the target is asked on the terminal (/dev/tty),
@@ -199,7 +242,17 @@ Exit status:
   4   the target exists and overwriting it was not confirmed
   64  usage error, or targets of a batch that collide
   128+N  interrupted by signal N: 130 SIGINT, 143 SIGTERM, 129 SIGHUP
-With several files, the highest status among them.
+With several files, the highest status among them. With --check: 0 no
+problems, 1 problems found, 2 unknown file format, 3 input/output failure.
+
+Output of --check for a source whose line 3 has a wrong type code, as text:
+  st.dat:3: data record: wrong type code: columns 6-8 hold "513", expected "512"
+and with --format=json, the problem, then the summary of the source:
+  {"source":"st.dat","line":3,"record":"data record","problem":"wrong type code",
+   "field":"type code","columns":"6-8","text":"513","expected":"512","message":...}
+  {"source":"st.dat","problems":1,"lines":5,"stations":2,"data_records":2,
+   "layout":"511"}
+(each object on one line).
 )";
 }
 

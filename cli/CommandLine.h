@@ -16,11 +16,14 @@ inline constexpr int WrongFormat = 1;
 inline constexpr int UnknownFormat = 2;
 inline constexpr int IoFailure = 3;
 inline constexpr int NotConfirmed = 4;
-inline constexpr int Usage = 64;  // EX_USAGE of <sysexits.h>
+inline constexpr int Usage = 64;             // EX_USAGE of <sysexits.h>
 inline constexpr int InterruptedBase = 128;  // plus the signal's number, as shells report it
 }  // namespace exit_status
 
 enum class TLayoutChoice { Auto, Layout511, Layout31 };
+
+// How --check writes its problems: FILE:LINE: message lines, or JSON Lines.
+enum class TReportFormat { Text, Json };
 
 struct TConversionJob {
   std::string Source;
@@ -36,6 +39,9 @@ struct TCliOptions {
   std::vector<TConversionJob> Jobs;  // in command-line order
   bool ShowHelp = false;
   bool ShowVersion = false;
+  bool Check = false;  // --check: list each source's problems instead of converting
+  std::optional<TReportFormat> Format;  // --check only; text when not given
+  std::vector<std::string> Sources;     // --check: in command-line order
 };
 
 struct TParsedCommandLine {

@@ -1,6 +1,7 @@
 // sondrix-convert: the conversion engine behind a command line, for scripts and batches.
 #include <iostream>
 
+#include "CheckCommand.h"
 #include "CommandLine.h"
 #include "FileConversion.h"
 
@@ -20,5 +21,6 @@ int main(int argc, char* argv[]) {
     std::cout << VersionText();
     return exit_status::Converted;
   }
+  if (command.Options.Check) return CheckAll(command.Options, std::cout, std::cerr);
   return ConvertAll(command.Options);
 }

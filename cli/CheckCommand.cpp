@@ -1,0 +1,230 @@
+#include "CheckCommand.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <optional>
+
+#include "ErrorReportText.h"
+#include "LayoutCatalog.h"
+#include "UserLocale.h"
+
+namespace sondrix::cli {
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `at`, 0 when the byte there starts none. Overlong
+// forms, surrogates and code points past U+10FFFF are not valid.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;  // the range of the second byte, narrower after some leads
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (bytes.size() - at < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+void AppendUnicodeEscape(std::string& out, unsigned char byte) {
+  constexpr std::string_view Hex = "0123456789abcdef";
+  out += "\\u00";
+  out += Hex[byte >> 4];
+  out += Hex[byte & 0x0F];
+}
+
+void AppendMember(std::string& out, std::string_view name, std::string_view text) {
+  out += ",\"";
+  out += name;
+  out += "\":";
+  out += JsonString(text);
+}
+
+void AppendMember(std::string& out, std::string_view name, std::int64_t number) {
+  out += ",\"";
+  out += name;
+  out += "\":";
+  out += std::to_string(number);
+}
+
+std::string SummaryText(const TCheckSummary& summary) {
+  const auto counted = [](std::int64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+  };
+  std::string text = summary.Problems == 0 ? std::string("no problems")
+                                           : counted(summary.Problems, "problem", "problems");
+  text += " in " + counted(summary.Lines, "line", "lines") + " (layout " +
+          std::string(LayoutName(summary.LayoutIndex)) + ": " +
+          counted(summary.Stations, "station", "stations") + ", " +
+          counted(summary.DataRecords, "data record", "data records") + ")";
+  return text;
+}
+
+std::optional<int> LayoutIndexOf(TLayoutChoice layout) {
+  switch (layout) {
+    case TLayoutChoice::Layout511:
+      return Layout511Index;
+    case TLayoutChoice::Layout31:
+      return Layout31Index;
+    case TLayoutChoice::Auto:
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 2);
+  out += '"';
+  for (std::size_t at = 0; at < bytes.size();) {
+    const char c = bytes[at];
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      if (const std::size_t length = Utf8SequenceLength(bytes, at); length > 0) {
+        out.append(bytes.substr(at, length));
+        at += length;
+      } else {
+        AppendUnicodeEscape(out, byte);
+        ++at;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          AppendUnicodeEscape(out, byte);
+        } else {
+          out += c;
+        }
+    }
+    ++at;
+  }
+  out += '"';
+  return out;
+}
+
+std::string ProblemLine(std::string_view source, const TSourceProblem& problem) {
+  std::string line(source);
+  line += ':';
+  line += std::to_string(problem.Line);
+  line += ": ";
+  line += ProblemMessage(problem);
+  return line;
+}
+
+std::string ProblemJson(std::string_view source, const TSourceProblem& problem) {
+  std::string out = "{\"source\":" + JsonString(source);
+  AppendMember(out, "line", problem.Line);
+  AppendMember(out, "record", RecordKindText(problem.Record));
+  AppendMember(out, "problem", ProblemText(problem));
+  if (problem.StartColumn > 0) {
+    AppendMember(out, "field", problem.Field);
+    AppendMember(out, "columns", ColumnsText(problem));
+    AppendMember(out, "text", problem.Text);
+    if (!problem.Expected.empty()) AppendMember(out, "expected", problem.Expected);
+  }
+  if (problem.StationLine > 0) {
+    AppendMember(out, "station_line", problem.StationLine);
+    AppendMember(out, "announced", problem.Announced);
+    AppendMember(out, "found", problem.Found);
+  }
+  AppendMember(out, "message", ProblemMessage(problem));
+  out += '}';
+  return out;
+}
+
+std::string SummaryJson(std::string_view source, const TCheckSummary& summary) {
+  std::string out = "{\"source\":" + JsonString(source);
+  AppendMember(out, "problems", summary.Problems);
+  AppendMember(out, "lines", summary.Lines);
+  AppendMember(out, "stations", summary.Stations);
+  AppendMember(out, "data_records", summary.DataRecords);
+  AppendMember(out, "layout", LayoutName(summary.LayoutIndex));
+  out += '}';
+  return out;
+}
+
+int CheckStatusOf(const TCheckSummary& summary) {
+  if (summary.UnknownFormat) return exit_status::UnknownFormat;
+  return summary.Problems > 0 ? exit_status::WrongFormat : exit_status::Converted;
+}
+
+int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messages) {
+  AdoptUserLocale();
+  // The conversion's separator: it decides whether a degrees or minutes field is a number.
+  TSourceChecker checker(options.DecimalSeparator.value_or(UserDecimalSeparator()));
+  const bool json = options.Format.value_or(TReportFormat::Text) == TReportFormat::Json;
+  const std::optional<int> layoutIndex = LayoutIndexOf(options.Layout);
+  const auto message = [&](std::string_view source, std::string_view text) {
+    messages << (std::string(ProgramName) + ": " + std::string(source) + ": " + std::string(text) +
+                 "\n");
+  };
+
+  int worst = exit_status::Converted;
+  for (const std::string& source : options.Sources) {
+    int status = exit_status::IoFailure;
+    std::string failure;
+    try {
+      const TCheckSummary summary =
+          checker.Check(source, layoutIndex, [&](const TSourceProblem& problem) {
+            out << ((json ? ProblemJson(source, problem) : ProblemLine(source, problem)) + "\n");
+          });
+      status = CheckStatusOf(summary);
+      if (json) {
+        out << (SummaryJson(source, summary) + "\n");
+      } else if (!options.Quiet) {
+        message(source, SummaryText(summary));
+      }
+    } catch (const std::exception& error) {
+      failure = ErrorReportText(error.what());
+    } catch (...) {
+      failure = ErrorReportText("Unexpected failure");
+    }
+    if (!failure.empty()) {
+      message(source, failure);
+      if (json)
+        out << ("{\"source\":" + JsonString(source) + ",\"error\":" + JsonString(failure) + "}\n");
+    }
+    worst = std::max(worst, status);
+    if (!out.flush()) {
+      message("standard output", "write error");
+      return exit_status::IoFailure;
+    }
+  }
+  return worst;
+}
+
+}  // namespace sondrix::cli
