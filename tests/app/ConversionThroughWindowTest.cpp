@@ -499,6 +499,24 @@ class ConversionThroughWindowTest : public QObject {
     form.Edit2->setText(fixture.Path(T));
 
     TCloseWhenWalking duringRun(form, true);
+    // The window is drawn again between the question and the stop report, by the window itself:
+    // the run lets no events through in between.
+    struct TPaints : QObject {
+      int Count = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++Count;
+        return false;
+      }
+    } paints;
+    form.installEventFilter(&paints);
+    int paintsAfterQuestion = -1;
+    fixture.Script->WhileShown = [&](const TSeenBox& box) {
+      if (box.Kind == TMessageKind::Confirmation) {
+        paints.Count = 0;
+      } else {
+        paintsAfterQuestion = paints.Count;
+      }
+    };
     fixture.Script->Answers = {stop ? TMessageAnswer::Yes : TMessageAnswer::No, TMessageAnswer::Ok};
     TWindowFixture::Click(form.VrBitmapImage3);
 
@@ -511,6 +529,7 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(boxes[0].IndicatorVisible);
     QVERIFY(boxes[0].IndicatorPosition > 0);
     QVERIFY(boxes[0].IndicatorPosition < source.count('\n'));
+    QVERIFY(paintsAfterQuestion > 0);
     QCOMPARE(fixture.Read(S), source);
     if (!stop) {
       QCOMPARE(boxes[1].Text, QStringLiteral("Conversion successfully completed"));
