@@ -71,11 +71,10 @@ QString LayoutText(int layoutIndex) {
   return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-// The target proposed for a source: its path with the extension ".txt".
+// The target proposed for a source: its path with the extension ".txt"; none for a folder.
 QString ProposedTargetFor(const QString& source) {
-  if (source.trimmed().isEmpty()) return {};
-  const QFileInfo file(source);
-  const QString name = file.fileName();
+  const QString name = QFileInfo(source).fileName();
+  if (name.trimmed().isEmpty()) return {};
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   const QString stem = dot > 0 ? name.left(dot) : name;
   const QString folder = source.left(source.size() - name.size());

@@ -373,6 +373,8 @@ class MainWindowTest : public QObject {
                                                   << "/d/.dat.txt";
     QTest::newRow("a .txt source") << "/d/st.txt"
                                    << "/d/st.txt";
+    QTest::newRow("a folder: nothing yet") << "/d/"
+                                           << "";
   }
 
   void proposedTarget() {
