@@ -209,8 +209,11 @@ void TTerminalHost::DrawProgress() {
 
 void TTerminalHost::ClearProgress() {
   if (DrawnWidth == 0) return;
+  // The terminal echoes Ctrl-C as "^C" just after the line.
+  const std::size_t echoWidth = InterruptSignal() != 0 ? 2 : 0;
+  const std::size_t width = std::min(DrawnWidth + echoWidth, TerminalColumns() - 1);
   Messages.clear();
-  Messages << ('\r' + std::string(DrawnWidth, ' ') + '\r') << std::flush;
+  Messages << ('\r' + std::string(std::max(width, DrawnWidth), ' ') + '\r') << std::flush;
   DrawnWidth = 0;
 }
 
