@@ -1012,6 +1012,26 @@ INSTANTIATE_TEST_SUITE_P(
                                   .TargetReplaced = true}),
     [](const auto& test) { return std::string(test.param.Name); });
 
+// Under nohup, or as a background job of a shell without job control, a signal is ignored from
+// the start; the program keeps it that way and converts to the end.
+TEST_F(SondrixConvertSignal, SignalIgnoredAtTheStartStaysIgnored) {
+  const std::string target = Dir.Path("big.txt");
+  TConvertProcess process({"-q", BigSource(), target},
+                          {.Wrapper = {"sh", "-c", "trap '' HUP; exec \"$@\"", "sh"}},
+                          TTerminalUse::HeldTerminal);
+  const auto targetBegun = [&](const TProcessResult&) { return fs::exists(target); };
+  ASSERT_TRUE(process.WaitFor(targetBegun)) << process.Finish().Errors;
+  process.Signal(SIGHUP);
+  process.Type(ResumeOutput);
+  const TProcessResult result = process.Finish();
+
+  EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+  EXPECT_EQ(result.Errors.find("interrupted"), std::string::npos);
+  const std::string reference = Dir.Path("reference.txt");
+  ASSERT_EQ(RunConvert({BigSource(), reference}).ExitStatus, 0);
+  EXPECT_TRUE(SameBytes(target, reference));
+}
+
 class SondrixConvertSignalDuringQuestion : public SondrixConvertSignal,
                                            public ::testing::WithParamInterface<TSignalCase> {};
 
