@@ -28,26 +28,38 @@ TProblemKind ProblemKindOf(TFieldFault fault) {
   return TProblemKind::NotConvertible;
 }
 
-// The problem of a line whose test failed with the exception in flight; only a field error says
-// more than that the line cannot be converted.
-TSourceProblem CurrentFailureAt(std::int64_t lineNumber, TRecordKind record,
-                                std::string_view line) {
+// Only a field error says more than that the line cannot be converted.
+TSourceProblem ProblemAt(std::int64_t lineNumber, TRecordKind record, std::string_view line,
+                         const TFieldError* failure) {
   TSourceProblem problem;
   problem.Line = lineNumber;
   problem.Record = record;
   problem.LineLength = static_cast<std::int64_t>(line.size());
-  try {
-    throw;
-  } catch (const TFieldError& failure) {
-    problem.Kind = ProblemKindOf(failure.Fault);
-    problem.Field = failure.Field;
-    problem.StartColumn = failure.StartColumn;
-    problem.Width = failure.Width;
-    problem.Text = failure.Text;
-    problem.Expected = failure.Expected;
-  } catch (...) {  // NOLINT(bugprone-empty-catch): the walk stops here all the same
+  if (failure != nullptr) {
+    problem.Kind = ProblemKindOf(failure->Fault);
+    problem.Field = failure->Field;
+    problem.StartColumn = failure->StartColumn;
+    problem.Width = failure->Width;
+    problem.Text = failure->Text;
+    problem.Expected = failure->Expected;
   }
   return problem;
+}
+
+// Runs one of the walk's tests on a line: no problem when it passes. A failure is caught where it
+// lands, never thrown again: unwinding is most of the cost of a source with many problems.
+template <typename TTest>
+std::optional<TSourceProblem> ProblemOf(const TTest& test, std::int64_t lineNumber,
+                                        TRecordKind record, std::string_view line) {
+  try {
+    test();
+    return std::nullopt;
+  } catch (const TFieldError& failure) {
+    return ProblemAt(lineNumber, record, line, &failure);
+  } catch (...) {
+    // Whatever else fails the walk at this line fails the check there too.
+    return ProblemAt(lineNumber, record, line, nullptr);
+  }
 }
 
 TSourceProblem WithoutField(TSourceProblem problem) {
@@ -111,12 +123,9 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
 
   if (!layout->AcceptsFirstLine(firstLine)) {
     // The station test names the type code and what stands there.
-    TSourceProblem problem;
-    try {
-      layout->CheckStation(firstLine);
-    } catch (...) {
-      problem = CurrentFailureAt(1, TRecordKind::Station, firstLine);
-    }
+    TSourceProblem problem =
+        ProblemOf([&] { layout->CheckStation(firstLine); }, 1, TRecordKind::Station, firstLine)
+            .value_or(TSourceProblem{});
     problem.Line = 1;
     problem.Kind = TProblemKind::UnknownFormat;
     summary.UnknownFormat = true;
@@ -147,21 +156,18 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
     }
 
     std::int64_t announced = 0;
-    try {
-      announced = layout->CheckStation(line);
-    } catch (...) {
-      TSourceProblem problem = CurrentFailureAt(stationLine, TRecordKind::Station, line);
-      if (previous.Line > 0 && problem.Kind == TProblemKind::WrongTypeCode) {
-        try {
-          layout->CheckDataRecord(line);
-          // A data record where the station's count had run out.
-          problem.StationLine = previous.Line;
-          problem.Announced = previous.Announced;
-          problem.Found = previous.Announced;
-        } catch (...) {  // NOLINT(bugprone-empty-catch): not a data record either
-        }
+    if (std::optional<TSourceProblem> problem =
+            ProblemOf([&] { announced = layout->CheckStation(line); }, stationLine,
+                      TRecordKind::Station, line)) {
+      // A data record where the count of the station before had run out.
+      if (previous.Line > 0 && problem->Kind == TProblemKind::WrongTypeCode &&
+          !ProblemOf([&] { layout->CheckDataRecord(line); }, stationLine, TRecordKind::Data,
+                     line)) {
+        problem->StationLine = previous.Line;
+        problem->Announced = previous.Announced;
+        problem->Found = previous.Announced;
       }
-      reportProblem(problem);
+      reportProblem(*problem);
       previous = {};
       resuming = true;
       continue;
@@ -172,30 +178,29 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
     for (std::int64_t found = 0; found < announced; ++found) {
       const bool endOfSource = source.AtEnd();
       line = source.ReadLine();
-      try {
-        layout->CheckDataRecord(line);
+      std::optional<TSourceProblem> problem = ProblemOf(
+          [&] { layout->CheckDataRecord(line); }, source.LineNumber(), TRecordKind::Data, line);
+      if (!problem) {
         ++summary.DataRecords;
         continue;
-      } catch (...) {
-        TSourceProblem problem = CurrentFailureAt(source.LineNumber(), TRecordKind::Data, line);
-        // Past the end, or at the next station: the count announced more than there are.
-        if (endOfSource || layout->AcceptsFirstLine(line)) {
-          problem.Kind = TProblemKind::MissingDataRecords;
-          problem.StationLine = stationLine;
-          problem.Announced = announced;
-          problem.Found = found;
-          problem.EndOfSource = endOfSource;
-          // Past the end no field holds anything.
-          if (endOfSource) problem = WithoutField(std::move(problem));
-        }
-        reportProblem(problem);
-        previous = {};
-        pastEnd = endOfSource;
-        // A station record that came early is checked as one.
-        haveLine = !endOfSource && layout->StartsStation(line);
-        resuming = !haveLine;
-        break;
       }
+      // Past the end, or at the next station: the count announced more than there are.
+      if (endOfSource || layout->AcceptsFirstLine(line)) {
+        problem->Kind = TProblemKind::MissingDataRecords;
+        problem->StationLine = stationLine;
+        problem->Announced = announced;
+        problem->Found = found;
+        problem->EndOfSource = endOfSource;
+        // Past the end no field holds anything.
+        if (endOfSource) problem = WithoutField(std::move(*problem));
+      }
+      reportProblem(*problem);
+      previous = {};
+      pastEnd = endOfSource;
+      // A station record that came early is checked as one.
+      haveLine = !endOfSource && layout->StartsStation(line);
+      resuming = !haveLine;
+      break;
     }
     if (pastEnd) break;
   }
