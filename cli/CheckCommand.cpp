@@ -1,9 +1,12 @@
 #include "CheckCommand.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 #include "ErrorReportText.h"
 #include "LayoutCatalog.h"
@@ -86,6 +89,14 @@ std::optional<int> LayoutIndexOf(TLayoutChoice layout) {
       break;
   }
   return std::nullopt;
+}
+
+// The check reads its source once, so a pipe will do; a device could be endless.
+bool IsReadableOnce(const std::string& path) {
+  struct stat info {};
+  // A source that cannot be reached is the check's to report, with the conversion's texts.
+  return stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) ||
+         S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -197,9 +208,12 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
   for (const std::string& source : options.Sources) {
     int status = exit_status::IoFailure;
     std::string failure;
+    // "-" is standard input, as the name it is reported under too.
+    const std::string path = source == "-" ? "/dev/stdin" : source;
     try {
+      if (!IsReadableOnce(path)) throw std::runtime_error("The source must be a file or a pipe");
       const TCheckSummary summary =
-          checker.Check(source, layoutIndex, [&](const TSourceProblem& problem) {
+          checker.Check(path, layoutIndex, [&](const TSourceProblem& problem) {
             out << ((json ? ProblemJson(source, problem) : ProblemLine(source, problem)) + "\n");
           });
       status = CheckStatusOf(summary);

@@ -215,7 +215,9 @@ Options:
       --version               show the version and exit
       --check                 list the problems of each SOURCE: every line at
                               which its conversion would stop; after a problem
-                              the check goes on at the next station record
+                              the check goes on at the next station record.
+                              It reads each SOURCE once: a pipe, or '-' for
+                              standard input, will do
       --format=text|json      with --check: one "SOURCE:LINE: message" line per
                               problem (text, the default), or JSON Lines: one
                               object per problem and a summary per source

@@ -2,6 +2,10 @@
 // Lines output read back field by field, and the JSON escaping of any bytes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -9,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -395,6 +400,30 @@ TEST_F(CheckCommand, ExitStatusIsTheWorstAmongTheSources) {
   ASSERT_EQ(objects.size(), 2U);
   EXPECT_EQ(Member(objects[0], "error"), "File not found.");
   EXPECT_EQ(Number(objects[1], "problems"), 0);
+}
+
+// One pass is all a check needs, so a pipe can be checked; a device is refused, since reading one
+// need never end.
+TEST_F(CheckCommand, PipeIsCheckedAndADeviceRefused) {
+  const std::string fifo = Dir.Path("pipe.dat");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { WriteFile(fifo, WrongFormatSource511()); });
+  const TProcessResult result = RunConvert({"--check", fifo});
+  // Lets the writer finish even if the program never opened the pipe.
+  const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (release >= 0) close(release);
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_EQ(
+      result.Output,
+      fifo + ":3: data record: wrong type code: columns 6-8 hold \"513\", expected \"512\"\n");
+
+  const TProcessResult device = RunConvert({"--check", "/dev/null", "-"});
+  EXPECT_EQ(device.ExitStatus, 3);
+  EXPECT_EQ(device.Output, "");
+  EXPECT_EQ(device.Errors,
+            "sondrix-convert: /dev/null: The source must be a file or a pipe.\n"
+            "sondrix-convert: -: The source must be a file or a pipe.\n");
 }
 
 TEST_F(CheckCommand, LayoutOptionIsHonoured) {
