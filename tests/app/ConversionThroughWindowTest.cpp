@@ -1,11 +1,14 @@
 // Whole conversions started from the window, with its message boxes answered from a script (and
 // a few by keys on the real boxes), its log pane, its LEDs and its sounds.
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
+#include <QUrl>
 #include <QtEndian>
 #include <cstdlib>
 #include <optional>
@@ -52,6 +55,15 @@ class TCloseWhenWalking : public QObject {
       emit Form.VrBitmapImage3->Click();
       emit Form.VrBitmapImage5->Click();
       emit Form.VrBitmapImage1->Click();
+      QTest::keyClicks(Form.Edit1, "typed");
+      QTest::keyClicks(Form.Edit2, "typed");
+      QMimeData dropped;
+      dropped.setUrls({QUrl::fromLocalFile("/elsewhere/dropped.dat")});
+      const QPoint middle = Form.Edit1->rect().center();
+      QDragEnterEvent enter(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(Form.Edit1, &enter);
+      QDropEvent drop(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(Form.Edit1, &drop);
     }
     return false;
   }
@@ -531,6 +543,8 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(boxes[0].IndicatorPosition < source.count('\n'));
     QVERIFY(paintsAfterQuestion > 0);
     QCOMPARE(fixture.Read(S), source);
+    QCOMPARE(form.Edit1->text(), fixture.Path(S));
+    QCOMPARE(form.Edit2->text(), fixture.Path(T));
     if (!stop) {
       QCOMPARE(boxes[1].Text, QStringLiteral("Conversion successfully completed"));
       QVERIFY(form.isVisible());
