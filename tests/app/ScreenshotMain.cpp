@@ -10,9 +10,7 @@
 int main(int argc, char* argv[]) {
   sondrix::TSondrixApplication application(argc, argv);
   sondrix::TFormEnvironment environment;
-  environment.ReadUserFormats = [] {
-    return sondrix::TUserFormats{"."};
-  };
+  environment.ReadUserFormats = [] { return sondrix::TUserFormats{"."}; };
   environment.Clock = [] { return sondrix::TMomentText{"12.05.2004", "14:03:27", false}; };
   sondrix::TForm1 form(environment);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/sondrix.png")));
