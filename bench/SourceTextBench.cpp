@@ -32,9 +32,7 @@ void CountLines(benchmark::State& state, TSourceLayout layout) {
   TSourceText source(files);
   for (auto _ : state) {
     source.Open("source");
-    while (!source.AtEnd())
-      source.SkipLine();
-    benchmark::DoNotOptimize(source.LineNumber());
+    benchmark::DoNotOptimize(source.SkipRemainingLines());
   }
   state.SetBytesProcessed(Processed(state, text.size()));
 }

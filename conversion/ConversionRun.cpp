@@ -55,9 +55,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   TOdvSheetWriter writer(Files);
   writer.Open(targetPath);
 
-  while (!source.AtEnd())
-    source.SkipLine();
-  const std::int64_t lineCount = source.LineNumber();
+  const std::int64_t lineCount = source.SkipRemainingLines();
   source.Rewind();
   const std::string firstLine(source.ReadLine());
   host.SetProgressMaxValue(lineCount);

@@ -55,7 +55,6 @@ class TLayout511Converter final : public TStationLayoutConverter {
                          std::string_view stationPart, TOdvSheetWriter& writer) override;
 
   std::string DecimalSeparator;
-  std::string Record;  // a short data record brought to full width
 };
 
 }  // namespace sondrix

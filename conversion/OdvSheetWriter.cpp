@@ -11,7 +11,9 @@ constexpr std::string_view LineEnd = "\r\n";
 }  // namespace
 
 TOdvSheetWriter::TOdvSheetWriter(TFileSystem& files, std::size_t blockSize)
-    : Files(files), Block(std::max<std::size_t>(blockSize, 1)) {}
+    : Files(files),
+      BlockStorage(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(blockSize, 1))),
+      Block(BlockStorage.get(), std::max<std::size_t>(blockSize, 1)) {}
 
 TOdvSheetWriter::~TOdvSheetWriter() {
   if (!File.IsOpen()) return;

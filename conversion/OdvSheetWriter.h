@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,7 +92,9 @@ class TOdvSheetWriter {
   TFileSystem& Files;
   TFileHandle File;
   std::string Path;
-  std::vector<char> Block;
+  // Left uninitialised, as the source's buffer.
+  std::unique_ptr<char[]> BlockStorage;
+  std::span<char> Block;
   std::size_t Used = 0;
   std::vector<char> SpareRow;  // a row that may not fit the rest of the block
 };

@@ -2,9 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "FileSystem.h"
 
@@ -31,8 +32,12 @@ class TSourceText {
   // the next call of a non-const member. LineNumber grows by 1.
   std::string_view ReadLine();
 
-  // ReadLine without building the text: the count pass.
+  // ReadLine without building the text.
   void SkipLine();
+
+  // SkipLine until AtEnd, counting line ends in whole buffers instead of line by line: the count
+  // pass. Returns LineNumber.
+  std::int64_t SkipRemainingLines();
 
   // Closes the file and opens it again at its first byte; LineNumber becomes 0.
   void Rewind();
@@ -53,7 +58,9 @@ class TSourceText {
   TFileSystem& Files;
   TFileHandle File;
   std::string Path;
-  std::vector<char> Buffer;
+  // Left uninitialised: zeroing it cost a tenth of converting a 16 MiB source in memory.
+  std::unique_ptr<char[]> BufferStorage;
+  std::span<char> Buffer;
   std::size_t Begin = 0;      // next unread byte in Buffer
   std::size_t End = 0;        // one past the last valid byte in Buffer
   std::size_t EndMarkAt = 0;  // the first Ctrl-Z in Buffer, End when there is none

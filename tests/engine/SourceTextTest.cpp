@@ -40,6 +40,20 @@ std::int64_t CountBySkipping(const std::string& path, std::size_t bufferSize) {
   return source.LineNumber();
 }
 
+// The count pass in whole buffers, after reading `linesFirst` lines one by one; leaves the source
+// at its end.
+std::int64_t CountInBulk(const std::string& path, std::size_t bufferSize, int linesFirst) {
+  TPosixFileSystem files;
+  TSourceText source(files, bufferSize);
+  source.Open(path);
+  for (int i = 0; i < linesFirst && !source.AtEnd(); ++i)
+    source.ReadLine();
+  const std::int64_t count = source.SkipRemainingLines();
+  EXPECT_EQ(count, source.LineNumber());
+  EXPECT_TRUE(source.AtEnd());
+  return count;
+}
+
 class LineRules : public testing::TestWithParam<TLineCase> {};
 
 TEST_P(LineRules, SplitsLinesAtEveryBufferSize) {
@@ -52,7 +66,11 @@ TEST_P(LineRules, SplitsLinesAtEveryBufferSize) {
                                        std::size_t{7}, TSourceText::DefaultBufferSize}) {
     SCOPED_TRACE("buffer " + std::to_string(bufferSize));
     EXPECT_EQ(ReadAll(path, bufferSize), c.Lines);
-    EXPECT_EQ(CountBySkipping(path, bufferSize), static_cast<std::int64_t>(c.Lines.size()));
+    const auto lineCount = static_cast<std::int64_t>(c.Lines.size());
+    EXPECT_EQ(CountBySkipping(path, bufferSize), lineCount);
+    for (const int linesFirst : {0, 1, 2})
+      EXPECT_EQ(CountInBulk(path, bufferSize, linesFirst), lineCount)
+          << linesFirst << " read first";
   }
 }
 
@@ -76,7 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TLineCase{"NulAndHighBytesKept",
                               std::string("A\0B\xff\xe9\r\n", 7),
                               {std::string("A\0B\xff\xe9", 5)}},
-                    TLineCase{"ManyCrs", "\r\r\rX\r\r\n\r", {"X", ""}}),
+                    TLineCase{"ManyCrs", "\r\r\rX\r\r\n\r", {"X", ""}},
+                    // More line ends than one step of the bulk count holds.
+                    TLineCase{"ThousandsOfEmptyLines", std::string(5000, '\n') + "Z",
+                              [] {
+                                std::vector<std::string> lines(5000);
+                                lines.emplace_back("Z");
+                                return lines;
+                              }()}),
     [](const testing::TestParamInfo<TLineCase>& param) { return param.param.Name; });
 
 TEST(SourceText, EmptyFileIsAtEndAndReadsEmptyTexts) {
