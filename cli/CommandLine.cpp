@@ -249,12 +249,9 @@ problems, 1 problems found, 2 unknown file format, 3 input/output failure.
 
 Output of --check for a source whose line 3 has a wrong type code, as text:
   st.dat:3: data record: wrong type code: columns 6-8 hold "513", expected "512"
-and with --format=json, the problem, then the summary of the source:
-  {"source":"st.dat","line":3,"record":"data record","problem":"wrong type code",
-   "field":"type code","columns":"6-8","text":"513","expected":"512","message":...}
-  {"source":"st.dat","problems":1,"lines":5,"stations":2,"data_records":2,
-   "layout":"511"}
-(each object on one line).
+and with --format=json, the problem (shortened here), then the source's summary:
+  {"source":"st.dat","line":3,"record":"data record","problem":...}
+  {"source":"st.dat","problems":1,"lines":5,"stations":2,...}
 )";
 }
 

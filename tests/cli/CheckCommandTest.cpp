@@ -463,9 +463,10 @@ TEST_F(CheckCommand, UsageErrorsExitWith64) {
 
 TEST_F(CheckCommand, HelpDescribesCheckWithBothOutputForms) {
   const TProcessResult result = RunConvert({"--help"});
-  for (const char* part : {"--check [OPTION]... SOURCE...", "--format=text|json",
-                           "st.dat:3: data record: wrong type code",
-                           R"({"source":"st.dat","line":3)", R"("data_records":2)"}) {
+  for (const char* part :
+       {"--check [OPTION]... SOURCE...", "--format=text|json",
+        "st.dat:3: data record: wrong type code", R"({"source":"st.dat","line":3)",
+        R"({"source":"st.dat","problems":1)"}) {
     EXPECT_NE(result.Output.find(part), std::string::npos) << part;
   }
 }
