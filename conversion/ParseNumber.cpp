@@ -39,6 +39,17 @@ std::size_t HexPrefixLength(std::string_view text, std::size_t at) {
   return 0;
 }
 
+// The significant digits of a real field, gathered without building their text: the fields of
+// every station record go through here.
+struct TDigits {
+  std::size_t Count = 0;    // digits after the leading zeros
+  std::uint64_t Value = 0;  // their value while Count is at most 18
+  void Add(char digit) {
+    if (Count == 0 && digit == '0') return;
+    if (++Count <= 18) Value = Value * 10 + static_cast<std::uint64_t>(digit - '0');
+  }
+};
+
 // Exact powers of ten up to 10^27 (5^27 < 2^64 fits the significand).
 constexpr int MaxExactPower = 27;
 
@@ -94,21 +105,26 @@ std::optional<long double> TryParseReal(std::string_view text, std::string_view 
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
 
-  std::string digits;  // the integer and fraction digits, leading zeros dropped
+  // The integer and fraction digits, leading zeros dropped: their count, their value while they
+  // fit the fast path below, and where they start for the long path.
+  TDigits digits;
   std::int64_t fractionDigits = 0;
   bool sawSomething = false;
+  const std::size_t integerAt = at;
   for (; at < text.size() && IsDigit(text[at]); ++at) {
     sawSomething = true;
-    if (!digits.empty() || text[at] != '0') digits += text[at];
+    digits.Add(text[at]);
   }
+  const std::size_t integerEnd = at;
   if (!decimalSeparator.empty() && text.substr(at).starts_with(decimalSeparator)) {
     sawSomething = true;
     at += decimalSeparator.size();
     for (; at < text.size() && IsDigit(text[at]); ++at) {
       ++fractionDigits;
-      if (!digits.empty() || text[at] != '0') digits += text[at];
+      digits.Add(text[at]);
     }
   }
+  const std::size_t fractionEnd = at;
   if (!sawSomething) return std::nullopt;
 
   std::int64_t exponent = 0;
@@ -128,17 +144,22 @@ std::optional<long double> TryParseReal(std::string_view text, std::string_view 
   if (at != text.size()) return std::nullopt;
 
   long double value = 0.0L;
-  if (!digits.empty()) {
+  if (digits.Count > 0) {
     const std::int64_t scale = exponent - fractionDigits;
-    if (digits.size() <= 18 && scale >= -MaxExactPower && scale <= MaxExactPower) {
+    if (digits.Count <= 18 && scale >= -MaxExactPower && scale <= MaxExactPower) {
       // Both operands are exact, so the one operation rounds once, to nearest.
-      const auto mantissa = static_cast<long double>(std::stoull(digits));
+      const auto mantissa = static_cast<long double>(digits.Value);
       value = scale < 0 ? mantissa / ExactPowerOfTen(static_cast<int>(-scale))
                         : mantissa * ExactPowerOfTen(static_cast<int>(scale));
     } else {
       // The C library rounds a long digit string correctly; no decimal point in it, so its
       // locale plays no part.
-      const std::string exact = digits + "e" + std::to_string(scale);
+      std::string all(text.substr(integerAt, integerEnd - integerAt));
+      if (fractionDigits > 0) {
+        all.append(text.substr(fractionEnd - static_cast<std::size_t>(fractionDigits),
+                               static_cast<std::size_t>(fractionDigits)));
+      }
+      const std::string exact = all + "e" + std::to_string(scale);
       value = std::strtold(exact.c_str(), nullptr);
       if (std::isinf(value)) return std::nullopt;
     }
