@@ -17,10 +17,12 @@ Open the Sondrix window, which converts TGM-3M station data (layout 511 or 31)
 into ODV spreadsheet files.
 
 Pick the source file (*.dat) with the upper folder button and the target file
-(*.txt) with the lower one, or type their paths, then press the convert button.
-Choosing the file type "TGM-3M layout 31 files" in the source dialog converts
-layout 31; otherwise the source is read as layout 511. Every outcome is shown
-in a message box; the runs of layout 511 are also written to the log pane.
+(*.txt) with the lower one, drop a file on the window, or type their paths,
+then press the convert button. The layout is read from the source's first line
+(its hint on the window names it); a file type of the source dialog can fix
+layout 511 or 31 for the file chosen with it. Every outcome is shown in a
+message box; the runs of layout 511 are also written to the log pane. Closing
+the window during a run asks whether to stop it.
 
 Options:
   -h, --help     show this help and exit
