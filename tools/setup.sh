@@ -71,7 +71,8 @@ case "$mode" in
     cmake --build "$build" -j "$(nproc)"
     check_format
     cd "$build"
-    ctest --output-on-failure -j "$(nproc)"
+    # A private PulseAudio null sink, so that the window's sound tests hear their cues.
+    "$root/tools/with-test-audio.sh" ctest --output-on-failure -j "$(nproc)"
     ;;
   package)
     install_missing "${run_packages[@]}" "${package_packages[@]}"
