@@ -28,8 +28,9 @@ std::string SummaryJson(std::string_view source, const TCheckSummary& summary);
 // The exit status of one checked source.
 int CheckStatusOf(const TCheckSummary& summary);
 
-// --check: every source in turn, problems to `out`, failures (and, for text, unless quiet, one
-// summary line per source) to `messages`. Returns the highest status among the sources.
+// --check: every source in turn ("-" is standard input; a pipe will do, a device is refused),
+// problems to `out`, failures (and, for text, unless quiet, one summary line per source) to
+// `messages`. Returns the highest status among the sources.
 int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messages);
 
 }  // namespace sondrix::cli
