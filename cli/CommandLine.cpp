@@ -206,9 +206,9 @@ Options:
                               columns 6-8 of the first line hold 511, else 31
                               when columns 1-2 hold 31, else 511
   -y, --yes                   overwrite an existing target without asking
-      --decimal-separator=SEP decimal separator of the coordinates
-                              (default: the locale's, from LC_ALL, LC_NUMERIC
-                              or LANG)
+      --decimal-separator=SEP
+                              decimal separator of the coordinates (default:
+                              the locale's, from LC_ALL, LC_NUMERIC or LANG)
       --log=FILE              append the log lines of layout-511 runs to FILE
   -q, --quiet                 print no success messages
   -h, --help                  show this help and exit
