@@ -1,5 +1,8 @@
 #include "FileDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+
 namespace sondrix {
 
 TFileDialog::TFileDialog(QFileDialog::AcceptMode mode, const QStringList& fileTypes,
@@ -15,6 +18,16 @@ TFileDialog::TFileDialog(QFileDialog::AcceptMode mode, const QStringList& fileTy
   setDefaultSuffix(QString());
   setNameFilters(fileTypes);
   setSizeGripEnabled(true);
+}
+
+void TFileDialog::done(int result) {
+  // The dialog is kept for the next pick and only hidden, and so would be the name completer's
+  // popup: left open after a typed name and Enter, it stayed on screen over the window and took
+  // the next click.
+  for (QCompleter* completer : findChildren<QCompleter*>()) {
+    if (completer->popup() != nullptr) completer->popup()->hide();
+  }
+  QFileDialog::done(result);
 }
 
 bool TFileDialog::Execute() {

@@ -22,6 +22,9 @@ class TFileDialog : public QFileDialog {
   // Counted from 1; 1 until a file has been chosen.
   int FilterIndex() const { return ChosenType; }
 
+ protected:
+  void done(int result) override;
+
  private:
   QString ChosenName;
   int ChosenType = 1;

@@ -1,11 +1,15 @@
 // The window as the user sees it: frame, controls, start-up line, hover pictures, About, Exit
 // and the two file pickers.
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QCompleter>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 
@@ -582,6 +586,29 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.NextRunLayoutIndex(), Layout511Index);
     QVERIFY(form.VrBitmapImage3->Hint().startsWith("Convert as layout 511 (read"));
     QVERIFY(script.AllStepsDone());
+  }
+
+  // The pickers are kept between picks; their name completion list must not outlive one.
+  void pickerLeavesNoCompletionListOpen() {
+    TWindowFixture fixture;
+    TForm1& form = *fixture.Form;
+    fixture.Write("station.dat", "x");
+    TModalScript script(&form);
+    QPointer<QWidget> popup;
+    script.WorkFileDialog([&](QFileDialog& dialog) {
+      dialog.setDirectory(fixture.Path(""));
+      auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      QVERIFY(name != nullptr && name->completer() != nullptr);
+      // As the list stands after a typed name, just before Enter.
+      popup = name->completer()->popup();
+      popup->show();
+      ChooseFile(dialog, fixture.Path("station.dat"));
+    });
+    TWindowFixture::Click(form.VrBitmapImage1);
+    QVERIFY(script.AllStepsDone());
+    QCOMPARE(form.Edit1->text(), fixture.Path("station.dat"));
+    QVERIFY(popup != nullptr);
+    QVERIFY(!popup->isVisible());
   }
 
   void targetPickerAddsNoExtensionAndAsksNothing() {
