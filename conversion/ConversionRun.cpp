@@ -55,13 +55,12 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   TOdvSheetWriter writer(Files);
   writer.Open(targetPath);
 
-  const std::int64_t lineCount = source.SkipRemainingLines();
-  source.Rewind();
-  const std::string firstLine(source.ReadLine());
-  host.SetProgressMaxValue(lineCount);
-
   const std::unique_ptr<TLayoutConverter> converter =
       Converters(layoutIndex, Settings.DecimalSeparator);
+  const std::int64_t lineCount = source.SkipRemainingLines();
+  source.Rewind();
+  const std::string firstLine(source.ReadLineStart(converter->ColumnsRead()));
+  host.SetProgressMaxValue(lineCount);
   source.SetLineNumber(0);
 
   const auto logLine = [&](std::string_view rest) {

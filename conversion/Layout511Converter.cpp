@@ -20,6 +20,9 @@ constexpr int CenturyPivot = 50;
 using TDataCells =
     TCellCutter<Layout511Fields, Layout511BlankPatterns, TShortRecords::PadWithBlanks>;
 static_assert(TDataCells::RecordWidth == DataRecordLength);
+// The walk keeps only the first StationLayoutColumns bytes of a line; its station records end
+// before column 60.
+static_assert(TDataCells::RecordWidth < StationLayoutColumns);
 
 constexpr TRecordField TypeCodeField{"type code", 6, 3};
 constexpr TRecordField CountField{"record count", 9, 2};

@@ -72,7 +72,8 @@ int DetectSourceLayoutIndex(const std::string& sourcePath) {
     TPosixFileSystem files;
     TSourceText source(files);
     source.Open(sourcePath);
-    return DetectLayoutIndex(source.AtEnd() ? std::string_view() : source.ReadLine());
+    return DetectLayoutIndex(source.AtEnd() ? std::string_view()
+                                            : source.ReadLineStart(StationLayoutColumns));
   } catch (const std::exception&) {
     return Layout511Index;
   }

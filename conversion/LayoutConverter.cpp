@@ -62,10 +62,12 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
   const auto stopped = [&stop] { return stop.load(std::memory_order_relaxed); };
   while (!source.AtEnd()) {
     if (stopped()) return TWalkEnd::Stopped;
-    const std::int64_t dataRecords = ReadStation(source.ReadLine(), StationPart);
+    const std::int64_t dataRecords =
+        ReadStation(source.ReadLineStart(StationLayoutColumns), StationPart);
     for (std::int64_t i = 0; i < dataRecords; ++i) {
       if (stopped()) return TWalkEnd::Stopped;
-      ConvertDataRecord(source.ReadLine(), CruiseLabel, StationPart, writer);
+      ConvertDataRecord(source.ReadLineStart(StationLayoutColumns), CruiseLabel, StationPart,
+                        writer);
       host.StepProgress();
     }
   }

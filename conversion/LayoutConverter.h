@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ class TLayoutConverter {
 
   virtual bool AcceptsFirstLine(std::string_view firstLine) const = 0;
 
+  // How much of a line this layout looks at: the run keeps no more of the first line.
+  virtual std::size_t ColumnsRead() const { return std::string_view::npos; }
+
   // Header row, indicator shown, cruise label from the first line, source rewound.
   virtual void Start(std::string_view firstLine, TSourceText& source, TOdvSheetWriter& writer,
                      TConversionHost& host) = 0;
@@ -48,6 +52,11 @@ class TLayoutConverter {
   virtual TWalkEnd Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host,
                         const std::atomic<bool>& stop) = 0;
 };
+
+// The station layouts read no column past this one (their widest record has 76), nor test a
+// line's length beyond it: they keep no more of a line, so that a line of any length costs no
+// memory beyond the source's buffer.
+inline constexpr std::size_t StationLayoutColumns = 256;
 
 // A column range of a record, named for the failures that point at it.
 struct TRecordField {
@@ -94,6 +103,7 @@ class TStationLayoutConverter : public TLayoutConverter {
              TConversionHost& host) final;
   TWalkEnd Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host,
                 const std::atomic<bool>& stop) final;
+  std::size_t ColumnsRead() const final { return StationLayoutColumns; }
 
   // The walk's steps one at a time, for a check of the whole source: each raises exactly what
   // the walk raises at that line, and writes nothing.

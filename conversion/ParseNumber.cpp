@@ -102,6 +102,16 @@ std::int32_t ParseInteger(std::string_view text) {
 
 std::optional<long double> TryParseReal(std::string_view text, std::string_view decimalSeparator) {
   std::size_t at = SkipBlanks(text, 0);
+  // Blanks and then digits alone, as in the position fields of nearly every station record: the
+  // value the steps below give, without them: 75 instead of 123 instructions a call (callgrind,
+  // layout 31).
+  if (at < text.size() && text.size() - at <= 18) {
+    std::uint64_t whole = 0;
+    std::size_t digit = at;
+    for (; digit < text.size() && IsDigit(text[digit]); ++digit)
+      whole = whole * 10 + static_cast<std::uint64_t>(text[digit] - '0');
+    if (digit == text.size()) return static_cast<long double>(whole);
+  }
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
 

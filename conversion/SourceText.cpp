@@ -1,6 +1,7 @@
 #include "SourceText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -33,17 +34,62 @@ struct TLineEnd {
   std::size_t TextEnd;  // one past the line's last byte in this chunk
   bool Found;           // false: the line goes on past `to`
   bool AtEndMark;       // the line stops before a Ctrl-Z, which is left unread
+  std::size_t FirstCr;  // the first CR in [from, TextEnd), or TextEnd when there is none
 };
+
+// The first LF in [from, limit) and the first CR before it, both `limit` when missing. Reads up
+// to 15 bytes past `limit`, which the buffer's padding holds; they are never looked at.
+struct TLineScan {
+  std::size_t LineFeed;
+  std::size_t FirstCr;
+};
+TLineScan ScanLine(const char* data, std::size_t from, std::size_t limit) {
+  std::size_t firstCr = limit;
+#if defined(__SSE2__)
+  // LF and CR in one pass, 16 bytes a step, instead of one memchr call for each: ReadAllLines
+  // 1.8 -> 2.2 GB/s (layout 31) and 4.0 -> 5.0 GB/s (layout 511), medians of 3.
+  const __m128i lineFeeds = _mm_set1_epi8(LineFeed);
+  const __m128i carriageReturns = _mm_set1_epi8(CarriageReturn);
+  for (std::size_t at = from; at < limit; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    auto lfBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
+    auto crBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturns)));
+    if (limit - at < 16) {
+      const unsigned inside = (1u << (limit - at)) - 1;
+      lfBits &= inside;
+      crBits &= inside;
+    }
+    if (crBits != 0 && firstCr == limit)
+      firstCr = at + static_cast<std::size_t>(std::countr_zero(crBits));
+    if (lfBits != 0) return {at + static_cast<std::size_t>(std::countr_zero(lfBits)), firstCr};
+  }
+  return {limit, firstCr};
+#else
+  const char* start = data + from;
+  const auto* lf = static_cast<const char*>(std::memchr(start, LineFeed, limit - from));
+  const std::size_t end = lf != nullptr ? from + static_cast<std::size_t>(lf - start) : limit;
+  if (const auto* cr = static_cast<const char*>(std::memchr(start, CarriageReturn, end - from)))
+    firstCr = from + static_cast<std::size_t>(cr - start);
+  return {end, firstCr};
+#endif
+}
 
 // `endMark` is where the first Ctrl-Z at or after `from` stands; `to` when there is none.
 TLineEnd FindLineEnd(const char* data, std::size_t from, std::size_t to, std::size_t endMark) {
   const std::size_t limit = std::min(to, endMark);
-  const char* start = data + from;
-  if (const char* lf = static_cast<const char*>(std::memchr(start, LineFeed, limit - from))) {
-    return {from + static_cast<std::size_t>(lf - start), true, false};
-  }
-  if (endMark < to) return {endMark, true, true};
-  return {to, false, false};
+  const TLineScan scan = ScanLine(data, from, limit);
+  const std::size_t firstCr = std::min(scan.FirstCr, scan.LineFeed);
+  if (scan.LineFeed < limit) return {scan.LineFeed, true, false, firstCr};
+  if (endMark < to) return {endMark, true, true, firstCr};
+  return {to, false, false, firstCr};
+}
+
+// The length of a line's text once its CRs are dropped; `firstCr` is where the first one stands.
+std::size_t KeptLength(char* text, std::size_t length, std::size_t firstCr) {
+  if (firstCr == length) return length;
+  // The CR of a CR LF line end, the only one in most lines.
+  if (firstCr == length - 1) return length - 1;
+  return DropCarriageReturns(text, length);
 }
 
 // How many LF bytes [data, data + size) holds.
@@ -72,7 +118,8 @@ std::int64_t CountLineFeeds(const char* data, std::size_t size) {
 
 TSourceText::TSourceText(TFileSystem& files, std::size_t bufferSize)
     : Files(files),
-      BufferStorage(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(bufferSize, 1))),
+      BufferStorage(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(bufferSize, 1) +
+                                                           ScanPadding)),
       Buffer(BufferStorage.get(), std::max<std::size_t>(bufferSize, 1)) {}
 
 void TSourceText::Open(const std::string& path) {
@@ -108,15 +155,19 @@ bool TSourceText::AtEnd() {
 }
 
 std::string_view TSourceText::ReadLine() {
-  return NextLine<true>();
+  return NextLine<true>(std::string_view::npos);
+}
+
+std::string_view TSourceText::ReadLineStart(std::size_t most) {
+  return NextLine<true>(most);
 }
 
 void TSourceText::SkipLine() {
-  NextLine<false>();
+  NextLine<false>(0);
 }
 
 template <bool KeepText>
-std::string_view TSourceText::NextLine() {
+std::string_view TSourceText::NextLine(std::size_t most) {
   if constexpr (KeepText) Pending.clear();
   if (AtEnd()) {
     ++Line;
@@ -126,17 +177,22 @@ std::string_view TSourceText::NextLine() {
     const TLineEnd end = FindLineEnd(Buffer.data(), Begin, End, EndMarkAt);
     char* text = Buffer.data() + Begin;
     const std::size_t length = end.TextEnd - Begin;
+    const std::size_t firstCr = end.FirstCr - Begin;
     if (end.Found) {
       Begin = end.AtEndMark ? end.TextEnd : end.TextEnd + 1;
       ++Line;
       if constexpr (!KeepText) return {};
-      const std::size_t kept = DropCarriageReturns(text, length);
-      if (Pending.empty()) return {text, kept};
-      Pending.append(text, kept);
+      const std::size_t kept = KeptLength(text, length, firstCr);
+      if (Pending.empty()) return {text, std::min(kept, most)};
+      Pending.append(text, std::min(kept, most - Pending.size()));
       return Pending;
     }
-    // The line crosses the end of the buffer: keep what we have and read on.
-    if constexpr (KeepText) Pending.append(text, DropCarriageReturns(text, length));
+    // The line crosses the end of the buffer: keep what we have, up to `most`, and read on.
+    if constexpr (KeepText) {
+      if (Pending.size() < most) {
+        Pending.append(text, std::min(DropCarriageReturns(text, length), most - Pending.size()));
+      }
+    }
     if (!Fill()) {
       ++Line;
       return KeepText ? std::string_view(Pending) : std::string_view();

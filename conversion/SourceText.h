@@ -32,6 +32,10 @@ class TSourceText {
   // the next call of a non-const member. LineNumber grows by 1.
   std::string_view ReadLine();
 
+  // ReadLine cut to its first `most` bytes: the rest of the line is read past and not kept, so
+  // a line of any length costs no memory beyond the buffer.
+  std::string_view ReadLineStart(std::size_t most);
+
   // ReadLine without building the text.
   void SkipLine();
 
@@ -51,13 +55,15 @@ class TSourceText {
  private:
   // ReadLine, or SkipLine when the text is not wanted.
   template <bool KeepText>
-  std::string_view NextLine();
+  std::string_view NextLine(std::size_t most);
   bool Fill();
   void ResetBuffer();
 
   TFileSystem& Files;
   TFileHandle File;
   std::string Path;
+  // Past the buffer: room for the line scan's 16-byte reads at its end.
+  static constexpr std::size_t ScanPadding = 16;
   // Left uninitialised: zeroing it cost a tenth of converting a 16 MiB source in memory.
   std::unique_ptr<char[]> BufferStorage;
   std::span<char> Buffer;
@@ -65,7 +71,7 @@ class TSourceText {
   std::size_t End = 0;        // one past the last valid byte in Buffer
   std::size_t EndMarkAt = 0;  // the first Ctrl-Z in Buffer, End when there is none
   bool Exhausted = false;
-  std::string Pending;  // a line that crosses a buffer boundary or holds a lone CR
+  std::string Pending;  // the kept text of a line that crosses a buffer boundary
   std::int64_t Line = 0;
 };
 

@@ -1,6 +1,6 @@
 // The shortcuts of the hot path against the plain operations they stand for: cells decoded
-// straight into the data part or the output block, the layouts' cell cutters, and the number
-// text of thousandths.
+// straight into the data part or the output block, the layouts' cell cutters, the number text
+// of thousandths, and lines read only as far as the layouts look.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -16,8 +16,11 @@
 #include "FileSystem.h"
 #include "Layout31Converter.h"
 #include "Layout511Converter.h"
+#include "LayoutCatalog.h"
+#include "LayoutRun.h"
 #include "OdvSheetWriter.h"
 #include "SourceGenerator.h"
+#include "SourceText.h"
 #include "TestSupport.h"
 
 namespace sondrix {
@@ -243,6 +246,89 @@ TEST(ThousandthsText, MatchesTheFifteenDigitGeneralFormat) {
     check(-large);
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+// ReadLineStart is ReadLine cut short: the same lines, line numbers and end, at every buffer
+// size, with CRs and Ctrl-Z before, at and after the cut and lines across many buffers.
+TEST(LineStarts, ReadLineStartIsTheStartOfReadLine) {
+  test::TTempDir dir;
+  const std::string path = dir.Path("source.dat");
+  std::string longLine;
+  for (int i = 0; i < 500; ++i)
+    longLine += "abc\rdefg" + std::to_string(i);
+  const std::string source = "short\r\n\r\rx\ry\r\n" + longLine + "\r\n" + std::string(40, 'z') +
+                             "\n\n\r" + longLine + "\x1a rest\r\nnot read";
+  test::WriteFile(path, source);
+  for (const std::size_t bufferSize : {std::size_t{1}, std::size_t{2}, std::size_t{15},
+                                       std::size_t{16}, std::size_t{17}, std::size_t{4096}}) {
+    TPosixFileSystem files;
+    TSourceText whole(files, bufferSize);
+    whole.Open(path);
+    std::vector<std::string> lines;
+    while (!whole.AtEnd())
+      lines.emplace_back(whole.ReadLine());
+    ASSERT_EQ(lines.size(), 6u) << "buffer size " << bufferSize;
+    for (const std::size_t most : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{16},
+                                   std::size_t{41}, std::size_t{1000}}) {
+      TSourceText cut(files, bufferSize);
+      cut.Open(path);
+      for (const std::string& line : lines) {
+        ASSERT_FALSE(cut.AtEnd());
+        EXPECT_EQ(cut.ReadLineStart(most), line.substr(0, most))
+            << "buffer size " << bufferSize << ", most " << most;
+      }
+      EXPECT_TRUE(cut.AtEnd()) << "buffer size " << bufferSize << ", most " << most;
+      EXPECT_EQ(cut.LineNumber(), 6);
+    }
+  }
+}
+
+// A conversion keeps only the columns the layouts read: records of several MiB, with CRs in
+// them, convert exactly as the same records without what lies past those columns.
+TEST(LineStarts, LongRecordsConvertAsTheirFirstColumns) {
+  test::TTempDir dir;
+  std::string tail(3 << 20, 'q');
+  for (std::size_t at = 0; at < tail.size(); at += 4099)
+    tail[at] = '\r';
+  for (const auto layout :
+       {gensource::TSourceLayout::Layout511, gensource::TSourceLayout::Layout31}) {
+    gensource::TSourceGenerator generator({layout, gensource::TLineEnds::CrLf, 5});
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+      generator.AppendStation(text);
+    const bool layout511 = layout == gensource::TSourceLayout::Layout511;
+    // Past these lengths a record holds every column its layout reads (layout 31's data records
+    // are cut as read, so a shorter one would read differently once lengthened).
+    const auto holdsItsColumns = [&](std::string_view line) {
+      return layout511 ? line.size() >= 76
+                       : line.size() >= 58 || (line.starts_with("32") && line.size() >= 17);
+    };
+    std::string longer;
+    int eligible = 0;
+    int lengthened = 0;
+    for (std::size_t begin = 0, end; (end = text.find("\r\n", begin)) != std::string::npos;
+         begin = end + 2) {
+      const std::string_view line(text.data() + begin, end - begin);
+      longer += line;
+      if (holdsItsColumns(line) && eligible++ % 7 == 0 && lengthened < 4) {
+        longer += tail;
+        ++lengthened;
+      }
+      longer += "\r\n";
+    }
+    ASSERT_EQ(lengthened, 4);
+    const int layoutIndex = layout511 ? Layout511Index : Layout31Index;
+    test::WriteFile(dir.Path("plain.dat"), text);
+    test::WriteFile(dir.Path("long.dat"), longer);
+    const test::TRunResult plain =
+        test::RunLayout(layoutIndex, dir.Path("plain.dat"), dir.Path("plain.txt"));
+    const test::TRunResult lengthenedRun =
+        test::RunLayout(layoutIndex, dir.Path("long.dat"), dir.Path("long.txt"));
+    ASSERT_TRUE(plain.Succeeded);
+    EXPECT_TRUE(lengthenedRun.Succeeded);
+    EXPECT_EQ(lengthenedRun.Target, plain.Target) << "layout index " << layoutIndex;
+    EXPECT_EQ(lengthenedRun.Steps, plain.Steps);
+  }
 }
 
 }  // namespace
