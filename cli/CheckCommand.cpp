@@ -79,18 +79,6 @@ std::string SummaryText(const TCheckSummary& summary) {
   return text;
 }
 
-std::optional<int> LayoutIndexOf(TLayoutChoice layout) {
-  switch (layout) {
-    case TLayoutChoice::Layout511:
-      return Layout511Index;
-    case TLayoutChoice::Layout31:
-      return Layout31Index;
-    case TLayoutChoice::Auto:
-      break;
-  }
-  return std::nullopt;
-}
-
 // The check reads its source once, so a pipe will do; a device could be endless.
 bool IsReadableOnce(const std::string& path) {
   struct stat info {};
@@ -198,7 +186,7 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
   // The conversion's separator: it decides whether a degrees or minutes field is a number.
   TSourceChecker checker(options.DecimalSeparator.value_or(UserDecimalSeparator()));
   const bool json = options.Format.value_or(TReportFormat::Text) == TReportFormat::Json;
-  const std::optional<int> layoutIndex = LayoutIndexOf(options.Layout);
+  const std::optional<int> layoutIndex = ChosenLayoutIndex(options.Layout);
   const auto message = [&](std::string_view source, std::string_view text) {
     messages << (std::string(ProgramName) + ": " + std::string(source) + ": " + std::string(text) +
                  "\n");

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "BatchTargets.h"
+#include "LayoutCatalog.h"
 #include "SondrixVersion.h"
 
 namespace sondrix::cli {
@@ -120,6 +121,18 @@ std::string CheckOperands(TCliOptions& options, const std::optional<std::string>
 }
 
 }  // namespace
+
+std::optional<int> ChosenLayoutIndex(TLayoutChoice layout) {
+  switch (layout) {
+    case TLayoutChoice::Layout511:
+      return Layout511Index;
+    case TLayoutChoice::Layout31:
+      return Layout31Index;
+    case TLayoutChoice::Auto:
+      break;
+  }
+  return std::nullopt;
+}
 
 TParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
   TParsedCommandLine parsed;

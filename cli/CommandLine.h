@@ -22,6 +22,9 @@ inline constexpr int InterruptedBase = 128;  // plus the signal's number, as she
 
 enum class TLayoutChoice { Auto, Layout511, Layout31 };
 
+// The layout index a --layout choice fixes; none for auto, which reads it from the source.
+std::optional<int> ChosenLayoutIndex(TLayoutChoice layout);
+
 // How --check writes its problems: FILE:LINE: message lines, or JSON Lines.
 enum class TReportFormat { Text, Json };
 

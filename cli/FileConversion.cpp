@@ -21,14 +21,7 @@ namespace sondrix::cli {
 namespace {
 
 int LayoutIndexFor(TLayoutChoice layout, const std::string& sourcePath) {
-  switch (layout) {
-    case TLayoutChoice::Layout511:
-      return Layout511Index;
-    case TLayoutChoice::Layout31:
-      return Layout31Index;
-    case TLayoutChoice::Auto:
-      break;
-  }
+  if (const std::optional<int> chosen = ChosenLayoutIndex(layout)) return *chosen;
   return DetectSourceLayoutIndex(sourcePath);
 }
 
