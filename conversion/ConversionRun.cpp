@@ -49,10 +49,13 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     }
   }
 
+  // The writer writes on a thread of its own while the source is read on this one.
+  TOneCallAtATime oneCallAtATime(Files);
+  TFileSystem& files = Files.AllowsConcurrentCalls() ? Files : oneCallAtATime;
   // Both close themselves if anything below fails before a report closes them.
-  TSourceText source(Files);
+  TSourceText source(files);
   source.Open(sourcePath);
-  TOdvSheetWriter writer(Files);
+  TOdvSheetWriter writer(files);
   writer.Open(targetPath);
 
   const std::unique_ptr<TLayoutConverter> converter =

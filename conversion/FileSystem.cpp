@@ -153,4 +153,39 @@ void TFileHandle::Close() {
   if (fd >= 0) Files->Close(fd);
 }
 
+bool TOneCallAtATime::FileExists(const std::string& path) {
+  const std::lock_guard lock(Mutex);
+  return Files.FileExists(path);
+}
+
+int TOneCallAtATime::OpenForReading(const std::string& path) {
+  const std::lock_guard lock(Mutex);
+  return Files.OpenForReading(path);
+}
+
+int TOneCallAtATime::OpenForWriting(const std::string& path) {
+  const std::lock_guard lock(Mutex);
+  return Files.OpenForWriting(path);
+}
+
+std::size_t TOneCallAtATime::Read(int fd, std::span<char> buffer) {
+  const std::lock_guard lock(Mutex);
+  return Files.Read(fd, buffer);
+}
+
+void TOneCallAtATime::Write(int fd, std::span<const char> bytes) {
+  const std::lock_guard lock(Mutex);
+  Files.Write(fd, bytes);
+}
+
+void TOneCallAtATime::Close(int fd) {
+  const std::lock_guard lock(Mutex);
+  Files.Close(fd);
+}
+
+void TOneCallAtATime::RemoveOpenFile(const std::string& path, int fd) {
+  const std::lock_guard lock(Mutex);
+  Files.RemoveOpenFile(path, fd);
+}
+
 }  // namespace sondrix

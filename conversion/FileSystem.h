@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -36,6 +37,9 @@ class TFileSystem {
   // file that has since been replaced is left alone. For a target that must not look like a
   // result.
   virtual void RemoveOpenFile(const std::string& path, int fd) = 0;
+
+  // True when calls may come from two threads at once (on different descriptors).
+  virtual bool AllowsConcurrentCalls() const { return false; }
 };
 
 // The real files, through POSIX calls.
@@ -48,6 +52,26 @@ class TPosixFileSystem final : public TFileSystem {
   void Write(int fd, std::span<const char> bytes) override;
   void Close(int fd) override;
   void RemoveOpenFile(const std::string& path, int fd) override;
+  bool AllowsConcurrentCalls() const override { return true; }
+};
+
+// Calls another file system one call at a time: a run reads on one thread and writes on another,
+// and a file system that does not say it allows that must not see two calls at once.
+class TOneCallAtATime final : public TFileSystem {
+ public:
+  explicit TOneCallAtATime(TFileSystem& files) : Files(files) {}
+
+  bool FileExists(const std::string& path) override;
+  int OpenForReading(const std::string& path) override;
+  int OpenForWriting(const std::string& path) override;
+  std::size_t Read(int fd, std::span<char> buffer) override;
+  void Write(int fd, std::span<const char> bytes) override;
+  void Close(int fd) override;
+  void RemoveOpenFile(const std::string& path, int fd) override;
+
+ private:
+  TFileSystem& Files;
+  std::mutex Mutex;
 };
 
 // Owns one descriptor of a TFileSystem and closes it when dropped.

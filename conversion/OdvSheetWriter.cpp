@@ -13,17 +13,21 @@ constexpr std::string_view LineEnd = "\r\n";
 TOdvSheetWriter::TOdvSheetWriter(TFileSystem& files, std::size_t blockSize)
     : Files(files),
       BlockStorage(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(blockSize, 1))),
-      Block(BlockStorage.get(), std::max<std::size_t>(blockSize, 1)) {}
+      OutgoingStorage(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(blockSize, 1))),
+      Block(BlockStorage.get(), std::max<std::size_t>(blockSize, 1)),
+      Writes(files) {}
 
 TOdvSheetWriter::~TOdvSheetWriter() {
   if (!File.IsOpen()) return;
   try {
     Flush();
+    Writes.Wait();
   } catch (...) {  // NOLINT(bugprone-empty-catch): the run already ends with another failure
   }
 }
 
 void TOdvSheetWriter::Open(const std::string& path) {
+  DropWriteUnderway();
   File = TFileHandle();
   Used = 0;
   Path = path;
@@ -85,19 +89,31 @@ void TOdvSheetWriter::Flush() {
   if (Used == 0) return;
   // Whatever happens to the write, these bytes are not offered again.
   const std::size_t count = std::exchange(Used, 0);
-  Files.Write(File.Descriptor(), std::span<const char>(Block.data(), count));
+  Writes.Wait();
+  std::swap(BlockStorage, OutgoingStorage);
+  Block = {BlockStorage.get(), Block.size()};
+  Writes.Start(File.Descriptor(), std::span<const char>(OutgoingStorage.get(), count));
+}
+
+void TOdvSheetWriter::DropWriteUnderway() {
+  try {
+    Writes.Wait();
+  } catch (...) {  // NOLINT(bugprone-empty-catch): what that write reached no longer matters
+  }
 }
 
 void TOdvSheetWriter::Close() {
   if (!File.IsOpen()) return;
   // A failed write leaves the file open, so that the caller can still Discard it.
   Flush();
+  Writes.Wait();
   File.Close();
 }
 
 void TOdvSheetWriter::Discard() {
   if (!File.IsOpen()) return;
   Used = 0;
+  DropWriteUnderway();
   // Closed whatever the removal does; its failure is still the caller's to hear.
   TFileHandle file = std::move(File);
   Files.RemoveOpenFile(Path, file.Descriptor());

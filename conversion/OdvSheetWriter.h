@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BackgroundWriter.h"
 #include "CellCutter.h"
 #include "FieldSpec.h"
 #include "FileSystem.h"
@@ -15,7 +16,9 @@
 namespace sondrix {
 
 // Writes the ODV spreadsheet: a header row, then rows, every line ending in CR LF. Output goes
-// out in large blocks; the bytes of the file do not depend on the block size.
+// out in large blocks, each written on a thread of its own while the next one fills; the bytes
+// of the file do not depend on the block size. A failed write is raised by the next Flush or by
+// Close.
 class TOdvSheetWriter {
  public:
   static constexpr std::size_t DefaultBlockSize = std::size_t{1} << 20;
@@ -70,7 +73,10 @@ class TOdvSheetWriter {
 
  private:
   void Append(std::string_view text);
+  // Hands the block over to be written once the write before it is done, whose failure it raises.
   void Flush();
+  // Waits for the write under way, dropping its failure: the file is being given up.
+  void DropWriteUnderway();
 
   // Room for a row of at most `most` bytes: in the block, or aside when the rest of the block
   // may be too small. The row then goes out with EndRow(start, end).
@@ -92,11 +98,14 @@ class TOdvSheetWriter {
   TFileSystem& Files;
   TFileHandle File;
   std::string Path;
-  // Left uninitialised, as the source's buffer.
+  // Left uninitialised, as the source's buffer. The block being filled and the one being
+  // written take turns.
   std::unique_ptr<char[]> BlockStorage;
+  std::unique_ptr<char[]> OutgoingStorage;
   std::span<char> Block;
   std::size_t Used = 0;
   std::vector<char> SpareRow;  // a row that may not fit the rest of the block
+  TBackgroundWriter Writes;    // last: its thread ends before the blocks and the file go
 };
 
 }  // namespace sondrix

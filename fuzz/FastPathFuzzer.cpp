@@ -97,17 +97,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected31 += "C\tS" + reference31 + "\r\n";
   }
 
-  // Rows through a block of the size the input chose: some go aside near the block's end.
+  // Rows through a block of the size the input chose: some go aside near the block's end. One
+  // writer at a time: each writes on a thread of its own, and this file system is not made for
+  // two calls at once.
   {
     sondrix::TOdvSheetWriter writer511(files, bufferSize);
-    sondrix::TOdvSheetWriter writer31(files, bufferSize);
     writer511.Open("t511");
-    writer31.Open("t31");
-    for (const std::string& line : lines) {
+    for (const std::string& line : lines)
       writer511.WriteRow<T511Cells>("C\t", "S", line);
-      writer31.WriteRow<T31Cells>("C\t", "S", line);
-    }
     writer511.Close();
+  }
+  {
+    sondrix::TOdvSheetWriter writer31(files, bufferSize);
+    writer31.Open("t31");
+    for (const std::string& line : lines)
+      writer31.WriteRow<T31Cells>("C\t", "S", line);
     writer31.Close();
   }
   Check(files.Files["t511"] == expected511, "layout-511 rows are the reference's at any block");

@@ -1,11 +1,14 @@
 // The shortcuts of the hot path against the plain operations they stand for: cells decoded
 // straight into the data part or the output block, the layouts' cell cutters, the number text
-// of thousandths, and lines read only as far as the layouts look.
+// of thousandths, lines read only as far as the layouts look, and blocks written on a thread of
+// their own.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "Coordinates.h"
 #include "FieldSpec.h"
 #include "FileSystem.h"
+#include "IoError.h"
 #include "Layout31Converter.h"
 #include "Layout511Converter.h"
 #include "LayoutCatalog.h"
@@ -328,6 +332,76 @@ TEST(LineStarts, LongRecordsConvertAsTheirFirstColumns) {
     EXPECT_TRUE(lengthenedRun.Succeeded);
     EXPECT_EQ(lengthenedRun.Target, plain.Target) << "layout index " << layoutIndex;
     EXPECT_EQ(lengthenedRun.Steps, plain.Steps);
+  }
+}
+
+// The real files, but the n-th write puts half of its bytes on the disk and fails, as a filling
+// disk does.
+class TFailingWrites final : public TFileSystem {
+ public:
+  explicit TFailingWrites(int failingWrite) : FailingWrite(failingWrite) {}
+
+  bool FileExists(const std::string& path) override { return Real.FileExists(path); }
+  int OpenForReading(const std::string& path) override { return Real.OpenForReading(path); }
+  int OpenForWriting(const std::string& path) override { return Real.OpenForWriting(path); }
+  std::size_t Read(int fd, std::span<char> buffer) override { return Real.Read(fd, buffer); }
+  void Write(int fd, std::span<const char> bytes) override {
+    if (++Writes == FailingWrite) {
+      Real.Write(fd, bytes.first(bytes.size() / 2));
+      throw TIoError::FromErrno(ENOSPC, {});
+    }
+    Real.Write(fd, bytes);
+  }
+  void Close(int fd) override { Real.Close(fd); }
+  void RemoveOpenFile(const std::string& path, int fd) override { Real.RemoveOpenFile(path, fd); }
+
+  int Writes = 0;
+
+ private:
+  int FailingWrite;
+  TPosixFileSystem Real;
+};
+
+// A block is written while the next one fills, so its failure surfaces later: by a row that
+// fills a block or by Close, but always, with its code, and Discard then removes the target.
+// Whichever write fails: the first blocks', one in the middle, or the last one, which only Close
+// hands over.
+TEST(BackgroundWrites, EveryFailedWriteIsRaisedAndDiscardRemovesTheTarget) {
+  test::TTempDir dir;
+  const std::string path = dir.Path("rows.txt");
+  const std::string dataPart = "\t  10\t1\t15.23\t1\t \t1";
+  std::string expected = std::string(Layout31Header) + "\r\n";
+  for (int row = 0; row < 300; ++row)
+    expected += "C\tS" + std::to_string(row) + dataPart + "\r\n";
+  for (const std::size_t blockSize : {std::size_t{7}, std::size_t{1000}, std::size_t{4096}}) {
+    const auto blocks = static_cast<int>((expected.size() + blockSize - 1) / blockSize);
+    for (const int failing : {1, 2, 3, blocks / 2, blocks - 1, blocks, blocks + 1}) {
+      SCOPED_TRACE("block size " + std::to_string(blockSize) + ", failing write " +
+                   std::to_string(failing));
+      TFailingWrites files(failing);
+      TOdvSheetWriter writer(files, blockSize);
+      int raised = 0;
+      try {
+        writer.Open(path);
+        writer.WriteHeader(Layout31Header);
+        for (int row = 0; row < 300; ++row)
+          writer.WriteRow("C\t", "S" + std::to_string(row), dataPart);
+        writer.Close();
+      } catch (const TIoError& failure) {
+        ++raised;
+        EXPECT_EQ(failure.Code, 112);
+      }
+      EXPECT_EQ(files.Writes, std::min(failing, blocks));
+      if (failing <= blocks) {
+        EXPECT_EQ(raised, 1);
+        EXPECT_TRUE(writer.IsOpen()) << "a failed write leaves the file for Discard";
+        writer.Discard();
+        EXPECT_FALSE(std::filesystem::exists(path));
+      } else {
+        EXPECT_EQ(raised, 0);
+        EXPECT_EQ(test::ReadFile(path), expected);
+      }
+    }
   }
 }
 

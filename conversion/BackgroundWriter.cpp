@@ -1,0 +1,65 @@
+#include "BackgroundWriter.h"
+
+#include <csignal>
+#include <utility>
+
+#include <pthread.h>
+
+namespace sondrix {
+
+TBackgroundWriter::TBackgroundWriter(TFileSystem& files)
+    : Files(files), Thread([this] { Serve(); }) {}
+
+TBackgroundWriter::~TBackgroundWriter() {
+  {
+    const std::lock_guard lock(Mutex);
+    Quitting = true;
+  }
+  Changed.notify_all();
+  Thread.join();
+}
+
+void TBackgroundWriter::Start(int fd, std::span<const char> bytes) {
+  {
+    const std::lock_guard lock(Mutex);
+    Fd = fd;
+    Bytes = bytes;
+    Underway = true;
+  }
+  Changed.notify_all();
+}
+
+void TBackgroundWriter::Wait() {
+  std::unique_lock lock(Mutex);
+  Changed.wait(lock, [this] { return !Underway; });
+  if (Failure) std::rethrow_exception(std::exchange(Failure, nullptr));
+}
+
+void TBackgroundWriter::Serve() {
+  // Signals stay with the thread that started the run: a stop request is its business, and a
+  // write must not end early because a signal happened to land here.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+
+  std::unique_lock lock(Mutex);
+  for (;;) {
+    Changed.wait(lock, [this] { return Underway || Quitting; });
+    if (!Underway) return;
+    const int fd = Fd;
+    const std::span<const char> bytes = Bytes;
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      Files.Write(fd, bytes);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    Failure = failure;
+    Underway = false;
+    Changed.notify_all();
+  }
+}
+
+}  // namespace sondrix

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <span>
+#include <thread>
+
+#include "FileSystem.h"
+
+namespace sondrix {
+
+// Writes one block at a time on a thread of its own, so that the next block is built while the
+// kernel copies the last one: the write calls of a conversion are about half of its time.
+class TBackgroundWriter {
+ public:
+  explicit TBackgroundWriter(TFileSystem& files);
+  TBackgroundWriter(const TBackgroundWriter&) = delete;
+  TBackgroundWriter& operator=(const TBackgroundWriter&) = delete;
+  // Lets the write under way finish and ends the thread; a failure of that write is dropped.
+  ~TBackgroundWriter();
+
+  // Hands the bytes over to be written to `fd`; they must stay as they are until Wait returns.
+  // Wait first: one write at a time.
+  void Start(int fd, std::span<const char> bytes);
+
+  // Returns once no write is under way; raises the failure of the last one, once.
+  void Wait();
+
+ private:
+  void Serve();
+
+  TFileSystem& Files;
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  int Fd = -1;
+  std::span<const char> Bytes;
+  bool Underway = false;
+  bool Quitting = false;
+  std::exception_ptr Failure;
+  std::thread Thread;  // last: it starts once everything above exists
+};
+
+}  // namespace sondrix
