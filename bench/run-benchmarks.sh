@@ -11,7 +11,8 @@
 #   - the conversion: sondrix-convert -y SOURCE TARGET, with its peak resident memory.
 # It prints the medians: conversion and floor time, the conversion's user CPU time (the engine's
 # own work), source and target MB/s, the ratio of conversion time to floor time, and the peak
-# RSS. Then it converts a 1 MiB source of each layout (peak RSS beside the large one) and the
+# RSS. It also times the count pass alone (sondrix-countpass) against wc -l on the same source,
+# N times each, taking turns. Then it converts a 1 MiB source of each layout (peak RSS beside the large one) and the
 # linear-time cases: a 100 MB line against a 10 MB one, and 10 million data records of one
 # station against 1 million; a time ratio near 10 means linear.
 #
@@ -53,9 +54,10 @@ fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONDRIX_BUILD_APP=OFF >/dev/null
 fi
-cmake --build "$build" --target sondrix-convert sondrix-gensource -- -j2 >/dev/null
+cmake --build "$build" --target sondrix-convert sondrix-gensource sondrix-countpass -- -j2 >/dev/null
 convert=$build/cli/sondrix-convert
 gensource=$build/tools/gensource/sondrix-gensource
+countpass=$build/bench/sondrix-countpass
 buildType=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
 # The flags the engine was really compiled with (the project may override the cache's).
 releaseFlags=$(grep -o '"command": "[^"]*SourceText.cpp' "$build/compile_commands.json" | head -n 1 |
@@ -107,13 +109,22 @@ timeFloor() {
   rm -f "$work/floor"
 }
 
+# Seconds of one run of a command, its output dropped.
+timeCommand() {
+  local start
+  start=$(now)
+  "$@" >/dev/null
+  since "$start"
+}
+
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f", b / 1e6 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 rate() { awk -v bytes="$1" -v s="$2" 'BEGIN { printf "%.0f", bytes / 1e6 / s }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 # --- Machine -----------------------------------------------------------------------------------
-echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)," \
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo "Machine: $(nproc) cores, $cpu," \
   "$(awk '/MemTotal/ { printf "%.0f GiB RAM", $2 / 1048576 }' /proc/meminfo)"
 echo "Work folder: $work on $(df -T "$work" | awk 'NR == 2 { print $2 " (" $1 ")" }')"
 echo "Build: $build ($buildType: $releaseFlags); load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -121,9 +132,9 @@ echo "Source size $size, $runs runs each, medians"
 echo
 
 # --- Large sources against the floor ---------------------------------------------------------
-printf '%-7s %10s %10s %10s %7s %9s %6s %11s %11s %9s\n' layout "source MB" "target MB" \
-  "convert s" "user s" "floor s" ratio "source MB/s" "target MB/s" "peak RSS"
-declare -A bigRss
+printf '%-7s %10s %10s %10s %7s %9s %6s %11s %11s %9s  %s\n' layout "source MB" "target MB" \
+  "convert s" "user s" "floor s" ratio "source MB/s" "target MB/s" "peak RSS" processor
+declare -A bigRss countLines
 for layout in 511 31; do
   # Layout 511 with CR LF line ends, layout 31 with LF: both kinds are measured.
   ends=crlf
@@ -149,12 +160,30 @@ for layout in 511 31; do
   floorTime=$(median "${floorTimes[@]}")
   peak=$(printf '%s\n' "${rssValues[@]}" | sort -g | tail -n 1)
   bigRss[$layout]=$peak
-  printf '%-7s %10s %10s %10s %7s %9s %6s %11s %11s %5s MiB\n' "$layout" "$(mb "$sourceBytes")" \
-    "$(mb "$targetBytes")" "$convertTime" "$(median "${userTimes[@]}")" "$floorTime" \
-    "$(ratio "$convertTime" "$floorTime")" \
-    "$(rate "$sourceBytes" "$convertTime")" "$(rate "$targetBytes" "$convertTime")" "$(mib "$peak")"
+  printf '%-7s %10s %10s %10s %7s %9s %6s %11s %11s %5s MiB  %s\n' "$layout" \
+    "$(mb "$sourceBytes")" "$(mb "$targetBytes")" "$convertTime" "$(median "${userTimes[@]}")" \
+    "$floorTime" "$(ratio "$convertTime" "$floorTime")" \
+    "$(rate "$sourceBytes" "$convertTime")" "$(rate "$targetBytes" "$convertTime")" \
+    "$(mib "$peak")" "$cpu"
   echo "        runs: convert ${convertTimes[*]} s; floor ${floorTimes[*]} s"
+
+  # The count pass alone against wc -l, both reading the source from the page cache.
+  countTimes=() wcTimes=()
+  for _ in $(seq "$runs"); do
+    wcTimes+=("$(timeCommand wc -l "$source")")
+    countTimes+=("$(timeCommand "$countpass" "$source")")
+  done
+  countTime=$(median "${countTimes[@]}")
+  wcTime=$(median "${wcTimes[@]}")
+  countLines[$layout]=$(printf '%-7s count pass %6.3f s (%5s MB/s), wc -l %6.3f s (%5s MB/s): %s of wc -l; %s' \
+    "$layout" "$countTime" "$(rate "$sourceBytes" "$countTime")" "$wcTime" \
+    "$(rate "$sourceBytes" "$wcTime")" "$(ratio "$wcTime" "$countTime")" "$cpu")
   rm -f "$source"
+done
+echo
+echo "Count pass against wc -l on the same source, medians of $runs (throughput ratio):"
+for layout in 511 31; do
+  echo "${countLines[$layout]}"
 done
 echo
 
@@ -165,7 +194,8 @@ for layout in 511 31; do
   timeConversion "$source" "$work/small.txt" "$layout"
   difference=$((bigRss[$layout] - convertRss))
   echo "Layout $layout: peak RSS $(mib "$convertRss") MiB for a 1 MiB source," \
-    "$(mib "${bigRss[$layout]}") MiB for the $size source (difference $(mib "${difference#-}") MiB)"
+    "$(mib "${bigRss[$layout]}") MiB for the $size source (difference $(mib "${difference#-}") MiB);" \
+    "$cpu"
   rm -f "$source" "$work/small.txt"
 done
 
@@ -196,7 +226,8 @@ linearCase() {
   printf '  %-34s %6s MB: %6.3f s, user %5.2f s, %5s MiB -> %6s MB: %6.3f s, user %5.2f s, %5s MiB;' \
     "$name" "$smallMb" "$smallTime" "$smallCpu" "$smallRss" "$largeMb" "$largeTime" "$largeCpu" \
     "$largeRss"
-  printf ' ratio %s (user %s)\n' "$(ratio "$largeTime" "$smallTime")" "$(ratio "$largeCpu" "$smallCpu")"
+  printf ' ratio %s (user %s); %s\n' "$(ratio "$largeTime" "$smallTime")" \
+    "$(ratio "$largeCpu" "$smallCpu")" "$cpu"
 }
 linearCase "layout 511, one long data record" 511 "--long-line=10000000" "--long-line=100000000"
 linearCase "layout 31, one long data record" 31 "--long-line=10000000" "--long-line=100000000"
