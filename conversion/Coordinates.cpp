@@ -105,15 +105,35 @@ bool ThousandthsText(double value, std::string_view decimalSeparator, std::strin
   return true;
 }
 
-}  // namespace
-
-double DecimalDegrees(long double degrees, long double minutes, TMinutesUnit unit) {
-  TCheckedArithmetic checked;
+// The steps of DecimalDegrees and RoundToThousandths, without the checks around them.
+double DecimalDegreesSteps(long double degrees, long double minutes, TMinutesUnit unit) {
   long double m = Pinned(minutes);
   if (unit == TMinutesUnit::TenthsOfMinutes) m = Pinned(m * Tenth);
   const long double q = Pinned(m / MinutesPerDegree);
   const long double s = Pinned(Pinned(degrees) + q);
-  const double result = Pinned(static_cast<double>(s));
+  return Pinned(static_cast<double>(s));
+}
+
+double RoundToThousandthsSteps(double value) {
+  const long double p = Pinned(static_cast<long double>(Pinned(value)) * Scale);
+  // Rounding to nearest, ties to even; NaN, infinities and values beyond 64 bits raise invalid.
+  const std::int64_t n = Pinned(static_cast<std::int64_t>(std::llrint(p)));
+  const long double r = Pinned(static_cast<long double>(n) / Scale);
+  return Pinned(static_cast<double>(r));
+}
+
+// Fields this small (NaN fails the test) take both steps without an invalid operation, a division
+// by zero or an overflow: the checks could only pass.
+bool ChecksCannotFail(long double degrees, long double minutes) {
+  constexpr long double Small = 1e9L;
+  return std::fabs(degrees) <= Small && std::fabs(minutes) <= Small;
+}
+
+}  // namespace
+
+double DecimalDegrees(long double degrees, long double minutes, TMinutesUnit unit) {
+  TCheckedArithmetic checked;
+  const double result = DecimalDegreesSteps(degrees, minutes, unit);
   checked.ThrowOnFailure("DecimalDegrees");
   // An infinite degrees field goes through the steps above without raising anything.
   if (!std::isfinite(result)) throw TConversionError("DecimalDegrees: value out of range");
@@ -122,11 +142,7 @@ double DecimalDegrees(long double degrees, long double minutes, TMinutesUnit uni
 
 double RoundToThousandths(double value) {
   TCheckedArithmetic checked;
-  const long double p = Pinned(static_cast<long double>(Pinned(value)) * Scale);
-  // Rounding to nearest, ties to even; NaN, infinities and values beyond 64 bits raise invalid.
-  const std::int64_t n = Pinned(static_cast<std::int64_t>(std::llrint(p)));
-  const long double r = Pinned(static_cast<long double>(n) / Scale);
-  const double result = Pinned(static_cast<double>(r));
+  const double result = RoundToThousandthsSteps(value);
   checked.ThrowOnFailure("RoundToThousandths");
   return result;
 }
@@ -199,7 +215,11 @@ std::string PositionText(std::string_view degreesField, std::string_view minutes
                          std::string_view decimalSeparator) {
   const long double minutes = ParseReal(minutesField, decimalSeparator);
   const long double degrees = ParseReal(degreesField, decimalSeparator);
-  double value = RoundToThousandths(DecimalDegrees(degrees, minutes, unit));
+  // The same steps without the checks when these could only pass, in the rounding the checks
+  // would set: saving and testing the flags took a fifth of layout 31's time (perf).
+  double value = ChecksCannotFail(degrees, minutes) && std::fegetround() == FE_TONEAREST
+                     ? RoundToThousandthsSteps(DecimalDegreesSteps(degrees, minutes, unit))
+                     : RoundToThousandths(DecimalDegrees(degrees, minutes, unit));
   const char lowerLetter = static_cast<char>(negativeLetter - 'A' + 'a');
   const bool negative = hemisphereField.size() == 1 &&
                         (hemisphereField[0] == negativeLetter || hemisphereField[0] == lowerLetter);

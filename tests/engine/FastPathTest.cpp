@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "CellCutter.h"
+#include "ConversionError.h"
 #include "Coordinates.h"
 #include "FieldSpec.h"
 #include "FileSystem.h"
@@ -23,6 +25,7 @@
 #include "LayoutCatalog.h"
 #include "LayoutRun.h"
 #include "OdvSheetWriter.h"
+#include "ParseNumber.h"
 #include "SourceGenerator.h"
 #include "SourceText.h"
 #include "TestSupport.h"
@@ -249,6 +252,63 @@ TEST(ThousandthsText, MatchesTheFifteenDigitGeneralFormat) {
     check(large);
     check(-large);
   }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// A position as PositionText is defined: every step checked. Empty when a step fails.
+std::string CheckedPositionText(std::string_view degrees, std::string_view minutes,
+                                TMinutesUnit unit, bool negative) {
+  try {
+    const long double m = ParseReal(minutes, ".");
+    const long double d = ParseReal(degrees, ".");
+    double value = RoundToThousandths(DecimalDegrees(d, m, unit));
+    if (negative) value *= -1.0;
+    return NumberText(value, ".");
+  } catch (const TConversionError&) {
+    return {};
+  }
+}
+
+// PositionText leaves the checks out where they could only pass: the same texts and the same
+// failures, for every field pair of the sweep, at the edge of that range and beyond it, and in
+// any rounding mode the caller left behind.
+TEST(UncheckedPositions, PositionTextEqualsTheCheckedSteps) {
+  std::vector<std::string> degrees;
+  std::vector<std::string> minutes;
+  for (int value = 0; value < 1000; value += 7) {
+    degrees.push_back(std::to_string(value));
+    minutes.push_back(std::to_string(value));
+  }
+  for (const char* odd : {"", " 45", "-12", "+3", "12.5", "0.0004", "999999999", "1000000000",
+                          "1000000001", "-1000000001", "1e9", "1E10", "9e18", "9.3e18", "1e4000",
+                          "12 ", "x", ".", "1.0000000000000000001"}) {
+    degrees.push_back(odd);
+    minutes.push_back(odd);
+  }
+  const int savedRounding = std::fegetround();
+  int mismatches = 0;
+  for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_TOWARDZERO}) {
+    std::fesetround(rounding);
+    for (const TMinutesUnit unit : {TMinutesUnit::WholeMinutes, TMinutesUnit::TenthsOfMinutes}) {
+      for (const std::string& d : degrees) {
+        for (const std::string& m : minutes) {
+          const bool negative = (d.size() + m.size()) % 2 == 0;
+          std::string text;
+          try {
+            text = PositionText(d, m, unit, negative ? "S" : "N", 'S', ".");
+          } catch (const TConversionError&) {
+          }
+          const std::string expected = CheckedPositionText(d, m, unit, negative);
+          EXPECT_EQ(std::fegetround(), rounding);
+          if (text != expected && ++mismatches <= 10) {
+            ADD_FAILURE() << "degrees '" << d << "', minutes '" << m << "': " << text
+                          << ", expected " << expected;
+          }
+        }
+      }
+    }
+  }
+  std::fesetround(savedRounding);
   EXPECT_EQ(mismatches, 0);
 }
 
