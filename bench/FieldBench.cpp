@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "CellCutter.h"
 #include "FieldSpec.h"
 #include "Layout31Converter.h"
 #include "Layout511Converter.h"
@@ -74,12 +75,33 @@ void BuildDataPartsDirect(benchmark::State& state, TSourceLayout layout) {
   state.SetItemsProcessed(Processed(state, records.size()));
 }
 
+// The data part of every record through the layout's cell cutter, as a conversion builds it; the
+// records as read, since the cutters pad or cut them themselves.
+template <class TCells>
+void CutCells(benchmark::State& state, TSourceLayout layout) {
+  const std::vector<std::string> records = GeneratedRecords(layout, TRecordKind::Data, RecordCount);
+  std::vector<char> dataPart(TCells::MaxDataPartSize);
+  for (auto _ : state) {
+    for (const std::string& record : records)
+      benchmark::DoNotOptimize(TCells::Put(record, dataPart.data()));
+  }
+  state.SetItemsProcessed(Processed(state, records.size()));
+}
+
+using T511Cells =
+    TCellCutter<Layout511Fields, Layout511BlankPatterns, TShortRecords::PadWithBlanks>;
+using T31Cells = TCellCutter<Layout31Fields, Layout31BlankPatterns, TShortRecords::CutAsRead>;
+const auto CutCells511 = CutCells<T511Cells>;
+const auto CutCells31 = CutCells<T31Cells>;
+
 BENCHMARK_CAPTURE(CutFields, Layout511, TSourceLayout::Layout511);
 BENCHMARK_CAPTURE(CutFields, Layout31, TSourceLayout::Layout31);
 BENCHMARK_CAPTURE(DecodeFields, Layout511, TSourceLayout::Layout511);
 BENCHMARK_CAPTURE(DecodeFields, Layout31, TSourceLayout::Layout31);
 BENCHMARK_CAPTURE(BuildDataPartsDirect, Layout511, TSourceLayout::Layout511);
 BENCHMARK_CAPTURE(BuildDataPartsDirect, Layout31, TSourceLayout::Layout31);
+BENCHMARK_CAPTURE(CutCells511, Layout511, TSourceLayout::Layout511)->Name("CutCells/Layout511");
+BENCHMARK_CAPTURE(CutCells31, Layout31, TSourceLayout::Layout31)->Name("CutCells/Layout31");
 
 }  // namespace
 }  // namespace sondrix::bench

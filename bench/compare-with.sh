@@ -7,7 +7,9 @@
 # repository (the sources from `git archive`, Release, only the benchmark target) and those of
 # the working tree in DIR (default build-perf). Then it runs the ConvertInMemory benchmarks
 # (or those matching REGEX) of both, taking turns, N times each (default 5), and prints the median
-# throughput of each and their ratio, new over REF.
+# throughput of each and their ratio, new over REF: by elapsed time, and by the CPU time of the
+# thread that runs the benchmark (Google Benchmark's own figure, which leaves out work done on
+# other threads).
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -61,10 +63,11 @@ results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 runOnce() {
   local which=$1 binary=$2
-  # CSV: name,iterations,real_time,cpu_time,time_unit,bytes_per_second,...
+  # CSV: name,iterations,real_time,cpu_time,time_unit,bytes_per_second,... The rate is per CPU
+  # time; per elapsed time it is that times cpu_time / real_time.
   "$binary" --benchmark_filter="$filter" --benchmark_format=csv 2>/dev/null |
-    awk -F, -v which="$which" '$1 ~ /^"/ && $6 != "" { gsub(/"/, "", $1); print which, $1, $6 }' \
-      >>"$results"
+    awk -F, -v which="$which" '$1 ~ /^"/ && $6 != "" {
+      gsub(/"/, "", $1); print which, $1, $6 * $4 / $3, $6 }' >>"$results"
 }
 for _ in $(seq "$repetitions"); do
   runOnce base "$base/build/bench/sondrix_bench"
@@ -75,9 +78,14 @@ echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/c
   "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Base: $ref ($(git -C "$repo" rev-parse --short "$commit")); new: working tree" \
   "($(git -C "$repo" rev-parse --short HEAD)); medians of $repetitions turns each"
-printf '%-36s %12s %12s %7s\n' benchmark "base MB/s" "new MB/s" ratio
+printf '%-32s %10s %10s %7s   %10s %10s %7s\n' "" "elapsed:" "" "" "CPU time:" "" ""
+printf '%-32s %10s %10s %7s   %10s %10s %7s\n' benchmark "base MB/s" "new MB/s" ratio \
+  "base MB/s" "new MB/s" ratio
 awk '
-  { rate[$1 "," $2] = rate[$1 "," $2] " " $3; names[$2] = 1 }
+  {
+    rate[$1 "," $2] = rate[$1 "," $2] " " $3; cpuRate[$1 "," $2] = cpuRate[$1 "," $2] " " $4
+    names[$2] = 1
+  }
   function median(list,   v, n, i, j, t) {
     n = split(list, v, " ")
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
@@ -86,6 +94,8 @@ awk '
   END {
     for (name in names) {
       b = median(rate["base," name]) / 1e6; n = median(rate["new," name]) / 1e6
-      printf "%-36s %12.0f %12.0f %7.2f\n", name, b, n, (b > 0 ? n / b : 0)
+      cb = median(cpuRate["base," name]) / 1e6; cn = median(cpuRate["new," name]) / 1e6
+      printf "%-32s %10.0f %10.0f %7.2f   %10.0f %10.0f %7.2f\n", name, b, n, (b > 0 ? n / b : 0),
+        cb, cn, (cb > 0 ? cn / cb : 0)
     }
   }' "$results" | sort
