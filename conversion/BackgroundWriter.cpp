@@ -7,10 +7,12 @@
 
 namespace sondrix {
 
-TBackgroundWriter::TBackgroundWriter(TFileSystem& files)
-    : Files(files), Thread([this] { Serve(); }) {}
+TBackgroundWriter::TBackgroundWriter(TFileSystem& files, bool ownThread) : Files(files) {
+  if (ownThread) Thread = std::thread([this] { Serve(); });
+}
 
 TBackgroundWriter::~TBackgroundWriter() {
+  if (!Thread.joinable()) return;
   {
     const std::lock_guard lock(Mutex);
     Quitting = true;
@@ -20,6 +22,15 @@ TBackgroundWriter::~TBackgroundWriter() {
 }
 
 void TBackgroundWriter::Start(int fd, std::span<const char> bytes) {
+  if (!Thread.joinable()) {
+    try {
+      Files.Write(fd, bytes);
+    } catch (...) {
+      const std::lock_guard lock(Mutex);
+      Failure = std::current_exception();
+    }
+    return;
+  }
   {
     const std::lock_guard lock(Mutex);
     Fd = fd;

@@ -11,10 +11,11 @@
 namespace sondrix {
 
 // Writes one block at a time on a thread of its own, so that the next block is built while the
-// kernel copies the last one: the write calls of a conversion are about half of its time.
+// kernel copies the last one: the write calls of a conversion are about half of its time. Without
+// the thread it writes at once, and a failure still waits for Wait.
 class TBackgroundWriter {
  public:
-  explicit TBackgroundWriter(TFileSystem& files);
+  TBackgroundWriter(TFileSystem& files, bool ownThread);
   TBackgroundWriter(const TBackgroundWriter&) = delete;
   TBackgroundWriter& operator=(const TBackgroundWriter&) = delete;
   // Lets the write under way finish and ends the thread; a failure of that write is dropped.
@@ -38,7 +39,7 @@ class TBackgroundWriter {
   bool Underway = false;
   bool Quitting = false;
   std::exception_ptr Failure;
-  std::thread Thread;  // last: it starts once everything above exists
+  std::thread Thread;  // last: it starts once everything above exists; none for writes at once
 };
 
 }  // namespace sondrix

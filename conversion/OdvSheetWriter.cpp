@@ -15,7 +15,7 @@ TOdvSheetWriter::TOdvSheetWriter(TFileSystem& files, std::size_t blockSize)
       BlockStorage(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(blockSize, 1))),
       OutgoingStorage(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(blockSize, 1))),
       Block(BlockStorage.get(), std::max<std::size_t>(blockSize, 1)),
-      Writes(files) {}
+      Writes(files, Block.size() >= SmallestBlockForThread) {}
 
 TOdvSheetWriter::~TOdvSheetWriter() {
   if (!File.IsOpen()) return;

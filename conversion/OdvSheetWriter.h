@@ -22,6 +22,9 @@ namespace sondrix {
 class TOdvSheetWriter {
  public:
   static constexpr std::size_t DefaultBlockSize = std::size_t{1} << 20;
+  // Smaller blocks are written without the writer's thread: handing over a block of a few bytes
+  // costs far more than writing it (the tests' 1-byte blocks took 50 times as long).
+  static constexpr std::size_t SmallestBlockForThread = 4096;
 
   explicit TOdvSheetWriter(TFileSystem& files, std::size_t blockSize = DefaultBlockSize);
   TOdvSheetWriter(const TOdvSheetWriter&) = delete;

@@ -431,9 +431,10 @@ TEST(BackgroundWrites, EveryFailedWriteIsRaisedAndDiscardRemovesTheTarget) {
   const std::string path = dir.Path("rows.txt");
   const std::string dataPart = "\t  10\t1\t15.23\t1\t \t1";
   std::string expected = std::string(Layout31Header) + "\r\n";
-  for (int row = 0; row < 300; ++row)
+  for (int row = 0; row < 6000; ++row)
     expected += "C\tS" + std::to_string(row) + dataPart + "\r\n";
-  for (const std::size_t blockSize : {std::size_t{7}, std::size_t{1000}, std::size_t{4096}}) {
+  // Blocks of 7 bytes are written at once, the others on the writer's thread.
+  for (const std::size_t blockSize : {std::size_t{7}, std::size_t{4096}, std::size_t{65536}}) {
     const auto blocks = static_cast<int>((expected.size() + blockSize - 1) / blockSize);
     for (const int failing : {1, 2, 3, blocks / 2, blocks - 1, blocks, blocks + 1}) {
       SCOPED_TRACE("block size " + std::to_string(blockSize) + ", failing write " +
@@ -444,7 +445,7 @@ TEST(BackgroundWrites, EveryFailedWriteIsRaisedAndDiscardRemovesTheTarget) {
       try {
         writer.Open(path);
         writer.WriteHeader(Layout31Header);
-        for (int row = 0; row < 300; ++row)
+        for (int row = 0; row < 6000; ++row)
           writer.WriteRow("C\t", "S" + std::to_string(row), dataPart);
         writer.Close();
       } catch (const TIoError& failure) {
