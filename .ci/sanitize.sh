@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds every test suite with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/ and
-# runs them there. Any sanitizer report fails the test that triggered it, and so this script.
+# Builds every test suite with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/,
+# and the engine's and command line's suites with ThreadSanitizer in build-tsan/, and runs them
+# there. Any sanitizer report fails the test that triggered it, and so this script.
 #   bash .ci/sanitize.sh
 set -euo pipefail
 
@@ -25,3 +26,13 @@ cmake --build "$build" -j "$jobs"
 
 cd "$build"
 ctest --output-on-failure -j "$jobs"
+
+# ThreadSanitizer, for the thread that writes the target's blocks: the engine's and the command
+# line's tests (the window's tests would report Qt's own threads).
+tsan_build=${SONDRIX_TSAN_BUILD_DIR:-$root/build-tsan}
+cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DSONDRIX_SANITIZE_THREAD=ON -DSONDRIX_WERROR="$werror" -DSONDRIX_BUILD_APP=OFF \
+      -DSONDRIX_BUILD_BENCH=OFF >/dev/null
+cmake --build "$tsan_build" -j "$jobs"
+cd "$tsan_build"
+TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs"
