@@ -1,6 +1,7 @@
 #include "BackgroundWriter.h"
 
 #include <csignal>
+#include <system_error>
 #include <utility>
 
 #include <pthread.h>
@@ -8,7 +9,11 @@
 namespace sondrix {
 
 TBackgroundWriter::TBackgroundWriter(TFileSystem& files, bool ownThread) : Files(files) {
-  if (ownThread) Thread = std::thread([this] { Serve(); });
+  if (!ownThread) return;
+  try {
+    Thread = std::thread([this] { Serve(); });
+  } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): then it writes at once
+  }
 }
 
 TBackgroundWriter::~TBackgroundWriter() {

@@ -12,7 +12,8 @@ namespace sondrix {
 
 // Writes one block at a time on a thread of its own, so that the next block is built while the
 // kernel copies the last one: the write calls of a conversion are about half of its time. Without
-// the thread it writes at once, and a failure still waits for Wait.
+// the thread (not asked for, or not granted by the system) it writes at once, and a failure
+// still waits for Wait.
 class TBackgroundWriter {
  public:
   TBackgroundWriter(TFileSystem& files, bool ownThread);
