@@ -10,6 +10,9 @@
 
 namespace sondrix {
 
+// This file has the shape of layout 511's on purpose: the walk they share lives in
+// TStationLayoutConverter, and what stays here is this layout's own columns and rules.
+
 namespace {
 
 constexpr std::string_view StationType = "31";

@@ -21,6 +21,7 @@ inline constexpr std::string_view Layout31Header =
 
 // Station records "31" in columns 1-2 announcing count data records "32" of depth,
 // temperature and salinity, cut as read.
+// Declared as layout 511's converter is: both fill in the same hooks of the shared walk.
 class TLayout31Converter final : public TStationLayoutConverter {
  public:
   static constexpr TLayoutDescription Layout{

@@ -9,6 +9,9 @@
 
 namespace sondrix {
 
+// This file has the shape of layout 31's on purpose: the walk they share lives in
+// TStationLayoutConverter, and what stays here is this layout's own columns and rules.
+
 namespace {
 
 constexpr std::string_view StationType = "511";

@@ -27,6 +27,7 @@ inline constexpr std::string_view Layout511Header =
 
 // Station records "511" in columns 6-8 announcing count - 1 data records "512", each brought to
 // 76 characters before its 17 fields are cut.
+// Declared as layout 31's converter is: both fill in the same hooks of the shared walk.
 class TLayout511Converter final : public TStationLayoutConverter {
  public:
   static constexpr TLayoutDescription Layout{

@@ -20,7 +20,9 @@
 namespace sondrix::fuzz {
 namespace {
 
-// Counts the rows; everything else a run asks of its host is answered and forgotten.
+// Counts the rows; everything else a run asks of its host is answered and forgotten. The
+// benchmarks have the same host, but the fuzz build, instrumented and built by clang alone, links
+// none of their code.
 class TCountingHost final : public TConversionHost {
  public:
   TMessageAnswer ShowMessageBox(std::string_view, TMessageKind, TMessageButtons) override {
