@@ -106,8 +106,10 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   TSourceText source(Files);
   source.Open(sourcePath);
   const bool empty = source.AtEnd();
-  // Read once and walked as line 1, so the source needs no second pass: a pipe will do.
-  const std::string firstLine(source.ReadLine());
+  // Read once and walked as line 1, so the source needs no second pass: a pipe will do. Lines
+  // are kept only as far as the layouts have columns, as in a conversion, so a long line costs
+  // no memory.
+  const std::string firstLine(source.ReadLineStart(StationLayoutColumns));
 
   TCheckSummary summary;
   summary.LayoutIndex = layoutIndex.value_or(DetectLayoutIndex(firstLine));
@@ -146,7 +148,7 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   for (;;) {
     if (!haveLine) {
       if (source.AtEnd()) break;
-      line = source.ReadLine();
+      line = source.ReadLineStart(StationLayoutColumns);
     }
     haveLine = false;
     const std::int64_t stationLine = source.LineNumber();
@@ -177,7 +179,7 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
     previous = TStationSeen{stationLine, announced};
     for (std::int64_t found = 0; found < announced; ++found) {
       const bool endOfSource = source.AtEnd();
-      line = source.ReadLine();
+      line = source.ReadLineStart(StationLayoutColumns);
       std::optional<TSourceProblem> problem = ProblemOf(
           [&] { layout->CheckDataRecord(line); }, source.LineNumber(), TRecordKind::Data, line);
       if (!problem) {

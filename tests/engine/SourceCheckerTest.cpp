@@ -235,6 +235,15 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      1,
                      1},
+        // Only a line's first columns are kept; what follows them changes nothing.
+        TProblemCase{"RecordsOfAMegabyteAreCheckedByTheirColumns",
+                     CrLf({S511 + std::string(1 << 20, '7'), Data511 + std::string(1 << 20, ' '),
+                           Overwrite(S511, 6, "513") + std::string(1 << 20, '\r')}),
+                     {"3: station record: wrong type code: columns 6-8 hold \"513\", expected "
+                      "\"511\""},
+                     3,
+                     1,
+                     1},
         TProblemCase{"UnknownFormatIsReportedOnceAndNothingElse",
                      CrLf({"station 1", Data511, "", Overwrite(S511, 9, "xx")}),
                      {"1: station record: unknown format: columns 6-8 hold \"on \", expected "
