@@ -10,10 +10,18 @@ namespace sondrix {
 
 TBackgroundWriter::TBackgroundWriter(TFileSystem& files, bool ownThread) : Files(files) {
   if (!ownThread) return;
+  // Signals stay with the thread that started the run: a stop request is its business, and a
+  // write must not end early because a signal happened to land here. The thread is born with
+  // every signal blocked, so none can reach it before it runs.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
   try {
     Thread = std::thread([this] { Serve(); });
   } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): then it writes at once
   }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 TBackgroundWriter::~TBackgroundWriter() {
@@ -52,12 +60,6 @@ void TBackgroundWriter::Wait() {
 }
 
 void TBackgroundWriter::Serve() {
-  // Signals stay with the thread that started the run: a stop request is its business, and a
-  // write must not end early because a signal happened to land here.
-  sigset_t all;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, nullptr);
-
   std::unique_lock lock(Mutex);
   for (;;) {
     Changed.wait(lock, [this] { return Underway || Quitting; });

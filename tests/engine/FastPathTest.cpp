@@ -3,11 +3,14 @@
 // of thousandths, lines read only as far as the layouts look, and blocks written on a thread of
 // their own.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -464,6 +467,54 @@ TEST(BackgroundWrites, EveryFailedWriteIsRaisedAndDiscardRemovesTheTarget) {
       }
     }
   }
+}
+
+// The real files; every write notes whether the thread it runs on has SIGINT and SIGTERM blocked.
+class TMaskNotingWrites final : public TFileSystem {
+ public:
+  bool FileExists(const std::string& path) override { return Real.FileExists(path); }
+  int OpenForReading(const std::string& path) override { return Real.OpenForReading(path); }
+  int OpenForWriting(const std::string& path) override { return Real.OpenForWriting(path); }
+  std::size_t Read(int fd, std::span<char> buffer) override { return Real.Read(fd, buffer); }
+  void Write(int fd, std::span<const char> bytes) override {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    const bool blocked = sigismember(&mask, SIGINT) == 1 && sigismember(&mask, SIGTERM) == 1;
+    (blocked ? BlockedWrites : OpenWrites) += 1;
+    Real.Write(fd, bytes);
+  }
+  void Close(int fd) override { Real.Close(fd); }
+  void RemoveOpenFile(const std::string& path, int fd) override { Real.RemoveOpenFile(path, fd); }
+  bool AllowsConcurrentCalls() const override { return true; }
+
+  std::atomic<int> BlockedWrites = 0;
+  std::atomic<int> OpenWrites = 0;
+
+ private:
+  TPosixFileSystem Real;
+};
+
+// A stop request arrives as a signal and must land on the run's thread: the writer's thread
+// takes none, and starting it leaves the run's own signal mask as it was.
+TEST(BackgroundWrites, WriterThreadLeavesSignalsToTheRun) {
+  test::TTempDir dir;
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, nullptr, &before);
+  TMaskNotingWrites files;
+  {
+    TOdvSheetWriter writer(files, 4096);
+    sigset_t during;
+    pthread_sigmask(SIG_BLOCK, nullptr, &during);
+    EXPECT_EQ(sigismember(&during, SIGINT), sigismember(&before, SIGINT));
+    EXPECT_EQ(sigismember(&during, SIGTERM), sigismember(&before, SIGTERM));
+    writer.Open(dir.Path("rows.txt"));
+    writer.WriteHeader(Layout31Header);
+    for (int row = 0; row < 2000; ++row)
+      writer.WriteRow("C\t", "S" + std::to_string(row), "\t  10\t1");
+    writer.Close();
+  }
+  EXPECT_GT(files.BlockedWrites.load(), 1);
+  EXPECT_EQ(files.OpenWrites.load(), 0);
 }
 
 }  // namespace
