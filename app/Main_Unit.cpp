@@ -1,5 +1,6 @@
 #include "Main_Unit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -518,7 +519,24 @@ TRunSettings TForm1::RunSettings() const {
 
 TMessageAnswer TForm1::ShowMessageBox(std::string_view text, TMessageKind kind,
                                       TMessageButtons buttons) {
+  // Nobody is left to answer: a question counts as No, which leaves an existing target alone.
+  if (EndingForSignal)
+    return buttons == TMessageButtons::YesNo ? TMessageAnswer::No : TMessageAnswer::Ok;
   return Environment.ShowMessageBox(this, text, kind, buttons);
+}
+
+void TForm1::EndForSignal() {
+  EndingForSignal = true;
+  // An open box or dialog would hold the run, or keep the program alive, until answered.
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (!modal->close()) break;
+  }
+  if (!RunActive()) {
+    close();
+    return;
+  }
+  CloseAfterRun = true;
+  ActiveRun->RequestStop();
 }
 
 // A cue that cannot sound (no output device, a refused format) is skipped: the outcome is still

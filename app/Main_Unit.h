@@ -73,6 +73,10 @@ class TForm1 : public QWidget, public TConversionHost {
   bool LayoutChosen() const { return ChosenLayoutIndex.has_value(); }
   bool RunActive() const { return ActiveRun != nullptr; }
 
+  // A signal asks the program to end (a logout, a `kill`): a run under way stops at its next row
+  // and removes its target, no box waits for an answer, and the window closes.
+  void EndForSignal();
+
   void FormCreate();
   void FormMouseMove();
   void VrBitmapImage1Click();
@@ -144,6 +148,7 @@ class TForm1 : public QWidget, public TConversionHost {
   TConversionRun* ActiveRun = nullptr;
   bool AskingToStop = false;
   bool CloseAfterRun = false;
+  bool EndingForSignal = false;
   bool CueFailureReported = false;
   QElapsedTimer SinceEvents;
 };

@@ -7,6 +7,7 @@
 #include "Main_Unit.h"
 #include "SondrixApplication.h"
 #include "SondrixVersion.h"
+#include "StopSignals.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ then press the convert button. The layout is read from the source's first line
 (its hint on the window names it); a file type of the source dialog can fix
 layout 511 or 31 for the file chosen with it. Every outcome is shown in a
 message box; the runs of layout 511 are also written to the log pane. Closing
-the window during a run asks whether to stop it.
+the window during a run asks whether to stop it. SIGTERM, SIGHUP or SIGINT
+stops a run without asking, removes its unfinished target and ends the program
+with status 128 + the signal's number.
 
 Options:
   -h, --help     show this help and exit
@@ -58,7 +61,12 @@ int main(int argc, char* argv[]) {
   // Lets the desktop match the window with its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.sondrix.Sondrix"));
   sondrix::TForm1 form;
+  sondrix::TStopSignals stopSignals;
+  QObject::connect(&stopSignals, &sondrix::TStopSignals::Arrived, &form,
+                   &sondrix::TForm1::EndForSignal);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/sondrix.png")));
   form.show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // As shells report a program that a signal ended.
+  return stopSignals.FirstSignal() != 0 ? 128 + stopSignals.FirstSignal() : status;
 }

@@ -10,12 +10,14 @@
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 
 #include "AppTestSupport.h"
 #include "LayoutCatalog.h"
 #include "MessageDialog.h"
+#include "StopSignals.h"
 
 using namespace sondrix;
 using namespace sondrix::test;
@@ -564,6 +566,63 @@ class ConversionThroughWindowTest : public QObject {
       QCOMPARE(log[1], "12.05.2004 14:03:27- Conversion FROM " + fixture.Path(S) + " TO " +
                            fixture.Path(T) + " Stopped");
     }
+  }
+
+  // A signal (a logout, a `kill`) during a run stops it at the next row and removes the target,
+  // with no box left waiting for an answer; then the window closes. While idle it just closes.
+  void signalEndsTheProgramCleanly_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("duringRun");
+    QTest::newRow("SIGTERM during a run") << SIGTERM << true;
+    QTest::newRow("SIGHUP during a run") << SIGHUP << true;
+    QTest::newRow("SIGINT while idle") << SIGINT << false;
+  }
+
+  void signalEndsTheProgramCleanly() {
+    QFETCH(int, signal);
+    QFETCH(bool, duringRun);
+    TWindowFixture fixture;
+    TForm1& form = *fixture.Form;
+    TStopSignals stopSignals;
+    connect(&stopSignals, &TStopSignals::Arrived, &form, &TForm1::EndForSignal);
+    const QByteArray source = Many511(100);
+    fixture.Write(S, source);
+    form.Edit1->setText(fixture.Path(S));
+    form.Edit2->setText(fixture.Path(T));
+
+    if (!duringRun) {
+      std::raise(signal);
+      QTRY_VERIFY(!form.isVisible());
+      QCOMPARE(stopSignals.FirstSignal(), signal);
+      QVERIFY(fixture.Script->Boxes.empty());
+      return;
+    }
+    // Raised once the LEDs show, that is in the middle of the walk.
+    struct TRaiseWhenWalking : QObject {
+      int Signal = 0;
+      bool Done = false;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && !Done) {
+          Done = true;
+          std::raise(Signal);
+        }
+        return false;
+      }
+    } raiser;
+    raiser.Signal = signal;
+    form.VrIndicator1->installEventFilter(&raiser);
+    TWindowFixture::Click(form.VrBitmapImage3);
+
+    QVERIFY(raiser.Done);
+    QCOMPARE(stopSignals.FirstSignal(), signal);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QVERIFY(fixture.Script->Boxes.empty());
+    QVERIFY(!QFile::exists(fixture.Path(T)));
+    QCOMPARE(fixture.Read(S), source);
+    QVERIFY(!form.isVisible());
+    const QStringList log = fixture.MemoLines();
+    QCOMPARE(log.size(), 2);
+    QVERIFY(log[1].endsWith(" Stopped"));
   }
 
   // The cue of each outcome as it reaches the sound server: recorded from the monitor of its
