@@ -60,34 +60,39 @@ void TLayout31Converter::BuildCruiseLabel(std::string_view firstLine,
   cruiseLabel += '\t';
 }
 
-std::int64_t TLayout31Converter::ReadStation(std::string_view line, std::string& stationPart) {
+std::int64_t TLayout31Converter::ReadStation(std::string_view line, std::string& rowStart) {
   RequireTypeCode(line, TypeCodeField, StationType);
   // Unlike layout 511, the count is that of the data records alone.
   const std::int64_t dataRecords = IntegerField(line, CountField);
 
-  stationPart.clear();
-  stationPart += ColumnText(line, 15, 3);
-  stationPart += '-';
-  stationPart += ColumnText(line, 18, 2);
-  stationPart += "\tB\t";
-  stationPart += ColumnText(line, 37, 2);
-  stationPart += '/';
-  stationPart += ColumnText(line, 39, 2);
-  stationPart += '/';
-  stationPart += ColumnText(line, 33, 4);
-  stationPart += '\t';
-  stationPart += ColumnText(line, 41, 2);
-  stationPart += ':';
-  stationPart += ColumnText(line, 43, 2);
-  stationPart += '\t';
-
   // West longitudes are negated like south latitudes: the column holds degrees east.
-  stationPart += PositionFieldsText(line, Longitude, DecimalSeparator);
-  stationPart += '\t';
-  stationPart += PositionFieldsText(line, Latitude, DecimalSeparator);
-  stationPart += '\t';
+  const std::string longitude = PositionFieldsText(line, Longitude, DecimalSeparator);
+  const std::string latitude = PositionFieldsText(line, Latitude, DecimalSeparator);
 
-  stationPart += ColumnText(line, 53, 4);
+  TShortPieces<32> columns;  // 26 bytes at most
+  columns.PutColumns<15, 3>(line);
+  columns.Put('-');
+  columns.PutColumns<18, 2>(line);
+  columns.Put("\tB\t");
+  columns.PutColumns<37, 2>(line);
+  columns.Put('/');
+  columns.PutColumns<39, 2>(line);
+  columns.Put('/');
+  columns.PutColumns<33, 4>(line);
+  columns.Put('\t');
+  columns.PutColumns<41, 2>(line);
+  columns.Put(':');
+  columns.PutColumns<43, 2>(line);
+  columns.Put('\t');
+  TShortPieces<8> depth;  // 5 bytes at most
+  depth.Put('\t');
+  depth.PutColumns<53, 4>(line);
+
+  rowStart += columns.Text();
+  rowStart += longitude;
+  rowStart += '\t';
+  rowStart += latitude;
+  rowStart += depth.Text();
   return dataRecords;
 }
 
@@ -99,10 +104,10 @@ void TLayout31Converter::RequireDataRecord(std::string_view line) {
   RequireTypeCode(line, TypeCodeField, DataType);
 }
 
-void TLayout31Converter::ConvertDataRecord(std::string_view line, std::string_view cruiseLabel,
-                                           std::string_view stationPart, TOdvSheetWriter& writer) {
+void TLayout31Converter::ConvertDataRecord(std::string_view line, std::string_view rowStart,
+                                           TOdvSheetWriter& writer) {
   RequireDataRecord(line);
-  writer.WriteRow<TDataCells>(cruiseLabel, stationPart, line);
+  writer.WriteRow<TDataCells>(rowStart, line);
 }
 
 }  // namespace sondrix

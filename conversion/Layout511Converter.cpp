@@ -64,7 +64,7 @@ void TLayout511Converter::BuildCruiseLabel(std::string_view firstLine,
   cruiseLabel += '\t';
 }
 
-std::int64_t TLayout511Converter::ReadStation(std::string_view line, std::string& stationPart) {
+std::int64_t TLayout511Converter::ReadStation(std::string_view line, std::string& rowStart) {
   RequireTypeCode(line, TypeCodeField, StationType);
   // The count includes the station record itself.
   const std::int64_t dataRecords = std::int64_t{IntegerField(line, CountField)} - 1;
@@ -73,29 +73,34 @@ std::int64_t TLayout511Converter::ReadStation(std::string_view line, std::string
   const std::string_view year = YearField.Text(line);
   const std::string_view century = IntegerField(line, YearField) >= CenturyPivot ? "19" : "20";
 
-  stationPart.clear();
-  stationPart += ColumnText(line, 17, 3);
-  stationPart += '-';
-  stationPart += ColumnText(line, 20, 2);
-  stationPart += "\tB\t";
-  stationPart += ColumnText(line, 35, 2);
-  stationPart += '/';
-  stationPart += ColumnText(line, 37, 2);
-  stationPart += '/';
-  stationPart += century;
-  stationPart += year;
-  stationPart += '\t';
-  stationPart += ColumnText(line, 39, 2);
-  stationPart += ':';
-  stationPart += ColumnText(line, 41, 2);
-  stationPart += '\t';
+  const std::string longitude = PositionFieldsText(line, Longitude, DecimalSeparator);
+  const std::string latitude = PositionFieldsText(line, Latitude, DecimalSeparator);
 
-  stationPart += PositionFieldsText(line, Longitude, DecimalSeparator);
-  stationPart += '\t';
-  stationPart += PositionFieldsText(line, Latitude, DecimalSeparator);
-  stationPart += '\t';
+  TShortPieces<32> columns;  // 26 bytes at most
+  columns.PutColumns<17, 3>(line);
+  columns.Put('-');
+  columns.PutColumns<20, 2>(line);
+  columns.Put("\tB\t");
+  columns.PutColumns<35, 2>(line);
+  columns.Put('/');
+  columns.PutColumns<37, 2>(line);
+  columns.Put('/');
+  columns.Put(century);
+  columns.Put(year);
+  columns.Put('\t');
+  columns.PutColumns<39, 2>(line);
+  columns.Put(':');
+  columns.PutColumns<41, 2>(line);
+  columns.Put('\t');
+  TShortPieces<8> depth;  // 5 bytes at most
+  depth.Put('\t');
+  depth.PutColumns<49, 4>(line);
 
-  stationPart += ColumnText(line, 49, 4);
+  rowStart += columns.Text();
+  rowStart += longitude;
+  rowStart += '\t';
+  rowStart += latitude;
+  rowStart += depth.Text();
   return dataRecords;
 }
 
@@ -107,10 +112,10 @@ void TLayout511Converter::RequireDataRecord(std::string_view line) {
   RequireTypeCode(line, TypeCodeField, DataType);
 }
 
-void TLayout511Converter::ConvertDataRecord(std::string_view line, std::string_view cruiseLabel,
-                                            std::string_view stationPart, TOdvSheetWriter& writer) {
+void TLayout511Converter::ConvertDataRecord(std::string_view line, std::string_view rowStart,
+                                            TOdvSheetWriter& writer) {
   RequireDataRecord(line);
-  writer.WriteRow<TDataCells>(cruiseLabel, stationPart, line);
+  writer.WriteRow<TDataCells>(rowStart, line);
 }
 
 }  // namespace sondrix

@@ -51,8 +51,9 @@ void TStationLayoutConverter::Start(std::string_view firstLine, TSourceText& sou
                                     TOdvSheetWriter& writer, TConversionHost& host) {
   writer.WriteHeader(Header);
   host.SetProgressVisible(true);
-  CruiseLabel.clear();
-  BuildCruiseLabel(firstLine, CruiseLabel);
+  RowStart.clear();
+  BuildCruiseLabel(firstLine, RowStart);
+  CruiseLabelSize = RowStart.size();
   source.Rewind();
 }
 
@@ -62,12 +63,12 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
   const auto stopped = [&stop] { return stop.load(std::memory_order_relaxed); };
   while (!source.AtEnd()) {
     if (stopped()) return TWalkEnd::Stopped;
+    RowStart.resize(CruiseLabelSize);
     const std::int64_t dataRecords =
-        ReadStation(source.ReadLineStart(StationLayoutColumns), StationPart);
+        ReadStation(source.ReadLineStart(StationLayoutColumns), RowStart);
     for (std::int64_t i = 0; i < dataRecords; ++i) {
       if (stopped()) return TWalkEnd::Stopped;
-      ConvertDataRecord(source.ReadLineStart(StationLayoutColumns), CruiseLabel, StationPart,
-                        writer);
+      ConvertDataRecord(source.ReadLineStart(StationLayoutColumns), RowStart, writer);
       host.StepProgress();
     }
   }

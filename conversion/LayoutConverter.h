@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,37 @@ std::int32_t IntegerField(std::string_view line, const TRecordField& field);
 std::string PositionFieldsText(std::string_view line, const TPositionFields& fields,
                                std::string_view decimalSeparator);
 
+// A few short pieces put together in a fixed buffer, as the columns of a station part are:
+// one append of the whole instead of one to a std::string for each piece: layout 31 417 -> 407
+// million instructions (callgrind). Nothing is checked: Capacity holds the most the pieces can.
+template <std::size_t Capacity>
+class TShortPieces {
+ public:
+  void Put(std::string_view piece) {
+    // Pieces of a few bytes: a loop kept inline instead of a call of memcpy.
+    for (const char c : piece)
+      *End++ = c;
+  }
+  void Put(char c) { *End++ = c; }
+  // ColumnText(line, Start, Width): a copy of a size known to the compiler when the line reaches
+  // that far, as station records do: layout 31 404 -> 389 million instructions (callgrind).
+  template <std::size_t Start, std::size_t Width>
+  void PutColumns(std::string_view line) {
+    static_assert(Start >= 1 && Width >= 1);
+    if (line.size() >= Start - 1 + Width) {
+      std::memcpy(End, line.data() + (Start - 1), Width);
+      End += Width;
+    } else {
+      Put(ColumnText(line, Start, Width));
+    }
+  }
+  std::string_view Text() const { return {Text_, static_cast<std::size_t>(End - Text_)}; }
+
+ private:
+  char Text_[Capacity];
+  char* End = Text_;
+};
+
 // The walk that both layouts share: a station record announces how many data records follow,
 // and each data record becomes one row. A layout says how to read its two kinds of record.
 class TStationLayoutConverter : public TLayoutConverter {
@@ -108,7 +140,10 @@ class TStationLayoutConverter : public TLayoutConverter {
   // The walk's steps one at a time, for a check of the whole source: each raises exactly what
   // the walk raises at that line, and writes nothing.
   // Checks a station record and returns the number of data records it announces.
-  std::int64_t CheckStation(std::string_view line) { return ReadStation(line, StationPart); }
+  std::int64_t CheckStation(std::string_view line) {
+    StationPart.clear();
+    return ReadStation(line, StationPart);
+  }
   virtual void CheckDataRecord(std::string_view line) const = 0;
   // Where a check resumes after a problem: the station type code and a count that parses.
   virtual bool StartsStation(std::string_view line) const = 0;
@@ -118,17 +153,21 @@ class TStationLayoutConverter : public TLayoutConverter {
 
   // The first cells of every row, ending in a TAB.
   virtual void BuildCruiseLabel(std::string_view firstLine, std::string& cruiseLabel) const = 0;
-  // Checks the station record, builds the station part of its rows and returns the number of
-  // data records it announces.
-  virtual std::int64_t ReadStation(std::string_view line, std::string& stationPart) = 0;
-  // Checks the data record and writes its row.
-  virtual void ConvertDataRecord(std::string_view line, std::string_view cruiseLabel,
-                                 std::string_view stationPart, TOdvSheetWriter& writer) = 0;
+  // Checks the station record, appends the station part of its rows to `rowStart` and returns
+  // the number of data records it announces.
+  virtual std::int64_t ReadStation(std::string_view line, std::string& rowStart) = 0;
+  // Checks the data record and writes its row: `rowStart`, the cruise label and the station
+  // part, then the record's cells.
+  virtual void ConvertDataRecord(std::string_view line, std::string_view rowStart,
+                                 TOdvSheetWriter& writer) = 0;
 
  private:
   std::string_view Header;
-  std::string CruiseLabel;
-  std::string StationPart;
+  // The cruise label and the station part joined once a station: one copy a row instead of two,
+  // 3 % of layout 31's instructions (callgrind).
+  std::string RowStart;
+  std::size_t CruiseLabelSize = 0;
+  std::string StationPart;  // for CheckStation
 };
 
 }  // namespace sondrix

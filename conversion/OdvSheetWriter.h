@@ -48,16 +48,14 @@ class TOdvSheetWriter {
   // as AppendCell would build it.
   void WriteRow(std::string_view cruiseLabel, std::string_view stationPart, std::string_view line,
                 std::span<const TFieldSpec> fields, TBlankPatterns blanks);
-  // The same row with its data part cut by a layout's TCellCutter: the hot path of a conversion.
+  // The same row, its cruise label and station part given joined as `rowStart`, with its data
+  // part cut by a layout's TCellCutter: the hot path of a conversion.
   template <class TCells>
-  void WriteRow(std::string_view cruiseLabel, std::string_view stationPart, std::string_view line) {
-    char* const start =
-        RowSpace(cruiseLabel.size() + stationPart.size() + TCells::MaxDataPartSize + 2);
+  void WriteRow(std::string_view rowStart, std::string_view line) {
+    char* const start = RowSpace(rowStart.size() + TCells::MaxDataPartSize + 2);
     char* out = start;
-    std::memcpy(out, cruiseLabel.data(), cruiseLabel.size());
-    out += cruiseLabel.size();
-    std::memcpy(out, stationPart.data(), stationPart.size());
-    out += stationPart.size();
+    std::memcpy(out, rowStart.data(), rowStart.size());
+    out += rowStart.size();
     out = TCells::Put(line, out);
     *out++ = '\r';
     *out++ = '\n';

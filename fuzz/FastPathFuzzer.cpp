@@ -104,14 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sondrix::TOdvSheetWriter writer511(files, bufferSize);
     writer511.Open("t511");
     for (const std::string& line : lines)
-      writer511.WriteRow<T511Cells>("C\t", "S", line);
+      writer511.WriteRow<T511Cells>("C\tS", line);
     writer511.Close();
   }
   {
     sondrix::TOdvSheetWriter writer31(files, bufferSize);
     writer31.Open("t31");
     for (const std::string& line : lines)
-      writer31.WriteRow<T31Cells>("C\t", "S", line);
+      writer31.WriteRow<T31Cells>("C\tS", line);
     writer31.Close();
   }
   Check(files.Files["t511"] == expected511, "layout-511 rows are the reference's at any block");

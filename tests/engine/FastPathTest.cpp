@@ -196,6 +196,7 @@ TEST(CellCutters, WriteRowThroughACutterWritesTheSameFileWithAnyBlockSize) {
   lines.resize(400);
   const std::string_view cruise = "0042-9907\t";
   const std::string_view station = "012-01\tB\t07/15/1999\t08:45\t-34.25\t44.333\t1250";
+  const std::string rowStart = std::string(cruise) + std::string(station);
   for (const bool padded : {true, false}) {
     std::string expected = std::string(Layout511Header) + "\r\n";
     for (const std::string& line : lines)
@@ -210,15 +211,36 @@ TEST(CellCutters, WriteRowThroughACutterWritesTheSameFileWithAnyBlockSize) {
       writer.WriteHeader(Layout511Header);
       for (const std::string& line : lines) {
         if (padded) {
-          writer.WriteRow<T511Cells>(cruise, station, line);
+          writer.WriteRow<T511Cells>(rowStart, line);
         } else {
-          writer.WriteRow<T31Cells>(cruise, station, line);
+          writer.WriteRow<T31Cells>(rowStart, line);
         }
       }
       writer.Close();
       EXPECT_EQ(test::ReadFile(path), expected)
           << (padded ? "layout 511" : "layout 31") << ", block size " << blockSize;
     }
+  }
+}
+
+// Station parts take their columns through TShortPieces::PutColumns: what ColumnText gives, for
+// lines that end before, inside and past the columns, and pieces after a short one.
+TEST(StationColumns, PutColumnsEqualsColumnText) {
+  const std::string full = "31 00120042 012 01 4430530 17959W1999071508451250 77 12345";
+  for (std::size_t length = 0; length <= full.size(); ++length) {
+    const std::string_view line = std::string_view(full).substr(0, length);
+    TShortPieces<32> pieces;
+    pieces.PutColumns<1, 1>(line);
+    pieces.PutColumns<15, 3>(line);
+    pieces.Put('|');
+    pieces.PutColumns<33, 4>(line);
+    pieces.PutColumns<53, 4>(line);
+    pieces.PutColumns<56, 4>(line);
+    const std::string expected =
+        std::string(ColumnText(line, 1, 1)) + std::string(ColumnText(line, 15, 3)) + "|" +
+        std::string(ColumnText(line, 33, 4)) + std::string(ColumnText(line, 53, 4)) +
+        std::string(ColumnText(line, 56, 4));
+    EXPECT_EQ(pieces.Text(), expected) << "line of " << length << " bytes";
   }
 }
 
