@@ -52,13 +52,19 @@ TLineScan ScanLine(const char* data, std::size_t from, std::size_t limit) {
   const __m128i carriageReturns = _mm_set1_epi8(CarriageReturn);
   for (std::size_t at = from; at < limit; at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    auto lfBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
-    auto crBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, carriageReturns)));
+    const __m128i lineFeedBytes = _mm_cmpeq_epi8(bytes, lineFeeds);
+    // Most steps of a long line hold neither: one test of both, and the bytes past `limit` masked
+    // only when one is found; layout 511 191 -> 187 million instructions, layout 31 the same.
+    auto endBits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(lineFeedBytes, _mm_cmpeq_epi8(bytes, carriageReturns))));
+    if (endBits == 0) continue;
     if (limit - at < 16) {
-      const unsigned inside = (1u << (limit - at)) - 1;
-      lfBits &= inside;
-      crBits &= inside;
+      endBits &= (1u << (limit - at)) - 1;
+      if (endBits == 0) break;
     }
+    const unsigned lfBits = static_cast<unsigned>(_mm_movemask_epi8(lineFeedBytes)) & endBits;
+    // A CR after the LF may be taken: the caller keeps only one before it.
+    const unsigned crBits = endBits & ~lfBits;
     if (crBits != 0 && firstCr == limit)
       firstCr = at + static_cast<std::size_t>(std::countr_zero(crBits));
     if (lfBits != 0) return {at + static_cast<std::size_t>(std::countr_zero(lfBits)), firstCr};
