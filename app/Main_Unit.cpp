@@ -528,8 +528,8 @@ TMessageAnswer TForm1::ShowMessageBox(std::string_view text, TMessageKind kind,
 void TForm1::EndForSignal() {
   EndingForSignal = true;
   // An open box or dialog would hold the run, or keep the program alive, until answered.
-  while (QWidget* modal = QApplication::activeModalWidget()) {
-    if (!modal->close()) break;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window != this && window->isVisible() && window->isModal()) window->close();
   }
   if (!RunActive()) {
     close();

@@ -20,8 +20,8 @@ constexpr std::string_view DataType = "32";
 
 // Fields are cut from the record as read: a short record gives short fields, never blanks.
 using TDataCells = TCellCutter<Layout31Fields, Layout31BlankPatterns, TShortRecords::CutAsRead>;
-// The walk keeps only the first StationLayoutColumns bytes of a line; its station records end
-// before column 60.
+// The walk keeps only the first StationLayoutColumns bytes of a line: enough for the data records
+// (and the station records, which end before column 60).
 static_assert(TDataCells::RecordWidth < StationLayoutColumns);
 
 constexpr TRecordField TypeCodeField{"type code", 1, 2};

@@ -23,8 +23,8 @@ constexpr int CenturyPivot = 50;
 using TDataCells =
     TCellCutter<Layout511Fields, Layout511BlankPatterns, TShortRecords::PadWithBlanks>;
 static_assert(TDataCells::RecordWidth == DataRecordLength);
-// The walk keeps only the first StationLayoutColumns bytes of a line; its station records end
-// before column 60.
+// The walk keeps only the first StationLayoutColumns bytes of a line: enough for the data records
+// (and the station records, which end before column 60).
 static_assert(TDataCells::RecordWidth < StationLayoutColumns);
 
 constexpr TRecordField TypeCodeField{"type code", 6, 3};

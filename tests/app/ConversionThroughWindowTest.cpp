@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 #include <QUrl>
@@ -623,6 +625,28 @@ class ConversionThroughWindowTest : public QObject {
     const QStringList log = fixture.MemoLines();
     QCOMPARE(log.size(), 2);
     QVERIFY(log[1].endsWith(" Stopped"));
+  }
+
+  // A signal while a picker is open closes the picker unanswered, and then the window.
+  void signalClosesAnOpenPickerAndTheWindow() {
+    TWindowFixture fixture;
+    TForm1& form = *fixture.Form;
+    TStopSignals stopSignals;
+    connect(&stopSignals, &TStopSignals::Arrived, &form, &TForm1::EndForSignal);
+    form.Edit1->setText(QStringLiteral("kept"));
+    QPointer<QFileDialog> picker;
+    TModalScript script(&form);
+    script.WorkFileDialog([&](QFileDialog& dialog) {
+      picker = &dialog;
+      std::raise(SIGTERM);
+    });
+    TWindowFixture::Click(form.VrBitmapImage1);
+    QVERIFY(script.AllStepsDone());
+    QVERIFY(picker != nullptr);
+    QVERIFY(!picker->isVisible());
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.Edit1->text(), QStringLiteral("kept"));
+    QCOMPARE(stopSignals.FirstSignal(), SIGTERM);
   }
 
   // The cue of each outcome as it reaches the sound server: recorded from the monitor of its
