@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -76,32 +77,30 @@ T Pinned(T value) {
   return pinned;
 }
 
-// n / 1000 written out, n not 0: the sign, the whole part, and the thousandths without their
-// trailing zeros after the separator.
-std::string ThousandthsDecimal(std::int64_t n, std::string_view decimalSeparator) {
+// n / 1000 written out at `out`: "0" for 0, otherwise the sign, the whole part, and the
+// thousandths without their trailing zeros after the separator. Returns the end.
+char* PutThousandths(char* out, std::int64_t n, std::string_view decimalSeparator) {
+  if (n == 0) {
+    *out = '0';
+    return out + 1;
+  }
   const std::uint64_t magnitude =
       n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  // Sign and whole part in a buffer and one string made of it instead of appends to a string:
-  // 198 -> 177 instructions a call (callgrind).
-  char head[24];
-  char* end = head;
-  if (n < 0) *end++ = '-';
-  end = std::to_chars(end, head + sizeof head, magnitude / 1000).ptr;
+  if (n < 0) *out++ = '-';
+  // 20 digits at most: to_chars cannot run out of room.
+  out = std::to_chars(out, out + 20, magnitude / 1000).ptr;
   const auto thousandths = static_cast<int>(magnitude % 1000);
-  if (thousandths == 0) return std::string(head, end);
-  char decimals[3] = {static_cast<char>('0' + thousandths / 100),
-                      static_cast<char>('0' + thousandths / 10 % 10),
-                      static_cast<char>('0' + thousandths % 10)};
+  if (thousandths == 0) return out;
+  std::memcpy(out, decimalSeparator.data(), decimalSeparator.size());
+  out += decimalSeparator.size();
+  const char decimals[3] = {static_cast<char>('0' + thousandths / 100),
+                            static_cast<char>('0' + thousandths / 10 % 10),
+                            static_cast<char>('0' + thousandths % 10)};
   std::size_t count = 3;
   while (decimals[count - 1] == '0')
     --count;
-  const auto headSize = static_cast<std::size_t>(end - head);
-  std::string text(headSize + decimalSeparator.size() + count, '\0');
-  char* out = text.data();
-  std::memcpy(out, head, headSize);
-  std::memcpy(out + headSize, decimalSeparator.data(), decimalSeparator.size());
-  std::memcpy(out + headSize + decimalSeparator.size(), decimals, count);
-  return text;
+  std::memcpy(out, decimals, count);
+  return out + count;
 }
 
 // The text of a value that RoundToThousandths gives: n / 1000 for a whole n below 10^15, rounded
@@ -116,7 +115,9 @@ bool ThousandthsText(double value, std::string_view decimalSeparator, std::strin
   if (n == 0 || static_cast<double>(static_cast<long double>(n) / Scale) != magnitude) {
     return false;
   }
-  text = ThousandthsDecimal(value < 0 ? -n : n, decimalSeparator);
+  text.resize(MaxPositionTextSize(decimalSeparator));
+  text.resize(static_cast<std::size_t>(
+      PutThousandths(text.data(), value < 0 ? -n : n, decimalSeparator) - text.data()));
   return true;
 }
 
@@ -144,6 +145,38 @@ double RoundToThousandthsSteps(double value, std::int64_t& thousandths) {
 bool ChecksCannotFail(long double degrees, long double minutes) {
   constexpr long double Small = 1e9L;
   return std::fabs(degrees) <= Small && std::fabs(minutes) <= Small;
+}
+
+// A field of blanks and then one to six digits, as the position fields of nearly every station
+// record are: its value. Anything else is left to ParseReal.
+std::optional<std::int64_t> ShortDigitsValue(std::string_view field) {
+  std::size_t at = 0;
+  while (at < field.size() && field[at] == ' ')
+    ++at;
+  if (at == field.size() || field.size() - at > 6) return std::nullopt;
+  std::int64_t value = 0;
+  for (; at < field.size(); ++at) {
+    const char c = field[at];
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The whole number of thousandths that the extended-precision steps give for fields of digits
+// alone, in integer arithmetic: 30 times fewer instructions a position (callgrind). The exact
+// thousandths of the minutes, 1000 M / 600 or 1000 M / 60, are whole or a third or two thirds
+// off, never near the half where the rounding turns; below 10^6 degrees the steps err by less
+// than 10^-6 thousandths, so their rounding to nearest is that of the exact value, which
+// (x + 1) / 3 takes for x / 3. Tests compare it with the checked steps.
+std::optional<std::int64_t> DigitFieldsThousandths(std::string_view degreesField,
+                                                   std::string_view minutesField,
+                                                   TMinutesUnit unit) {
+  const std::optional<std::int64_t> minutes = ShortDigitsValue(minutesField);
+  const std::optional<std::int64_t> degrees = ShortDigitsValue(degreesField);
+  if (!minutes || !degrees) return std::nullopt;
+  const std::int64_t thirds = *minutes * (unit == TMinutesUnit::TenthsOfMinutes ? 5 : 50);
+  return *degrees * 1000 + (thirds + 1) / 3;
 }
 
 }  // namespace
@@ -228,14 +261,17 @@ std::string NumberText(double value, std::string_view decimalSeparator) {
   return text;
 }
 
-std::string PositionText(std::string_view degreesField, std::string_view minutesField,
-                         TMinutesUnit unit, std::string_view hemisphereField, char negativeLetter,
-                         std::string_view decimalSeparator) {
-  const long double minutes = ParseReal(minutesField, decimalSeparator);
-  const long double degrees = ParseReal(degreesField, decimalSeparator);
+char* PutPositionText(char* out, std::string_view degreesField, std::string_view minutesField,
+                      TMinutesUnit unit, std::string_view hemisphereField, char negativeLetter,
+                      std::string_view decimalSeparator) {
   const char lowerLetter = static_cast<char>(negativeLetter - 'A' + 'a');
   const bool negative = hemisphereField.size() == 1 &&
                         (hemisphereField[0] == negativeLetter || hemisphereField[0] == lowerLetter);
+  if (const auto n = DigitFieldsThousandths(degreesField, minutesField, unit)) {
+    return PutThousandths(out, negative ? -*n : *n, decimalSeparator);
+  }
+  const long double minutes = ParseReal(minutesField, decimalSeparator);
+  const long double degrees = ParseReal(degreesField, decimalSeparator);
   // The same steps without the checks when these could only pass, in the rounding the checks
   // would set: saving and testing the flags took a fifth of layout 31's time (perf). The text is
   // then n / 1000 written out, which is what NumberText makes of such a value (see
@@ -243,13 +279,24 @@ std::string PositionText(std::string_view degreesField, std::string_view minutes
   if (ChecksCannotFail(degrees, minutes) && std::fegetround() == FE_TONEAREST) {
     std::int64_t n = 0;
     RoundToThousandthsSteps(DecimalDegreesSteps(degrees, minutes, unit), n);
-    if (n == 0) return "0";
-    return ThousandthsDecimal(negative ? -n : n, decimalSeparator);
+    return PutThousandths(out, negative ? -n : n, decimalSeparator);
   }
   double value = RoundToThousandths(DecimalDegrees(degrees, minutes, unit));
   // Exact; turns 0 into -0, which NumberText writes as "0".
   if (negative) value *= -1.0;
-  return NumberText(value, decimalSeparator);
+  const std::string text = NumberText(value, decimalSeparator);
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+std::string PositionText(std::string_view degreesField, std::string_view minutesField,
+                         TMinutesUnit unit, std::string_view hemisphereField, char negativeLetter,
+                         std::string_view decimalSeparator) {
+  std::string text(MaxPositionTextSize(decimalSeparator), '\0');
+  char* const end = PutPositionText(text.data(), degreesField, minutesField, unit, hemisphereField,
+                                    negativeLetter, decimalSeparator);
+  text.resize(static_cast<std::size_t>(end - text.data()));
+  return text;
 }
 
 }  // namespace sondrix

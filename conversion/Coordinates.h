@@ -26,6 +26,16 @@ std::string NumberText(double value, std::string_view decimalSeparator);
 // field parsed with ParseReal, DecimalDegrees, RoundToThousandths, multiplied by -1 when the
 // hemisphere field holds the negative letter (an upper-case letter: "W", "S") in either case, then
 // NumberText. Raises TConversionError when a field is not a number.
+// The most that PutPositionText writes: NumberText's longest text, -1.23456789012345E-308, with
+// room to spare.
+inline std::size_t MaxPositionTextSize(std::string_view decimalSeparator) {
+  return 32 + decimalSeparator.size();
+}
+
+// PositionText written at `out`, which has room for MaxPositionTextSize bytes; returns the end.
+char* PutPositionText(char* out, std::string_view degreesField, std::string_view minutesField,
+                      TMinutesUnit unit, std::string_view hemisphereField, char negativeLetter,
+                      std::string_view decimalSeparator);
 std::string PositionText(std::string_view degreesField, std::string_view minutesField,
                          TMinutesUnit unit, std::string_view hemisphereField, char negativeLetter,
                          std::string_view decimalSeparator);

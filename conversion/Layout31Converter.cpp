@@ -46,7 +46,7 @@ std::string_view TypeCode(std::string_view line) {
 }  // namespace
 
 TLayout31Converter::TLayout31Converter(std::string decimalSeparator)
-    : TStationLayoutConverter(Layout.Header), DecimalSeparator(std::move(decimalSeparator)) {}
+    : TStationLayoutConverter(Layout.Header, std::move(decimalSeparator)) {}
 
 bool TLayout31Converter::IsStationRecord(std::string_view line) {
   return TypeCode(line) == StationType;
@@ -60,39 +60,34 @@ void TLayout31Converter::BuildCruiseLabel(std::string_view firstLine,
   cruiseLabel += '\t';
 }
 
-std::int64_t TLayout31Converter::ReadStation(std::string_view line, std::string& rowStart) {
+std::int64_t TLayout31Converter::ReadStation(std::string_view line,
+                                               TPieceWriter& stationPart) {
   RequireTypeCode(line, TypeCodeField, StationType);
   // Unlike layout 511, the count is that of the data records alone.
   const std::int64_t dataRecords = IntegerField(line, CountField);
 
+  // Columns and depth: 32 bytes at most.
+  stationPart.PutColumns<15, 3>(line);
+  stationPart.Put('-');
+  stationPart.PutColumns<18, 2>(line);
+  stationPart.Put("\tB\t");
+  stationPart.PutColumns<37, 2>(line);
+  stationPart.Put('/');
+  stationPart.PutColumns<39, 2>(line);
+  stationPart.Put('/');
+  stationPart.PutColumns<33, 4>(line);
+  stationPart.Put('\t');
+  stationPart.PutColumns<41, 2>(line);
+  stationPart.Put(':');
+  stationPart.PutColumns<43, 2>(line);
+  stationPart.Put('\t');
+
   // West longitudes are negated like south latitudes: the column holds degrees east.
-  const std::string longitude = PositionFieldsText(line, Longitude, DecimalSeparator);
-  const std::string latitude = PositionFieldsText(line, Latitude, DecimalSeparator);
-
-  TShortPieces<32> columns;  // 26 bytes at most
-  columns.PutColumns<15, 3>(line);
-  columns.Put('-');
-  columns.PutColumns<18, 2>(line);
-  columns.Put("\tB\t");
-  columns.PutColumns<37, 2>(line);
-  columns.Put('/');
-  columns.PutColumns<39, 2>(line);
-  columns.Put('/');
-  columns.PutColumns<33, 4>(line);
-  columns.Put('\t');
-  columns.PutColumns<41, 2>(line);
-  columns.Put(':');
-  columns.PutColumns<43, 2>(line);
-  columns.Put('\t');
-  TShortPieces<8> depth;  // 5 bytes at most
-  depth.Put('\t');
-  depth.PutColumns<53, 4>(line);
-
-  rowStart += columns.Text();
-  rowStart += longitude;
-  rowStart += '\t';
-  rowStart += latitude;
-  rowStart += depth.Text();
+  stationPart.PutPosition(line, Longitude, DecimalSeparator());
+  stationPart.Put('\t');
+  stationPart.PutPosition(line, Latitude, DecimalSeparator());
+  stationPart.Put('\t');
+  stationPart.PutColumns<53, 4>(line);
   return dataRecords;
 }
 

@@ -45,11 +45,9 @@ class TLayout31Converter final : public TStationLayoutConverter {
   // The data-record test, the same for converting and checking.
   static void RequireDataRecord(std::string_view line);
   void BuildCruiseLabel(std::string_view firstLine, std::string& cruiseLabel) const override;
-  std::int64_t ReadStation(std::string_view line, std::string& rowStart) override;
+  std::int64_t ReadStation(std::string_view line, TPieceWriter& stationPart) override;
   void ConvertDataRecord(std::string_view line, std::string_view rowStart,
                          TOdvSheetWriter& writer) override;
-
-  std::string DecimalSeparator;
 };
 
 }  // namespace sondrix

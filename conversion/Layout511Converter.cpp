@@ -50,7 +50,7 @@ std::string_view TypeCode(std::string_view line) {
 }  // namespace
 
 TLayout511Converter::TLayout511Converter(std::string decimalSeparator)
-    : TStationLayoutConverter(Layout.Header), DecimalSeparator(std::move(decimalSeparator)) {}
+    : TStationLayoutConverter(Layout.Header, std::move(decimalSeparator)) {}
 
 bool TLayout511Converter::IsStationRecord(std::string_view line) {
   return TypeCode(line) == StationType;
@@ -64,7 +64,8 @@ void TLayout511Converter::BuildCruiseLabel(std::string_view firstLine,
   cruiseLabel += '\t';
 }
 
-std::int64_t TLayout511Converter::ReadStation(std::string_view line, std::string& rowStart) {
+std::int64_t TLayout511Converter::ReadStation(std::string_view line,
+                                               TPieceWriter& stationPart) {
   RequireTypeCode(line, TypeCodeField, StationType);
   // The count includes the station record itself.
   const std::int64_t dataRecords = std::int64_t{IntegerField(line, CountField)} - 1;
@@ -73,34 +74,28 @@ std::int64_t TLayout511Converter::ReadStation(std::string_view line, std::string
   const std::string_view year = YearField.Text(line);
   const std::string_view century = IntegerField(line, YearField) >= CenturyPivot ? "19" : "20";
 
-  const std::string longitude = PositionFieldsText(line, Longitude, DecimalSeparator);
-  const std::string latitude = PositionFieldsText(line, Latitude, DecimalSeparator);
+  // Columns and depth: 32 bytes at most.
+  stationPart.PutColumns<17, 3>(line);
+  stationPart.Put('-');
+  stationPart.PutColumns<20, 2>(line);
+  stationPart.Put("\tB\t");
+  stationPart.PutColumns<35, 2>(line);
+  stationPart.Put('/');
+  stationPart.PutColumns<37, 2>(line);
+  stationPart.Put('/');
+  stationPart.Put(century);
+  stationPart.Put(year);
+  stationPart.Put('\t');
+  stationPart.PutColumns<39, 2>(line);
+  stationPart.Put(':');
+  stationPart.PutColumns<41, 2>(line);
+  stationPart.Put('\t');
 
-  TShortPieces<32> columns;  // 26 bytes at most
-  columns.PutColumns<17, 3>(line);
-  columns.Put('-');
-  columns.PutColumns<20, 2>(line);
-  columns.Put("\tB\t");
-  columns.PutColumns<35, 2>(line);
-  columns.Put('/');
-  columns.PutColumns<37, 2>(line);
-  columns.Put('/');
-  columns.Put(century);
-  columns.Put(year);
-  columns.Put('\t');
-  columns.PutColumns<39, 2>(line);
-  columns.Put(':');
-  columns.PutColumns<41, 2>(line);
-  columns.Put('\t');
-  TShortPieces<8> depth;  // 5 bytes at most
-  depth.Put('\t');
-  depth.PutColumns<49, 4>(line);
-
-  rowStart += columns.Text();
-  rowStart += longitude;
-  rowStart += '\t';
-  rowStart += latitude;
-  rowStart += depth.Text();
+  stationPart.PutPosition(line, Longitude, DecimalSeparator());
+  stationPart.Put('\t');
+  stationPart.PutPosition(line, Latitude, DecimalSeparator());
+  stationPart.Put('\t');
+  stationPart.PutColumns<49, 4>(line);
   return dataRecords;
 }
 

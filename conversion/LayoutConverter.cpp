@@ -1,7 +1,10 @@
 #include "LayoutConverter.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "ConversionError.h"
 #include "ConversionHost.h"
@@ -22,20 +25,20 @@ std::int32_t IntegerField(std::string_view line, const TRecordField& field) {
   throw TFieldError(TFieldFault::NotAnInteger, field.Name, field.StartColumn, field.Width, text);
 }
 
-std::string PositionFieldsText(std::string_view line, const TPositionFields& fields,
+void TPieceWriter::PutPosition(std::string_view line, const TPositionFields& fields,
                                std::string_view decimalSeparator) {
   const std::string_view degrees = fields.Degrees.Text(line);
   const std::string_view minutes = fields.Minutes.Text(line);
   try {
-    return PositionText(degrees, minutes, fields.Unit, fields.Hemisphere.Text(line),
-                        fields.NegativeLetter, decimalSeparator);
+    End = PutPositionText(End, degrees, minutes, fields.Unit, fields.Hemisphere.Text(line),
+                          fields.NegativeLetter, decimalSeparator);
   } catch (const TConversionError&) {
     // Only now find out which field it was, in the order PositionText reads them.
     for (const TRecordField* field : {&fields.Minutes, &fields.Degrees}) {
-      const std::string_view text = field->Text(line);
-      if (!TryParseReal(text, decimalSeparator)) {
+      const std::string_view fieldText = field->Text(line);
+      if (!TryParseReal(fieldText, decimalSeparator)) {
         throw TFieldError(TFieldFault::NotANumber, field->Name, field->StartColumn, field->Width,
-                          text);
+                          fieldText);
       }
     }
     // Both are numbers, but not the position they make; the two fields lie side by side.
@@ -47,13 +50,21 @@ std::string PositionFieldsText(std::string_view line, const TPositionFields& fie
   }
 }
 
+TStationLayoutConverter::TStationLayoutConverter(std::string_view header,
+                                                 std::string decimalSeparator)
+    : Header(header),
+      DecimalSeparator_(std::move(decimalSeparator)),
+      StationPart(std::make_unique_for_overwrite<char[]>(StationPartRoom())) {}
+
 void TStationLayoutConverter::Start(std::string_view firstLine, TSourceText& source,
                                     TOdvSheetWriter& writer, TConversionHost& host) {
   writer.WriteHeader(Header);
   host.SetProgressVisible(true);
-  RowStart.clear();
-  BuildCruiseLabel(firstLine, RowStart);
-  CruiseLabelSize = RowStart.size();
+  std::string cruiseLabel;
+  BuildCruiseLabel(firstLine, cruiseLabel);
+  CruiseLabelSize = cruiseLabel.size();
+  RowStart = std::make_unique_for_overwrite<char[]>(CruiseLabelSize + StationPartRoom());
+  std::memcpy(RowStart.get(), cruiseLabel.data(), CruiseLabelSize);
   source.Rewind();
 }
 
@@ -63,12 +74,15 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
   const auto stopped = [&stop] { return stop.load(std::memory_order_relaxed); };
   while (!source.AtEnd()) {
     if (stopped()) return TWalkEnd::Stopped;
-    RowStart.resize(CruiseLabelSize);
+    TPieceWriter stationPart(RowStart.get() + CruiseLabelSize);
     const std::int64_t dataRecords =
-        ReadStation(source.ReadLineStart(StationLayoutColumns), RowStart);
+        ReadStation(source.ReadLineStart(StationLayoutColumns), stationPart);
+    assert(stationPart.Text().size() <= StationPartRoom());
+    const std::string_view rowStart(RowStart.get(),
+                                    CruiseLabelSize + stationPart.Text().size());
     for (std::int64_t i = 0; i < dataRecords; ++i) {
       if (stopped()) return TWalkEnd::Stopped;
-      ConvertDataRecord(source.ReadLineStart(StationLayoutColumns), RowStart, writer);
+      ConvertDataRecord(source.ReadLineStart(StationLayoutColumns), rowStart, writer);
       host.StepProgress();
     }
   }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -92,16 +93,13 @@ inline void RequireTypeCode(std::string_view line, const TRecordField& field,
 // ParseInteger of the field, raising TFieldError where ParseInteger fails.
 std::int32_t IntegerField(std::string_view line, const TRecordField& field);
 
-// PositionText of the fields, raising TFieldError for the field that fails it.
-std::string PositionFieldsText(std::string_view line, const TPositionFields& fields,
-                               std::string_view decimalSeparator);
-
-// A few short pieces put together in a fixed buffer, as the columns of a station part are:
-// one append of the whole instead of one to a std::string for each piece: layout 31 417 -> 407
-// million instructions (callgrind). Nothing is checked: Capacity holds the most the pieces can.
-template <std::size_t Capacity>
-class TShortPieces {
+// Short pieces written one after another at a place with room for them all, as the columns of a
+// station part are: no std::string appends, whose bookkeeping cost layout 31 a tenth of its
+// instructions (callgrind). Nothing is checked: the caller gives room for the most the pieces take.
+class TPieceWriter {
  public:
+  explicit TPieceWriter(char* out) : Start(out), End(out) {}
+
   void Put(std::string_view piece) {
     // Pieces of a few bytes: a loop kept inline instead of a call of memcpy.
     for (const char c : piece)
@@ -110,21 +108,26 @@ class TShortPieces {
   void Put(char c) { *End++ = c; }
   // ColumnText(line, Start, Width): a copy of a size known to the compiler when the line reaches
   // that far, as station records do: layout 31 404 -> 389 million instructions (callgrind).
-  template <std::size_t Start, std::size_t Width>
+  template <std::size_t Column, std::size_t Width>
   void PutColumns(std::string_view line) {
-    static_assert(Start >= 1 && Width >= 1);
-    if (line.size() >= Start - 1 + Width) {
-      std::memcpy(End, line.data() + (Start - 1), Width);
+    static_assert(Column >= 1 && Width >= 1);
+    if (line.size() >= Column - 1 + Width) {
+      std::memcpy(End, line.data() + (Column - 1), Width);
       End += Width;
     } else {
-      Put(ColumnText(line, Start, Width));
+      Put(ColumnText(line, Column, Width));
     }
   }
-  std::string_view Text() const { return {Text_, static_cast<std::size_t>(End - Text_)}; }
+  // PositionText of the fields, raising TFieldError for the field that fails it; takes at most
+  // MaxPositionTextSize bytes.
+  void PutPosition(std::string_view line, const TPositionFields& fields,
+                   std::string_view decimalSeparator);
+
+  std::string_view Text() const { return {Start, static_cast<std::size_t>(End - Start)}; }
 
  private:
-  char Text_[Capacity];
-  char* End = Text_;
+  char* Start;
+  char* End;
 };
 
 // The walk that both layouts share: a station record announces how many data records follow,
@@ -141,33 +144,42 @@ class TStationLayoutConverter : public TLayoutConverter {
   // the walk raises at that line, and writes nothing.
   // Checks a station record and returns the number of data records it announces.
   std::int64_t CheckStation(std::string_view line) {
-    StationPart.clear();
-    return ReadStation(line, StationPart);
+    TPieceWriter stationPart(StationPart.get());
+    return ReadStation(line, stationPart);
   }
   virtual void CheckDataRecord(std::string_view line) const = 0;
   // Where a check resumes after a problem: the station type code and a count that parses.
   virtual bool StartsStation(std::string_view line) const = 0;
 
  protected:
-  explicit TStationLayoutConverter(std::string_view header) : Header(header) {}
+  TStationLayoutConverter(std::string_view header, std::string decimalSeparator);
+
+  const std::string& DecimalSeparator() const { return DecimalSeparator_; }
 
   // The first cells of every row, ending in a TAB.
   virtual void BuildCruiseLabel(std::string_view firstLine, std::string& cruiseLabel) const = 0;
-  // Checks the station record, appends the station part of its rows to `rowStart` and returns
-  // the number of data records it announces.
-  virtual std::int64_t ReadStation(std::string_view line, std::string& rowStart) = 0;
+  // Checks the station record, writes the station part of its rows and returns the number of data
+  // records it announces. The part has room for StationColumnsRoom bytes of columns and two
+  // positions.
+  virtual std::int64_t ReadStation(std::string_view line, TPieceWriter& stationPart) = 0;
+  static constexpr std::size_t StationColumnsRoom = 40;
   // Checks the data record and writes its row: `rowStart`, the cruise label and the station
   // part, then the record's cells.
   virtual void ConvertDataRecord(std::string_view line, std::string_view rowStart,
                                  TOdvSheetWriter& writer) = 0;
 
  private:
+  std::size_t StationPartRoom() const {
+    return StationColumnsRoom + 2 * MaxPositionTextSize(DecimalSeparator_);
+  }
+
   std::string_view Header;
+  std::string DecimalSeparator_;
   // The cruise label and the station part joined once a station: one copy a row instead of two,
   // 3 % of layout 31's instructions (callgrind).
-  std::string RowStart;
+  std::unique_ptr<char[]> RowStart;
   std::size_t CruiseLabelSize = 0;
-  std::string StationPart;  // for CheckStation
+  std::unique_ptr<char[]> StationPart;  // for CheckStation
 };
 
 }  // namespace sondrix

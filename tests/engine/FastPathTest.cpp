@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CellCutter.h"
@@ -223,13 +224,14 @@ TEST(CellCutters, WriteRowThroughACutterWritesTheSameFileWithAnyBlockSize) {
   }
 }
 
-// Station parts take their columns through TShortPieces::PutColumns: what ColumnText gives, for
+// Station parts take their columns through TPieceWriter::PutColumns: what ColumnText gives, for
 // lines that end before, inside and past the columns, and pieces after a short one.
 TEST(StationColumns, PutColumnsEqualsColumnText) {
   const std::string full = "31 00120042 012 01 4430530 17959W1999071508451250 77 12345";
   for (std::size_t length = 0; length <= full.size(); ++length) {
     const std::string_view line = std::string_view(full).substr(0, length);
-    TShortPieces<32> pieces;
+    char room[32];
+    TPieceWriter pieces(room);
     pieces.PutColumns<1, 1>(line);
     pieces.PutColumns<15, 3>(line);
     pieces.Put('|');
@@ -334,6 +336,48 @@ TEST(UncheckedPositions, PositionTextEqualsTheCheckedSteps) {
     }
   }
   std::fesetround(savedRounding);
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Fields of blanks and digits alone take integer arithmetic in place of the extended-precision
+// steps. The two agree for every minutes value with degrees at the layouts' limits and beyond,
+// for every degrees value with the minutes around the turns of the thirds, and on samples up to
+// six digits, the most the integer path accepts; with leading blanks and either hemisphere.
+TEST(UncheckedPositions, DigitFieldsEqualTheCheckedSteps) {
+  std::vector<std::pair<std::string, std::string>> pairs;  // degrees, minutes
+  for (const int degrees : {0, 1, 89, 90, 179, 180, 359, 999, 99999, 999999}) {
+    for (int minutes = 0; minutes < 1000; ++minutes)
+      pairs.emplace_back(std::to_string(degrees), std::to_string(minutes));
+  }
+  for (int degrees = 0; degrees < 1000; ++degrees) {
+    for (const int minutes : {0, 1, 2, 3, 59, 60, 299, 300, 301, 598, 599, 600, 601, 999})
+      pairs.emplace_back(std::to_string(degrees), std::to_string(minutes));
+  }
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int i = 0; i < 20000; ++i)
+    pairs.emplace_back(std::to_string(next() % 1000000), std::to_string(next() % 1000000));
+  pairs.emplace_back("  7", "  5");
+  pairs.emplace_back("007", "000005");
+  pairs.emplace_back("     0", "     0");
+
+  int mismatches = 0;
+  for (const TMinutesUnit unit : {TMinutesUnit::WholeMinutes, TMinutesUnit::TenthsOfMinutes}) {
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      const auto& [degrees, minutes] = pairs[i];
+      const bool negative = i % 2 == 0;
+      const std::string text = PositionText(degrees, minutes, unit, negative ? "w" : "E", 'W', ",");
+      std::string expected = CheckedPositionText(degrees, minutes, unit, negative);
+      if (const auto point = expected.find('.'); point != std::string::npos) expected[point] = ',';
+      if (text != expected && ++mismatches <= 10) {
+        ADD_FAILURE() << "degrees '" << degrees << "', minutes '" << minutes << "': " << text
+                      << ", expected " << expected;
+      }
+    }
+  }
   EXPECT_EQ(mismatches, 0);
 }
 

@@ -361,7 +361,7 @@ TEST(SourceChecker, MissingSourceRaisesTheIoFailure) {
 
 // Numbers that parse but make no position are blamed on the two fields together; a field that
 // does not parse is named, minutes first as the arithmetic reads them.
-TEST(PositionFieldsText, NamesTheFieldThatFails) {
+TEST(PutPosition, NamesTheFieldThatFails) {
   constexpr TPositionFields Wide{"latitude",
                                  {"latitude degrees", 1, 6},
                                  {"latitude minutes", 7, 6},
@@ -370,14 +370,19 @@ TEST(PositionFieldsText, NamesTheFieldThatFails) {
                                  'S'};
   const auto failureOf = [&](std::string_view line) -> std::optional<TFieldError> {
     try {
-      PositionFieldsText(line, Wide, ".");
+      char room[64];
+      TPieceWriter(room).PutPosition(line, Wide, ".");
     } catch (const TFieldError& failure) {
       return failure;
     }
     return std::nullopt;
   };
   EXPECT_FALSE(failureOf("    44    30S").has_value());
-  EXPECT_EQ(PositionFieldsText("    44    30S", Wide, ","), "-44,5");
+  char room[64];
+  TPieceWriter pieces(room);
+  pieces.Put('\t');
+  pieces.PutPosition("    44    30S", Wide, ",");
+  EXPECT_EQ(pieces.Text(), "\t-44,5");
 
   const std::optional<TFieldError> overflow = failureOf("1E4000    30N");
   ASSERT_TRUE(overflow.has_value());
