@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "FieldSpec.h"
@@ -61,7 +62,7 @@ class TCellCutter {
     return width;
   }();
 
-  // Bytes that Put may write past the end it returns: the cells are copied in 8-byte words.
+  // Bytes that Put may write past the end it returns: a cell is stored in one or two 8-byte words.
   static constexpr std::size_t Overshoot = 16;
 
   // The most that Put writes, overshoot included.
@@ -75,29 +76,41 @@ class TCellCutter {
   // Writes the cells of `line` at `out`, which has room for MaxDataPartSize bytes; returns the
   // end of the last cell.
   static char* Put(std::string_view line, char* out) {
-    if (Short == TShortRecords::CutAsRead && line.size() < RecordWidth) {
+    // Full-width records are read where they lie: a copy into a padded buffer made every field's
+    // read wait for the copy's stores (store forwarding), a tenth of layout 511's time (perf).
+    if (line.size() >= RecordWidth)
+      return PutAll(line.data(), out, std::make_index_sequence<std::size(Fields)>{});
+    if constexpr (Short == TShortRecords::CutAsRead) {
       for (const TFieldSpec& spec : Fields)
         out = PutCell(out, line, spec, Blanks);
       return out;
-    }
-    // The record in a padded buffer, so that each field can be read as one 8-byte word.
-    char record[RecordWidth + WordSize];
-    if (line.size() >= RecordWidth) {
-      std::memcpy(record, line.data(), RecordWidth);
     } else {
+      char record[RecordWidth];
       std::memset(record, ' ', RecordWidth);
       std::memcpy(record, line.data(), line.size());
+      return PutAll(record, out, std::make_index_sequence<std::size(Fields)>{});
     }
-    std::memset(record + RecordWidth, ' ', WordSize);
-    return PutAll(record, out, std::make_index_sequence<std::size(Fields)>{});
   }
 
  private:
   static constexpr std::size_t WordSize = 8;
   static constexpr std::uint64_t AllBlanks = 0x2020202020202020;
+  // "\t \t1": the cell of a blank field.
+  static constexpr std::uint64_t BlankCell = 0x31092009;
+  static constexpr std::uint64_t TabOne = 0x3109;  // "\t1"
 
+  static_assert(std::endian::native == std::endian::little,
+                "cells are built in little-endian words");
+  static_assert(RecordWidth >= WordSize, "every field can be read as one word inside the record");
   static_assert(BlankMeansAllBlanks(Fields, Blanks),
                 "the blank test below compares with blanks only");
+
+  __extension__ using TCellBits = unsigned __int128;
+
+  // The low `count` bytes of a word.
+  static constexpr std::uint64_t LowBytes(std::size_t count) {
+    return count >= WordSize ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+  }
 
   template <std::size_t... I>
   static char* PutAll(const char* record, char* out, std::index_sequence<I...>) {
@@ -105,38 +118,51 @@ class TCellCutter {
     return out;
   }
 
+  // The cell is put together in registers and stored in one or two stores: building it in place
+  // took six stores a field, and the stores were what held layout 511 back (perf).
   template <TFieldSpec Spec>
   static char* PutFullCell(const char* record, char* out) {
     static_assert(Spec.StartColumn >= 1 && Spec.Length >= 1 && Spec.Decimals >= 0);
     static_assert(Spec.Length < static_cast<std::int32_t>(WordSize), "one word per field");
+    constexpr auto start = static_cast<std::size_t>(Spec.StartColumn - 1);
     constexpr auto length = static_cast<std::size_t>(Spec.Length);
     constexpr bool point = Spec.Decimals > 0;
     constexpr std::size_t split =
         point ? static_cast<std::size_t>(std::max(Spec.Length - Spec.Decimals, 0)) : length;
+    constexpr std::size_t cellSize = length + (point ? 1 : 0) + 3;
+    static_assert(cellSize <= 2 * WordSize && cellSize <= length + 4 + Overshoot);
 
-    const char* const field = record + (Spec.StartColumn - 1);
+    // The field in the low bytes of a word read inside the record: from the field on, or, near
+    // the record's end, ending with the field.
     std::uint64_t word;
-    std::memcpy(&word, field, WordSize);
-    *out = '\t';
-    // Whole words, and the point written over the first byte of the second one; what lies past
-    // the field is overwritten by what follows.
-    std::memcpy(out + 1, &word, WordSize);
-    if constexpr (point) {
-      out[1 + split] = '.';
-      std::memcpy(out + 2 + split, field + split, WordSize);
+    if constexpr (start + WordSize <= RecordWidth) {
+      std::memcpy(&word, record + start, WordSize);
+    } else {
+      static_assert(start + length >= WordSize);
+      std::memcpy(&word, record + start + length - WordSize, WordSize);
+      word >>= 8 * (WordSize - length);
     }
-    // The blank test on the word the field is in: memcmp of 3 bytes compiled to a branch that
-    // the data decides; this took layout 511 in memory from 350 to 480 MB/s. A blank field's
-    // single blank is then chosen after the copy, without a branch either.
-    constexpr std::uint64_t fieldBytes = std::endian::native == std::endian::little
-                                             ? ~std::uint64_t{0} >> (64 - 8 * length)
-                                             : ~std::uint64_t{0} << (64 - 8 * length);
-    const bool blank = ((word ^ AllBlanks) & fieldBytes) == 0;
-    // Otherwise the first byte copied is the field's own first blank.
-    if constexpr (split == 0) out[1] = blank ? ' ' : out[1];
-    char* const end = out + 1 + (blank ? 1 : length + (point ? 1 : 0));
-    std::memcpy(end, "\t1", 2);
-    return end + 2;
+    // All ones for a blank field. The choices below are masks, not conditions, which the compiler
+    // turned into branches that the data decides: layout 511 in memory 980 -> 720 MB/s.
+    const std::uint64_t blank =
+        std::uint64_t{0} - std::uint64_t{((word ^ AllBlanks) & LowBytes(length)) == 0};
+
+    // TAB, the digits before the point, the point, the rest, TAB, "1"; in one word when it fits.
+    using TCell = std::conditional_t<(cellSize > WordSize), TCellBits, std::uint64_t>;
+    TCell cell = TCell{'\t'} | TCell{word & LowBytes(split)} << 8;
+    if constexpr (point) {
+      cell |= TCell{'.'} << (8 * (split + 1));
+      cell |= TCell{(word >> (8 * split)) & LowBytes(length - split)} << (8 * (split + 2));
+    }
+    cell |= TCell{TabOne} << (8 * (cellSize - 2));
+    const std::uint64_t low = (static_cast<std::uint64_t>(cell) & ~blank) | (BlankCell & blank);
+    std::memcpy(out, &low, WordSize);
+    if constexpr (cellSize > WordSize) {
+      // What a blank cell leaves here is overwritten by what follows.
+      const auto high = static_cast<std::uint64_t>(cell >> 64);
+      std::memcpy(out + WordSize, &high, WordSize);
+    }
+    return out + (cellSize - ((cellSize - 4) & blank));
   }
 };
 

@@ -60,8 +60,7 @@ void TLayout31Converter::BuildCruiseLabel(std::string_view firstLine,
   cruiseLabel += '\t';
 }
 
-std::int64_t TLayout31Converter::ReadStation(std::string_view line,
-                                               TPieceWriter& stationPart) {
+std::int64_t TLayout31Converter::ReadStation(std::string_view line, TPieceWriter& stationPart) {
   RequireTypeCode(line, TypeCodeField, StationType);
   // Unlike layout 511, the count is that of the data records alone.
   const std::int64_t dataRecords = IntegerField(line, CountField);

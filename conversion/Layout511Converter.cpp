@@ -64,8 +64,7 @@ void TLayout511Converter::BuildCruiseLabel(std::string_view firstLine,
   cruiseLabel += '\t';
 }
 
-std::int64_t TLayout511Converter::ReadStation(std::string_view line,
-                                               TPieceWriter& stationPart) {
+std::int64_t TLayout511Converter::ReadStation(std::string_view line, TPieceWriter& stationPart) {
   RequireTypeCode(line, TypeCodeField, StationType);
   // The count includes the station record itself.
   const std::int64_t dataRecords = std::int64_t{IntegerField(line, CountField)} - 1;

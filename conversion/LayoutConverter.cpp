@@ -78,8 +78,7 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
     const std::int64_t dataRecords =
         ReadStation(source.ReadLineStart(StationLayoutColumns), stationPart);
     assert(stationPart.Text().size() <= StationPartRoom());
-    const std::string_view rowStart(RowStart.get(),
-                                    CruiseLabelSize + stationPart.Text().size());
+    const std::string_view rowStart(RowStart.get(), CruiseLabelSize + stationPart.Text().size());
     for (std::int64_t i = 0; i < dataRecords; ++i) {
       if (stopped()) return TWalkEnd::Stopped;
       ConvertDataRecord(source.ReadLineStart(StationLayoutColumns), rowStart, writer);
