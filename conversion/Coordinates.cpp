@@ -1,5 +1,6 @@
 #include "Coordinates.h"
 
+#include <array>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -77,8 +78,45 @@ T Pinned(T value) {
   return pinned;
 }
 
-// n / 1000 written out at `out`: "0" for 0, otherwise the sign, the whole part, and the
-// thousandths without their trailing zeros after the separator. Returns the end.
+// The texts of 0 to 999, up to three characters, and their lengths.
+struct TShortText {
+  std::array<char, 4> Text;  // the characters, then room to copy a whole word
+  std::size_t Length;
+};
+using TShortTexts = std::array<TShortText, 1000>;
+
+// 0 to 999 as whole numbers: "0", "7", "180".
+constexpr TShortTexts WholeTexts = [] {
+  TShortTexts texts{};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const char digits[3] = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
+                            static_cast<char>('0' + i % 10)};
+    const std::size_t length = i >= 100 ? 3 : i >= 10 ? 2 : 1;
+    for (std::size_t k = 0; k < length; ++k)
+      texts[i].Text[k] = digits[3 - length + k];
+    texts[i].Length = length;
+  }
+  return texts;
+}();
+
+// 0 to 999 thousandths as the decimals after the separator, without trailing zeros: "", "5" for
+// 500, "083" for 83.
+constexpr TShortTexts DecimalTexts = [] {
+  TShortTexts texts{};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    texts[i].Text = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
+                     static_cast<char>('0' + i % 10), '\0'};
+    std::size_t length = 3;
+    while (length > 0 && texts[i].Text[length - 1] == '0')
+      --length;
+    texts[i].Length = length;
+  }
+  return texts;
+}();
+
+// n / 1000 written out at `out`, which has room for 24 bytes and the separator: "0" for 0,
+// otherwise the sign, the whole part, and the thousandths without their trailing zeros after the
+// separator. Returns the end; may write up to 4 bytes past it.
 char* PutThousandths(char* out, std::int64_t n, std::string_view decimalSeparator) {
   if (n == 0) {
     *out = '0';
@@ -86,21 +124,30 @@ char* PutThousandths(char* out, std::int64_t n, std::string_view decimalSeparato
   }
   const std::uint64_t magnitude =
       n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  if (n < 0) *out++ = '-';
-  // 20 digits at most: to_chars cannot run out of room.
-  out = std::to_chars(out, out + 20, magnitude / 1000).ptr;
-  const auto thousandths = static_cast<int>(magnitude % 1000);
-  if (thousandths == 0) return out;
-  std::memcpy(out, decimalSeparator.data(), decimalSeparator.size());
-  out += decimalSeparator.size();
-  const char decimals[3] = {static_cast<char>('0' + thousandths / 100),
-                            static_cast<char>('0' + thousandths / 10 % 10),
-                            static_cast<char>('0' + thousandths % 10)};
-  std::size_t count = 3;
-  while (decimals[count - 1] == '0')
-    --count;
-  std::memcpy(out, decimals, count);
-  return out + count;
+  // Whole words copied from tables and lengths added, instead of digit loops and branches on the
+  // sign and the trailing zeros, which the data decides: positions in layout 31 had one
+  // mispredicted branch each here (callgrind).
+  *out = '-';
+  out += n < 0 ? 1 : 0;
+  const std::uint64_t whole = magnitude / 1000;
+  if (whole < WholeTexts.size()) {
+    const TShortText& text = WholeTexts[whole];
+    std::memcpy(out, text.Text.data(), text.Text.size());
+    out += text.Length;
+  } else {
+    // 20 digits at most: to_chars cannot run out of room.
+    out = std::to_chars(out, out + 20, whole).ptr;
+  }
+  const TShortText& decimals = DecimalTexts[magnitude % 1000];
+  if (decimalSeparator.size() == 1) {
+    *out = decimalSeparator[0];
+    out += decimals.Length != 0 ? 1 : 0;
+  } else if (decimals.Length != 0) {
+    std::memcpy(out, decimalSeparator.data(), decimalSeparator.size());
+    out += decimalSeparator.size();
+  }
+  std::memcpy(out, decimals.Text.data(), decimals.Text.size());
+  return out + decimals.Length;
 }
 
 // The text of a value that RoundToThousandths gives: n / 1000 for a whole n below 10^15, rounded
