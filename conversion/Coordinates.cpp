@@ -31,6 +31,42 @@ constexpr int GeneralDigits = 15;
 
 constexpr int FailingExceptions = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
+// The texts of 0 to 999, up to three characters, and their lengths.
+struct TShortText {
+  std::array<char, 4> Text;  // the characters, then room to copy a whole word
+  std::size_t Length;
+};
+using TShortTexts = std::array<TShortText, 1000>;
+
+// 0 to 999 as whole numbers: "0", "7", "180".
+constexpr TShortTexts WholeTexts = [] {
+  TShortTexts texts{};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const char digits[3] = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
+                            static_cast<char>('0' + i % 10)};
+    const std::size_t length = i >= 100 ? 3 : i >= 10 ? 2 : 1;
+    for (std::size_t k = 0; k < length; ++k)
+      texts[i].Text[k] = digits[3 - length + k];
+    texts[i].Length = length;
+  }
+  return texts;
+}();
+
+// 0 to 999 thousandths as the decimals after the separator, without trailing zeros: "", "5" for
+// 500, "083" for 83.
+constexpr TShortTexts DecimalTexts = [] {
+  TShortTexts texts{};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    texts[i].Text = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
+                     static_cast<char>('0' + i % 10), '\0'};
+    std::size_t length = 3;
+    while (length > 0 && texts[i].Text[length - 1] == '0')
+      --length;
+    texts[i].Length = length;
+  }
+  return texts;
+}();
+
 // Runs a computation with rounding to nearest and turns an invalid operation, a division by zero
 // or an overflow into a failure. Traps stay off; the caller's rounding mode and flags are given
 // back as they were. Saving and clearing flags is slow on x87, so it is done only when some of
@@ -76,78 +112,6 @@ template <typename T>
 T Pinned(T value) {
   volatile T pinned = value;
   return pinned;
-}
-
-// The texts of 0 to 999, up to three characters, and their lengths.
-struct TShortText {
-  std::array<char, 4> Text;  // the characters, then room to copy a whole word
-  std::size_t Length;
-};
-using TShortTexts = std::array<TShortText, 1000>;
-
-// 0 to 999 as whole numbers: "0", "7", "180".
-constexpr TShortTexts WholeTexts = [] {
-  TShortTexts texts{};
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const char digits[3] = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
-                            static_cast<char>('0' + i % 10)};
-    const std::size_t length = i >= 100 ? 3 : i >= 10 ? 2 : 1;
-    for (std::size_t k = 0; k < length; ++k)
-      texts[i].Text[k] = digits[3 - length + k];
-    texts[i].Length = length;
-  }
-  return texts;
-}();
-
-// 0 to 999 thousandths as the decimals after the separator, without trailing zeros: "", "5" for
-// 500, "083" for 83.
-constexpr TShortTexts DecimalTexts = [] {
-  TShortTexts texts{};
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    texts[i].Text = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
-                     static_cast<char>('0' + i % 10), '\0'};
-    std::size_t length = 3;
-    while (length > 0 && texts[i].Text[length - 1] == '0')
-      --length;
-    texts[i].Length = length;
-  }
-  return texts;
-}();
-
-// n / 1000 written out at `out`, which has room for 24 bytes and the separator: "0" for 0,
-// otherwise the sign, the whole part, and the thousandths without their trailing zeros after the
-// separator. Returns the end; may write up to 4 bytes past it.
-char* PutThousandths(char* out, std::int64_t n, std::string_view decimalSeparator) {
-  if (n == 0) {
-    *out = '0';
-    return out + 1;
-  }
-  const std::uint64_t magnitude =
-      n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  // Whole words copied from tables and lengths added, instead of digit loops and branches on the
-  // sign and the trailing zeros, which the data decides: positions in layout 31 had one
-  // mispredicted branch each here (callgrind).
-  *out = '-';
-  out += n < 0 ? 1 : 0;
-  const std::uint64_t whole = magnitude / 1000;
-  if (whole < WholeTexts.size()) {
-    const TShortText& text = WholeTexts[whole];
-    std::memcpy(out, text.Text.data(), text.Text.size());
-    out += text.Length;
-  } else {
-    // 20 digits at most: to_chars cannot run out of room.
-    out = std::to_chars(out, out + 20, whole).ptr;
-  }
-  const TShortText& decimals = DecimalTexts[magnitude % 1000];
-  if (decimalSeparator.size() == 1) {
-    *out = decimalSeparator[0];
-    out += decimals.Length != 0 ? 1 : 0;
-  } else if (decimals.Length != 0) {
-    std::memcpy(out, decimalSeparator.data(), decimalSeparator.size());
-    out += decimalSeparator.size();
-  }
-  std::memcpy(out, decimals.Text.data(), decimals.Text.size());
-  return out + decimals.Length;
 }
 
 // The text of a value that RoundToThousandths gives: n / 1000 for a whole n below 10^15, rounded
@@ -210,23 +174,67 @@ std::optional<std::int64_t> ShortDigitsValue(std::string_view field) {
   return value;
 }
 
-// The whole number of thousandths that the extended-precision steps give for fields of digits
-// alone, in integer arithmetic: 30 times fewer instructions a position (callgrind). The exact
-// thousandths of the minutes, 1000 M / 600 or 1000 M / 60, are whole or a third or two thirds
-// off, never near the half where the rounding turns; below 10^6 degrees the steps err by less
-// than 10^-6 thousandths, so their rounding to nearest is that of the exact value, which
-// (x + 1) / 3 takes for x / 3. Tests compare it with the checked steps.
 std::optional<std::int64_t> DigitFieldsThousandths(std::string_view degreesField,
                                                    std::string_view minutesField,
                                                    TMinutesUnit unit) {
   const std::optional<std::int64_t> minutes = ShortDigitsValue(minutesField);
   const std::optional<std::int64_t> degrees = ShortDigitsValue(degreesField);
   if (!minutes || !degrees) return std::nullopt;
-  const std::int64_t thirds = *minutes * (unit == TMinutesUnit::TenthsOfMinutes ? 5 : 50);
-  return *degrees * 1000 + (thirds + 1) / 3;
+  return DigitPositionThousandths(static_cast<std::uint32_t>(*degrees),
+                                  static_cast<std::uint32_t>(*minutes), unit);
 }
 
 }  // namespace
+
+char* PutThousandths(char* out, std::int64_t n, std::string_view decimalSeparator) {
+  if (n == 0) {
+    *out = '0';
+    return out + 1;
+  }
+  const std::uint64_t magnitude =
+      n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  // Whole words copied from tables and lengths added, instead of digit loops and branches on the
+  // sign and the trailing zeros, which the data decides: positions in layout 31 had one
+  // mispredicted branch each here (callgrind).
+  *out = '-';
+  out += n < 0 ? 1 : 0;
+  const std::uint64_t whole = magnitude / 1000;
+  if (whole < WholeTexts.size()) {
+    const TShortText& text = WholeTexts[whole];
+    std::memcpy(out, text.Text.data(), text.Text.size());
+    out += text.Length;
+  } else {
+    // 20 digits at most: to_chars cannot run out of room.
+    out = std::to_chars(out, out + 20, whole).ptr;
+  }
+  const TShortText& decimals = DecimalTexts[magnitude % 1000];
+  if (decimalSeparator.size() == 1) {
+    *out = decimalSeparator[0];
+    out += decimals.Length != 0 ? 1 : 0;
+  } else if (decimals.Length != 0) {
+    std::memcpy(out, decimalSeparator.data(), decimalSeparator.size());
+    out += decimalSeparator.size();
+  }
+  std::memcpy(out, decimals.Text.data(), decimals.Text.size());
+  return out + decimals.Length;
+}
+
+// The exact thousandths of the minutes, 1000 M / 600 or 1000 M / 60, are whole or a third or two
+// thirds off, never near the half where the rounding turns; below 10^6 degrees the steps err by
+// less than 10^-6 thousandths, so their rounding to nearest is that of the exact value, which
+// (x + 1) / 3 takes for x / 3: 30 times fewer instructions a position (callgrind). Tests compare
+// it with the checked steps.
+std::int64_t DigitPositionThousandths(std::uint32_t degrees, std::uint32_t minutes,
+                                      TMinutesUnit unit) {
+  const std::int64_t thirds =
+      std::int64_t{minutes} * (unit == TMinutesUnit::TenthsOfMinutes ? 5 : 50);
+  return std::int64_t{degrees} * 1000 + (thirds + 1) / 3;
+}
+
+bool IsNegativeHemisphere(std::string_view field, char negativeLetter) {
+  const char lowerLetter = static_cast<char>(negativeLetter - 'A' + 'a');
+  return field.size() == 1 && (field[0] == negativeLetter || field[0] == lowerLetter);
+}
 
 double DecimalDegrees(long double degrees, long double minutes, TMinutesUnit unit) {
   TCheckedArithmetic checked;
@@ -311,9 +319,7 @@ std::string NumberText(double value, std::string_view decimalSeparator) {
 char* PutPositionText(char* out, std::string_view degreesField, std::string_view minutesField,
                       TMinutesUnit unit, std::string_view hemisphereField, char negativeLetter,
                       std::string_view decimalSeparator) {
-  const char lowerLetter = static_cast<char>(negativeLetter - 'A' + 'a');
-  const bool negative = hemisphereField.size() == 1 &&
-                        (hemisphereField[0] == negativeLetter || hemisphereField[0] == lowerLetter);
+  const bool negative = IsNegativeHemisphere(hemisphereField, negativeLetter);
   if (const auto n = DigitFieldsThousandths(degreesField, minutesField, unit)) {
     return PutThousandths(out, negative ? -*n : *n, decimalSeparator);
   }

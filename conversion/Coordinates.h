@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,19 @@ std::string NumberText(double value, std::string_view decimalSeparator);
 // field parsed with ParseReal, DecimalDegrees, RoundToThousandths, multiplied by -1 when the
 // hemisphere field holds the negative letter (an upper-case letter: "W", "S") in either case, then
 // NumberText. Raises TConversionError when a field is not a number.
+// The whole number of thousandths of the position of digit fields `degrees` and `minutes`, both
+// below 10^6: what the extended-precision steps of PositionText give, in integer arithmetic.
+std::int64_t DigitPositionThousandths(std::uint32_t degrees, std::uint32_t minutes,
+                                      TMinutesUnit unit);
+
+// n / 1000 as PositionText writes it: "0" for 0, otherwise the sign, the whole part, and the
+// thousandths without their trailing zeros after the separator. `out` has room for
+// MaxPositionTextSize bytes; returns the end, and may write up to 4 bytes past it.
+char* PutThousandths(char* out, std::int64_t n, std::string_view decimalSeparator);
+
+// True when a hemisphere field holds the negative letter (upper case: "W", "S") in either case.
+bool IsNegativeHemisphere(std::string_view field, char negativeLetter);
+
 // The most that PutPositionText writes: NumberText's longest text, -1.23456789012345E-308, with
 // room to spare.
 inline std::size_t MaxPositionTextSize(std::string_view decimalSeparator) {

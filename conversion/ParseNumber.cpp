@@ -1,5 +1,6 @@
 #include "ParseNumber.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -61,6 +62,35 @@ long double ExactPowerOfTen(int exponent) {
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> BlankDigitsValue(std::uint64_t lastEight, std::size_t width) {
+  static_assert(std::endian::native == std::endian::little, "the field's bytes end the word");
+  constexpr std::uint64_t Ones = 0x0101010101010101;
+  constexpr std::uint64_t HighBits = Ones * 0x80;
+  // 0x80 in each byte of x that is 0: exact, as no addition carries from one byte to the next.
+  const auto zeroBytes = [](std::uint64_t x) {
+    return ~(((x & (Ones * 0x7F)) + Ones * 0x7F) | x) & HighBits;
+  };
+  // The field is the word's top `width` bytes; those below it stand for leading zeros.
+  const std::uint64_t field = width >= 8 ? HighBits : HighBits << (8 * (8 - width));
+  const std::uint64_t blanks = zeroBytes(lastEight ^ (Ones * ' ')) & field;
+  // A digit has the high half 3 and a low half that adding 6 does not carry out of.
+  const std::uint64_t overNine = (((lastEight & (Ones * 0x0F)) + Ones * 0x06) & (Ones * 0x10)) << 3;
+  const std::uint64_t digits =
+      zeroBytes((lastEight & (Ones * 0xF0)) ^ (Ones * 0x30)) & ~overNine & field;
+  // Every byte a blank or a digit, a digit at all, and the blanks below the lowest digit: the
+  // first characters are the lowest bytes.
+  const bool valid = (blanks | digits) == field && digits != 0 && blanks < (digits & (0 - digits));
+  if (!valid) return std::nullopt;
+  // The digits' values with the most significant in the lowest byte, combined in pairs, fours and
+  // eights by multiplication.
+  std::uint64_t value = lastEight & (Ones * 0x0F) & ((digits >> 7) * 0xFF);
+  value = value * 10 + (value >> 8);
+  value = (((value & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+           (((value >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+          32;
+  return static_cast<std::uint32_t>(value);
+}
 
 std::optional<std::int32_t> TryParseInteger(std::string_view text) {
   std::size_t at = SkipBlanks(text, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -10,6 +11,13 @@ namespace sondrix {
 // "0X" prefixes) fitting 32 bits, and nothing after. Raises TConversionError otherwise.
 std::int32_t ParseInteger(std::string_view text);
 std::optional<std::int32_t> TryParseInteger(std::string_view text);
+
+// The value of a field of `width` bytes (1 to 8) that holds blanks and then at least one decimal
+// digit, and nothing else, as ParseInteger and ParseReal read it; nothing for any other field.
+// `lastEight` is the 8 bytes that end with the field, as they lie in memory. Branch-free: the
+// leading blanks of the count and position fields vary from record to record, and the loops over
+// them were branches the processor mispredicted.
+std::optional<std::uint32_t> BlankDigitsValue(std::uint64_t lastEight, std::size_t width);
 
 // Blanks, sign, digits, the decimal separator and digits, an exponent, blanks. Computed in the
 // 64-bit-significand extended format, correctly rounded. Raises TConversionError otherwise,

@@ -1,10 +1,12 @@
 // ParseInteger over arbitrary texts, against the C library's reading of the same digits once the
-// text has been matched to the integer grammar by hand.
+// text has been matched to the integer grammar by hand; and the branch-free reading of fields of
+// blanks and digits against both.
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +76,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(sondrix::ParseInteger(text) == expected, "ParseInteger returns the value");
   } catch (const sondrix::TConversionError&) {
     Check(!expected, "ParseInteger raises only for a text that is no integer");
+  }
+  // Fields of up to 8 bytes also take the branch-free reading of blanks and digits, which gives
+  // the same value for such a field and nothing for any other; the bytes before the field come
+  // from the end of the input.
+  if (size >= 1 && size <= 8) {
+    std::string eight(8 - size, '9');
+    eight += text;
+    std::uint64_t lastEight = 0;
+    std::memcpy(&lastEight, eight.data(), sizeof lastEight);
+    const std::optional<std::uint32_t> digits = sondrix::BlankDigitsValue(lastEight, size);
+    const std::size_t first = text.find_first_not_of(' ');
+    const bool blanksThenDigits =
+        first != std::string_view::npos &&
+        text.find_first_not_of("0123456789", first) == std::string_view::npos;
+    Check(digits.has_value() == blanksThenDigits, "BlankDigitsValue takes blanks and digits alone",
+          Printable(text));
+    Check(!digits || (expected && std::int64_t{*expected} == std::int64_t{*digits}),
+          "BlankDigitsValue agrees with the reference", Printable(text));
   }
   return 0;
 }

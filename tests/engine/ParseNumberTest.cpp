@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ConversionError.h"
 #include "ParseNumber.h"
@@ -121,6 +125,55 @@ TEST(ParseReal, RoundsLongDigitStringsCorrectly) {
   EXPECT_EQ(ParseReal("0.10000000000000000000000000000", "."), 0.1L);
   EXPECT_EQ(ParseReal("30.5", "."), 30.5L);
   EXPECT_TRUE(std::signbit(ParseReal("-0", ".")));
+}
+
+// The 8 bytes that end with `field`, the bytes before it taken from `before`.
+std::uint64_t LastEight(std::string_view field, std::string_view before) {
+  std::string bytes = std::string(before) + std::string(field);
+  bytes = bytes.substr(bytes.size() - 8);
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes.data(), sizeof word);
+  return word;
+}
+
+// The branch-free reading of blank-and-digit fields gives what ParseInteger gives for every such
+// field and nothing for any other: every text of up to three bytes over an alphabet of the
+// characters around digits and blanks, at every width up to eight, whatever lies before the field.
+TEST(BlankDigitsValue, EqualsParseIntegerForBlanksAndDigitsAlone) {
+  const std::string alphabet = {' ', '0', '1',    '5',    '9',    '/',    ':',
+                                '+', '-', 'x',    '$',    '.',    '\t',   '\0',
+                                'A', 'p', '\x80', '\xB0', '\xF9', '\x10', '\xD0'};
+  std::vector<std::string> texts;
+  for (const char a : alphabet) {
+    texts.emplace_back(1, a);
+    for (const char b : alphabet) {
+      texts.push_back(std::string{a, b});
+      for (const char c : alphabet)
+        texts.push_back(std::string{a, b, c});
+    }
+  }
+  for (const char* wide : {"12345678", "99999999", "00000000", "       7", "      70", " 1234567",
+                           "1234 567", "       ", "        ", "-1234567", "0x123456", "  12  34"}) {
+    texts.emplace_back(wide);
+  }
+  int mismatches = 0;
+  for (const std::string_view before :
+       {"        ", "99999999", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"}) {
+    for (const std::string& text : texts) {
+      const bool blanksThenDigits =
+          text.find_first_not_of(' ') != std::string::npos &&
+          text.find_first_not_of("0123456789", text.find_first_not_of(' ')) == std::string::npos;
+      // -1 for nothing.
+      const std::optional<std::int32_t> parsed = TryParseInteger(text);
+      const std::int64_t expected = blanksThenDigits ? parsed.value_or(-1) : -1;
+      const std::optional<std::uint32_t> read =
+          BlankDigitsValue(LastEight(text, before), text.size());
+      const std::int64_t value = read ? std::int64_t{*read} : -1;
+      if (value != expected && ++mismatches <= 10)
+        ADD_FAILURE() << "'" << text << "': " << value << ", expected " << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
