@@ -232,8 +232,10 @@ std::int64_t DigitPositionThousandths(std::uint32_t degrees, std::uint32_t minut
 }
 
 bool IsNegativeHemisphere(std::string_view field, char negativeLetter) {
-  const char lowerLetter = static_cast<char>(negativeLetter - 'A' + 'a');
-  return field.size() == 1 && (field[0] == negativeLetter || field[0] == lowerLetter);
+  // One comparison of the letter with the case bit cleared, without the branches of || and &&:
+  // the hemispheres of a source change from station to station.
+  const char letter = field.size() == 1 ? field[0] : '\0';
+  return (letter & ~0x20) == negativeLetter;
 }
 
 double DecimalDegrees(long double degrees, long double minutes, TMinutesUnit unit) {

@@ -53,8 +53,16 @@ void TPieceWriter::PutPosition(std::string_view line, const TPositionFields& fie
   const std::optional<std::uint32_t> minuteDigits = BlankDigitsField(line, fields.Minutes);
   if (degreeDigits && minuteDigits && *degreeDigits < DigitLimit && *minuteDigits < DigitLimit) {
     const std::int64_t n = DigitPositionThousandths(*degreeDigits, *minuteDigits, fields.Unit);
-    const bool negative = IsNegativeHemisphere(fields.Hemisphere.Text(line), fields.NegativeLetter);
-    End = PutThousandths(End, negative ? -n : n, decimalSeparator);
+    // The hemisphere letter, 0 when the line ends before it, and the sign applied without
+    // branches: hemispheres change from station to station, and a station record may end before
+    // its letter.
+    assert(fields.Hemisphere.Width == 1 && fields.Hemisphere.StartColumn >= 1);
+    const auto column = static_cast<std::size_t>(fields.Hemisphere.StartColumn - 1);
+    const char letter = static_cast<char>(line[std::min(column, line.size() - 1)] &
+                                          -static_cast<int>(column < line.size()));
+    const std::int64_t negative =
+        IsNegativeHemisphere(std::string_view(&letter, 1), fields.NegativeLetter) ? 1 : 0;
+    End = PutThousandths(End, (n ^ -negative) + negative, decimalSeparator);
     return;
   }
   const std::string_view degrees = fields.Degrees.Text(line);

@@ -137,6 +137,9 @@ TEST_F(Layout31Test, StationRecordFields) {
       {"station record ending after its minute",
        full.substr(0, 44),
        {"045-01", "B", "07/15/1987", "13:40", "34.212", "44.508", ""}},
+      {"station record ending before its west letter",
+       with(32, "W").substr(0, 31),
+       {"045-01", "B", "//", ":", "34.212", "44.508", ""}},
       {"columns after 58 ignored", full + "XYZ", ExampleStationCells},
       {"later cruise fields have no effect", with(9, "9999"), ExampleStationCells},
   };
