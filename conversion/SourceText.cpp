@@ -37,55 +37,13 @@ struct TLineEnd {
   std::size_t FirstCr;  // the first CR in [from, TextEnd), or TextEnd when there is none
 };
 
-// The first LF in [from, limit) and the first CR before it, both `limit` when missing. Reads up
-// to 15 bytes past `limit`, which the buffer's padding holds; they are never looked at.
-struct TLineScan {
-  std::size_t LineFeed;
-  std::size_t FirstCr;
-};
-TLineScan ScanLine(const char* data, std::size_t from, std::size_t limit) {
-  std::size_t firstCr = limit;
-#if defined(__SSE2__)
-  // LF and CR in one pass, 16 bytes a step, instead of one memchr call for each: ReadAllLines
-  // 1.8 -> 2.2 GB/s (layout 31) and 4.0 -> 5.0 GB/s (layout 511), medians of 3.
-  const __m128i lineFeeds = _mm_set1_epi8(LineFeed);
-  const __m128i carriageReturns = _mm_set1_epi8(CarriageReturn);
-  for (std::size_t at = from; at < limit; at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    const __m128i lineFeedBytes = _mm_cmpeq_epi8(bytes, lineFeeds);
-    // Most steps of a long line hold neither: one test of both, and the bytes past `limit` masked
-    // only when one is found; layout 511 191 -> 187 million instructions, layout 31 the same.
-    auto endBits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(lineFeedBytes, _mm_cmpeq_epi8(bytes, carriageReturns))));
-    if (endBits == 0) continue;
-    if (limit - at < 16) {
-      endBits &= (1u << (limit - at)) - 1;
-      if (endBits == 0) break;
-    }
-    const unsigned lfBits = static_cast<unsigned>(_mm_movemask_epi8(lineFeedBytes)) & endBits;
-    // A CR after the LF may be taken: the caller keeps only one before it.
-    const unsigned crBits = endBits & ~lfBits;
-    if (crBits != 0 && firstCr == limit)
-      firstCr = at + static_cast<std::size_t>(std::countr_zero(crBits));
-    if (lfBits != 0) return {at + static_cast<std::size_t>(std::countr_zero(lfBits)), firstCr};
-  }
-  return {limit, firstCr};
-#else
-  const char* start = data + from;
-  const auto* lf = static_cast<const char*>(std::memchr(start, LineFeed, limit - from));
-  const std::size_t end = lf != nullptr ? from + static_cast<std::size_t>(lf - start) : limit;
-  if (const auto* cr = static_cast<const char*>(std::memchr(start, CarriageReturn, end - from)))
-    firstCr = from + static_cast<std::size_t>(cr - start);
-  return {end, firstCr};
-#endif
-}
-
-// `endMark` is where the first Ctrl-Z at or after `from` stands; `to` when there is none.
-TLineEnd FindLineEnd(const char* data, std::size_t from, std::size_t to, std::size_t endMark) {
+// Where the line ends, from the scan of [from, min(to, endMark)): `endMark` is where the first
+// Ctrl-Z at or after `from` stands, `to` when there is none.
+TLineEnd FindLineEnd(std::size_t lineFeed, std::size_t firstCrFound, std::size_t to,
+                     std::size_t endMark) {
   const std::size_t limit = std::min(to, endMark);
-  const TLineScan scan = ScanLine(data, from, limit);
-  const std::size_t firstCr = std::min(scan.FirstCr, scan.LineFeed);
-  if (scan.LineFeed < limit) return {scan.LineFeed, true, false, firstCr};
+  const std::size_t firstCr = std::min(firstCrFound, lineFeed);
+  if (lineFeed < limit) return {lineFeed, true, false, firstCr};
   if (endMark < to) return {endMark, true, true, firstCr};
   return {to, false, false, firstCr};
 }
@@ -164,7 +122,7 @@ std::string_view TSourceText::ReadLine() {
   return NextLine<true>(std::string_view::npos);
 }
 
-std::string_view TSourceText::ReadLineStart(std::size_t most) {
+std::string_view TSourceText::NextLineText(std::size_t most) {
   return NextLine<true>(most);
 }
 
@@ -180,7 +138,8 @@ std::string_view TSourceText::NextLine(std::size_t most) {
     return {};
   }
   for (;;) {
-    const TLineEnd end = FindLineEnd(Buffer.data(), Begin, End, EndMarkAt);
+    const TLineScan scan = ScanLine(Buffer.data(), Begin, std::min(End, EndMarkAt));
+    const TLineEnd end = FindLineEnd(scan.LineFeed, scan.FirstCr, End, EndMarkAt);
     char* text = Buffer.data() + Begin;
     const std::size_t length = end.TextEnd - Begin;
     const std::size_t firstCr = end.FirstCr - Begin;
