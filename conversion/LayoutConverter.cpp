@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cstring>
 #include <initializer_list>
-#include <optional>
 #include <utility>
 
 #include "ConversionError.h"
@@ -23,12 +22,12 @@ void ThrowWrongTypeCode(std::string_view line, const TRecordField& field, std::s
 namespace {
 
 // BlankDigitsValue of the field, when the line holds all of it and the 8 bytes that end with it;
-// nothing otherwise.
-std::optional<std::uint32_t> BlankDigitsField(std::string_view line, const TRecordField& field) {
+// NotBlankDigits otherwise.
+std::uint32_t BlankDigitsField(std::string_view line, const TRecordField& field) {
   const std::int64_t end = std::int64_t{field.StartColumn} - 1 + field.Width;
   if (field.StartColumn < 1 || field.Width < 1 || field.Width > 8 || end < 8 ||
       end > static_cast<std::int64_t>(line.size())) {
-    return std::nullopt;
+    return NotBlankDigits;
   }
   std::uint64_t lastEight;
   std::memcpy(&lastEight, line.data() + (end - 8), sizeof lastEight);
@@ -39,7 +38,8 @@ std::optional<std::uint32_t> BlankDigitsField(std::string_view line, const TReco
 
 std::int32_t IntegerField(std::string_view line, const TRecordField& field) {
   // Fields of eight digits at most: below 2^31.
-  if (const auto value = BlankDigitsField(line, field)) return static_cast<std::int32_t>(*value);
+  if (const std::uint32_t value = BlankDigitsField(line, field); value != NotBlankDigits)
+    return static_cast<std::int32_t>(value);
   const std::string_view text = field.Text(line);
   if (const auto value = TryParseInteger(text)) return *value;
   throw TFieldError(TFieldFault::NotAnInteger, field.Name, field.StartColumn, field.Width, text);
@@ -49,10 +49,11 @@ void TPieceWriter::PutPosition(std::string_view line, const TPositionFields& fie
                                std::string_view decimalSeparator) {
   // Digit fields, as in nearly every station record, straight to the thousandths.
   constexpr std::uint32_t DigitLimit = 1'000'000;
-  const std::optional<std::uint32_t> degreeDigits = BlankDigitsField(line, fields.Degrees);
-  const std::optional<std::uint32_t> minuteDigits = BlankDigitsField(line, fields.Minutes);
-  if (degreeDigits && minuteDigits && *degreeDigits < DigitLimit && *minuteDigits < DigitLimit) {
-    const std::int64_t n = DigitPositionThousandths(*degreeDigits, *minuteDigits, fields.Unit);
+  const std::uint32_t degreeDigits = BlankDigitsField(line, fields.Degrees);
+  const std::uint32_t minuteDigits = BlankDigitsField(line, fields.Minutes);
+  // NotBlankDigits is above the limit too.
+  if (degreeDigits < DigitLimit && minuteDigits < DigitLimit) {
+    const std::int64_t n = DigitPositionThousandths(degreeDigits, minuteDigits, fields.Unit);
     // The hemisphere letter, 0 when the line ends before it, and the sign applied without
     // branches: hemispheres change from station to station, and a station record may end before
     // its letter.

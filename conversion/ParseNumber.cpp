@@ -63,7 +63,7 @@ long double ExactPowerOfTen(int exponent) {
 
 }  // namespace
 
-std::optional<std::uint32_t> BlankDigitsValue(std::uint64_t lastEight, std::size_t width) {
+std::uint32_t BlankDigitsValue(std::uint64_t lastEight, std::size_t width) {
   static_assert(std::endian::native == std::endian::little, "the field's bytes end the word");
   constexpr std::uint64_t Ones = 0x0101010101010101;
   constexpr std::uint64_t HighBits = Ones * 0x80;
@@ -81,7 +81,7 @@ std::optional<std::uint32_t> BlankDigitsValue(std::uint64_t lastEight, std::size
   // Every byte a blank or a digit, a digit at all, and the blanks below the lowest digit: the
   // first characters are the lowest bytes.
   const bool valid = (blanks | digits) == field && digits != 0 && blanks < (digits & (0 - digits));
-  if (!valid) return std::nullopt;
+  if (!valid) return NotBlankDigits;
   // The digits' values with the most significant in the lowest byte, combined in pairs, fours and
   // eights by multiplication.
   std::uint64_t value = lastEight & (Ones * 0x0F) & ((digits >> 7) * 0xFF);

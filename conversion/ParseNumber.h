@@ -12,12 +12,17 @@ namespace sondrix {
 std::int32_t ParseInteger(std::string_view text);
 std::optional<std::int32_t> TryParseInteger(std::string_view text);
 
+// Not a field of blanks and digits: no value such a field has.
+inline constexpr std::uint32_t NotBlankDigits = 0xFFFFFFFF;
+
 // The value of a field of `width` bytes (1 to 8) that holds blanks and then at least one decimal
-// digit, and nothing else, as ParseInteger and ParseReal read it; nothing for any other field.
+// digit, and nothing else, as ParseInteger and ParseReal read it; NotBlankDigits for any other
+// field. A plain number, not an optional, which the compiler returned through memory at a cost
+// of a tenth of layout 31's time (perf: a store-forwarding stall).
 // `lastEight` is the 8 bytes that end with the field, as they lie in memory. Branch-free: the
 // leading blanks of the count and position fields vary from record to record, and the loops over
 // them were branches the processor mispredicted.
-std::optional<std::uint32_t> BlankDigitsValue(std::uint64_t lastEight, std::size_t width);
+std::uint32_t BlankDigitsValue(std::uint64_t lastEight, std::size_t width);
 
 // Blanks, sign, digits, the decimal separator and digits, an exponent, blanks. Computed in the
 // 64-bit-significand extended format, correctly rounded. Raises TConversionError otherwise,

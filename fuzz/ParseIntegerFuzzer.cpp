@@ -85,14 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     eight += text;
     std::uint64_t lastEight = 0;
     std::memcpy(&lastEight, eight.data(), sizeof lastEight);
-    const std::optional<std::uint32_t> digits = sondrix::BlankDigitsValue(lastEight, size);
+    const std::uint32_t digits = sondrix::BlankDigitsValue(lastEight, size);
     const std::size_t first = text.find_first_not_of(' ');
     const bool blanksThenDigits =
         first != std::string_view::npos &&
         text.find_first_not_of("0123456789", first) == std::string_view::npos;
-    Check(digits.has_value() == blanksThenDigits, "BlankDigitsValue takes blanks and digits alone",
-          Printable(text));
-    Check(!digits || (expected && std::int64_t{*expected} == std::int64_t{*digits}),
+    Check((digits != sondrix::NotBlankDigits) == blanksThenDigits,
+          "BlankDigitsValue takes blanks and digits alone", Printable(text));
+    Check(digits == sondrix::NotBlankDigits ||
+              (expected && std::int64_t{*expected} == std::int64_t{digits}),
           "BlankDigitsValue agrees with the reference", Printable(text));
   }
   return 0;

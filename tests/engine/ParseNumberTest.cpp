@@ -166,9 +166,8 @@ TEST(BlankDigitsValue, EqualsParseIntegerForBlanksAndDigitsAlone) {
       // -1 for nothing.
       const std::optional<std::int32_t> parsed = TryParseInteger(text);
       const std::int64_t expected = blanksThenDigits ? parsed.value_or(-1) : -1;
-      const std::optional<std::uint32_t> read =
-          BlankDigitsValue(LastEight(text, before), text.size());
-      const std::int64_t value = read ? std::int64_t{*read} : -1;
+      const std::uint32_t read = BlankDigitsValue(LastEight(text, before), text.size());
+      const std::int64_t value = read != NotBlankDigits ? std::int64_t{read} : -1;
       if (value != expected && ++mismatches <= 10)
         ADD_FAILURE() << "'" << text << "': " << value << ", expected " << expected;
     }
