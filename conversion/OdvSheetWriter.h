@@ -54,7 +54,14 @@ class TOdvSheetWriter {
   void WriteRow(std::string_view rowStart, std::string_view line) {
     char* const start = RowSpace(rowStart.size() + TCells::MaxDataPartSize + 2);
     char* out = start;
-    std::memcpy(out, rowStart.data(), rowStart.size());
+    // Row starts are some 40 to 64 bytes: two overlapping copies of 32 inline, the way the library
+    // copies such sizes, without its call for each row.
+    if (rowStart.size() >= 32 && rowStart.size() <= 64) {
+      std::memcpy(out, rowStart.data(), 32);
+      std::memcpy(out + rowStart.size() - 32, rowStart.data() + rowStart.size() - 32, 32);
+    } else {
+      std::memcpy(out, rowStart.data(), rowStart.size());
+    }
     out += rowStart.size();
     out = TCells::Put(line, out);
     *out++ = '\r';
