@@ -21,7 +21,8 @@ namespace sondrix {
 // Close.
 class TOdvSheetWriter {
  public:
-  static constexpr std::size_t DefaultBlockSize = std::size_t{1} << 20;
+  // With the source's buffer, small enough for the second-level cache (see TSourceText).
+  static constexpr std::size_t DefaultBlockSize = std::size_t{512} << 10;
   // Smaller blocks are written without the writer's thread: handing over a block of a few bytes
   // costs far more than writing it (the tests' 1-byte blocks took 50 times as long).
   static constexpr std::size_t SmallestBlockForThread = 4096;

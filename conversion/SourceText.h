@@ -20,10 +20,12 @@ namespace sondrix {
 
 // Reads a source file line by line: a line ends at LF or CR LF, a CR not followed by LF is
 // dropped, a Ctrl-Z ends the file, every other byte (NUL, high bytes) is kept, and a line has
-// no length limit. Reads through one large buffer, strictly forward.
+// no length limit. Reads through one buffer, strictly forward.
 class TSourceText {
  public:
-  static constexpr std::size_t DefaultBufferSize = std::size_t{1} << 20;
+  // Small enough that the buffer and the writer's blocks stay in the second-level cache: 64 KiB
+  // and blocks of 512 KiB ran 6 to 14 % faster in memory than 1 MiB each (medians of 7).
+  static constexpr std::size_t DefaultBufferSize = std::size_t{64} << 10;
 
   explicit TSourceText(TFileSystem& files, std::size_t bufferSize = DefaultBufferSize);
   TSourceText(const TSourceText&) = delete;
