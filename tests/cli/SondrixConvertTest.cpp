@@ -861,7 +861,7 @@ TEST_F(SondrixConvert, FullDeviceIsAnIoFailure) {
 }
 
 // A file system of 64 KiB, mounted in a mount namespace of the process's own (which needs root,
-// as CI has), fills up inside the walk when the first 1 MiB block of a 3 MiB target goes out, or
+// as CI has), fills up inside the walk when the first 512 KiB block of a 3 MiB target goes out, or
 // at the last write of a 160 KB target.
 TEST_F(SondrixConvert, FullFileSystemIsAnIoFailureAndLeavesNoTarget) {
   if (std::system("unshare -m true >/dev/null 2>&1") != 0) {
