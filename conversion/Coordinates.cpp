@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string>
 #include <system_error>
 
@@ -158,32 +157,6 @@ bool ChecksCannotFail(long double degrees, long double minutes) {
   return std::fabs(degrees) <= Small && std::fabs(minutes) <= Small;
 }
 
-// A field of blanks and then one to six digits, as the position fields of nearly every station
-// record are: its value. Anything else is left to ParseReal.
-std::optional<std::int64_t> ShortDigitsValue(std::string_view field) {
-  std::size_t at = 0;
-  while (at < field.size() && field[at] == ' ')
-    ++at;
-  if (at == field.size() || field.size() - at > 6) return std::nullopt;
-  std::int64_t value = 0;
-  for (; at < field.size(); ++at) {
-    const char c = field[at];
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-std::optional<std::int64_t> DigitFieldsThousandths(std::string_view degreesField,
-                                                   std::string_view minutesField,
-                                                   TMinutesUnit unit) {
-  const std::optional<std::int64_t> minutes = ShortDigitsValue(minutesField);
-  const std::optional<std::int64_t> degrees = ShortDigitsValue(degreesField);
-  if (!minutes || !degrees) return std::nullopt;
-  return DigitPositionThousandths(static_cast<std::uint32_t>(*degrees),
-                                  static_cast<std::uint32_t>(*minutes), unit);
-}
-
 }  // namespace
 
 char* PutThousandths(char* out, std::int64_t n, std::string_view decimalSeparator) {
@@ -322,9 +295,6 @@ char* PutPositionText(char* out, std::string_view degreesField, std::string_view
                       TMinutesUnit unit, std::string_view hemisphereField, char negativeLetter,
                       std::string_view decimalSeparator) {
   const bool negative = IsNegativeHemisphere(hemisphereField, negativeLetter);
-  if (const auto n = DigitFieldsThousandths(degreesField, minutesField, unit)) {
-    return PutThousandths(out, negative ? -*n : *n, decimalSeparator);
-  }
   const long double minutes = ParseReal(minutesField, decimalSeparator);
   const long double degrees = ParseReal(degreesField, decimalSeparator);
   // The same steps without the checks when these could only pass, in the rounding the checks

@@ -23,10 +23,6 @@ double RoundToThousandths(double value);
 // exponent form, 1E15 or -1,5E-5, which no coordinate reaches.
 std::string NumberText(double value, std::string_view decimalSeparator);
 
-// A station record's position as both layouts write it: the minutes field, then the degrees
-// field parsed with ParseReal, DecimalDegrees, RoundToThousandths, multiplied by -1 when the
-// hemisphere field holds the negative letter (an upper-case letter: "W", "S") in either case, then
-// NumberText. Raises TConversionError when a field is not a number.
 // The whole number of thousandths of the position of digit fields `degrees` and `minutes`, both
 // below 10^6: what the extended-precision steps of PositionText give, in integer arithmetic.
 std::int64_t DigitPositionThousandths(std::uint32_t degrees, std::uint32_t minutes,
@@ -46,10 +42,16 @@ inline std::size_t MaxPositionTextSize(std::string_view decimalSeparator) {
   return 32 + decimalSeparator.size();
 }
 
-// PositionText written at `out`, which has room for MaxPositionTextSize bytes; returns the end.
+// PositionText (below) written at `out`, which has room for MaxPositionTextSize bytes; returns the
+// end.
 char* PutPositionText(char* out, std::string_view degreesField, std::string_view minutesField,
                       TMinutesUnit unit, std::string_view hemisphereField, char negativeLetter,
                       std::string_view decimalSeparator);
+
+// A station record's position as both layouts write it: the minutes field, then the degrees
+// field parsed with ParseReal, DecimalDegrees, RoundToThousandths, multiplied by -1 when the
+// hemisphere field holds the negative letter (an upper-case letter: "W", "S") in either case, then
+// NumberText. Raises TConversionError when a field is not a number.
 std::string PositionText(std::string_view degreesField, std::string_view minutesField,
                          TMinutesUnit unit, std::string_view hemisphereField, char negativeLetter,
                          std::string_view decimalSeparator);

@@ -1,9 +1,9 @@
 // A run allocates two write blocks of 512 KiB (and a 64 KiB read buffer, which the sanitizer's
 // own allocator reuses). Under the address sanitizer each block is a fresh mapping, and faulting
 // its pages in took three quarters of a fuzzing run's time. These replacements keep a few freed
-// blocks of 512 KiB and more for the next run. A kept block is
-// poisoned until it is handed out again, so a use after free is still reported. Every
-// unaligned form is replaced, so all of them pair with the same free().
+// blocks of 512 KiB and more for the next run. A kept block is poisoned until it is handed out
+// again, so a use after free is still reported. Every unaligned form is replaced, so all of them
+// pair with the same free().
 
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/asan_interface.h>

@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!expected, "ParseInteger raises only for a text that is no integer");
   }
   // Fields of up to 8 bytes also take the branch-free reading of blanks and digits, which gives
-  // the same value for such a field and nothing for any other; the bytes before the field come
-  // from the end of the input.
+  // the same value for such a field and nothing for any other; the bytes before the field are
+  // digits, which must not count.
   if (size >= 1 && size <= 8) {
     std::string eight(8 - size, '9');
     eight += text;

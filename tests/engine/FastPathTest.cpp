@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cfenv>
@@ -339,46 +340,75 @@ TEST(UncheckedPositions, PositionTextEqualsTheCheckedSteps) {
   EXPECT_EQ(mismatches, 0);
 }
 
-// Fields of blanks and digits alone take integer arithmetic in place of the extended-precision
-// steps. The two agree for every minutes value with degrees at the layouts' limits and beyond,
-// for every degrees value with the minutes around the turns of the thirds, and on samples up to
-// six digits, the most the integer path accepts; with leading blanks and either hemisphere.
+// Station records whose position fields hold blanks and digits alone take integer arithmetic in
+// place of the extended-precision steps. Through the station part's own path, the two agree for
+// every minutes value with degrees at the layouts' limits and beyond, for every degrees value with
+// the minutes around the turns of the thirds, and on samples up to six digits, the most that path
+// accepts; with leading blanks, either hemisphere, and a record that ends before its letter.
 TEST(UncheckedPositions, DigitFieldsEqualTheCheckedSteps) {
-  std::vector<std::pair<std::string, std::string>> pairs;  // degrees, minutes
+  std::vector<std::pair<int, int>> pairs;  // degrees, minutes
   for (const int degrees : {0, 1, 89, 90, 179, 180, 359, 999, 99999, 999999}) {
     for (int minutes = 0; minutes < 1000; ++minutes)
-      pairs.emplace_back(std::to_string(degrees), std::to_string(minutes));
+      pairs.emplace_back(degrees, minutes);
   }
   for (int degrees = 0; degrees < 1000; ++degrees) {
     for (const int minutes : {0, 1, 2, 3, 59, 60, 299, 300, 301, 598, 599, 600, 601, 999})
-      pairs.emplace_back(std::to_string(degrees), std::to_string(minutes));
+      pairs.emplace_back(degrees, minutes);
   }
   std::uint32_t seed = 12345;
   const auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
+    return static_cast<int>((seed >> 8) % 1000000);
   };
   for (int i = 0; i < 20000; ++i)
-    pairs.emplace_back(std::to_string(next() % 1000000), std::to_string(next() % 1000000));
-  pairs.emplace_back("  7", "  5");
-  pairs.emplace_back("007", "000005");
-  pairs.emplace_back("     0", "     0");
+    pairs.emplace_back(next(), next());
 
   int mismatches = 0;
   for (const TMinutesUnit unit : {TMinutesUnit::WholeMinutes, TMinutesUnit::TenthsOfMinutes}) {
+    // Degrees in columns 3-8 and minutes in 9-14, each blank-led, the letter in 15.
+    const TPositionFields fields{"longitude",
+                                 {"longitude degrees", 3, 6},
+                                 {"longitude minutes", 9, 6},
+                                 {"longitude hemisphere", 15, 1},
+                                 unit,
+                                 'W'};
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-      const auto& [degrees, minutes] = pairs[i];
-      const bool negative = i % 2 == 0;
-      const std::string text = PositionText(degrees, minutes, unit, negative ? "w" : "E", 'W', ",");
+      const std::string degrees = std::to_string(pairs[i].first);
+      const std::string minutes = std::to_string(pairs[i].second);
+      // West in either case, east, or no letter at all.
+      const std::string_view letter = std::array{"w", "W", "E", ""}[i % 4];
+      const bool negative = i % 4 < 2;
+      const std::string line = "31" + std::string(6 - degrees.size(), ' ') + degrees +
+                               std::string(6 - minutes.size(), ' ') + minutes + std::string(letter);
+      char room[64];
+      TPieceWriter text(room);
+      text.PutPosition(line, fields, ",");
       std::string expected = CheckedPositionText(degrees, minutes, unit, negative);
       if (const auto point = expected.find('.'); point != std::string::npos) expected[point] = ',';
-      if (text != expected && ++mismatches <= 10) {
-        ADD_FAILURE() << "degrees '" << degrees << "', minutes '" << minutes << "': " << text
-                      << ", expected " << expected;
-      }
+      if (text.Text() != expected && ++mismatches <= 10)
+        ADD_FAILURE() << "line '" << line << "': " << text.Text() << ", expected " << expected;
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+// The hemisphere letter of digit fields is read in its own column only: a record that ends
+// before that column has none, whatever its last byte is.
+TEST(UncheckedPositions, NoLetterPastTheRecordsEnd) {
+  constexpr TPositionFields Apart{"latitude",
+                                  {"latitude degrees", 3, 6},
+                                  {"latitude minutes", 9, 6},
+                                  {"latitude hemisphere", 16, 1},
+                                  TMinutesUnit::WholeMinutes,
+                                  'S'};
+  for (const auto& [line, expected] :
+       {std::pair{"31    44    30 S", "-44.5"}, std::pair{"31    44    30S", "44.5"},
+        std::pair{"31    44    30", "44.5"}}) {
+    char room[64];
+    TPieceWriter text(room);
+    text.PutPosition(line, Apart, ".");
+    EXPECT_EQ(text.Text(), expected) << "'" << line << "'";
+  }
 }
 
 // ReadLineStart is ReadLine cut short: the same lines, line numbers and end, at every buffer

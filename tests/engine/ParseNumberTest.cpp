@@ -138,7 +138,8 @@ std::uint64_t LastEight(std::string_view field, std::string_view before) {
 
 // The branch-free reading of blank-and-digit fields gives what ParseInteger gives for every such
 // field and nothing for any other: every text of up to three bytes over an alphabet of the
-// characters around digits and blanks, at every width up to eight, whatever lies before the field.
+// characters around digits and blanks, and some of seven and eight, at their own widths, whatever
+// lies before the field.
 TEST(BlankDigitsValue, EqualsParseIntegerForBlanksAndDigitsAlone) {
   const std::string alphabet = {' ', '0', '1',    '5',    '9',    '/',    ':',
                                 '+', '-', 'x',    '$',    '.',    '\t',   '\0',
