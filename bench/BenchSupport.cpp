@@ -26,6 +26,14 @@ std::size_t TMemoryFileSystem::Read(int fd, std::span<char> buffer) {
   return count;
 }
 
+std::size_t TMemoryFileSystem::ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) {
+  if (fd != SourceFd) throw std::logic_error("read from a descriptor that is not the source");
+  if (offset >= Source.size()) return 0;
+  const std::size_t count = std::min<std::size_t>(buffer.size(), Source.size() - offset);
+  std::memcpy(buffer.data(), Source.data() + offset, count);
+  return count;
+}
+
 void TMemoryFileSystem::Write(int fd, std::span<const char> bytes) {
   if (fd != TargetFd) throw std::logic_error("write to a descriptor that is not the target");
   Written += bytes.size();

@@ -25,6 +25,8 @@ class TMemoryFileSystem final : public TFileSystem {
   int OpenForReading(const std::string&) override;
   int OpenForWriting(const std::string&) override;
   std::size_t Read(int fd, std::span<char> buffer) override;
+  std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override;
+  bool ReadsAt(int) override { return true; }
   void Write(int fd, std::span<const char> bytes) override;
   void Close(int) override {}
   void RemoveOpenFile(const std::string&, int) override {}

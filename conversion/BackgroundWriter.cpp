@@ -1,27 +1,18 @@
 #include "BackgroundWriter.h"
 
-#include <csignal>
 #include <system_error>
 #include <utility>
 
-#include <pthread.h>
+#include "WorkerThread.h"
 
 namespace sondrix {
 
 TBackgroundWriter::TBackgroundWriter(TFileSystem& files, bool ownThread) : Files(files) {
   if (!ownThread) return;
-  // Signals stay with the thread that started the run: a stop request is its business, and a
-  // write must not end early because a signal happened to land here. The thread is born with
-  // every signal blocked, so none can reach it before it runs.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous);
   try {
-    Thread = std::thread([this] { Serve(); });
+    Thread = StartThreadWithoutSignals([this] { Serve(); });
   } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): then it writes at once
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 TBackgroundWriter::~TBackgroundWriter() {
@@ -34,10 +25,12 @@ TBackgroundWriter::~TBackgroundWriter() {
   Thread.join();
 }
 
-void TBackgroundWriter::Start(int fd, std::span<const char> bytes) {
+void TBackgroundWriter::Start(int fd, std::span<const char> bytes,
+                              std::span<const char> moreBytes) {
   if (!Thread.joinable()) {
     try {
-      Files.Write(fd, bytes);
+      if (!bytes.empty()) Files.Write(fd, bytes);
+      if (!moreBytes.empty()) Files.Write(fd, moreBytes);
     } catch (...) {
       const std::lock_guard lock(Mutex);
       Failure = std::current_exception();
@@ -48,6 +41,7 @@ void TBackgroundWriter::Start(int fd, std::span<const char> bytes) {
     const std::lock_guard lock(Mutex);
     Fd = fd;
     Bytes = bytes;
+    MoreBytes = moreBytes;
     Underway = true;
   }
   Changed.notify_all();
@@ -59,6 +53,11 @@ void TBackgroundWriter::Wait() {
   if (Failure) std::rethrow_exception(std::exchange(Failure, nullptr));
 }
 
+void TBackgroundWriter::WaitKeepingFailure() {
+  std::unique_lock lock(Mutex);
+  Changed.wait(lock, [this] { return !Underway; });
+}
+
 void TBackgroundWriter::Serve() {
   std::unique_lock lock(Mutex);
   for (;;) {
@@ -66,10 +65,12 @@ void TBackgroundWriter::Serve() {
     if (!Underway) return;
     const int fd = Fd;
     const std::span<const char> bytes = Bytes;
+    const std::span<const char> moreBytes = MoreBytes;
     lock.unlock();
     std::exception_ptr failure;
     try {
-      Files.Write(fd, bytes);
+      if (!bytes.empty()) Files.Write(fd, bytes);
+      if (!moreBytes.empty()) Files.Write(fd, moreBytes);
     } catch (...) {
       failure = std::current_exception();
     }

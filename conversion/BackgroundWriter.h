@@ -22,12 +22,14 @@ class TBackgroundWriter {
   // Lets the write under way finish and ends the thread; a failure of that write is dropped.
   ~TBackgroundWriter();
 
-  // Hands the bytes over to be written to `fd`; they must stay as they are until Wait returns.
-  // Wait first: one write at a time.
-  void Start(int fd, std::span<const char> bytes);
+  // Hands the bytes over to be written to `fd`, then `moreBytes`; they must stay as they are
+  // until Wait returns. Wait first: one write at a time.
+  void Start(int fd, std::span<const char> bytes, std::span<const char> moreBytes = {});
 
   // Returns once no write is under way; raises the failure of the last one, once.
   void Wait();
+  // Wait, keeping the failure for the next Wait.
+  void WaitKeepingFailure();
 
  private:
   void Serve();
@@ -37,6 +39,7 @@ class TBackgroundWriter {
   std::condition_variable Changed;
   int Fd = -1;
   std::span<const char> Bytes;
+  std::span<const char> MoreBytes;
   bool Underway = false;
   bool Quitting = false;
   std::exception_ptr Failure;

@@ -73,6 +73,26 @@ class TCellCutter {
     return size;
   }();
 
+  // The most that PutRow writes after the row start, overshoot included.
+  static constexpr std::size_t MaxRowRestSize = MaxDataPartSize + 2;
+
+  // Writes a row at `out`, which has room for rowStart.size() + MaxRowRestSize bytes: the row
+  // start (cruise label and station part), the cells of `line`, CR LF. Returns the row's end.
+  static char* PutRow(std::string_view rowStart, std::string_view line, char* out) {
+    // Row starts are some 40 to 64 bytes: two overlapping copies of 32 inline, the way the library
+    // copies such sizes, without its call for each row.
+    if (rowStart.size() >= 32 && rowStart.size() <= 64) {
+      std::memcpy(out, rowStart.data(), 32);
+      std::memcpy(out + rowStart.size() - 32, rowStart.data() + rowStart.size() - 32, 32);
+    } else {
+      std::memcpy(out, rowStart.data(), rowStart.size());
+    }
+    out = Put(line, out + rowStart.size());
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+  }
+
   // Writes the cells of `line` at `out`, which has room for MaxDataPartSize bytes; returns the
   // end of the last cell.
   static char* Put(std::string_view line, char* out) {

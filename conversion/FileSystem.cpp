@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "IoError.h"
@@ -41,6 +43,10 @@ int OpenChecked(const std::string& path, int flags) {
 }
 
 }  // namespace
+
+std::size_t TFileSystem::ReadAt(int, std::uint64_t, std::span<char>) {
+  throw std::logic_error("this file system does not read at an offset");
+}
 
 bool TPosixFileSystem::FileExists(const std::string& path) {
   struct stat info {};
@@ -89,6 +95,20 @@ std::size_t TPosixFileSystem::Read(int fd, std::span<char> buffer) {
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) throw TIoError::FromErrno(errno, {});
   }
+}
+
+std::size_t TPosixFileSystem::ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw TIoError::FromErrno(errno, {});
+  }
+}
+
+bool TPosixFileSystem::ReadsAt(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void TPosixFileSystem::Write(int fd, std::span<const char> bytes) {
@@ -171,6 +191,16 @@ int TOneCallAtATime::OpenForWriting(const std::string& path) {
 std::size_t TOneCallAtATime::Read(int fd, std::span<char> buffer) {
   const std::lock_guard lock(Mutex);
   return Files.Read(fd, buffer);
+}
+
+std::size_t TOneCallAtATime::ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) {
+  const std::lock_guard lock(Mutex);
+  return Files.ReadAt(fd, offset, buffer);
+}
+
+bool TOneCallAtATime::ReadsAt(int fd) {
+  const std::lock_guard lock(Mutex);
+  return Files.ReadsAt(fd);
 }
 
 void TOneCallAtATime::Write(int fd, std::span<const char> bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <span>
 #include <string>
@@ -28,6 +29,12 @@ class TFileSystem {
   // Reads up to buffer.size() bytes; 0 only at the end of the file.
   virtual std::size_t Read(int fd, std::span<char> buffer) = 0;
 
+  // Reads up to buffer.size() bytes from `offset`, leaving the descriptor's own position alone, so
+  // that two threads can read one descriptor; 0 only at the end of the file. Only where ReadsAt.
+  virtual std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer);
+  // True when ReadAt works on `fd`: a regular file, not a pipe or a device.
+  virtual bool ReadsAt(int /*fd*/) { return false; }
+
   // Writes all of the bytes.
   virtual void Write(int fd, std::span<const char> bytes) = 0;
 
@@ -49,6 +56,8 @@ class TPosixFileSystem final : public TFileSystem {
   int OpenForReading(const std::string& path) override;
   int OpenForWriting(const std::string& path) override;
   std::size_t Read(int fd, std::span<char> buffer) override;
+  std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override;
+  bool ReadsAt(int fd) override;
   void Write(int fd, std::span<const char> bytes) override;
   void Close(int fd) override;
   void RemoveOpenFile(const std::string& path, int fd) override;
@@ -65,6 +74,8 @@ class TOneCallAtATime final : public TFileSystem {
   int OpenForReading(const std::string& path) override;
   int OpenForWriting(const std::string& path) override;
   std::size_t Read(int fd, std::span<char> buffer) override;
+  std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override;
+  bool ReadsAt(int fd) override;
   void Write(int fd, std::span<const char> bytes) override;
   void Close(int fd) override;
   void RemoveOpenFile(const std::string& path, int fd) override;

@@ -46,7 +46,8 @@ std::string_view TypeCode(std::string_view line) {
 }  // namespace
 
 TLayout31Converter::TLayout31Converter(std::string decimalSeparator)
-    : TStationLayoutConverter(Layout.Header, std::move(decimalSeparator)) {}
+    : TStationLayoutConverter(Layout.Header, std::move(decimalSeparator),
+                              TDataCells::MaxRowRestSize) {}
 
 bool TLayout31Converter::IsStationRecord(std::string_view line) {
   return TypeCode(line) == StationType;
@@ -60,7 +61,8 @@ void TLayout31Converter::BuildCruiseLabel(std::string_view firstLine,
   cruiseLabel += '\t';
 }
 
-std::int64_t TLayout31Converter::ReadStation(std::string_view line, TPieceWriter& stationPart) {
+std::int64_t TLayout31Converter::ReadStation(std::string_view line,
+                                                TPieceWriter& stationPart) const {
   RequireTypeCode(line, TypeCodeField, StationType);
   // Unlike layout 511, the count is that of the data records alone.
   const std::int64_t dataRecords = IntegerField(line, CountField);
@@ -98,10 +100,10 @@ void TLayout31Converter::RequireDataRecord(std::string_view line) {
   RequireTypeCode(line, TypeCodeField, DataType);
 }
 
-void TLayout31Converter::ConvertDataRecord(std::string_view line, std::string_view rowStart,
-                                           TOdvSheetWriter& writer) {
+char* TLayout31Converter::PutDataRow(std::string_view line, std::string_view rowStart,
+                                        char* out) const {
   RequireDataRecord(line);
-  writer.WriteRow<TDataCells>(rowStart, line);
+  return TDataCells::PutRow(rowStart, line, out);
 }
 
 }  // namespace sondrix

@@ -50,7 +50,8 @@ std::string_view TypeCode(std::string_view line) {
 }  // namespace
 
 TLayout511Converter::TLayout511Converter(std::string decimalSeparator)
-    : TStationLayoutConverter(Layout.Header, std::move(decimalSeparator)) {}
+    : TStationLayoutConverter(Layout.Header, std::move(decimalSeparator),
+                              TDataCells::MaxRowRestSize) {}
 
 bool TLayout511Converter::IsStationRecord(std::string_view line) {
   return TypeCode(line) == StationType;
@@ -64,7 +65,8 @@ void TLayout511Converter::BuildCruiseLabel(std::string_view firstLine,
   cruiseLabel += '\t';
 }
 
-std::int64_t TLayout511Converter::ReadStation(std::string_view line, TPieceWriter& stationPart) {
+std::int64_t TLayout511Converter::ReadStation(std::string_view line,
+                                                TPieceWriter& stationPart) const {
   RequireTypeCode(line, TypeCodeField, StationType);
   // The count includes the station record itself.
   const std::int64_t dataRecords = std::int64_t{IntegerField(line, CountField)} - 1;
@@ -106,10 +108,10 @@ void TLayout511Converter::RequireDataRecord(std::string_view line) {
   RequireTypeCode(line, TypeCodeField, DataType);
 }
 
-void TLayout511Converter::ConvertDataRecord(std::string_view line, std::string_view rowStart,
-                                            TOdvSheetWriter& writer) {
+char* TLayout511Converter::PutDataRow(std::string_view line, std::string_view rowStart,
+                                        char* out) const {
   RequireDataRecord(line);
-  writer.WriteRow<TDataCells>(rowStart, line);
+  return TDataCells::PutRow(rowStart, line, out);
 }
 
 }  // namespace sondrix

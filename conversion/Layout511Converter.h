@@ -51,9 +51,8 @@ class TLayout511Converter final : public TStationLayoutConverter {
   // The data-record test, the same for converting and checking.
   static void RequireDataRecord(std::string_view line);
   void BuildCruiseLabel(std::string_view firstLine, std::string& cruiseLabel) const override;
-  std::int64_t ReadStation(std::string_view line, TPieceWriter& stationPart) override;
-  void ConvertDataRecord(std::string_view line, std::string_view rowStart,
-                         TOdvSheetWriter& writer) override;
+  std::int64_t ReadStation(std::string_view line, TPieceWriter& stationPart) const override;
+  char* PutDataRow(std::string_view line, std::string_view rowStart, char* out) const override;
 };
 
 }  // namespace sondrix

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
+#include <limits>
+#include <span>
 #include <utility>
 
 #include "ConversionError.h"
@@ -11,6 +14,7 @@
 #include "OdvSheetWriter.h"
 #include "ParseNumber.h"
 #include "SourceText.h"
+#include "WorkerThread.h"
 
 namespace sondrix {
 
@@ -90,41 +94,246 @@ void TPieceWriter::PutPosition(std::string_view line, const TPositionFields& fie
 }
 
 TStationLayoutConverter::TStationLayoutConverter(std::string_view header,
-                                                 std::string decimalSeparator)
+                                                 std::string decimalSeparator,
+                                                 std::size_t dataRowRoom)
     : Header(header),
       DecimalSeparator_(std::move(decimalSeparator)),
+      DataRowRoom(dataRowRoom),
       StationPart(std::make_unique_for_overwrite<char[]>(StationPartRoom())) {}
 
 void TStationLayoutConverter::Start(std::string_view firstLine, TSourceText& source,
                                     TOdvSheetWriter& writer, TConversionHost& host) {
   writer.WriteHeader(Header);
   host.SetProgressVisible(true);
-  std::string cruiseLabel;
-  BuildCruiseLabel(firstLine, cruiseLabel);
-  CruiseLabelSize = cruiseLabel.size();
-  RowStart = std::make_unique_for_overwrite<char[]>(CruiseLabelSize + StationPartRoom());
-  std::memcpy(RowStart.get(), cruiseLabel.data(), CruiseLabelSize);
+  CruiseLabel.clear();
+  BuildCruiseLabel(firstLine, CruiseLabel);
   source.Rewind();
+}
+
+// The cruise label and the station part joined once a station: one copy a row instead of two,
+// 3 % of layout 31's instructions (callgrind). One for each thread.
+struct TStationLayoutConverter::TRowStart {
+  std::unique_ptr<char[]> Bytes;
+  std::size_t Size = 0;
+
+  std::string_view Text() const { return {Bytes.get(), Size}; }
+};
+
+TStationLayoutConverter::TRowStart TStationLayoutConverter::NewRowStart() const {
+  TRowStart rowStart{std::make_unique_for_overwrite<char[]>(CruiseLabel.size() + StationPartRoom()),
+                     CruiseLabel.size()};
+  std::memcpy(rowStart.Bytes.get(), CruiseLabel.data(), CruiseLabel.size());
+  return rowStart;
+}
+
+struct TStationLayoutConverter::TChunkEnd {
+  enum class TKind {
+    NextChunk,  // at the next chunk's first station record, left unread
+    SourceEnd,
+    Stopped,
+    OutOfRoom,  // at a data record that the rows' room no longer holds, left unread
+  };
+  TKind Kind;
+  std::int64_t Remaining = 0;  // OutOfRoom: the station's data records still to come
+  std::int64_t Rows = 0;
+};
+
+template <class TRows>
+TStationLayoutConverter::TChunkEnd TStationLayoutConverter::WalkChunk(
+    TSourceText& source, std::uint64_t chunkEnd, std::int64_t remaining, TRowStart& rowStart,
+    TRows& rows, TConversionHost* host, const std::atomic<bool>& stop) const {
+  using TKind = TChunkEnd::TKind;
+  // Relaxed: the flag carries no data, and a row more or less before the stop is harmless.
+  const auto stopped = [&stop] { return stop.load(std::memory_order_relaxed); };
+  std::int64_t rowCount = 0;
+  for (;;) {
+    if (remaining <= 0) {
+      if (source.AtEnd()) return {TKind::SourceEnd, 0, rowCount};
+      if (stopped()) return {TKind::Stopped, 0, rowCount};
+      const std::uint64_t offset = source.Offset();
+      const std::string_view line = source.ReadLineStart(StationLayoutColumns);
+      if (offset >= chunkEnd && AcceptsFirstLine(line)) {
+        // Where the next chunk starts: it is read again there.
+        source.MoveTo(offset);
+        source.SetLineNumber(source.LineNumber() - 1);
+        return {TKind::NextChunk, 0, rowCount};
+      }
+      TPieceWriter stationPart(rowStart.Bytes.get() + CruiseLabel.size());
+      remaining = ReadStation(line, stationPart);
+      assert(stationPart.Text().size() <= StationPartRoom());
+      rowStart.Size = CruiseLabel.size() + stationPart.Text().size();
+      continue;
+    }
+    if (stopped()) return {TKind::Stopped, 0, rowCount};
+    char* const out = rows.RowSpace(rowStart.Size + DataRowRoom);
+    if (out == nullptr) return {TKind::OutOfRoom, remaining, rowCount};
+    rows.EndRow(out, PutDataRow(source.ReadLineStart(StationLayoutColumns), rowStart.Text(), out));
+    --remaining;
+    ++rowCount;
+    if (host != nullptr) host->StepProgress();
+  }
+}
+
+namespace {
+
+// The rows of a chunk converted aside, in room of their own that the writer writes out as it
+// stands.
+class TRowRoom {
+ public:
+  explicit TRowRoom(std::size_t capacity)
+      : Storage(std::make_unique_for_overwrite<char[]>(capacity)), Capacity(capacity) {}
+
+  char* RowSpace(std::size_t most) {
+    return most <= Capacity - Used ? Storage.get() + Used : nullptr;
+  }
+  void EndRow(const char*, const char* end) {
+    Used = static_cast<std::size_t>(end - Storage.get());
+  }
+  void Clear() { Used = 0; }
+  std::span<const char> Rows() const { return {Storage.get(), Used}; }
+
+ private:
+  std::unique_ptr<char[]> Storage;
+  std::size_t Capacity;
+  std::size_t Used = 0;
+};
+
+}  // namespace
+
+// What the two threads share: the second one's reader, room and result, and which chunk it does.
+struct TStationLayoutConverter::TAside {
+  TAside(const TStationLayoutConverter& converter, const TSourceText& source, std::size_t room)
+      : Source(source.FileSystem()),
+        RowStart(converter.NewRowStart()),
+        Rooms{TRowRoom(room), TRowRoom(room)} {
+    Source.ReadFileOf(source);
+  }
+
+  // Chunks 1, 3, 5... come here; two rooms take turns, one being filled while the writer writes
+  // the other.
+  TRowRoom& RoomOf(std::uint64_t chunk) { return Rooms[(chunk >> 1) & 1]; }
+
+  TSourceText Source;
+  TRowStart RowStart;
+  TRowRoom Rooms[2];
+  std::uint64_t ChunkStart = 0;  // the chunk's first byte
+  std::uint64_t ChunkEnd = 0;    // the next chunk's
+  TRowRoom* Room = nullptr;
+  std::atomic<bool> Abandon{false};
+
+  // The result, read once the run is done.
+  bool BeyondEnd = false;          // no station record from ChunkStart on
+  std::uint64_t FirstLine = 0;     // where the chunk's first station record starts
+  TChunkEnd End{TChunkEnd::TKind::Stopped};
+  std::exception_ptr Failure;      // at line Lines of the chunk
+  std::int64_t Lines = 0;          // lines the chunk read, the last failed one too
+  std::uint64_t StopOffset = 0;    // NextChunk, OutOfRoom: where the rest starts
+};
+
+void TStationLayoutConverter::ConvertAside(TAside& aside) const {
+  TSourceText& source = aside.Source;
+  aside.BeyondEnd = false;
+  aside.Failure = nullptr;
+  aside.End = {TChunkEnd::TKind::Stopped};
+  aside.Room->Clear();
+  try {
+    // The first line that starts at or after ChunkStart: past the line holding the byte before.
+    source.MoveTo(aside.ChunkStart - 1);
+    if (!source.AtEnd()) source.SkipLine();
+    for (;;) {
+      if (source.AtEnd()) {
+        aside.BeyondEnd = true;
+        return;
+      }
+      if (aside.Abandon.load(std::memory_order_relaxed)) return;
+      aside.FirstLine = source.Offset();
+      if (AcceptsFirstLine(source.ReadLineStart(StationLayoutColumns))) break;
+    }
+    source.MoveTo(aside.FirstLine);
+    source.SetLineNumber(0);
+    aside.End = WalkChunk(source, aside.ChunkEnd, 0, aside.RowStart, *aside.Room, nullptr,
+                          aside.Abandon);
+  } catch (...) {
+    aside.Failure = std::current_exception();
+  }
+  aside.Lines = source.LineNumber();
+  aside.StopOffset = source.Offset();
+}
+
+TWalkEnd TStationLayoutConverter::WalkHere(TSourceText& source, std::int64_t remaining,
+                                           TRowStart& rowStart, TOdvSheetWriter& writer,
+                                           TConversionHost& host,
+                                           const std::atomic<bool>& stop) const {
+  const TChunkEnd end =
+      WalkChunk(source, std::numeric_limits<std::uint64_t>::max(), remaining, rowStart, writer,
+                &host, stop);
+  return end.Kind == TChunkEnd::TKind::Stopped ? TWalkEnd::Stopped : TWalkEnd::Completed;
 }
 
 TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& writer,
                                        TConversionHost& host, const std::atomic<bool>& stop) {
-  // Relaxed: the flag carries no data, and a row more or less before the stop is harmless.
-  const auto stopped = [&stop] { return stop.load(std::memory_order_relaxed); };
-  while (!source.AtEnd()) {
-    if (stopped()) return TWalkEnd::Stopped;
-    TPieceWriter stationPart(RowStart.get() + CruiseLabelSize);
-    const std::int64_t dataRecords =
-        ReadStation(source.ReadLineStart(StationLayoutColumns), stationPart);
-    assert(stationPart.Text().size() <= StationPartRoom());
-    const std::string_view rowStart(RowStart.get(), CruiseLabelSize + stationPart.Text().size());
-    for (std::int64_t i = 0; i < dataRecords; ++i) {
-      if (stopped()) return TWalkEnd::Stopped;
-      ConvertDataRecord(source.ReadLineStart(StationLayoutColumns), rowStart, writer);
+  using TKind = TChunkEnd::TKind;
+  TRowStart rowStart = NewRowStart();
+  const std::uint64_t chunkSize = ChunkSize;
+  if (chunkSize == 0 || !source.CanMove()) return WalkHere(source, 0, rowStart, writer, host, stop);
+
+  TAside aside(*this, source, std::max<std::size_t>(chunkSize * RowRoomPerChunkByte, 1));
+  TWorkerThread helper([this, &aside] { ConvertAside(aside); });
+  if (!helper.Started()) return WalkHere(source, 0, rowStart, writer, host, stop);
+  // However the walk ends, the second thread is done before its reader and room go, and so is
+  // any write of that room.
+  struct TSettle {
+    TAside& Aside;
+    TWorkerThread& Helper;
+    TOdvSheetWriter& Writer;
+    ~TSettle() {
+      Aside.Abandon.store(true, std::memory_order_relaxed);
+      Helper.Wait();
+      Writer.Settle();
+    }
+  } settle{aside, helper, writer};
+
+  const auto convertAside = [&](std::uint64_t chunk) {
+    aside.ChunkStart = chunk * chunkSize;
+    aside.ChunkEnd = (chunk + 1) * chunkSize;
+    aside.Room = &aside.RoomOf(chunk);
+    helper.Run();
+  };
+  convertAside(1);
+  // Chunks 0, 2, 4... here, each starting where the source stands.
+  for (std::uint64_t chunk = 0;; chunk += 2) {
+    TChunkEnd end =
+        WalkChunk(source, (chunk + 1) * chunkSize, 0, rowStart, writer, &host, stop);
+    if (end.Kind == TKind::Stopped) return TWalkEnd::Stopped;
+    if (end.Kind == TKind::SourceEnd) return TWalkEnd::Completed;
+
+    helper.Wait();
+    if (aside.BeyondEnd || (!aside.Failure && aside.End.Kind == TKind::Stopped) ||
+        aside.FirstLine != source.Offset()) {
+      // Only a source that changes under the walk gets here: the rest on this thread.
+      return WalkHere(source, 0, rowStart, writer, host, stop);
+    }
+    // Its rows, also those before a failure, as this thread would have written them.
+    writer.WriteOut(aside.Room->Rows());
+    for (std::int64_t row = 0; row < aside.End.Rows; ++row)
       host.StepProgress();
+    source.SetLineNumber(source.LineNumber() + aside.Lines);
+    if (aside.Failure) std::rethrow_exception(aside.Failure);
+    if (aside.End.Kind == TKind::SourceEnd) return TWalkEnd::Completed;
+    source.MoveTo(aside.StopOffset);
+    const std::int64_t remaining = aside.End.Kind == TKind::OutOfRoom ? aside.End.Remaining : 0;
+    if (remaining > 0) {
+      std::memcpy(rowStart.Bytes.get(), aside.RowStart.Bytes.get(), aside.RowStart.Size);
+      rowStart.Size = aside.RowStart.Size;
+    }
+    convertAside(chunk + 3);
+    if (remaining > 0) {
+      // The rest of a chunk whose rows did not fit its room.
+      end = WalkChunk(source, (chunk + 2) * chunkSize, remaining, rowStart, writer, &host, stop);
+      if (end.Kind == TKind::Stopped) return TWalkEnd::Stopped;
+      if (end.Kind == TKind::SourceEnd) return TWalkEnd::Completed;
     }
   }
-  return TWalkEnd::Completed;
 }
 
 }  // namespace sondrix

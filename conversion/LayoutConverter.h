@@ -132,6 +132,14 @@ class TPieceWriter {
 
 // The walk that both layouts share: a station record announces how many data records follow,
 // and each data record becomes one row. A layout says how to read its two kinds of record.
+//
+// Where the file system reads at an offset, the walk cuts the source into chunks that begin at a
+// station record and converts every other one on a second thread, into room of its own, while
+// this thread converts the one before; the rows go out in the source's order. A chunk is the
+// lines from the first station record at or after its first byte to the first station record at
+// or after the next chunk's first byte: in a source that converts, both threads find the same
+// boundary, and wherever they would not, the source fails before it. The target, the line of a
+// failure and the rows before it are those of a walk on one thread.
 class TStationLayoutConverter : public TLayoutConverter {
  public:
   void Start(std::string_view firstLine, TSourceText& source, TOdvSheetWriter& writer,
@@ -139,6 +147,15 @@ class TStationLayoutConverter : public TLayoutConverter {
   TWalkEnd Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host,
                 const std::atomic<bool>& stop) final;
   std::size_t ColumnsRead() const final { return StationLayoutColumns; }
+
+  // Source bytes a chunk starts from: large enough that the threads take turns every millisecond
+  // or so, small enough that a chunk's rows stay in the second-level cache.
+  static constexpr std::size_t DefaultChunkSize = std::size_t{256} << 10;
+  // Room for the rows of a chunk converted aside, in source bytes of the chunk; a chunk whose
+  // rows take more is finished on this thread.
+  static constexpr std::size_t RowRoomPerChunkByte = 8;
+  // 0: the whole walk on this thread.
+  void SetChunkSize(std::size_t bytes) { ChunkSize = bytes; }
 
   // The walk's steps one at a time, for a check of the whole source: each raises exactly what
   // the walk raises at that line, and writes nothing.
@@ -152,7 +169,9 @@ class TStationLayoutConverter : public TLayoutConverter {
   virtual bool StartsStation(std::string_view line) const = 0;
 
  protected:
-  TStationLayoutConverter(std::string_view header, std::string decimalSeparator);
+  // `dataRowRoom`: the most that PutDataRow writes after the row start.
+  TStationLayoutConverter(std::string_view header, std::string decimalSeparator,
+                          std::size_t dataRowRoom);
 
   const std::string& DecimalSeparator() const { return DecimalSeparator_; }
 
@@ -160,25 +179,42 @@ class TStationLayoutConverter : public TLayoutConverter {
   virtual void BuildCruiseLabel(std::string_view firstLine, std::string& cruiseLabel) const = 0;
   // Checks the station record, writes the station part of its rows and returns the number of data
   // records it announces. The part has room for StationColumnsRoom bytes of columns and two
-  // positions.
-  virtual std::int64_t ReadStation(std::string_view line, TPieceWriter& stationPart) = 0;
+  // positions. Called from two threads at once: it keeps nothing.
+  virtual std::int64_t ReadStation(std::string_view line, TPieceWriter& stationPart) const = 0;
   static constexpr std::size_t StationColumnsRoom = 40;
-  // Checks the data record and writes its row: `rowStart`, the cruise label and the station
-  // part, then the record's cells.
-  virtual void ConvertDataRecord(std::string_view line, std::string_view rowStart,
-                                 TOdvSheetWriter& writer) = 0;
+  // Checks the data record and writes its row at `out`: `rowStart`, the cruise label and the
+  // station part, then the record's cells and CR LF. `out` has room for rowStart.size() and the
+  // constructor's `dataRowRoom`. Returns the row's end. Called from two threads at once.
+  virtual char* PutDataRow(std::string_view line, std::string_view rowStart, char* out) const = 0;
 
  private:
+  struct TRowStart;
+  struct TChunkEnd;
+  struct TAside;
+
   std::size_t StationPartRoom() const {
     return StationColumnsRoom + 2 * MaxPositionTextSize(DecimalSeparator_);
   }
+  TRowStart NewRowStart() const;
+  // Converts from the source's place until the first station record that starts at or after the
+  // byte `chunkEnd`, which is left unread, or until the source ends or `stop` is set; `remaining`
+  // data records of the station in `rowStart` come first. Rows go to `rows` (a writer, or room
+  // aside) and, when `host` is given, step its progress.
+  template <class TRows>
+  TChunkEnd WalkChunk(TSourceText& source, std::uint64_t chunkEnd, std::int64_t remaining,
+                      TRowStart& rowStart, TRows& rows, TConversionHost* host,
+                      const std::atomic<bool>& stop) const;
+  // The second thread's part: the chunk that `aside` names, into its room.
+  void ConvertAside(TAside& aside) const;
+  TWalkEnd WalkHere(TSourceText& source, std::int64_t remaining, TRowStart& rowStart,
+                    TOdvSheetWriter& writer, TConversionHost& host,
+                    const std::atomic<bool>& stop) const;
 
   std::string_view Header;
   std::string DecimalSeparator_;
-  // The cruise label and the station part joined once a station: one copy a row instead of two,
-  // 3 % of layout 31's instructions (callgrind).
-  std::unique_ptr<char[]> RowStart;
-  std::size_t CruiseLabelSize = 0;
+  std::size_t DataRowRoom;
+  std::size_t ChunkSize = DefaultChunkSize;
+  std::string CruiseLabel;
   std::unique_ptr<char[]> StationPart;  // for CheckStation
 };
 

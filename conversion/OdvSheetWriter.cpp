@@ -95,6 +95,19 @@ void TOdvSheetWriter::Flush() {
   Writes.Start(File.Descriptor(), std::span<const char>(OutgoingStorage.get(), count));
 }
 
+void TOdvSheetWriter::WriteOut(std::span<const char> rows) {
+  // Also with nothing to write: the caller may reuse what went out before once this returns.
+  Writes.Wait();
+  // The held rows and `rows` in one hand-over: the writer's thread is woken once, and this one
+  // goes on at once (waiting for the held rows first cost a quarter of a two-thread walk).
+  const std::size_t count = std::exchange(Used, 0);
+  std::swap(BlockStorage, OutgoingStorage);
+  Block = {BlockStorage.get(), Block.size()};
+  if (count > 0 || !rows.empty()) {
+    Writes.Start(File.Descriptor(), std::span<const char>(OutgoingStorage.get(), count), rows);
+  }
+}
+
 void TOdvSheetWriter::DropWriteUnderway() {
   try {
     Writes.Wait();

@@ -53,22 +53,34 @@ class TOdvSheetWriter {
   // part cut by a layout's TCellCutter: the hot path of a conversion.
   template <class TCells>
   void WriteRow(std::string_view rowStart, std::string_view line) {
-    char* const start = RowSpace(rowStart.size() + TCells::MaxDataPartSize + 2);
-    char* out = start;
-    // Row starts are some 40 to 64 bytes: two overlapping copies of 32 inline, the way the library
-    // copies such sizes, without its call for each row.
-    if (rowStart.size() >= 32 && rowStart.size() <= 64) {
-      std::memcpy(out, rowStart.data(), 32);
-      std::memcpy(out + rowStart.size() - 32, rowStart.data() + rowStart.size() - 32, 32);
-    } else {
-      std::memcpy(out, rowStart.data(), rowStart.size());
-    }
-    out += rowStart.size();
-    out = TCells::Put(line, out);
-    *out++ = '\r';
-    *out++ = '\n';
-    EndRow(start, out);
+    char* const start = RowSpace(rowStart.size() + TCells::MaxRowRestSize);
+    EndRow(start, TCells::PutRow(rowStart, line, start));
   }
+
+  // Room for a row of at most `most` bytes: in the block, or aside when the rest of the block
+  // may be too small. The row then goes out with EndRow(start, end).
+  char* RowSpace(std::size_t most) {
+    return most <= Block.size() - Used ? Block.data() + Used : SpareRowSpace(most);
+  }
+  void EndRow(const char* start, const char* end) {
+    const auto size = static_cast<std::size_t>(end - start);
+    if (start == Block.data() + Used) {
+      Used += size;
+    } else {
+      // A row built aside is cut at the block's end, so blocks still go out exactly when full,
+      // whatever path their rows took.
+      Append({start, size});
+    }
+  }
+
+  // Writes out what is held, then `rows` as they stand, on the writer's thread: rows built
+  // elsewhere go out without a copy. They must stay unchanged until Settle, Close or Discard,
+  // or the next call of WriteOut, returns; once it returns, the rows of the call before are
+  // written. A failure is raised as by Flush.
+  void WriteOut(std::span<const char> rows);
+
+  // Returns once no write is under way; a failure is kept for Close.
+  void Settle() { Writes.WaitKeepingFailure(); }
 
   // Writes out the rest and closes; a failure of either is raised. After a failed write the file
   // stays open for Discard, or for the destructor to close.
@@ -87,22 +99,7 @@ class TOdvSheetWriter {
   // Waits for the write under way, dropping its failure: the file is being given up.
   void DropWriteUnderway();
 
-  // Room for a row of at most `most` bytes: in the block, or aside when the rest of the block
-  // may be too small. The row then goes out with EndRow(start, end).
-  char* RowSpace(std::size_t most) {
-    return most <= Block.size() - Used ? Block.data() + Used : SpareRowSpace(most);
-  }
   char* SpareRowSpace(std::size_t most);
-  void EndRow(const char* start, const char* end) {
-    const auto size = static_cast<std::size_t>(end - start);
-    if (start == Block.data() + Used) {
-      Used += size;
-    } else {
-      // A row built aside is cut at the block's end, so blocks still go out exactly when full,
-      // whatever path their rows took.
-      Append({start, size});
-    }
-  }
 
   TFileSystem& Files;
   TFileHandle File;

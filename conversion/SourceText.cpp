@@ -88,23 +88,55 @@ TSourceText::TSourceText(TFileSystem& files, std::size_t bufferSize)
 
 void TSourceText::Open(const std::string& path) {
   if (File.IsOpen()) File = TFileHandle();
+  BorrowedFd = -1;
   ResetBuffer();
   Path = path;
   File = TFileHandle(Files, Files.OpenForReading(path));
   Line = 0;
 }
 
+void TSourceText::ReadFileOf(const TSourceText& other) {
+  if (!other.IsOpen()) throw std::logic_error("source text is not open");
+  if (!other.CanMove()) throw std::logic_error("sharing a descriptor needs reads at an offset");
+  Close();
+  Path = other.Path;
+  BorrowedFd = other.Descriptor();
+  ReadsAtOffsets = true;
+  Line = 0;
+}
+
+bool TSourceText::MoveTo(std::uint64_t offset) {
+  Pending.clear();
+  if (offset >= BufferOffset && offset - BufferOffset <= End) {
+    // Past a Ctrl-Z is past the source's end, which is where the Ctrl-Z stands.
+    Begin = std::min(static_cast<std::size_t>(offset - BufferOffset), EndMarkAt);
+    return true;
+  }
+  if (!CanMove()) return false;
+  ReadsAtOffsets = true;
+  Begin = End = EndMarkAt = 0;
+  Exhausted = false;
+  BufferOffset = ReadOffset = offset;
+  return true;
+}
+
 void TSourceText::ResetBuffer() {
+  ReadsAtOffsets = false;
+  BufferOffset = ReadOffset = 0;
   Begin = End = EndMarkAt = 0;
   Exhausted = false;
   Pending.clear();
 }
 
 bool TSourceText::Fill() {
-  if (!File.IsOpen()) throw std::logic_error("source text is not open");
+  if (!IsOpen()) throw std::logic_error("source text is not open");
+  BufferOffset = ReadOffset;
   Begin = End = EndMarkAt = 0;
   if (Exhausted) return false;
-  const std::size_t got = Files.Read(File.Descriptor(), Buffer);
+  // Once at offsets, always: a reader sharing the descriptor (ReadFileOf) must not move this one.
+  const std::size_t got = ReadsAtOffsets ? Files.ReadAt(Descriptor(), ReadOffset, Buffer)
+                                         : Files.Read(Descriptor(), Buffer);
+  ReadOffset += got;
   End = got;
   Exhausted = got == 0;
   // One search per buffer instead of one per line: a Ctrl-Z is rare, and it ends the source.
@@ -183,6 +215,12 @@ std::int64_t TSourceText::SkipRemainingLines() {
 }
 
 void TSourceText::Rewind() {
+  if (BorrowedFd >= 0) {
+    ResetBuffer();
+    ReadsAtOffsets = true;
+    Line = 0;
+    return;
+  }
   File = TFileHandle();
   ResetBuffer();
   Line = 0;
@@ -191,6 +229,7 @@ void TSourceText::Rewind() {
 
 void TSourceText::Close() {
   ResetBuffer();
+  BorrowedFd = -1;
   File.Close();
 }
 

@@ -34,6 +34,11 @@ class TSourceText {
   // The read position is the first byte and LineNumber is 0.
   void Open(const std::string& path);
 
+  // Reads the file that `other` has open, through its descriptor, without opening it again (the
+  // path may name another file by now); `other` keeps it open for as long as this one reads.
+  // Needs a file system that ReadsAt. The read position is the first byte and LineNumber is 0.
+  void ReadFileOf(const TSourceText& other);
+
   // True when no line remains: no byte is left, or the next byte is a Ctrl-Z.
   bool AtEnd();
 
@@ -71,9 +76,18 @@ class TSourceText {
   // Closes the file and opens it again at its first byte; LineNumber becomes 0.
   void Rewind();
 
+  // Where the next line begins, as an offset in the file; a line that is read starts here.
+  std::uint64_t Offset() const { return BufferOffset + Begin; }
+  // Goes to `offset`, the start of a line, or the end when a Ctrl-Z stands before it in the
+  // buffer; LineNumber stays. Moves inside the buffer, or else needs a file system that ReadsAt:
+  // without one, returns false and stays.
+  bool MoveTo(std::uint64_t offset);
+  bool CanMove() const { return IsOpen() && Files.ReadsAt(Descriptor()); }
+
   void Close();
 
-  bool IsOpen() const { return File.IsOpen(); }
+  bool IsOpen() const { return File.IsOpen() || BorrowedFd >= 0; }
+  TFileSystem& FileSystem() const { return Files; }
   std::int64_t LineNumber() const { return Line; }
   void SetLineNumber(std::int64_t lineNumber) { Line = lineNumber; }
 
@@ -127,9 +141,14 @@ class TSourceText {
   std::string_view NextLineText(std::size_t most);
   bool Fill();
   void ResetBuffer();
+  int Descriptor() const { return BorrowedFd >= 0 ? BorrowedFd : File.Descriptor(); }
 
   TFileSystem& Files;
   TFileHandle File;
+  int BorrowedFd = -1;  // another reader's descriptor (ReadFileOf), not closed here
+  // Reading at offsets (ReadAt) since a move or ReadFileOf; plain reads before, which also work
+  // on a pipe.
+  bool ReadsAtOffsets = false;
   std::string Path;
   // Past the buffer: room for the line scan's 16-byte reads at its end.
   static constexpr std::size_t ScanPadding = 16;
@@ -139,6 +158,8 @@ class TSourceText {
   std::size_t Begin = 0;      // next unread byte in Buffer
   std::size_t End = 0;        // one past the last valid byte in Buffer
   std::size_t EndMarkAt = 0;  // the first Ctrl-Z in Buffer, End when there is none
+  std::uint64_t BufferOffset = 0;  // where Buffer[0] stands in the file
+  std::uint64_t ReadOffset = 0;    // where the next read starts
   bool Exhausted = false;
   std::string Pending;  // the kept text of a line that crosses a buffer boundary
   std::int64_t Line = 0;

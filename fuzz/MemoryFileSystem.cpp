@@ -59,6 +59,16 @@ std::size_t TMemoryFileSystem::Read(int fd, std::span<char> buffer) {
   return count;
 }
 
+std::size_t TMemoryFileSystem::ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) {
+  if (buffer.empty()) Misuse("read into an empty buffer", fd);
+  const std::string& content = Files.at(Descriptor(fd, false).Path);
+  if (offset >= content.size()) return 0;
+  std::size_t count = std::min<std::size_t>(buffer.size(), content.size() - offset);
+  if (ReadChunk > 0) count = std::min(count, ReadChunk);
+  std::memcpy(buffer.data(), content.data() + offset, count);
+  return count;
+}
+
 void TMemoryFileSystem::Write(int fd, std::span<const char> bytes) {
   TOpenFile& file = Descriptor(fd, true);
   Files.at(file.Path).append(bytes.data(), bytes.size());

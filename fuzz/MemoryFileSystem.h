@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -19,6 +20,8 @@ class TMemoryFileSystem final : public TFileSystem {
   int OpenForReading(const std::string& path) override;
   int OpenForWriting(const std::string& path) override;
   std::size_t Read(int fd, std::span<char> buffer) override;
+  std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override;
+  bool ReadsAt(int) override { return true; }
   void Write(int fd, std::span<const char> bytes) override;
   void Close(int fd) override;
   void RemoveOpenFile(const std::string& path, int fd) override;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace sondrix {
+
+// Starts a thread with every signal blocked, so that signals stay with the thread that started
+// the run (a stop request is its business) and none lands here before it runs. Raises
+// std::system_error when the system refuses a thread.
+std::thread StartThreadWithoutSignals(std::function<void()> body);
+
+// A thread that runs the same job over and over, one run at a time, for the thread that owns it.
+// Handing a run over and waiting for it spin for a moment before they sleep: the two threads
+// take turns every millisecond or so, and a wake through the kernel costs some 10 microseconds on
+// a virtual machine.
+class TWorkerThread {
+ public:
+  // Without a thread (the system refused one), Started is false and Run must not be called.
+  explicit TWorkerThread(std::function<void()> job);
+  TWorkerThread(const TWorkerThread&) = delete;
+  TWorkerThread& operator=(const TWorkerThread&) = delete;
+  // Waits for the run under way, then ends the thread.
+  ~TWorkerThread();
+
+  bool Started() const { return Thread.joinable(); }
+
+  // Starts a run of the job. What the owner wrote before is seen by the job; one run at a time.
+  void Run();
+  // Returns once the run is done; what the job wrote is then seen here.
+  void Wait();
+
+ private:
+  enum : int { Idle, Asked, Done, Quitting };
+  // Waits until the state is no longer `from`; returns the new state.
+  int AwaitChange(int from);
+  void Serve();
+
+  std::function<void()> Job;
+  std::atomic<int> State{Idle};
+  std::thread Thread;  // last: it starts once everything above exists
+};
+
+}  // namespace sondrix
