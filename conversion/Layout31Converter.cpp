@@ -62,7 +62,7 @@ void TLayout31Converter::BuildCruiseLabel(std::string_view firstLine,
 }
 
 std::int64_t TLayout31Converter::ReadStation(std::string_view line,
-                                                TPieceWriter& stationPart) const {
+                                             TPieceWriter& stationPart) const {
   RequireTypeCode(line, TypeCodeField, StationType);
   // Unlike layout 511, the count is that of the data records alone.
   const std::int64_t dataRecords = IntegerField(line, CountField);
@@ -101,7 +101,7 @@ void TLayout31Converter::RequireDataRecord(std::string_view line) {
 }
 
 char* TLayout31Converter::PutDataRow(std::string_view line, std::string_view rowStart,
-                                        char* out) const {
+                                     char* out) const {
   RequireDataRecord(line);
   return TDataCells::PutRow(rowStart, line, out);
 }

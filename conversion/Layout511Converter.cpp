@@ -66,7 +66,7 @@ void TLayout511Converter::BuildCruiseLabel(std::string_view firstLine,
 }
 
 std::int64_t TLayout511Converter::ReadStation(std::string_view line,
-                                                TPieceWriter& stationPart) const {
+                                              TPieceWriter& stationPart) const {
   RequireTypeCode(line, TypeCodeField, StationType);
   // The count includes the station record itself.
   const std::int64_t dataRecords = std::int64_t{IntegerField(line, CountField)} - 1;
@@ -109,7 +109,7 @@ void TLayout511Converter::RequireDataRecord(std::string_view line) {
 }
 
 char* TLayout511Converter::PutDataRow(std::string_view line, std::string_view rowStart,
-                                        char* out) const {
+                                      char* out) const {
   RequireDataRecord(line);
   return TDataCells::PutRow(rowStart, line, out);
 }

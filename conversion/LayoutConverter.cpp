@@ -222,12 +222,12 @@ struct TStationLayoutConverter::TAside {
   std::atomic<bool> Abandon{false};
 
   // The result, read once the run is done.
-  bool BeyondEnd = false;          // no station record from ChunkStart on
-  std::uint64_t FirstLine = 0;     // where the chunk's first station record starts
+  bool BeyondEnd = false;       // no station record from ChunkStart on
+  std::uint64_t FirstLine = 0;  // where the chunk's first station record starts
   TChunkEnd End{TChunkEnd::TKind::Stopped};
-  std::exception_ptr Failure;      // at line Lines of the chunk
-  std::int64_t Lines = 0;          // lines the chunk read, the last failed one too
-  std::uint64_t StopOffset = 0;    // NextChunk, OutOfRoom: where the rest starts
+  std::exception_ptr Failure;    // at line Lines of the chunk
+  std::int64_t Lines = 0;        // lines the chunk read, the last failed one too
+  std::uint64_t StopOffset = 0;  // NextChunk, OutOfRoom: where the rest starts
 };
 
 void TStationLayoutConverter::ConvertAside(TAside& aside) const {
@@ -251,8 +251,8 @@ void TStationLayoutConverter::ConvertAside(TAside& aside) const {
     }
     source.MoveTo(aside.FirstLine);
     source.SetLineNumber(0);
-    aside.End = WalkChunk(source, aside.ChunkEnd, 0, aside.RowStart, *aside.Room, nullptr,
-                          aside.Abandon);
+    aside.End =
+        WalkChunk(source, aside.ChunkEnd, 0, aside.RowStart, *aside.Room, nullptr, aside.Abandon);
   } catch (...) {
     aside.Failure = std::current_exception();
   }
@@ -264,9 +264,8 @@ TWalkEnd TStationLayoutConverter::WalkHere(TSourceText& source, std::int64_t rem
                                            TRowStart& rowStart, TOdvSheetWriter& writer,
                                            TConversionHost& host,
                                            const std::atomic<bool>& stop) const {
-  const TChunkEnd end =
-      WalkChunk(source, std::numeric_limits<std::uint64_t>::max(), remaining, rowStart, writer,
-                &host, stop);
+  const TChunkEnd end = WalkChunk(source, std::numeric_limits<std::uint64_t>::max(), remaining,
+                                  rowStart, writer, &host, stop);
   return end.Kind == TChunkEnd::TKind::Stopped ? TWalkEnd::Stopped : TWalkEnd::Completed;
 }
 
@@ -302,8 +301,7 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
   convertAside(1);
   // Chunks 0, 2, 4... here, each starting where the source stands.
   for (std::uint64_t chunk = 0;; chunk += 2) {
-    TChunkEnd end =
-        WalkChunk(source, (chunk + 1) * chunkSize, 0, rowStart, writer, &host, stop);
+    TChunkEnd end = WalkChunk(source, (chunk + 1) * chunkSize, 0, rowStart, writer, &host, stop);
     if (end.Kind == TKind::Stopped) return TWalkEnd::Stopped;
     if (end.Kind == TKind::SourceEnd) return TWalkEnd::Completed;
 

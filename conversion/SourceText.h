@@ -141,7 +141,9 @@ class TSourceText {
   std::string_view NextLineText(std::size_t most);
   bool Fill();
   void ResetBuffer();
-  int Descriptor() const { return BorrowedFd >= 0 ? BorrowedFd : File.Descriptor(); }
+  int Descriptor() const {
+    return BorrowedFd >= 0 ? BorrowedFd : File.Descriptor();
+  }
 
   TFileSystem& Files;
   TFileHandle File;
@@ -155,9 +157,9 @@ class TSourceText {
   // Left uninitialised: zeroing it cost a tenth of converting a 16 MiB source in memory.
   std::unique_ptr<char[]> BufferStorage;
   std::span<char> Buffer;
-  std::size_t Begin = 0;      // next unread byte in Buffer
-  std::size_t End = 0;        // one past the last valid byte in Buffer
-  std::size_t EndMarkAt = 0;  // the first Ctrl-Z in Buffer, End when there is none
+  std::size_t Begin = 0;           // next unread byte in Buffer
+  std::size_t End = 0;             // one past the last valid byte in Buffer
+  std::size_t EndMarkAt = 0;       // the first Ctrl-Z in Buffer, End when there is none
   std::uint64_t BufferOffset = 0;  // where Buffer[0] stands in the file
   std::uint64_t ReadOffset = 0;    // where the next read starts
   bool Exhausted = false;

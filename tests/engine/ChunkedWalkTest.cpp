@@ -1,0 +1,197 @@
+// The walk that converts every other chunk of the source on a second thread must give what the
+// walk on one thread gives: the same target bytes, the same outcome and failure line, the same
+// progress steps, for sources that convert and for sources that fail anywhere, wherever the chunk
+// boundaries fall. Tiny chunks put a boundary at nearly every line; tiny chunks also leave the
+// second thread too little room, so the first thread finishes those chunks itself.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ConversionRun.h"
+#include "FileSystem.h"
+#include "LayoutCatalog.h"
+#include "LayoutConverter.h"
+#include "SourceGenerator.h"
+#include "SourceText.h"
+#include "TestSupport.h"
+
+namespace sondrix::test {
+namespace {
+
+using gensource::TLineEnds;
+using gensource::TSourceLayout;
+
+struct TWalkResult {
+  TRunOutcome Outcome;
+  std::string Target;
+  bool TargetExists = false;
+  std::vector<std::string> Calls;
+};
+
+TWalkResult Convert(const TTempDir& dir, int layoutIndex, std::size_t chunkSize) {
+  TRunSettings settings;
+  settings.Now = [] { return FixedMoment(); };
+  TConversionRun run(settings, nullptr, [chunkSize](int index, const std::string& separator) {
+    std::unique_ptr<TLayoutConverter> converter = MakeLayoutConverter(index, separator);
+    static_cast<TStationLayoutConverter&>(*converter).SetChunkSize(chunkSize);
+    return converter;
+  });
+  const std::string target = dir.Path("target.txt");
+  std::filesystem::remove(target);
+  TRecordingHost host;
+  TWalkResult result;
+  result.Outcome = run.Run(dir.Path("source.txt"), target, layoutIndex, host);
+  result.TargetExists = std::filesystem::exists(target);
+  if (result.TargetExists) result.Target = ReadFile(target);
+  result.Calls = host.Calls;
+  return result;
+}
+
+// Runs the source with the walk on one thread, then with each chunk size, and compares.
+void ExpectSameAsOneThread(const std::string& source, int layoutIndex) {
+  const TTempDir dir;
+  WriteFile(dir.Path("source.txt"), source);
+  const TWalkResult alone = Convert(dir, layoutIndex, 0);
+  for (const std::size_t chunkSize : {7U, 100U, 1000U, 5000U}) {
+    SCOPED_TRACE("chunk size " + std::to_string(chunkSize));
+    const TWalkResult chunked = Convert(dir, layoutIndex, chunkSize);
+    EXPECT_EQ(chunked.Outcome.Kind, alone.Outcome.Kind);
+    EXPECT_EQ(chunked.Outcome.Line, alone.Outcome.Line);
+    EXPECT_EQ(chunked.TargetExists, alone.TargetExists);
+    // Compared as a flag first: a mismatch of two large targets is not worth printing.
+    EXPECT_TRUE(chunked.Target == alone.Target)
+        << "targets of " << chunked.Target.size() << " and " << alone.Target.size() << " bytes";
+    EXPECT_TRUE(chunked.Calls == alone.Calls) << "host calls differ";
+  }
+}
+
+std::string Generated(TSourceLayout layout, TLineEnds lineEnds, std::uint64_t seed,
+                      std::size_t bytes) {
+  gensource::TSourceGenerator generator({layout, lineEnds, seed});
+  std::string source;
+  while (source.size() < bytes)
+    generator.AppendStation(source);
+  return source;
+}
+
+int IndexOf(TSourceLayout layout) {
+  return layout == TSourceLayout::Layout511 ? Layout511Index : Layout31Index;
+}
+
+// The start of the line that holds byte `at`.
+std::size_t LineStartAt(const std::string& text, std::size_t at) {
+  const std::size_t lineFeed = text.rfind('\n', at == 0 ? 0 : at - 1);
+  return lineFeed == std::string::npos ? 0 : lineFeed + 1;
+}
+
+struct TEdit {
+  const char* Name;
+  void (*Apply)(std::string& source, std::mt19937_64& random);
+};
+
+// Edits near the middle of a source, where chunk boundaries fall for most chunk sizes.
+const TEdit Edits[] = {
+    {"none", [](std::string&, std::mt19937_64&) {}},
+    {"type code of a line in the middle broken",
+     [](std::string& s, std::mt19937_64&) { s[LineStartAt(s, s.size() / 2)] = 'x'; }},
+    {"a line in the middle removed",
+     [](std::string& s, std::mt19937_64&) {
+       const std::size_t start = LineStartAt(s, s.size() / 2);
+       s.erase(start, s.find('\n', start) + 1 - start);
+     }},
+    {"a line in the middle doubled",
+     [](std::string& s, std::mt19937_64&) {
+       const std::size_t start = LineStartAt(s, s.size() / 2);
+       s.insert(start, s.substr(start, s.find('\n', start) + 1 - start));
+     }},
+    {"Ctrl-Z in the middle",
+     [](std::string& s, std::mt19937_64&) { s.insert(s.size() / 2, 1, '\x1a'); }},
+    {"cut in the middle of a line",
+     [](std::string& s, std::mt19937_64&) { s.resize(s.size() / 2 + 3); }},
+    {"CRs alone and a CR before a type code",
+     [](std::string& s, std::mt19937_64&) {
+       s.insert(LineStartAt(s, s.size() / 2), 1, '\r');
+       s.insert(s.size() / 3, 1, '\r');
+     }},
+    {"a data line of 200,000 bytes",
+     [](std::string& s, std::mt19937_64&) {
+       // The last data record before the middle, made long past its fields.
+       std::size_t start = LineStartAt(s, s.size() / 2);
+       const std::size_t end = s.find_first_of("\r\n", start);
+       s.insert(end, 200'000, '7');
+     }},
+    {"blank lines",
+     [](std::string& s, std::mt19937_64&) { s.insert(LineStartAt(s, s.size() / 2), "\r\n\r\n"); }},
+    {"twenty random bytes changed",
+     [](std::string& s, std::mt19937_64& random) {
+       const char bytes[] = {'\n', '\r', '\x1a', ' ', '0', '9', '3', '1', '5', 'x', '\0'};
+       for (int i = 0; i < 20; ++i)
+         s[random() % s.size()] = bytes[random() % sizeof bytes];
+     }},
+};
+
+class ChunkedWalk : public testing::TestWithParam<std::tuple<TSourceLayout, TLineEnds>> {};
+
+TEST_P(ChunkedWalk, GivesWhatOneThreadGives) {
+  const auto [layout, lineEnds] = GetParam();
+  for (const TEdit& edit : Edits) {
+    for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+      SCOPED_TRACE(std::string(edit.Name) + ", seed " + std::to_string(seed));
+      std::string source = Generated(layout, lineEnds, seed, 10'000);
+      std::mt19937_64 random(seed);
+      edit.Apply(source, random);
+      ExpectSameAsOneThread(source, IndexOf(layout));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ChunkedWalk,
+    testing::Combine(testing::Values(TSourceLayout::Layout511, TSourceLayout::Layout31),
+                     testing::Values(TLineEnds::CrLf, TLineEnds::Lf, TLineEnds::Mixed)));
+
+// A source of many chunks at the size a run uses, with a failure far in: the rows before it come
+// from both threads.
+TEST(ChunkedWalkAtRunSize, FailureFarIntoALargeSource) {
+  std::string source = Generated(TSourceLayout::Layout31, TLineEnds::CrLf, 7,
+                                 5 * TStationLayoutConverter::DefaultChunkSize);
+  source[LineStartAt(source, source.size() - 1000) + 1] = '9';
+  const TTempDir dir;
+  WriteFile(dir.Path("source.txt"), source);
+  const TWalkResult alone = Convert(dir, Layout31Index, 0);
+  const TWalkResult chunked =
+      Convert(dir, Layout31Index, TStationLayoutConverter::DefaultChunkSize);
+  ASSERT_EQ(alone.Outcome.Kind, TRunOutcomeKind::WrongFormat);
+  EXPECT_EQ(chunked.Outcome.Kind, TRunOutcomeKind::WrongFormat);
+  EXPECT_EQ(chunked.Outcome.Line, alone.Outcome.Line);
+  EXPECT_TRUE(chunked.Target == alone.Target);
+  EXPECT_GT(alone.Target.size(), source.size());
+}
+
+// A reader at an offset shares the first reader's descriptor without moving it.
+TEST(SourceTextAtOffsets, ASecondReaderLeavesTheFirstWhereItWas) {
+  const TTempDir dir;
+  WriteFile(dir.Path("source.txt"), "one\r\ntwo\nthree\r\nfour");
+  TPosixFileSystem files;
+  TSourceText first(files, 4);
+  first.Open(dir.Path("source.txt"));
+  EXPECT_EQ(first.ReadLine(), "one");
+  TSourceText second(files, 4);
+  second.ReadFileOf(first);
+  ASSERT_TRUE(second.MoveTo(9));
+  EXPECT_EQ(second.ReadLine(), "three");
+  EXPECT_EQ(second.Offset(), 16U);
+  EXPECT_EQ(first.ReadLine(), "two");
+  EXPECT_EQ(first.Offset(), 9U);
+  ASSERT_TRUE(first.MoveTo(0));
+  EXPECT_EQ(first.ReadLine(), "one");
+  EXPECT_EQ(second.ReadLine(), "four");
+  EXPECT_TRUE(second.AtEnd());
+}
+
+}  // namespace
+}  // namespace sondrix::test
