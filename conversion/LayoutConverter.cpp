@@ -135,7 +135,6 @@ struct TStationLayoutConverter::TChunkEnd {
   };
   TKind Kind;
   std::int64_t Remaining = 0;  // OutOfRoom: the station's data records still to come
-  std::int64_t Rows = 0;
 };
 
 template <class TRows>
@@ -145,18 +144,17 @@ TStationLayoutConverter::TChunkEnd TStationLayoutConverter::WalkChunk(
   using TKind = TChunkEnd::TKind;
   // Relaxed: the flag carries no data, and a row more or less before the stop is harmless.
   const auto stopped = [&stop] { return stop.load(std::memory_order_relaxed); };
-  std::int64_t rowCount = 0;
   for (;;) {
     if (remaining <= 0) {
-      if (source.AtEnd()) return {TKind::SourceEnd, 0, rowCount};
-      if (stopped()) return {TKind::Stopped, 0, rowCount};
+      if (source.AtEnd()) return {TKind::SourceEnd};
+      if (stopped()) return {TKind::Stopped};
       const std::uint64_t offset = source.Offset();
       const std::string_view line = source.ReadLineStart(StationLayoutColumns);
       if (offset >= chunkEnd && AcceptsFirstLine(line)) {
         // Where the next chunk starts: it is read again there.
         source.MoveTo(offset);
         source.SetLineNumber(source.LineNumber() - 1);
-        return {TKind::NextChunk, 0, rowCount};
+        return {TKind::NextChunk};
       }
       TPieceWriter stationPart(rowStart.Bytes.get() + CruiseLabel.size());
       remaining = ReadStation(line, stationPart);
@@ -164,12 +162,11 @@ TStationLayoutConverter::TChunkEnd TStationLayoutConverter::WalkChunk(
       rowStart.Size = CruiseLabel.size() + stationPart.Text().size();
       continue;
     }
-    if (stopped()) return {TKind::Stopped, 0, rowCount};
+    if (stopped()) return {TKind::Stopped};
     char* const out = rows.RowSpace(rowStart.Size + DataRowRoom);
-    if (out == nullptr) return {TKind::OutOfRoom, remaining, rowCount};
+    if (out == nullptr) return {TKind::OutOfRoom, remaining};
     rows.EndRow(out, PutDataRow(source.ReadLineStart(StationLayoutColumns), rowStart.Text(), out));
     --remaining;
-    ++rowCount;
     if (host != nullptr) host->StepProgress();
   }
 }
@@ -188,14 +185,21 @@ class TRowRoom {
   }
   void EndRow(const char*, const char* end) {
     Used = static_cast<std::size_t>(end - Storage.get());
+    ++RowCount_;
   }
-  void Clear() { Used = 0; }
+  void Clear() {
+    Used = 0;
+    RowCount_ = 0;
+  }
   std::span<const char> Rows() const { return {Storage.get(), Used}; }
+  // Also the rows before a failure, which go out and count as this thread's would.
+  std::int64_t RowCount() const { return RowCount_; }
 
  private:
   std::unique_ptr<char[]> Storage;
   std::size_t Capacity;
   std::size_t Used = 0;
+  std::int64_t RowCount_ = 0;
 };
 
 }  // namespace
@@ -313,7 +317,7 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
     }
     // Its rows, also those before a failure, as this thread would have written them.
     writer.WriteOut(aside.Room->Rows());
-    for (std::int64_t row = 0; row < aside.End.Rows; ++row)
+    for (std::int64_t row = 0; row < aside.Room->RowCount(); ++row)
       host.StepProgress();
     source.SetLineNumber(source.LineNumber() + aside.Lines);
     if (aside.Failure) std::rethrow_exception(aside.Failure);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "ConversionRun.h"
 #include "FieldSpec.h"
 #include "FuzzCheck.h"
+#include "LayoutCatalog.h"
+#include "LayoutConverter.h"
 #include "MemoryFileSystem.h"
 #include "OdvSheetWriter.h"
 #include "ReferenceLines.h"
@@ -119,6 +122,30 @@ void CheckRows(std::string_view target, std::string_view source, std::int64_t st
   }
 }
 
+// The same run with the source cut into chunks of a few bytes, every other one converted on a
+// second thread: the same outcome, line, rows and progress as the run above, whose source is far
+// smaller than a chunk of a real run.
+void CheckChunkedWalk(const std::string& source, std::size_t readChunk, const TRunOutcome& alone,
+                      const std::string& aloneTarget, std::int64_t aloneSteps) {
+  TMemoryFileSystem files;
+  files.Files["st.dat"] = source;
+  files.ReadChunk = readChunk;
+  const std::size_t chunkSize = 1 + source.size() % 53;
+  TRunSettings settings;
+  settings.Now = [] { return TMomentText{"12.05.2004", "14:03:27", false}; };
+  TCheckingHost host;
+  const TRunOutcome chunked =
+      TConversionRun(settings, &files, [chunkSize](int index, const std::string& separator) {
+        std::unique_ptr<TLayoutConverter> converter = MakeLayoutConverter(index, separator);
+        static_cast<TStationLayoutConverter&>(*converter).SetChunkSize(chunkSize);
+        return converter;
+      }).Run("st.dat", "st.txt", LayoutIndex, host);
+  Check(chunked.Kind == alone.Kind && chunked.Line == alone.Line,
+        "chunks on two threads end the run as one thread does");
+  Check(files.Files.at("st.txt") == aloneTarget, "chunks on two threads write the same target");
+  Check(host.Steps == aloneSteps, "chunks on two threads step the progress as one thread does");
+}
+
 int ConvertOne(const std::uint8_t* data, std::size_t size) {
   const std::string source(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string> lines = ReferenceLines(source);
@@ -177,6 +204,7 @@ int ConvertOne(const std::uint8_t* data, std::size_t size) {
   Check(FirstLineAccepted(lines), "an accepted first line is walked");
   Check(host.Position == 0 && !host.Visible, "the report resets and hides the indicator");
   CheckRows(target, source, host.Steps);
+  CheckChunkedWalk(source, files.ReadChunk, outcome, target, host.Steps);
   return 0;
 }
 

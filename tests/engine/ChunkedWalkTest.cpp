@@ -29,7 +29,8 @@ struct TWalkResult {
   TRunOutcome Outcome;
   std::string Target;
   bool TargetExists = false;
-  std::vector<std::string> Calls;
+  std::vector<std::string> Calls;  // a run of steps is one call here
+  std::int64_t Steps = 0;
 };
 
 TWalkResult Convert(const TTempDir& dir, int layoutIndex, std::size_t chunkSize) {
@@ -48,6 +49,7 @@ TWalkResult Convert(const TTempDir& dir, int layoutIndex, std::size_t chunkSize)
   result.TargetExists = std::filesystem::exists(target);
   if (result.TargetExists) result.Target = ReadFile(target);
   result.Calls = host.Calls;
+  result.Steps = host.Steps;
   return result;
 }
 
@@ -66,6 +68,7 @@ void ExpectSameAsOneThread(const std::string& source, int layoutIndex) {
     EXPECT_TRUE(chunked.Target == alone.Target)
         << "targets of " << chunked.Target.size() << " and " << alone.Target.size() << " bytes";
     EXPECT_TRUE(chunked.Calls == alone.Calls) << "host calls differ";
+    EXPECT_EQ(chunked.Steps, alone.Steps);
   }
 }
 
