@@ -59,7 +59,7 @@ void TWorkerThread::Wait() {
 int TWorkerThread::AwaitChange(int from) {
   using TClock = std::chrono::steady_clock;
   // About the time a wake costs, many times over; past it the other side is busy for long.
-  constexpr auto SpinFor = std::chrono::microseconds(100);
+  constexpr auto SpinFor = std::chrono::microseconds(20);
   const TClock::time_point until = TClock::now() + SpinFor;
   for (int round = 0;; ++round) {
     const int state = State.load(std::memory_order_acquire);
