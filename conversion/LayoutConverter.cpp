@@ -227,6 +227,7 @@ struct TStationLayoutConverter::TAside {
 
   // The result, read once the run is done.
   bool BeyondEnd = false;       // no station record from ChunkStart on
+  bool Empty = false;           // no station record from ChunkStart to ChunkEnd
   std::uint64_t FirstLine = 0;  // where the chunk's first station record starts
   TChunkEnd End{TChunkEnd::TKind::Stopped};
   std::exception_ptr Failure;    // at line Lines of the chunk
@@ -237,6 +238,7 @@ struct TStationLayoutConverter::TAside {
 void TStationLayoutConverter::ConvertAside(TAside& aside) const {
   TSourceText& source = aside.Source;
   aside.BeyondEnd = false;
+  aside.Empty = false;
   aside.Failure = nullptr;
   aside.End = {TChunkEnd::TKind::Stopped};
   aside.Room->Clear();
@@ -247,6 +249,13 @@ void TStationLayoutConverter::ConvertAside(TAside& aside) const {
     for (;;) {
       if (source.AtEnd()) {
         aside.BeyondEnd = true;
+        return;
+      }
+      if (source.Offset() >= aside.ChunkEnd) {
+        // No station record starts in the chunk (one station of many records): the chunk before
+        // runs on into the next one, and this one is empty. Reading on to find a station record
+        // would read such a source twice.
+        aside.Empty = true;
         return;
       }
       if (aside.Abandon.load(std::memory_order_relaxed)) return;
@@ -310,6 +319,13 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
     if (end.Kind == TKind::SourceEnd) return TWalkEnd::Completed;
 
     helper.Wait();
+    if (aside.Empty && !aside.Failure) {
+      // The chunk here ran through it; the next one starts where the source stands. Its room
+      // is free again only once the write of the room before has ended.
+      writer.WriteOut({});
+      convertAside(chunk + 3);
+      continue;
+    }
     if (aside.BeyondEnd || (!aside.Failure && aside.End.Kind == TKind::Stopped) ||
         aside.FirstLine != source.Offset()) {
       // Only a source that changes under the walk gets here: the rest on this thread.
