@@ -577,6 +577,13 @@ void TForm1::StepProgress() {
   LetEventsThrough();
 }
 
+void TForm1::StepProgressBy(std::int64_t steps) {
+  if (steps <= 0) return;
+  // Each step is clamped to the maximum, so many of them are one step of their sum.
+  VrIndicator1->SetPosition(VrIndicator1->Position() + VrIndicator1->Step() * steps);
+  LetEventsThrough();
+}
+
 void TForm1::SetProgressPosition(std::int64_t position) {
   VrIndicator1->SetPosition(position);
   LetEventsThrough();

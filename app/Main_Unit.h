@@ -61,6 +61,7 @@ class TForm1 : public QWidget, public TConversionHost {
   void SetProgressMaxValue(std::int64_t maxValue) override;
   void SetProgressVisible(bool visible) override;
   void StepProgress() override;
+  void StepProgressBy(std::int64_t steps) override;
   void SetProgressPosition(std::int64_t position) override;
 
   // The settings a conversion started now would get.

@@ -54,6 +54,7 @@ class TQuietHost final : public TConversionHost {
   void SetProgressMaxValue(std::int64_t) override {}
   void SetProgressVisible(bool) override {}
   void StepProgress() override { ++Steps; }
+  void StepProgressBy(std::int64_t steps) override { Steps += steps; }
   void SetProgressPosition(std::int64_t) override {}
 
   std::int64_t Steps = 0;

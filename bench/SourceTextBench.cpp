@@ -32,7 +32,7 @@ void CountLines(benchmark::State& state, TSourceLayout layout) {
   TSourceText source(files);
   for (auto _ : state) {
     source.Open("source");
-    benchmark::DoNotOptimize(source.SkipRemainingLines());
+    benchmark::DoNotOptimize(source.CountRemainingLines());
   }
   state.SetBytesProcessed(Processed(state, text.size()));
 }

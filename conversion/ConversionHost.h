@@ -27,6 +27,11 @@ class TConversionHost {
   virtual void SetProgressVisible(bool visible) = 0;
   // Position becomes the smaller of position + 10 and the maximum.
   virtual void StepProgress() = 0;
+  // `steps` calls of StepProgress at once, for rows counted elsewhere; a host may make them one.
+  virtual void StepProgressBy(std::int64_t steps) {
+    for (std::int64_t step = 0; step < steps; ++step)
+      StepProgress();
+  }
   virtual void SetProgressPosition(std::int64_t position) = 0;
 };
 

@@ -60,7 +60,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
 
   const std::unique_ptr<TLayoutConverter> converter =
       Converters(layoutIndex, Settings.DecimalSeparator);
-  const std::int64_t lineCount = source.SkipRemainingLines();
+  const std::int64_t lineCount = source.CountRemainingLines();
   source.Rewind();
   const std::string firstLine(source.ReadLineStart(converter->ColumnsRead()));
   host.SetProgressMaxValue(lineCount);

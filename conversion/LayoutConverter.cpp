@@ -333,8 +333,7 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
     }
     // Its rows, also those before a failure, as this thread would have written them.
     writer.WriteOut(aside.Room->Rows());
-    for (std::int64_t row = 0; row < aside.Room->RowCount(); ++row)
-      host.StepProgress();
+    host.StepProgressBy(aside.Room->RowCount());
     source.SetLineNumber(source.LineNumber() + aside.Lines);
     if (aside.Failure) std::rethrow_exception(aside.Failure);
     if (aside.End.Kind == TKind::SourceEnd) return TWalkEnd::Completed;

@@ -1,9 +1,15 @@
 #include "SourceText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
+#include <limits>
 #include <stdexcept>
+#include <vector>
+
+#include "WorkerThread.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -211,6 +217,94 @@ std::int64_t TSourceText::SkipRemainingLines() {
     if (stop < End) break;
   }
   if (lineBegun) ++Line;
+  return Line;
+}
+
+TSourceText::TBlockCount TSourceText::CountBlock(std::uint64_t limit) {
+  TBlockCount count;
+  while (Offset() < limit) {
+    if (Begin == End && !Fill()) {
+      count.SourceEnds = true;
+      return count;
+    }
+    const std::size_t stop = static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::min(EndMarkAt, End), limit - BufferOffset));
+    if (stop > Begin) {
+      count.LineFeeds += CountLineFeeds(Buffer.data() + Begin, stop - Begin);
+      count.HasBytes = true;
+      count.EndsInLineFeed = Buffer[stop - 1] == LineFeed;
+    }
+    Begin = stop;
+    if (stop == EndMarkAt && EndMarkAt < End) {
+      count.SourceEnds = true;
+      return count;
+    }
+  }
+  return count;
+}
+
+std::int64_t TSourceText::CountRemainingLines(std::size_t blockSize) {
+  blockSize = std::max<std::size_t>(blockSize, 1);
+  if (!CanMove()) return SkipRemainingLines();
+  TSourceText other(Files);
+  other.ReadFileOf(*this);
+  const std::uint64_t start = Offset();
+  // The first block at which the source ends, once a thread has found it: no thread reads past.
+  std::atomic<std::uint64_t> endBlock{std::numeric_limits<std::uint64_t>::max()};
+  const auto countBlocks = [&](TSourceText& reader, std::uint64_t first,
+                               std::vector<TBlockCount>& counts) {
+    for (std::uint64_t block = first; block < endBlock.load(std::memory_order_relaxed);
+         block += 2) {
+      reader.MoveTo(start + block * blockSize);
+      counts.push_back(reader.CountBlock(start + (block + 1) * blockSize));
+      if (counts.back().SourceEnds) {
+        std::uint64_t known = endBlock.load(std::memory_order_relaxed);
+        while (block < known && !endBlock.compare_exchange_weak(known, block)) {
+        }
+        return;
+      }
+    }
+  };
+  std::vector<TBlockCount> odd;
+  std::exception_ptr otherFailure;
+  std::vector<TBlockCount> even;
+  {
+    TWorkerThread helper([&] {
+      try {
+        countBlocks(other, 1, odd);
+      } catch (...) {
+        otherFailure = std::current_exception();
+      }
+    });
+    if (!helper.Started()) return SkipRemainingLines();
+    helper.Run();
+    // The second thread is waited for even when this one fails: it reads through this descriptor.
+    try {
+      countBlocks(*this, 0, even);
+    } catch (...) {
+      endBlock.store(0, std::memory_order_relaxed);
+      helper.Wait();
+      throw;
+    }
+    helper.Wait();
+  }
+  // In the order of the blocks, to the first one at which the source ends.
+  std::int64_t lineFeeds = 0;
+  bool lineBegun = false;
+  for (std::uint64_t block = 0;; ++block) {
+    const std::vector<TBlockCount>& counts = block % 2 == 0 ? even : odd;
+    const std::size_t at = static_cast<std::size_t>(block / 2);
+    if (at >= counts.size()) {
+      // The other thread stopped there: its read failed.
+      if (otherFailure) std::rethrow_exception(otherFailure);
+      break;
+    }
+    const TBlockCount& count = counts[at];
+    lineFeeds += count.LineFeeds;
+    if (count.HasBytes) lineBegun = !count.EndsInLineFeed;
+    if (count.SourceEnds) break;
+  }
+  Line += lineFeeds + (lineBegun ? 1 : 0);
   return Line;
 }
 

@@ -73,6 +73,12 @@ class TSourceText {
   // pass. Returns LineNumber.
   std::int64_t SkipRemainingLines();
 
+  // SkipRemainingLines from a line's start, on two threads where the file allows (CanMove): the
+  // source in blocks of `blockSize` bytes, every other one counted by a second reader. Where
+  // the reading stands afterwards is unspecified but for LineNumber; Rewind follows.
+  static constexpr std::size_t DefaultCountBlockSize = std::size_t{1} << 20;
+  std::int64_t CountRemainingLines(std::size_t blockSize = DefaultCountBlockSize);
+
   // Closes the file and opens it again at its first byte; LineNumber becomes 0.
   void Rewind();
 
@@ -134,6 +140,15 @@ class TSourceText {
     return {end, firstCr};
 #endif
   }
+
+  // The line ends of [Offset(), limit), or of less where the source ends first.
+  struct TBlockCount {
+    std::int64_t LineFeeds = 0;
+    bool SourceEnds = false;      // at a Ctrl-Z or the file's end before `limit`
+    bool HasBytes = false;        // the block holds a byte of the source
+    bool EndsInLineFeed = false;  // its last byte is an LF
+  };
+  TBlockCount CountBlock(std::uint64_t limit);
 
   // ReadLine, or SkipLine when the text is not wanted.
   template <bool KeepText>

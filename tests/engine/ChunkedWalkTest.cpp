@@ -198,3 +198,40 @@ TEST(SourceTextAtOffsets, ASecondReaderLeavesTheFirstWhereItWas) {
 
 }  // namespace
 }  // namespace sondrix::test
+
+namespace sondrix::test {
+namespace {
+
+// The count pass on two threads, block by block, against the count on one.
+TEST(CountOnTwoThreads, CountsAsOneThreadDoes) {
+  std::mt19937_64 random(11);
+  std::vector<std::string> texts = {"",          "a",      "a\n",      "\n\n",     "a\r\nb", "\x1a",
+                                    "a\n\x1a\n", "ab\x1a", "a\nb\x1a", "\r\r\n\r", "\n\x1a"};
+  const char bytes[] = {'\n', '\r', '\x1a', 'a', ' '};
+  for (int i = 0; i < 40; ++i) {
+    std::string text(random() % 300, 'x');
+    for (char& c : text) {
+      // Mostly text with line ends, now and then a Ctrl-Z.
+      const auto pick = random() % 100;
+      c = pick < 15 ? '\n' : pick < 20 ? '\r' : pick < 21 ? '\x1a' : bytes[3 + pick % 2];
+    }
+    texts.push_back(text);
+  }
+  const TTempDir dir;
+  TPosixFileSystem files;
+  for (const std::string& text : texts) {
+    WriteFile(dir.Path("source.txt"), text);
+    TSourceText alone(files);
+    alone.Open(dir.Path("source.txt"));
+    const std::int64_t expected = alone.SkipRemainingLines();
+    for (const std::size_t blockSize : {1U, 2U, 3U, 7U, 64U, 1U << 20}) {
+      TSourceText source(files, 5);
+      source.Open(dir.Path("source.txt"));
+      EXPECT_EQ(source.CountRemainingLines(blockSize), expected)
+          << "block size " << blockSize << ", text \"" << text << "\"";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sondrix::test
