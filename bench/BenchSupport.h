@@ -30,6 +30,10 @@ class TMemoryFileSystem final : public TFileSystem {
   void Write(int fd, std::span<const char> bytes) override;
   void Close(int) override {}
   void RemoveOpenFile(const std::string&, int) override {}
+  // As the real files allow: the run's threads read at offsets (which change nothing here) while
+  // the writer's thread counts what it writes, and only the first thread opens and reads in
+  // order. Without it every read waits on a lock the real file system does not take.
+  bool AllowsConcurrentCalls() const override { return true; }
 
   std::uint64_t BytesWritten() const { return Written; }
 
