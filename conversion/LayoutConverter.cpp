@@ -140,8 +140,7 @@ struct TStationLayoutConverter::TChunkEnd {
 template <class TRows>
 TStationLayoutConverter::TChunkEnd TStationLayoutConverter::WalkChunk(
     TSourceText& source, std::uint64_t chunkEnd, std::int64_t remaining, TRowStart& rowStart,
-    TRows& rows, std::int64_t& rowCount, TConversionHost* host,
-    const std::atomic<bool>& stop) const {
+    TRows& rows, TConversionHost* host, const std::atomic<bool>& stop) const {
   using TKind = TChunkEnd::TKind;
   // Relaxed: the flag carries no data, and a row more or less before the stop is harmless.
   const auto stopped = [&stop] { return stop.load(std::memory_order_relaxed); };
@@ -168,7 +167,6 @@ TStationLayoutConverter::TChunkEnd TStationLayoutConverter::WalkChunk(
     if (out == nullptr) return {TKind::OutOfRoom, remaining};
     rows.EndRow(out, PutDataRow(source.ReadLineStart(StationLayoutColumns), rowStart.Text(), out));
     --remaining;
-    ++rowCount;
     if (host != nullptr) host->StepProgress();
   }
 }
@@ -266,9 +264,8 @@ void TStationLayoutConverter::ConvertAside(TAside& aside) const {
     }
     source.MoveTo(aside.FirstLine);
     source.SetLineNumber(0);
-    std::int64_t rowCount = 0;
-    aside.End = WalkChunk(source, aside.ChunkEnd, 0, aside.RowStart, *aside.Room, rowCount, nullptr,
-                          aside.Abandon);
+    aside.End =
+        WalkChunk(source, aside.ChunkEnd, 0, aside.RowStart, *aside.Room, nullptr, aside.Abandon);
   } catch (...) {
     aside.Failure = std::current_exception();
   }
@@ -280,9 +277,8 @@ TWalkEnd TStationLayoutConverter::WalkHere(TSourceText& source, std::int64_t rem
                                            TRowStart& rowStart, TOdvSheetWriter& writer,
                                            TConversionHost& host,
                                            const std::atomic<bool>& stop) const {
-  std::int64_t rowCount = 0;
   const TChunkEnd end = WalkChunk(source, std::numeric_limits<std::uint64_t>::max(), remaining,
-                                  rowStart, writer, rowCount, &host, stop);
+                                  rowStart, writer, &host, stop);
   return end.Kind == TChunkEnd::TKind::Stopped ? TWalkEnd::Stopped : TWalkEnd::Completed;
 }
 
@@ -315,24 +311,10 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
     aside.Room = &aside.RoomOf(chunk);
     helper.Run();
   };
-  // A chunk here steps the progress once for all its rows, also those before a failure: a call
-  // of the host a row was a few percent of layout 31's time, and a chunk takes a millisecond.
-  const auto walkChunkHere = [&](std::uint64_t chunkEnd, std::int64_t remaining) {
-    std::int64_t rowCount = 0;
-    try {
-      const TChunkEnd end =
-          WalkChunk(source, chunkEnd, remaining, rowStart, writer, rowCount, nullptr, stop);
-      host.StepProgressBy(rowCount);
-      return end;
-    } catch (...) {
-      host.StepProgressBy(rowCount);
-      throw;
-    }
-  };
   convertAside(1);
   // Chunks 0, 2, 4... here, each starting where the source stands.
   for (std::uint64_t chunk = 0;; chunk += 2) {
-    TChunkEnd end = walkChunkHere((chunk + 1) * chunkSize, 0);
+    TChunkEnd end = WalkChunk(source, (chunk + 1) * chunkSize, 0, rowStart, writer, &host, stop);
     if (end.Kind == TKind::Stopped) return TWalkEnd::Stopped;
     if (end.Kind == TKind::SourceEnd) return TWalkEnd::Completed;
 
@@ -364,7 +346,7 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
     convertAside(chunk + 3);
     if (remaining > 0) {
       // The rest of a chunk whose rows did not fit its room.
-      end = walkChunkHere((chunk + 2) * chunkSize, remaining);
+      end = WalkChunk(source, (chunk + 2) * chunkSize, remaining, rowStart, writer, &host, stop);
       if (end.Kind == TKind::Stopped) return TWalkEnd::Stopped;
       if (end.Kind == TKind::SourceEnd) return TWalkEnd::Completed;
     }

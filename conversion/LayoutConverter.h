@@ -199,11 +199,11 @@ class TStationLayoutConverter : public TLayoutConverter {
   // Converts from the source's place until the first station record that starts at or after the
   // byte `chunkEnd`, which is left unread, or until the source ends or `stop` is set; `remaining`
   // data records of the station in `rowStart` come first. Rows go to `rows` (a writer, or room
-  // aside), are counted in `rowCount` and, when `host` is given, step its progress.
+  // aside) and, when `host` is given, step its progress.
   template <class TRows>
   TChunkEnd WalkChunk(TSourceText& source, std::uint64_t chunkEnd, std::int64_t remaining,
-                      TRowStart& rowStart, TRows& rows, std::int64_t& rowCount,
-                      TConversionHost* host, const std::atomic<bool>& stop) const;
+                      TRowStart& rowStart, TRows& rows, TConversionHost* host,
+                      const std::atomic<bool>& stop) const;
   // The second thread's part: the chunk that `aside` names, into its room.
   void ConvertAside(TAside& aside) const;
   TWalkEnd WalkHere(TSourceText& source, std::int64_t remaining, TRowStart& rowStart,
