@@ -38,27 +38,33 @@ TWorkerThread::TWorkerThread(std::function<void()> job) : Job(std::move(job)) {
 TWorkerThread::~TWorkerThread() {
   if (!Thread.joinable()) return;
   Wait();
-  State.store(Quitting, std::memory_order_release);
-  State.notify_all();
+  SetState(Quitting);
   Thread.join();
 }
 
+void TWorkerThread::SetState(int state) {
+  {
+    const std::lock_guard lock(Mutex);
+    State.store(state, std::memory_order_release);
+  }
+  // No system call when nobody sleeps.
+  Changed.notify_all();
+}
+
 void TWorkerThread::Run() {
-  State.store(Asked, std::memory_order_release);
-  // A system call only when the thread sleeps.
-  State.notify_all();
+  SetState(Asked);
 }
 
 void TWorkerThread::Wait() {
   int state = State.load(std::memory_order_acquire);
   while (state == Asked)
     state = AwaitChange(Asked);
-  if (state == Done) State.store(Idle, std::memory_order_relaxed);
+  if (state == Done) SetState(Idle);
 }
 
 int TWorkerThread::AwaitChange(int from) {
   using TClock = std::chrono::steady_clock;
-  // About the time a wake costs, many times over; past it the other side is busy for long.
+  // About the time a wake costs, twice over; past it the other side is busy for long.
   constexpr auto SpinFor = std::chrono::microseconds(20);
   const TClock::time_point until = TClock::now() + SpinFor;
   for (int round = 0;; ++round) {
@@ -69,8 +75,9 @@ int TWorkerThread::AwaitChange(int from) {
 #endif
     if (round % 64 == 63 && TClock::now() >= until) break;
   }
-  State.wait(from, std::memory_order_acquire);
-  return State.load(std::memory_order_acquire);
+  std::unique_lock lock(Mutex);
+  Changed.wait(lock, [&] { return State.load(std::memory_order_relaxed) != from; });
+  return State.load(std::memory_order_relaxed);
 }
 
 void TWorkerThread::Serve() {
@@ -80,8 +87,7 @@ void TWorkerThread::Serve() {
       state = AwaitChange(state);
     if (state == Quitting) return;
     Job();
-    State.store(Done, std::memory_order_release);
-    State.notify_all();
+    SetState(Done);
   }
 }
 

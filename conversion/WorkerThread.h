@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace sondrix {
@@ -12,7 +14,7 @@ namespace sondrix {
 std::thread StartThreadWithoutSignals(std::function<void()> body);
 
 // A thread that runs the same job over and over, one run at a time, for the thread that owns it.
-// Handing a run over and waiting for it spin for a moment before they sleep: the two threads
+// Waiting for a run or for the next one spins for a moment before it sleeps: the two threads
 // take turns every millisecond or so, and a wake through the kernel costs some 10 microseconds on
 // a virtual machine.
 class TWorkerThread {
@@ -33,12 +35,17 @@ class TWorkerThread {
 
  private:
   enum : int { Idle, Asked, Done, Quitting };
+  // Changes are made under the mutex, so that a thread about to sleep on the condition cannot
+  // miss one; the spin before reads the state without it.
+  void SetState(int state);
   // Waits until the state is no longer `from`; returns the new state.
   int AwaitChange(int from);
   void Serve();
 
   std::function<void()> Job;
   std::atomic<int> State{Idle};
+  std::mutex Mutex;
+  std::condition_variable Changed;
   std::thread Thread;  // last: it starts once everything above exists
 };
 
