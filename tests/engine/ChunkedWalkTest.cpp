@@ -5,14 +5,20 @@
 // second thread too little room, so the first thread finishes those chunks itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConversionRun.h"
 #include "FileSystem.h"
+#include "IoError.h"
 #include "LayoutCatalog.h"
 #include "LayoutConverter.h"
 #include "SourceGenerator.h"
@@ -201,6 +207,67 @@ TEST(SourceTextAtOffsets, ASecondReaderLeavesTheFirstWhereItWas) {
 
 namespace sondrix::test {
 namespace {
+
+// The real files in reads of 512 bytes at most, where a read at an offset past FailFrom from any
+// thread other than the test's fails: the second thread's reads once the count pass is done.
+class TSecondThreadReadsFail final : public TFileSystem {
+ public:
+  bool FileExists(const std::string& path) override { return Files.FileExists(path); }
+  int OpenForReading(const std::string& path) override { return Files.OpenForReading(path); }
+  int OpenForWriting(const std::string& path) override { return Files.OpenForWriting(path); }
+  std::size_t Read(int fd, std::span<char> buffer) override { return Files.Read(fd, buffer); }
+  std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override {
+    if (std::this_thread::get_id() != Owner && offset >= FailFrom) {
+      ++Failures;
+      throw TIoError(5, "I/O error 5.");
+    }
+    return Files.ReadAt(fd, offset, buffer.first(std::min<std::size_t>(buffer.size(), 512)));
+  }
+  bool ReadsAt(int fd) override { return Files.ReadsAt(fd); }
+  void Write(int fd, std::span<const char> bytes) override { Files.Write(fd, bytes); }
+  void Close(int fd) override { Files.Close(fd); }
+  void RemoveOpenFile(const std::string& path, int fd) override { Files.RemoveOpenFile(path, fd); }
+  bool AllowsConcurrentCalls() const override { return true; }
+
+  std::uint64_t FailFrom = 0;
+  std::atomic<int> Failures{0};
+
+ private:
+  TPosixFileSystem Files;
+  std::thread::id Owner = std::this_thread::get_id();
+};
+
+// A read that fails on the second thread fails the run as an I/O error, as on the first, and
+// takes the unfinished target away. Chunks of 1000 bytes: the second thread's chunk [5000, 6000)
+// fails past 5300, once its first read (from 4999) has shown the chunk's first station record.
+// Failing in that search instead (from 4999), it leaves the rest to the first thread, which
+// reads it well.
+TEST(ChunkedWalkFailures, AReadFailureOnTheSecondThreadIsAnIoFailure) {
+  const TTempDir dir;
+  WriteFile(dir.Path("source.txt"), Generated(TSourceLayout::Layout31, TLineEnds::CrLf, 5, 10'000));
+  for (const std::uint64_t failFrom : {5300U, 4999U}) {
+    SCOPED_TRACE("reads fail from " + std::to_string(failFrom));
+    TSecondThreadReadsFail files;
+    files.FailFrom = failFrom;
+    TConversionRun run({}, &files, [](int index, const std::string& separator) {
+      std::unique_ptr<TLayoutConverter> converter = MakeLayoutConverter(index, separator);
+      static_cast<TStationLayoutConverter&>(*converter).SetChunkSize(1000);
+      return converter;
+    });
+    TRecordingHost host;
+    const TRunOutcome outcome =
+        run.Run(dir.Path("source.txt"), dir.Path("target.txt"), Layout31Index, host);
+    EXPECT_GT(files.Failures.load(), 0);
+    if (failFrom == 4999) {
+      EXPECT_EQ(outcome.Kind, TRunOutcomeKind::Converted);
+      EXPECT_TRUE(std::filesystem::exists(dir.Path("target.txt")));
+      continue;
+    }
+    EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
+    EXPECT_EQ(outcome.IoCode, 5);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("target.txt")));
+  }
+}
 
 // The count pass on two threads, block by block, against the count on one.
 TEST(CountOnTwoThreads, CountsAsOneThreadDoes) {
