@@ -113,7 +113,10 @@ void TSourceText::ReadFileOf(const TSourceText& other) {
 
 bool TSourceText::MoveTo(std::uint64_t offset) {
   Pending.clear();
-  if (offset >= BufferOffset && offset - BufferOffset <= End) {
+  // Back over a line whose CRs were dropped in place, the buffer no longer holds what the file
+  // does: read it again.
+  if (offset >= BufferOffset && offset - BufferOffset <= End &&
+      !(ChangedInPlace && offset - BufferOffset < Begin)) {
     // Past a Ctrl-Z is past the source's end, which is where the Ctrl-Z stands.
     Begin = std::min(static_cast<std::size_t>(offset - BufferOffset), EndMarkAt);
     return true;
@@ -121,6 +124,7 @@ bool TSourceText::MoveTo(std::uint64_t offset) {
   if (!CanMove()) return false;
   ReadsAtOffsets = true;
   Begin = End = EndMarkAt = 0;
+  ChangedInPlace = false;
   Exhausted = false;
   BufferOffset = ReadOffset = offset;
   return true;
@@ -128,6 +132,7 @@ bool TSourceText::MoveTo(std::uint64_t offset) {
 
 void TSourceText::ResetBuffer() {
   ReadsAtOffsets = false;
+  ChangedInPlace = false;
   BufferOffset = ReadOffset = 0;
   Begin = End = EndMarkAt = 0;
   Exhausted = false;
@@ -138,6 +143,7 @@ bool TSourceText::Fill() {
   if (!IsOpen()) throw std::logic_error("source text is not open");
   BufferOffset = ReadOffset;
   Begin = End = EndMarkAt = 0;
+  ChangedInPlace = false;
   if (Exhausted) return false;
   // Once at offsets, always: a reader sharing the descriptor (ReadFileOf) must not move this one.
   const std::size_t got = ReadsAtOffsets ? Files.ReadAt(Descriptor(), ReadOffset, Buffer)
@@ -181,6 +187,8 @@ std::string_view TSourceText::NextLine(std::size_t most) {
     char* text = Buffer.data() + Begin;
     const std::size_t length = end.TextEnd - Begin;
     const std::size_t firstCr = end.FirstCr - Begin;
+    // A CR before the text's last byte: dropping it moves the bytes after it in place.
+    if constexpr (KeepText) ChangedInPlace = ChangedInPlace || firstCr + 1 < length;
     if (end.Found) {
       Begin = end.AtEndMark ? end.TextEnd : end.TextEnd + 1;
       ++Line;

@@ -166,6 +166,8 @@ class TSourceText {
   // Reading at offsets (ReadAt) since a move or ReadFileOf; plain reads before, which also work
   // on a pipe.
   bool ReadsAtOffsets = false;
+  // A line's CRs were dropped in the buffer itself since it was filled (see MoveTo).
+  bool ChangedInPlace = false;
   std::string Path;
   // Past the buffer: room for the line scan's 16-byte reads at its end.
   static constexpr std::size_t ScanPadding = 16;

@@ -1,9 +1,9 @@
-// A run allocates two write blocks of 512 KiB (and a 64 KiB read buffer, which the sanitizer's
-// own allocator reuses). Under the address sanitizer each block is a fresh mapping, and faulting
-// its pages in took three quarters of a fuzzing run's time. These replacements keep a few freed
-// blocks of 512 KiB and more for the next run. A kept block is poisoned until it is handed out
-// again, so a use after free is still reported. Every unaligned form is replaced, so all of them
-// pair with the same free().
+// A run allocates two write blocks of 512 KiB and the second thread's two rooms of 2 MiB (and
+// 64 KiB read buffers, which the sanitizer's own allocator reuses). Under the address sanitizer
+// each block is a fresh mapping, and faulting its pages in took three quarters of a fuzzing run's
+// time. These replacements keep a few freed blocks of 512 KiB and more for the next run. A kept
+// block is poisoned until it is handed out again, so a use after free is still reported. Every
+// unaligned form is replaced, so all of them pair with the same free().
 
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/asan_interface.h>
@@ -22,7 +22,8 @@ struct TKeptBlock {
   std::size_t Size = 0;
 };
 
-std::array<TKeptBlock, 4> Kept;
+// Enough for the two runs a conversion target makes of each input.
+std::array<TKeptBlock, 8> Kept;
 
 void* Allocate(std::size_t size) {
   if (size >= LargeSize) {

@@ -202,6 +202,20 @@ TEST(SourceTextAtOffsets, ASecondReaderLeavesTheFirstWhereItWas) {
   EXPECT_TRUE(second.AtEnd());
 }
 
+// Dropping a line's CRs moves its bytes in the buffer; a reader that goes back over that line
+// must read the file again, not what is left in the buffer ("abb").
+TEST(SourceTextAtOffsets, BackOverALineWhoseCrsWereDropped) {
+  const TTempDir dir;
+  WriteFile(dir.Path("source.txt"), "a\rb\r\nc\n");
+  TPosixFileSystem files;
+  TSourceText source(files);
+  source.Open(dir.Path("source.txt"));
+  EXPECT_EQ(source.ReadLine(), "ab");
+  ASSERT_TRUE(source.MoveTo(0));
+  EXPECT_EQ(source.ReadLine(), "ab");
+  EXPECT_EQ(source.ReadLine(), "c");
+}
+
 }  // namespace
 }  // namespace sondrix::test
 
