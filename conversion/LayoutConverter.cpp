@@ -273,12 +273,11 @@ void TStationLayoutConverter::ConvertAside(TAside& aside) const {
   aside.StopOffset = source.Offset();
 }
 
-TWalkEnd TStationLayoutConverter::WalkHere(TSourceText& source, std::int64_t remaining,
-                                           TRowStart& rowStart, TOdvSheetWriter& writer,
-                                           TConversionHost& host,
+TWalkEnd TStationLayoutConverter::WalkHere(TSourceText& source, TRowStart& rowStart,
+                                           TOdvSheetWriter& writer, TConversionHost& host,
                                            const std::atomic<bool>& stop) const {
-  const TChunkEnd end = WalkChunk(source, std::numeric_limits<std::uint64_t>::max(), remaining,
-                                  rowStart, writer, &host, stop);
+  const TChunkEnd end = WalkChunk(source, std::numeric_limits<std::uint64_t>::max(), 0, rowStart,
+                                  writer, &host, stop);
   return end.Kind == TChunkEnd::TKind::Stopped ? TWalkEnd::Stopped : TWalkEnd::Completed;
 }
 
@@ -287,11 +286,11 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
   using TKind = TChunkEnd::TKind;
   TRowStart rowStart = NewRowStart();
   const std::uint64_t chunkSize = ChunkSize;
-  if (chunkSize == 0 || !source.CanMove()) return WalkHere(source, 0, rowStart, writer, host, stop);
+  if (chunkSize == 0 || !source.CanMove()) return WalkHere(source, rowStart, writer, host, stop);
 
   TAside aside(*this, source, std::max<std::size_t>(chunkSize * RowRoomPerChunkByte, 1));
   TWorkerThread helper([this, &aside] { ConvertAside(aside); });
-  if (!helper.Started()) return WalkHere(source, 0, rowStart, writer, host, stop);
+  if (!helper.Started()) return WalkHere(source, rowStart, writer, host, stop);
   // However the walk ends, the second thread is done before its reader and room go, and so is
   // any write of that room.
   struct TSettle {
@@ -329,7 +328,7 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
     if (aside.BeyondEnd || (!aside.Failure && aside.End.Kind == TKind::Stopped) ||
         aside.FirstLine != source.Offset()) {
       // Only a source that changes under the walk gets here: the rest on this thread.
-      return WalkHere(source, 0, rowStart, writer, host, stop);
+      return WalkHere(source, rowStart, writer, host, stop);
     }
     // Its rows, also those before a failure, as this thread would have written them.
     writer.WriteOut(aside.Room->Rows());

@@ -206,9 +206,9 @@ class TStationLayoutConverter : public TLayoutConverter {
                       const std::atomic<bool>& stop) const;
   // The second thread's part: the chunk that `aside` names, into its room.
   void ConvertAside(TAside& aside) const;
-  TWalkEnd WalkHere(TSourceText& source, std::int64_t remaining, TRowStart& rowStart,
-                    TOdvSheetWriter& writer, TConversionHost& host,
-                    const std::atomic<bool>& stop) const;
+  // The rest of the walk on this thread alone, from a station record.
+  TWalkEnd WalkHere(TSourceText& source, TRowStart& rowStart, TOdvSheetWriter& writer,
+                    TConversionHost& host, const std::atomic<bool>& stop) const;
 
   std::string_view Header;
   std::string DecimalSeparator_;
