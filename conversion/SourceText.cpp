@@ -212,19 +212,9 @@ std::string_view TSourceText::NextLine(std::size_t most) {
 }
 
 std::int64_t TSourceText::SkipRemainingLines() {
+  const TBlockCount count = CountBlock(std::numeric_limits<std::uint64_t>::max());
   // A line has begun when bytes follow the last LF: it counts once its end is reached.
-  bool lineBegun = false;
-  while (Begin < End || Fill()) {
-    const std::size_t stop = std::min(EndMarkAt, End);
-    if (stop > Begin) {
-      Line += CountLineFeeds(Buffer.data() + Begin, stop - Begin);
-      lineBegun = Buffer[stop - 1] != LineFeed;
-    }
-    // A Ctrl-Z ends the source and stays unread, as AtEnd expects.
-    Begin = stop;
-    if (stop < End) break;
-  }
-  if (lineBegun) ++Line;
+  Line += count.LineFeeds + (count.HasBytes && !count.EndsInLineFeed ? 1 : 0);
   return Line;
 }
 
@@ -242,6 +232,7 @@ TSourceText::TBlockCount TSourceText::CountBlock(std::uint64_t limit) {
       count.HasBytes = true;
       count.EndsInLineFeed = Buffer[stop - 1] == LineFeed;
     }
+    // A Ctrl-Z ends the source and stays unread, as AtEnd expects.
     Begin = stop;
     if (stop == EndMarkAt && EndMarkAt < End) {
       count.SourceEnds = true;

@@ -201,6 +201,24 @@ class MainWindowTest : public QObject {
              picture.convertToFormat(QImage::Format_RGB32));
   }
 
+  // Rows converted on the run's second thread step the indicator in one call: it must end where
+  // as many single steps end, each of which stops at the maximum.
+  void progressStepsBySum() {
+    TWindowFixture fixture;
+    TForm1& form = *fixture.Form;
+    form.SetProgressMaxValue(100);
+    for (const std::int64_t steps : {0, 1, 4, 20}) {
+      form.SetProgressPosition(0);
+      for (std::int64_t step = 0; step < steps; ++step)
+        form.StepProgress();
+      const std::int64_t oneByOne = form.VrIndicator1->Position();
+      form.SetProgressPosition(0);
+      form.StepProgressBy(steps);
+      QCOMPARE(form.VrIndicator1->Position(), oneByOne);
+    }
+    QCOMPARE(form.VrIndicator1->Position(), qint64{100});
+  }
+
   // Tab runs through every visible control: each path, then its picker; Convert; the log;
   // About. Space and Enter work a focused image button, which shows its focus.
   void keyboard() {
