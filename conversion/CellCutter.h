@@ -78,7 +78,8 @@ class TCellCutter {
 
   // Writes a row at `out`, which has room for rowStart.size() + MaxRowRestSize bytes: the row
   // start (cruise label and station part), the cells of `line`, CR LF. Returns the row's end.
-  static char* PutRow(std::string_view rowStart, std::string_view line, char* out) {
+  [[gnu::always_inline]] static char* PutRow(std::string_view rowStart, std::string_view line,
+                                             char* out) {
     // Row starts are some 40 to 64 bytes: two overlapping copies of 32 inline, the way the library
     // copies such sizes, without its call for each row.
     if (rowStart.size() >= 32 && rowStart.size() <= 64) {
@@ -95,7 +96,7 @@ class TCellCutter {
 
   // Writes the cells of `line` at `out`, which has room for MaxDataPartSize bytes; returns the
   // end of the last cell.
-  static char* Put(std::string_view line, char* out) {
+  [[gnu::always_inline]] static char* Put(std::string_view line, char* out) {
     // Full-width records are read where they lie: a copy into a padded buffer made every field's
     // read wait for the copy's stores (store forwarding), a tenth of layout 511's time (perf).
     if (line.size() >= RecordWidth)
@@ -132,36 +133,91 @@ class TCellCutter {
     return count >= WordSize ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
   }
 
+  // The layout of a field's cell.
+  template <TFieldSpec Spec>
+  struct TCellShape {
+    static_assert(Spec.StartColumn >= 1 && Spec.Length >= 1 && Spec.Decimals >= 0);
+    static_assert(Spec.Length < static_cast<std::int32_t>(WordSize), "one word per field");
+    static constexpr auto Start = static_cast<std::size_t>(Spec.StartColumn - 1);
+    static constexpr auto Length = static_cast<std::size_t>(Spec.Length);
+    static constexpr bool Point = Spec.Decimals > 0;
+    // The digits before the point.
+    static constexpr std::size_t Split =
+        Point ? static_cast<std::size_t>(std::max(Spec.Length - Spec.Decimals, 0)) : Length;
+    static constexpr std::size_t CellSize = Length + (Point ? 1 : 0) + 3;
+    static_assert(CellSize <= 2 * WordSize && CellSize <= Length + 4 + Overshoot);
+  };
+
+  // The field in the low bytes of a word read inside the record: from the field on, or, near the
+  // record's end, ending with the field.
+  template <TFieldSpec Spec>
+  static std::uint64_t FieldWord(const char* record) {
+    using TShape = TCellShape<Spec>;
+    std::uint64_t word;
+    if constexpr (TShape::Start + WordSize <= RecordWidth) {
+      std::memcpy(&word, record + TShape::Start, WordSize);
+    } else {
+      static_assert(TShape::Start + TShape::Length >= WordSize);
+      std::memcpy(&word, record + TShape::Start + TShape::Length - WordSize, WordSize);
+      word >>= 8 * (WordSize - TShape::Length);
+    }
+    return word;
+  }
+
+  template <TFieldSpec Spec>
+  static bool IsBlank(std::uint64_t word) {
+    return ((word ^ AllBlanks) & LowBytes(TCellShape<Spec>::Length)) == 0;
+  }
+
   template <std::size_t... I>
-  static char* PutAll(const char* record, char* out, std::index_sequence<I...>) {
-    ((out = PutFullCell<Fields[I]>(record, out)), ...);
+  [[gnu::always_inline]] static char* PutAll(const char* record, char* out,
+                                             std::index_sequence<I...>) {
+    // Every field read before any cell is stored: the stores might reach the record, as far as
+    // the compiler knows, and would make it read each field again.
+    const std::uint64_t words[] = {FieldWord<Fields[I]>(record)...};
+    if constexpr (std::size(Fields) <= MostFieldsForPlainCells) {
+      if (!(IsBlank<Fields[I]>(words[I]) | ...)) {
+        ((out = PutPlainCell<Fields[I]>(words[I], out)), ...);
+        return out;
+      }
+    }
+    ((out = PutFullCell<Fields[I]>(words[I], out)), ...);
     return out;
+  }
+
+  // Records of a few fields seldom hold a blank one: those without are cut with no blank
+  // choices at all, layout 31's cells 111 -> 65 instructions a row (callgrind).
+  static constexpr std::size_t MostFieldsForPlainCells = 4;
+
+  // The cell of a field that is not blank: TAB and the field, then, where it has a point, the
+  // point, the digits after it, TAB and "1" stored over what the first store took past the
+  // point.
+  template <TFieldSpec Spec>
+  static char* PutPlainCell(std::uint64_t word, char* out) {
+    using TShape = TCellShape<Spec>;
+    const std::uint64_t head = '\t' | word << 8;
+    std::memcpy(out, &head, WordSize);
+    if constexpr (TShape::Point) {
+      constexpr std::size_t decimals = TShape::Length - TShape::Split;
+      static_assert(decimals + 3 <= WordSize);
+      const std::uint64_t tail = '.' | ((word >> (8 * TShape::Split)) & LowBytes(decimals)) << 8 |
+                                 TabOne << (8 * (decimals + 1));
+      std::memcpy(out + TShape::Split + 1, &tail, WordSize);
+    } else {
+      std::memcpy(out + TShape::Length + 1, &TabOne, WordSize);
+    }
+    return out + TShape::CellSize;
   }
 
   // The cell is put together in registers and stored in one or two stores: building it in place
   // took six stores a field, and the stores were what held layout 511 back (perf).
   template <TFieldSpec Spec>
-  static char* PutFullCell(const char* record, char* out) {
-    static_assert(Spec.StartColumn >= 1 && Spec.Length >= 1 && Spec.Decimals >= 0);
-    static_assert(Spec.Length < static_cast<std::int32_t>(WordSize), "one word per field");
-    constexpr auto start = static_cast<std::size_t>(Spec.StartColumn - 1);
-    constexpr auto length = static_cast<std::size_t>(Spec.Length);
-    constexpr bool point = Spec.Decimals > 0;
-    constexpr std::size_t split =
-        point ? static_cast<std::size_t>(std::max(Spec.Length - Spec.Decimals, 0)) : length;
-    constexpr std::size_t cellSize = length + (point ? 1 : 0) + 3;
-    static_assert(cellSize <= 2 * WordSize && cellSize <= length + 4 + Overshoot);
-
-    // The field in the low bytes of a word read inside the record: from the field on, or, near
-    // the record's end, ending with the field.
-    std::uint64_t word;
-    if constexpr (start + WordSize <= RecordWidth) {
-      std::memcpy(&word, record + start, WordSize);
-    } else {
-      static_assert(start + length >= WordSize);
-      std::memcpy(&word, record + start + length - WordSize, WordSize);
-      word >>= 8 * (WordSize - length);
-    }
+  static char* PutFullCell(std::uint64_t word, char* out) {
+    using TShape = TCellShape<Spec>;
+    constexpr std::size_t length = TShape::Length;
+    constexpr bool point = TShape::Point;
+    constexpr std::size_t split = TShape::Split;
+    constexpr std::size_t cellSize = TShape::CellSize;
     // All ones for a blank field. The choices below are masks, not conditions, which the compiler
     // turned into branches that the data decides: layout 511 in memory 980 -> 720 MB/s.
     const std::uint64_t blank =

@@ -106,4 +106,14 @@ char* TLayout31Converter::PutDataRow(std::string_view line, std::string_view row
   return TDataCells::PutRow(rowStart, line, out);
 }
 
+TStationLayoutConverter::TRowBatch TLayout31Converter::PutDataRows(TSourceText& source,
+                                                                   std::int64_t count,
+                                                                   std::string_view rowStart,
+                                                                   char* out,
+                                                                   const char* outEnd) const {
+  return PutDataRowsWith<TDataCells>(
+      source, count, rowStart, out, outEnd,
+      [](std::string_view line) { return TypeCodeField.Text(line) == DataType; });
+}
+
 }  // namespace sondrix

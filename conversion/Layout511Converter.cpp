@@ -114,4 +114,14 @@ char* TLayout511Converter::PutDataRow(std::string_view line, std::string_view ro
   return TDataCells::PutRow(rowStart, line, out);
 }
 
+TStationLayoutConverter::TRowBatch TLayout511Converter::PutDataRows(TSourceText& source,
+                                                                    std::int64_t count,
+                                                                    std::string_view rowStart,
+                                                                    char* out,
+                                                                    const char* outEnd) const {
+  return PutDataRowsWith<TDataCells>(
+      source, count, rowStart, out, outEnd,
+      [](std::string_view line) { return TypeCodeField.Text(line) == DataType; });
+}
+
 }  // namespace sondrix

@@ -53,6 +53,8 @@ class TLayout511Converter final : public TStationLayoutConverter {
   void BuildCruiseLabel(std::string_view firstLine, std::string& cruiseLabel) const override;
   std::int64_t ReadStation(std::string_view line, TPieceWriter& stationPart) const override;
   char* PutDataRow(std::string_view line, std::string_view rowStart, char* out) const override;
+  TRowBatch PutDataRows(TSourceText& source, std::int64_t count, std::string_view rowStart,
+                        char* out, const char* outEnd) const override;
 };
 
 }  // namespace sondrix

@@ -25,17 +25,46 @@ void ThrowWrongTypeCode(std::string_view line, const TRecordField& field, std::s
 
 namespace {
 
-// BlankDigitsValue of the field, when the line holds all of it and the 8 bytes that end with it;
-// NotBlankDigits otherwise.
-std::uint32_t BlankDigitsField(std::string_view line, const TRecordField& field) {
-  const std::int64_t end = std::int64_t{field.StartColumn} - 1 + field.Width;
-  if (field.StartColumn < 1 || field.Width < 1 || field.Width > 8 || end < 8 ||
+// BlankDigitsValue (or `value` of the same kind) of the field, when the line holds all of it and
+// the 8 bytes that end with it; NotBlankDigits otherwise.
+template <std::uint32_t (*Value)(std::uint64_t, std::size_t) = BlankDigitsValue>
+std::uint32_t BlankDigitsField(std::string_view line, std::int32_t startColumn,
+                               std::int32_t width) {
+  const std::int64_t end = std::int64_t{startColumn} - 1 + width;
+  if (startColumn < 1 || width < 1 || width > 8 || end < 8 ||
       end > static_cast<std::int64_t>(line.size())) {
     return NotBlankDigits;
   }
   std::uint64_t lastEight;
   std::memcpy(&lastEight, line.data() + (end - 8), sizeof lastEight);
-  return BlankDigitsValue(lastEight, static_cast<std::size_t>(field.Width));
+  return Value(lastEight, static_cast<std::size_t>(width));
+}
+
+std::uint32_t BlankDigitsField(std::string_view line, const TRecordField& field) {
+  return BlankDigitsField(line, field.StartColumn, field.Width);
+}
+
+// The degrees and the minutes of a position whose two fields lie side by side and hold digits
+// alone, as one field: false for any other.
+bool DigitPosition(std::string_view line, const TPositionFields& fields, std::uint32_t& degrees,
+                   std::uint32_t& minutes) {
+  if (fields.Minutes.StartColumn != fields.Degrees.StartColumn + fields.Degrees.Width) return false;
+  const std::uint32_t both = BlankDigitsField<DigitsValue>(
+      line, fields.Degrees.StartColumn, fields.Degrees.Width + fields.Minutes.Width);
+  if (both == NotBlankDigits) return false;
+  // Divisions by constants, which need no divide instruction.
+  switch (fields.Minutes.Width) {
+    case 2:
+      degrees = both / 100;
+      minutes = both % 100;
+      return true;
+    case 3:
+      degrees = both / 1000;
+      minutes = both % 1000;
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -53,8 +82,12 @@ void TPieceWriter::PutPosition(std::string_view line, const TPositionFields& fie
                                std::string_view decimalSeparator) {
   // Digit fields, as in nearly every station record, straight to the thousandths.
   constexpr std::uint32_t DigitLimit = 1'000'000;
-  const std::uint32_t degreeDigits = BlankDigitsField(line, fields.Degrees);
-  const std::uint32_t minuteDigits = BlankDigitsField(line, fields.Minutes);
+  std::uint32_t degreeDigits;
+  std::uint32_t minuteDigits;
+  if (!DigitPosition(line, fields, degreeDigits, minuteDigits)) {
+    degreeDigits = BlankDigitsField(line, fields.Degrees);
+    minuteDigits = BlankDigitsField(line, fields.Minutes);
+  }
   // NotBlankDigits is above the limit too.
   if (degreeDigits < DigitLimit && minuteDigits < DigitLimit) {
     const std::int64_t n = DigitPositionThousandths(degreeDigits, minuteDigits, fields.Unit);
@@ -163,6 +196,17 @@ TStationLayoutConverter::TChunkEnd TStationLayoutConverter::WalkChunk(
       continue;
     }
     if (stopped()) return {TKind::Stopped};
+    if (const std::span<char> room = rows.FreeRoom(); !room.empty()) {
+      const TRowBatch batch =
+          PutDataRows(source, remaining, rowStart.Text(), room.data(), room.data() + room.size());
+      if (batch.Rows > 0) {
+        rows.EndRows(batch.End, batch.Rows);
+        remaining -= batch.Rows;
+        if (host != nullptr) host->StepProgressBy(batch.Rows);
+        continue;
+      }
+    }
+    // A row that the batch left: one line at a time, also to raise its failure.
     char* const out = rows.RowSpace(rowStart.Size + DataRowRoom);
     if (out == nullptr) return {TKind::OutOfRoom, remaining};
     rows.EndRow(out, PutDataRow(source.ReadLineStart(StationLayoutColumns), rowStart.Text(), out));
@@ -186,6 +230,11 @@ class TRowRoom {
   void EndRow(const char*, const char* end) {
     Used = static_cast<std::size_t>(end - Storage.get());
     ++RowCount_;
+  }
+  std::span<char> FreeRoom() { return {Storage.get() + Used, Capacity - Used}; }
+  void EndRows(const char* end, std::int64_t rows) {
+    Used = static_cast<std::size_t>(end - Storage.get());
+    RowCount_ += rows;
   }
   void Clear() {
     Used = 0;

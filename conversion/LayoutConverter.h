@@ -10,10 +10,10 @@
 
 #include "Coordinates.h"
 #include "FieldSpec.h"
+#include "SourceText.h"
 
 namespace sondrix {
 
-class TSourceText;
 class TOdvSheetWriter;
 class TConversionHost;
 
@@ -50,7 +50,8 @@ class TLayoutConverter {
                      TConversionHost& host) = 0;
 
   // Converts the whole source from its first line; raises on the first line it cannot convert.
-  // Looks at `stop` before every row and ends early once it is set.
+  // Looks at `stop` before every batch of rows (at most a buffer of the source) and ends early
+  // once it is set.
   virtual TWalkEnd Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host,
                         const std::atomic<bool>& stop) = 0;
 };
@@ -186,6 +187,37 @@ class TStationLayoutConverter : public TLayoutConverter {
   // station part, then the record's cells and CR LF. `out` has room for rowStart.size() and the
   // constructor's `dataRowRoom`. Returns the row's end. Called from two threads at once.
   virtual char* PutDataRow(std::string_view line, std::string_view rowStart, char* out) const = 0;
+
+  // Rows put by PutDataRows, and where they end.
+  struct TRowBatch {
+    std::int64_t Rows;
+    char* End;
+  };
+  // PutDataRow of the next data records, at most `count` of them, one row after another from
+  // `out` while the room before `outEnd` holds one more; it stops before a record that
+  // ReadBufferedLines does not take or that PutDataRow would raise on, which the walk then takes
+  // alone. A call a batch instead of three calls a row: the first thread's instructions for
+  // layout 31 in memory 158 -> 127 million, with the cells inlined (callgrind).
+  virtual TRowBatch PutDataRows(TSourceText& source, std::int64_t count, std::string_view rowStart,
+                                char* out, const char* outEnd) const = 0;
+  // PutDataRows of a layout whose data records pass `isDataRecord` and are cut by `TCells`.
+  template <class TCells, class TIsDataRecord>
+  static TRowBatch PutDataRowsWith(TSourceText& source, std::int64_t count,
+                                   std::string_view rowStart, char* out, const char* outEnd,
+                                   TIsDataRecord isDataRecord) {
+    const std::size_t rowMost = rowStart.size() + TCells::MaxRowRestSize;
+    std::int64_t rows = 0;
+    source.ReadBufferedLines(StationLayoutColumns, [&](std::string_view line) {
+      if (rows == count || static_cast<std::size_t>(outEnd - out) < rowMost ||
+          !isDataRecord(line)) {
+        return false;
+      }
+      out = TCells::PutRow(rowStart, line, out);
+      ++rows;
+      return true;
+    });
+    return {rows, out};
+  }
 
  private:
   struct TRowStart;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -71,6 +72,13 @@ class TOdvSheetWriter {
       // whatever path their rows took.
       Append({start, size});
     }
+  }
+
+  // The rest of the block, for rows written one after another from its start; EndRows(end)
+  // then keeps those before `end`. A row that may not fit takes RowSpace.
+  std::span<char> FreeRoom() { return Block.subspan(Used); }
+  void EndRows(const char* end, std::int64_t) {
+    Used = static_cast<std::size_t>(end - Block.data());
   }
 
   // Writes out what is held, then `rows` as they stand, on the writer's thread: rows built

@@ -66,6 +66,36 @@ class TSourceText {
     return NextLineText(most);
   }
 
+  // ReadLineStart of the next lines, one by one, for as long as `take(line)` returns true and
+  // the line is one that ReadLineStart takes inline (whole in the buffer, ending in LF or CR LF,
+  // with no other CR). Returns the lines read; the line that stopped it is still to be read.
+  // The reading position lives in locals meanwhile: the caller's row stores, through char
+  // pointers, made the compiler reload and store it for every line. `take` must not use this
+  // source.
+  template <class TTake>
+  std::int64_t ReadBufferedLines(std::size_t most, TTake&& take) {
+    const char* const data = Buffer.data();
+    const std::size_t limit = EndMarkAt;
+    std::size_t begin = Begin;
+    std::int64_t lines = 0;
+    while (begin < limit) {
+      const TLineScan scan = ScanLine(data, begin, limit);
+      if (scan.LineFeed >= limit || (scan.FirstCr != limit && scan.FirstCr + 1 != scan.LineFeed))
+        break;
+      if (!take(std::string_view(data + begin,
+                                 std::min(std::min(scan.FirstCr, scan.LineFeed) - begin, most))))
+        break;
+      begin = scan.LineFeed + 1;
+      ++lines;
+    }
+    if (lines > 0) {
+      Pending.clear();
+      Begin = begin;
+      Line += lines;
+    }
+    return lines;
+  }
+
   // ReadLine without building the text.
   void SkipLine();
 

@@ -95,6 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(digits == sondrix::NotBlankDigits ||
               (expected && std::int64_t{*expected} == std::int64_t{digits}),
           "BlankDigitsValue agrees with the reference", Printable(text));
+    const std::uint32_t allDigits = sondrix::DigitsValue(lastEight, size);
+    Check((allDigits != sondrix::NotBlankDigits) ==
+              (text.find_first_not_of("0123456789") == std::string_view::npos),
+          "DigitsValue takes digits alone", Printable(text));
+    Check(allDigits == sondrix::NotBlankDigits || allDigits == digits,
+          "DigitsValue agrees with BlankDigitsValue", Printable(text));
   }
   return 0;
 }

@@ -504,9 +504,14 @@ class ConversionThroughWindowTest : public QObject {
     TForm1& form = *fixture.Form;
     QByteArray source;
     if (layout31) {
-      source = Station31("9999") + "\r\n";
-      for (int i = 0; i < 9999; ++i)
-        source += Data31(1) + "\r\n";
+      // The progress steps come a station, or a buffer of the source, at a time: a short
+      // station first, so that the question comes before the indicator is full.
+      source = Station31("0002") + "\r\n" + Data31(1) + "\r\n" + Data31(2) + "\r\n";
+      for (int station = 0; station < 2; ++station) {
+        source += Station31("9999") + "\r\n";
+        for (int i = 0; i < 9999; ++i)
+          source += Data31(1) + "\r\n";
+      }
     } else {
       source = Many511(100);
     }

@@ -446,6 +446,57 @@ TEST(LineStarts, ReadLineStartIsTheStartOfReadLine) {
   }
 }
 
+// ReadBufferedLines takes the same lines as ReadLineStart, in order and with the same line
+// numbers, whichever lines it leaves to ReadLineStart: those its caller refuses, and those across
+// buffers or with CRs of their own.
+TEST(LineStarts, BufferedLinesAreTheLineStartsInOrder) {
+  test::TTempDir dir;
+  const std::string path = dir.Path("source.dat");
+  std::string source;
+  const std::string_view shapes[] = {
+      "32  125 812318050",    "", "x\ry", "\r", "ab\r\rc", std::string_view("nul\0inside", 10),
+      "a longer line of text"};
+  for (int i = 0; i < 300; ++i) {
+    source += shapes[static_cast<std::size_t>(i) % std::size(shapes)];
+    source += i % 4 == 0 ? "\n" : "\r\n";
+  }
+  source += "last\x1a not read";
+  test::WriteFile(path, source);
+  TPosixFileSystem files;
+  std::vector<std::string> lines;
+  {
+    TSourceText whole(files);
+    whole.Open(path);
+    while (!whole.AtEnd())
+      lines.emplace_back(whole.ReadLine());
+  }
+  for (const std::size_t bufferSize :
+       {std::size_t{1}, std::size_t{17}, std::size_t{64}, std::size_t{4096}}) {
+    for (const int refuseEvery : {1, 2, 7, 1000}) {
+      for (const std::size_t most : {std::size_t{3}, std::size_t{1000}}) {
+        SCOPED_TRACE(testing::Message() << "buffer size " << bufferSize << ", refusing every "
+                                        << refuseEvery << ", most " << most);
+        TSourceText text(files, bufferSize);
+        text.Open(path);
+        std::vector<std::string> read;
+        int offered = 0;
+        while (!text.AtEnd()) {
+          const std::int64_t taken = text.ReadBufferedLines(most, [&](std::string_view line) {
+            if (++offered % refuseEvery == 0) return false;
+            read.emplace_back(line);
+            return true;
+          });
+          ASSERT_EQ(text.LineNumber(), static_cast<std::int64_t>(read.size()));
+          if (taken == 0) read.emplace_back(text.ReadLineStart(most));
+        }
+        ASSERT_EQ(read.size(), lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+          ASSERT_EQ(read[i], lines[i].substr(0, most)) << "line " << i + 1;
+      }
+    }
+  }
+}
+
 // A conversion keeps only the columns the layouts read: records of several MiB, with CRs in
 // them, convert exactly as the same records without what lies past those columns.
 TEST(LineStarts, LongRecordsConvertAsTheirFirstColumns) {

@@ -136,11 +136,10 @@ std::uint64_t LastEight(std::string_view field, std::string_view before) {
   return word;
 }
 
-// The branch-free reading of blank-and-digit fields gives what ParseInteger gives for every such
-// field and nothing for any other: every text of up to three bytes over an alphabet of the
-// characters around digits and blanks, and some of seven and eight, at their own widths, whatever
-// lies before the field.
-TEST(BlankDigitsValue, EqualsParseIntegerForBlanksAndDigitsAlone) {
+// Every text of up to three bytes over an alphabet of the characters around digits and blanks,
+// and some of seven and eight: the fields the word readings below are checked on, at their own
+// widths, whatever lies before them.
+std::vector<std::string> FieldTexts() {
   const std::string alphabet = {' ', '0', '1',    '5',    '9',    '/',    ':',
                                 '+', '-', 'x',    '$',    '.',    '\t',   '\0',
                                 'A', 'p', '\x80', '\xB0', '\xF9', '\x10', '\xD0'};
@@ -154,26 +153,46 @@ TEST(BlankDigitsValue, EqualsParseIntegerForBlanksAndDigitsAlone) {
     }
   }
   for (const char* wide : {"12345678", "99999999", "00000000", "       7", "      70", " 1234567",
-                           "1234 567", "       ", "        ", "-1234567", "0x123456", "  12  34"}) {
+                           "1234 567", "       ", "        ", "-1234567", "0x123456", "  12  34",
+                           "0012345", "9999999", "5", "12345/78", "1234567:", "\xF9\xF9\xF9"}) {
     texts.emplace_back(wide);
   }
+  return texts;
+}
+
+// A reading of fields from the word that ends with them gives what ParseInteger gives for the
+// fields it takes (`takes`) and NotBlankDigits for any other.
+template <class TRead, class TTakes>
+void ExpectFieldReading(TRead read, TTakes takes) {
   int mismatches = 0;
   for (const std::string_view before :
        {"        ", "99999999", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"}) {
-    for (const std::string& text : texts) {
-      const bool blanksThenDigits =
-          text.find_first_not_of(' ') != std::string::npos &&
-          text.find_first_not_of("0123456789", text.find_first_not_of(' ')) == std::string::npos;
+    for (const std::string& text : FieldTexts()) {
       // -1 for nothing.
       const std::optional<std::int32_t> parsed = TryParseInteger(text);
-      const std::int64_t expected = blanksThenDigits ? parsed.value_or(-1) : -1;
-      const std::uint32_t read = BlankDigitsValue(LastEight(text, before), text.size());
-      const std::int64_t value = read != NotBlankDigits ? std::int64_t{read} : -1;
+      const std::int64_t expected = takes(text) ? parsed.value_or(-1) : -1;
+      const std::uint32_t got = read(LastEight(text, before), text.size());
+      const std::int64_t value = got != NotBlankDigits ? std::int64_t{got} : -1;
       if (value != expected && ++mismatches <= 10)
-        ADD_FAILURE() << "'" << text << "': " << value << ", expected " << expected;
+        ADD_FAILURE() << "'" << text << "' after '" << before << "': " << value << ", expected "
+                      << expected;
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+TEST(FieldWords, BlankDigitsValueTakesBlanksThenDigits) {
+  ExpectFieldReading(BlankDigitsValue, [](const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first != std::string::npos &&
+           text.find_first_not_of("0123456789", first) == std::string::npos;
+  });
+}
+
+TEST(FieldWords, DigitsValueTakesDigitsAlone) {
+  ExpectFieldReading(DigitsValue, [](const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  });
 }
 
 }  // namespace
