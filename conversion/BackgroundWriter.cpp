@@ -27,7 +27,7 @@ TBackgroundWriter::~TBackgroundWriter() {
 
 void TBackgroundWriter::Start(int fd, std::span<const char> bytes,
                               std::span<const char> moreBytes) {
-  if (!Thread.joinable()) {
+  if (!Thread.joinable() || AtOnce) {
     try {
       if (!bytes.empty()) Files.Write(fd, bytes);
       if (!moreBytes.empty()) Files.Write(fd, moreBytes);

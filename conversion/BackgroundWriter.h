@@ -26,6 +26,10 @@ class TBackgroundWriter {
   // until Wait returns. Wait first: one write at a time.
   void Start(int fd, std::span<const char> bytes, std::span<const char> moreBytes = {});
 
+  // From now on, writes at once (true) or on the thread again, if there is one (false). Only
+  // with no write under way.
+  void SetWritesAtOnce(bool atOnce) { AtOnce = atOnce; }
+
   // Returns once no write is under way; raises the failure of the last one, once.
   void Wait();
   // Wait, keeping the failure for the next Wait.
@@ -42,6 +46,7 @@ class TBackgroundWriter {
   std::span<const char> MoreBytes;
   bool Underway = false;
   bool Quitting = false;
+  bool AtOnce = false;  // only the owner's thread reads it
   std::exception_ptr Failure;
   std::thread Thread;  // last: it starts once everything above exists; none for writes at once
 };

@@ -176,7 +176,8 @@ class TCellCutter {
     // the compiler knows, and would make it read each field again.
     const std::uint64_t words[] = {FieldWord<Fields[I]>(record)...};
     if constexpr (std::size(Fields) <= MostFieldsForPlainCells) {
-      if (!(IsBlank<Fields[I]>(words[I]) | ...)) {
+      // One test of them all, not a branch for each.
+      if ((static_cast<unsigned>(IsBlank<Fields[I]>(words[I])) | ...) == 0) {
         ((out = PutPlainCell<Fields[I]>(words[I], out)), ...);
         return out;
       }

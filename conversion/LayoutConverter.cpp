@@ -132,6 +132,7 @@ TStationLayoutConverter::TStationLayoutConverter(std::string_view header,
     : Header(header),
       DecimalSeparator_(std::move(decimalSeparator)),
       DataRowRoom(dataRowRoom),
+      Processors(AvailableProcessors()),
       StationPart(std::make_unique_for_overwrite<char[]>(StationPartRoom())) {}
 
 void TStationLayoutConverter::Start(std::string_view firstLine, TSourceText& source,
@@ -352,6 +353,10 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
       Writer.Settle();
     }
   } settle{aside, helper, writer};
+  // The two threads of the walk keep two processors busy: the writer's thread would only take
+  // turns with them, each block handed over costing a wake and a switch. Layout 31 in memory
+  // 731 -> 985 MB/s (medians of 9).
+  if (Processors <= 2) writer.SetWritesAtOnce(true);
 
   const auto convertAside = [&](std::uint64_t chunk) {
     aside.ChunkStart = chunk * chunkSize;

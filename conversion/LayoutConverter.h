@@ -157,6 +157,9 @@ class TStationLayoutConverter : public TLayoutConverter {
   static constexpr std::size_t RowRoomPerChunkByte = 8;
   // 0: the whole walk on this thread.
   void SetChunkSize(std::size_t bytes) { ChunkSize = bytes; }
+  // The processors the run may use (AvailableProcessors by default): with two threads walking,
+  // on two of them the writer writes on this thread instead of its own.
+  void SetProcessors(unsigned count) { Processors = count; }
 
   // The walk's steps one at a time, for a check of the whole source: each raises exactly what
   // the walk raises at that line, and writes nothing.
@@ -246,6 +249,7 @@ class TStationLayoutConverter : public TLayoutConverter {
   std::string DecimalSeparator_;
   std::size_t DataRowRoom;
   std::size_t ChunkSize = DefaultChunkSize;
+  unsigned Processors;
   std::string CruiseLabel;
   std::unique_ptr<char[]> StationPart;  // for CheckStation
 };

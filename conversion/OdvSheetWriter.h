@@ -81,6 +81,13 @@ class TOdvSheetWriter {
     Used = static_cast<std::size_t>(end - Block.data());
   }
 
+  // From now on, writes on the calling thread (true) or on the writer's own again (false): once
+  // both processors have a thread of the run, a third one only takes turns with them.
+  void SetWritesAtOnce(bool atOnce) {
+    Writes.WaitKeepingFailure();
+    Writes.SetWritesAtOnce(atOnce);
+  }
+
   // Writes out what is held, then `rows` as they stand, on the writer's thread: rows built
   // elsewhere go out without a copy. They must stay unchanged until Settle, Close or Discard,
   // or the next call of WriteOut, returns; once it returns, the rows of the call before are

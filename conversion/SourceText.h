@@ -69,23 +69,46 @@ class TSourceText {
   // ReadLineStart of the next lines, one by one, for as long as `take(line)` returns true and
   // the line is one that ReadLineStart takes inline (whole in the buffer, ending in LF or CR LF,
   // with no other CR). Returns the lines read; the line that stopped it is still to be read.
-  // The reading position lives in locals meanwhile: the caller's row stores, through char
-  // pointers, made the compiler reload and store it for every line. `take` must not use this
-  // source.
+  // `take` must not use this source.
   template <class TTake>
   std::int64_t ReadBufferedLines(std::size_t most, TTake&& take) {
     const char* const data = Buffer.data();
     const std::size_t limit = EndMarkAt;
+    // The reading position lives in locals meanwhile: the caller's row stores, through char
+    // pointers, made the compiler reload and store it for every line.
     std::size_t begin = Begin;
     std::int64_t lines = 0;
+    // The LFs and CRs of the 64 bytes from `window` not yet passed, one bit a byte: a line's end
+    // is then a bit away, where a scan from each line's start made every line wait for the end of
+    // the one before (layout 31 in memory ... -> ... MB/s, medians of ...).
+    std::size_t window = begin;
+    TWindowBits bits;
     while (begin < limit) {
-      const TLineScan scan = ScanLine(data, begin, limit);
-      if (scan.LineFeed >= limit || (scan.FirstCr != limit && scan.FirstCr + 1 != scan.LineFeed))
+      if (bits.LineFeeds == 0) {
+        window = begin;
+        bits = WindowBits(data + window, limit - window);
+      }
+      std::size_t lineFeed;
+      bool crLf;
+      if (bits.LineFeeds != 0) {
+        const auto at = static_cast<std::size_t>(std::countr_zero(bits.LineFeeds));
+        const std::uint64_t crsBefore = bits.CarriageReturns & ((std::uint64_t{1} << at) - 1);
+        crLf = crsBefore != 0;
+        if (crLf && crsBefore != std::uint64_t{1} << (at - 1)) break;
+        lineFeed = window + at;
+        bits.LineFeeds &= bits.LineFeeds - 1;
+        bits.CarriageReturns &= ~std::uint64_t{0} << at << 1;
+      } else {
+        // A line longer than the window, or one that the buffer does not hold whole.
+        const TLineScan scan = ScanLine(data, begin, limit);
+        if (scan.LineFeed >= limit || (scan.FirstCr != limit && scan.FirstCr + 1 != scan.LineFeed))
+          break;
+        lineFeed = scan.LineFeed;
+        crLf = scan.FirstCr != limit;
+      }
+      if (!take(std::string_view(data + begin, std::min(lineFeed - (crLf ? 1 : 0) - begin, most))))
         break;
-      if (!take(std::string_view(data + begin,
-                                 std::min(std::min(scan.FirstCr, scan.LineFeed) - begin, most))))
-        break;
-      begin = scan.LineFeed + 1;
+      begin = lineFeed + 1;
       ++lines;
     }
     if (lines > 0) {
@@ -171,6 +194,42 @@ class TSourceText {
 #endif
   }
 
+  // The LFs and CRs among the first `available` of the 64 bytes at `at`, one bit a byte, the
+  // first byte lowest. Reads all 64 bytes, which the buffer's padding holds past its end.
+  struct TWindowBits {
+    std::uint64_t LineFeeds = 0;
+    std::uint64_t CarriageReturns = 0;
+  };
+  static TWindowBits WindowBits(const char* at, std::size_t available) {
+    TWindowBits bits;
+#if defined(__SSE2__)
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i carriageReturns = _mm_set1_epi8('\r');
+    // The 16 bits of one quarter.
+    const auto quarter = [&](int part, __m128i wanted) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+      return std::uint64_t{
+                 static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))}
+             << (16 * part);
+    };
+    bits.LineFeeds = quarter(0, lineFeeds) | quarter(1, lineFeeds) | quarter(2, lineFeeds) |
+                     quarter(3, lineFeeds);
+    bits.CarriageReturns = quarter(0, carriageReturns) | quarter(1, carriageReturns) |
+                           quarter(2, carriageReturns) | quarter(3, carriageReturns);
+#else
+    for (std::size_t i = 0; i < 64; ++i) {
+      bits.LineFeeds |= std::uint64_t{at[i] == '\n'} << i;
+      bits.CarriageReturns |= std::uint64_t{at[i] == '\r'} << i;
+    }
+#endif
+    if (available < 64) {
+      const std::uint64_t held = (std::uint64_t{1} << available) - 1;
+      bits.LineFeeds &= held;
+      bits.CarriageReturns &= held;
+    }
+    return bits;
+  }
+
   // The line ends of [Offset(), limit), or of less where the source ends first.
   struct TBlockCount {
     std::int64_t LineFeeds = 0;
@@ -199,8 +258,8 @@ class TSourceText {
   // A line's CRs were dropped in the buffer itself since it was filled (see MoveTo).
   bool ChangedInPlace = false;
   std::string Path;
-  // Past the buffer: room for the line scan's 16-byte reads at its end.
-  static constexpr std::size_t ScanPadding = 16;
+  // Past the buffer: room for the line scans' reads at its end, 16 and 64 bytes.
+  static constexpr std::size_t ScanPadding = 64;
   // Left uninitialised: zeroing it cost a tenth of converting a 16 MiB source in memory.
   std::unique_ptr<char[]> BufferStorage;
   std::span<char> Buffer;

@@ -1,16 +1,26 @@
 #include "WorkerThread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <utility>
 
 #include <pthread.h>
+#include <sched.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace sondrix {
+
+unsigned AvailableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+  return std::max(std::thread::hardware_concurrency(), 1U);
+}
 
 std::thread StartThreadWithoutSignals(std::function<void()> body) {
   sigset_t all;

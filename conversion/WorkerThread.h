@@ -13,6 +13,9 @@ namespace sondrix {
 // std::system_error when the system refuses a thread.
 std::thread StartThreadWithoutSignals(std::function<void()> body);
 
+// The processors this process may run on (at least 1).
+unsigned AvailableProcessors();
+
 // A thread that runs the same job over and over, one run at a time, for the thread that owns it.
 // Waiting for a run or for the next one spins for a moment before it sleeps: the two threads
 // take turns every millisecond or so, and a wake through the kernel costs some 10 microseconds on

@@ -1,7 +1,8 @@
 // The source reader over arbitrary bytes, against the plain restatement of the line rules, with
 // buffer sizes and short reads small enough that lines, CR LF pairs and Ctrl-Z marks straddle
 // every boundary.
-//   input: buffer-size byte, read-chunk byte, order byte, then the file's bytes.
+//   input: buffer-size byte, read-chunk byte, order byte (which lines are skipped or refused, and
+//   how much of a line is kept), then the file's bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     Check(source.AtEnd(), "mixed pass ends with the file");
+
+    // Lines taken in batches, each refusing a line now and then, and ReadLineStart for the rest.
+    source.Rewind();
+    std::size_t next = 0;
+    unsigned offered = 0;
+    const std::size_t most = 1 + order % 80;
+    while (!source.AtEnd()) {
+      const std::int64_t taken = source.ReadBufferedLines(most, [&](std::string_view line) {
+        if ((order >> (offered++ % 8)) & 1) return false;
+        Check(next < expected.size() && line == std::string_view(expected[next]).substr(0, most),
+              "ReadBufferedLines gives the reference's line start",
+              "line " + std::to_string(next + 1) + ": got " + Printable(line));
+        ++next;
+        return true;
+      });
+      Check(source.LineNumber() == static_cast<std::int64_t>(next),
+            "ReadBufferedLines counts the lines it takes");
+      if (taken == 0) {
+        Check(next < expected.size() &&
+                  source.ReadLineStart(most) == std::string_view(expected[next]).substr(0, most),
+              "ReadLineStart after ReadBufferedLines gives the right line");
+        ++next;
+      }
+    }
+    Check(next == expected.size(), "the batches and the lines between them end with the file");
     source.Close();
     Check(!source.IsOpen(), "Close closes");
   }

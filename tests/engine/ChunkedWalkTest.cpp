@@ -9,11 +9,13 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <random>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ConversionRun.h"
@@ -39,14 +41,23 @@ struct TWalkResult {
   std::int64_t Steps = 0;
 };
 
-TWalkResult Convert(const TTempDir& dir, int layoutIndex, std::size_t chunkSize) {
+// A converter factory whose walks have chunks of `chunkSize` bytes and `processors` processors:
+// 2 writes on the walk's first thread, more on the writer's own.
+TConverterFactory Walks(std::size_t chunkSize, unsigned processors = 4) {
+  return [chunkSize, processors](int index, const std::string& separator) {
+    std::unique_ptr<TLayoutConverter> converter = MakeLayoutConverter(index, separator);
+    auto& station = static_cast<TStationLayoutConverter&>(*converter);
+    station.SetChunkSize(chunkSize);
+    station.SetProcessors(processors);
+    return converter;
+  };
+}
+
+TWalkResult Convert(const TTempDir& dir, int layoutIndex, std::size_t chunkSize,
+                    unsigned processors = 4) {
   TRunSettings settings;
   settings.Now = [] { return FixedMoment(); };
-  TConversionRun run(settings, nullptr, [chunkSize](int index, const std::string& separator) {
-    std::unique_ptr<TLayoutConverter> converter = MakeLayoutConverter(index, separator);
-    static_cast<TStationLayoutConverter&>(*converter).SetChunkSize(chunkSize);
-    return converter;
-  });
+  TConversionRun run(settings, nullptr, Walks(chunkSize, processors));
   const std::string target = dir.Path("target.txt");
   std::filesystem::remove(target);
   TRecordingHost host;
@@ -59,14 +70,17 @@ TWalkResult Convert(const TTempDir& dir, int layoutIndex, std::size_t chunkSize)
   return result;
 }
 
-// Runs the source with the walk on one thread, then with each chunk size, and compares.
+// Runs the source with the walk on one thread, then with each chunk size, writing on the first
+// thread or the writer's own, and compares.
 void ExpectSameAsOneThread(const std::string& source, int layoutIndex) {
   const TTempDir dir;
   WriteFile(dir.Path("source.txt"), source);
   const TWalkResult alone = Convert(dir, layoutIndex, 0);
-  for (const std::size_t chunkSize : {7U, 100U, 1000U, 5000U}) {
-    SCOPED_TRACE("chunk size " + std::to_string(chunkSize));
-    const TWalkResult chunked = Convert(dir, layoutIndex, chunkSize);
+  for (const auto& [chunkSize, processors] :
+       {std::pair{7U, 2U}, std::pair{100U, 4U}, std::pair{1000U, 2U}, std::pair{5000U, 4U}}) {
+    SCOPED_TRACE("chunk size " + std::to_string(chunkSize) + ", " + std::to_string(processors) +
+                 " processors");
+    const TWalkResult chunked = Convert(dir, layoutIndex, chunkSize, processors);
     EXPECT_EQ(chunked.Outcome.Kind, alone.Outcome.Kind);
     EXPECT_EQ(chunked.Outcome.Line, alone.Outcome.Line);
     EXPECT_EQ(chunked.TargetExists, alone.TargetExists);
@@ -223,8 +237,9 @@ namespace sondrix::test {
 namespace {
 
 // The real files in reads of 512 bytes at most, where a read at an offset past FailFrom from any
-// thread other than the test's fails: the second thread's reads once the count pass is done.
-class TSecondThreadReadsFail final : public TFileSystem {
+// thread other than the test's fails (the second thread's reads once the count pass is done),
+// and a write fails once the target would pass WritableBytes.
+class TFailingFiles final : public TFileSystem {
  public:
   bool FileExists(const std::string& path) override { return Files.FileExists(path); }
   int OpenForReading(const std::string& path) override { return Files.OpenForReading(path); }
@@ -238,17 +253,27 @@ class TSecondThreadReadsFail final : public TFileSystem {
     return Files.ReadAt(fd, offset, buffer.first(std::min<std::size_t>(buffer.size(), 512)));
   }
   bool ReadsAt(int fd) override { return Files.ReadsAt(fd); }
-  void Write(int fd, std::span<const char> bytes) override { Files.Write(fd, bytes); }
+  void Write(int fd, std::span<const char> bytes) override {
+    if (bytes.size() > WritableBytes - Written) {
+      ++Failures;
+      throw TIoError(112, "I/O error 112.");
+    }
+    Written += bytes.size();
+    Files.Write(fd, bytes);
+  }
   void Close(int fd) override { Files.Close(fd); }
   void RemoveOpenFile(const std::string& path, int fd) override { Files.RemoveOpenFile(path, fd); }
   bool AllowsConcurrentCalls() const override { return true; }
 
-  std::uint64_t FailFrom = 0;
+  std::uint64_t FailFrom = std::numeric_limits<std::uint64_t>::max();
+  // The target's size at which the disk is full.
+  std::uint64_t WritableBytes = std::numeric_limits<std::uint64_t>::max();
   std::atomic<int> Failures{0};
 
  private:
   TPosixFileSystem Files;
   std::thread::id Owner = std::this_thread::get_id();
+  std::uint64_t Written = 0;  // one target, written by one thread at a time
 };
 
 // A read that fails on the second thread fails the run as an I/O error, as on the first, and
@@ -261,13 +286,9 @@ TEST(ChunkedWalkFailures, AReadFailureOnTheSecondThreadIsAnIoFailure) {
   WriteFile(dir.Path("source.txt"), Generated(TSourceLayout::Layout31, TLineEnds::CrLf, 5, 10'000));
   for (const std::uint64_t failFrom : {5300U, 4999U}) {
     SCOPED_TRACE("reads fail from " + std::to_string(failFrom));
-    TSecondThreadReadsFail files;
+    TFailingFiles files;
     files.FailFrom = failFrom;
-    TConversionRun run({}, &files, [](int index, const std::string& separator) {
-      std::unique_ptr<TLayoutConverter> converter = MakeLayoutConverter(index, separator);
-      static_cast<TStationLayoutConverter&>(*converter).SetChunkSize(1000);
-      return converter;
-    });
+    TConversionRun run({}, &files, Walks(1000));
     TRecordingHost host;
     const TRunOutcome outcome =
         run.Run(dir.Path("source.txt"), dir.Path("target.txt"), Layout31Index, host);
@@ -279,6 +300,27 @@ TEST(ChunkedWalkFailures, AReadFailureOnTheSecondThreadIsAnIoFailure) {
     }
     EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
     EXPECT_EQ(outcome.IoCode, 5);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("target.txt")));
+  }
+}
+
+// A disk that fills up during the two-thread walk fails the run as an I/O error and takes the
+// unfinished target away, whichever thread writes.
+TEST(ChunkedWalkFailures, AFullDiskIsAnIoFailure) {
+  const TTempDir dir;
+  WriteFile(dir.Path("source.txt"), Generated(TSourceLayout::Layout511, TLineEnds::CrLf, 9,
+                                              3 * TStationLayoutConverter::DefaultChunkSize));
+  for (const unsigned processors : {2U, 4U}) {
+    SCOPED_TRACE(std::to_string(processors) + " processors");
+    TFailingFiles files;
+    files.WritableBytes = 2 * TStationLayoutConverter::DefaultChunkSize;
+    TConversionRun run({}, &files, Walks(TStationLayoutConverter::DefaultChunkSize, processors));
+    TRecordingHost host;
+    const TRunOutcome outcome =
+        run.Run(dir.Path("source.txt"), dir.Path("target.txt"), Layout511Index, host);
+    EXPECT_GT(files.Failures.load(), 0);
+    EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
+    EXPECT_EQ(outcome.IoCode, 112);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("target.txt")));
   }
 }

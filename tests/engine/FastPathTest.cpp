@@ -453,9 +453,18 @@ TEST(LineStarts, BufferedLinesAreTheLineStartsInOrder) {
   test::TTempDir dir;
   const std::string path = dir.Path("source.dat");
   std::string source;
-  const std::string_view shapes[] = {
-      "32  125 812318050",    "", "x\ry", "\r", "ab\r\rc", std::string_view("nul\0inside", 10),
-      "a longer line of text"};
+  // Lines longer than the 64 bytes whose ends are found at once, too.
+  const std::string longer(63, 'L');
+  const std::string longest = std::string(100, 'M') + "\r" + std::string(30, 'M');
+  const std::string_view shapes[] = {"32  125 812318050",
+                                     "",
+                                     "x\ry",
+                                     "\r",
+                                     "ab\r\rc",
+                                     std::string_view("nul\0inside", 10),
+                                     longer,
+                                     longest,
+                                     "a line of text"};
   for (int i = 0; i < 300; ++i) {
     source += shapes[static_cast<std::size_t>(i) % std::size(shapes)];
     source += i % 4 == 0 ? "\n" : "\r\n";
