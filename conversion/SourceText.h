@@ -80,7 +80,7 @@ class TSourceText {
     std::int64_t lines = 0;
     // The LFs and CRs of the 64 bytes from `window` not yet passed, one bit a byte: a line's end
     // is then a bit away, where a scan from each line's start made every line wait for the end of
-    // the one before (layout 31 in memory ... -> ... MB/s, medians of ...).
+    // the one before (layout 31 in memory 815 -> 848 MB/s and 902 -> 990 MB/s, medians of 11).
     std::size_t window = begin;
     TWindowBits bits;
     while (begin < limit) {
