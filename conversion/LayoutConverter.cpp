@@ -336,7 +336,8 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
   using TKind = TChunkEnd::TKind;
   TRowStart rowStart = NewRowStart();
   const std::uint64_t chunkSize = ChunkSize;
-  if (chunkSize == 0 || !source.CanMove()) return WalkHere(source, rowStart, writer, host, stop);
+  if (chunkSize == 0 || Processors < 2 || !source.CanMove())
+    return WalkHere(source, rowStart, writer, host, stop);
 
   TAside aside(*this, source, std::max<std::size_t>(chunkSize * RowRoomPerChunkByte, 1));
   TWorkerThread helper([this, &aside] { ConvertAside(aside); });

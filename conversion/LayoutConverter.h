@@ -157,8 +157,8 @@ class TStationLayoutConverter : public TLayoutConverter {
   static constexpr std::size_t RowRoomPerChunkByte = 8;
   // 0: the whole walk on this thread.
   void SetChunkSize(std::size_t bytes) { ChunkSize = bytes; }
-  // The processors the run may use (AvailableProcessors by default): with two threads walking,
-  // on two of them the writer writes on this thread instead of its own.
+  // The processors the run may use (AvailableProcessors by default): the walk takes a second
+  // thread from two on, and with two the writer writes on this thread instead of its own.
   void SetProcessors(unsigned count) { Processors = count; }
 
   // The walk's steps one at a time, for a check of the whole source: each raises exactly what

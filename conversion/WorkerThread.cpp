@@ -38,7 +38,14 @@ std::thread StartThreadWithoutSignals(std::function<void()> body) {
   return thread;
 }
 
-TWorkerThread::TWorkerThread(std::function<void()> job) : Job(std::move(job)) {
+// About a chunk's time: a thread that waits for the other one's chunk keeps its processor until
+// then. Spinning for 20 microseconds instead, the threads slept through a fifth of a run each,
+// and woke late, a virtual processor being woken up for them (layout 31 in memory 1022 -> 1151
+// MB/s, medians of 13). With one processor, the other thread needs it: no spin.
+TWorkerThread::TWorkerThread(std::function<void()> job)
+    : Job(std::move(job)),
+      SpinFor(AvailableProcessors() > 1 ? std::chrono::microseconds(1000)
+                                        : std::chrono::microseconds(0)) {
   try {
     Thread = StartThreadWithoutSignals([this] { Serve(); });
   } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): Started tells the owner
@@ -74,16 +81,20 @@ void TWorkerThread::Wait() {
 
 int TWorkerThread::AwaitChange(int from) {
   using TClock = std::chrono::steady_clock;
-  // About the time a wake costs, twice over; past it the other side is busy for long.
-  constexpr auto SpinFor = std::chrono::microseconds(20);
-  const TClock::time_point until = TClock::now() + SpinFor;
+  const TClock::time_point start = TClock::now();
   for (int round = 0;; ++round) {
     const int state = State.load(std::memory_order_acquire);
     if (state != from) return state;
 #if defined(__SSE2__)
     _mm_pause();
 #endif
-    if (round % 64 == 63 && TClock::now() >= until) break;
+    if (round % 64 != 63) continue;
+    const TClock::duration spun = TClock::now() - start;
+    if (spun >= SpinFor) break;
+    // Past the first moments the processor is offered to any other thread that waits for one,
+    // as the thread waited for may when more threads run than there are processors (tests
+    // side by side, conversions side by side).
+    if (spun >= std::chrono::microseconds(20)) std::this_thread::yield();
   }
   std::unique_lock lock(Mutex);
   Changed.wait(lock, [&] { return State.load(std::memory_order_relaxed) != from; });
