@@ -149,9 +149,11 @@ class TStationLayoutConverter : public TLayoutConverter {
                 const std::atomic<bool>& stop) final;
   std::size_t ColumnsRead() const final { return StationLayoutColumns; }
 
-  // Source bytes a chunk starts from: large enough that the threads take turns every millisecond
-  // or so, small enough that a chunk's rows stay in the second-level cache.
-  static constexpr std::size_t DefaultChunkSize = std::size_t{256} << 10;
+  // Source bytes a chunk starts from: large enough that a hand-over is rare beside a chunk's work,
+  // small enough that the rooms' rows stay in the second-level cache. Against 256 KiB, since the
+  // waits spin: layout 31 in memory 986-1104 -> 1127-1207 MB/s, layout 511 1251-1383 ->
+  // 1712-2023 MB/s (medians of 11); 64 and 512 KiB were slower.
+  static constexpr std::size_t DefaultChunkSize = std::size_t{128} << 10;
   // Room for the rows of a chunk converted aside, in source bytes of the chunk; a chunk whose
   // rows take more is finished on this thread.
   static constexpr std::size_t RowRoomPerChunkByte = 8;
