@@ -7,8 +7,8 @@
 #include "BenchSupport.h"
 #include "CellCutter.h"
 #include "FieldSpec.h"
-#include "Layout31Converter.h"
-#include "Layout511Converter.h"
+#include "Layout31.h"
+#include "Layout511.h"
 #include "OdvSheetWriter.h"
 
 namespace sondrix::bench {

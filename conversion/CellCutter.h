@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "FieldSpec.h"
+#include "StationLayout.h"
 
 namespace sondrix {
 
@@ -25,17 +26,10 @@ inline std::size_t MaxCellSize(std::string_view line, const TFieldSpec& spec) {
 // line: the path that the layouts' cutters fall back to.
 char* PutCell(char* out, std::string_view line, const TFieldSpec& spec, TBlankPatterns blanks);
 
-// What a layout does with a data record shorter than its fields reach.
-enum class TShortRecords {
-  PadWithBlanks,  // brought to full width with blanks, so every field is cut whole
-  CutAsRead,      // cut as read: a short record gives short fields, never blanks
-};
-
 // True when, for every field, the patterns as long as the field are exactly the run of blanks of
 // that length: a field is then blank when it holds only blanks.
-template <std::size_t N, std::size_t M>
-constexpr bool BlankMeansAllBlanks(const TFieldSpec (&fields)[N],
-                                   const std::string_view (&blanks)[M]) {
+template <class TFields, class TBlanks>
+constexpr bool BlankMeansAllBlanks(const TFields& fields, const TBlanks& blanks) {
   for (const TFieldSpec& spec : fields) {
     bool allBlanksPattern = false;
     for (const std::string_view pattern : blanks) {

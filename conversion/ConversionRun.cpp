@@ -5,12 +5,33 @@
 
 #include "ErrorReportText.h"
 #include "IoError.h"
-#include "OdvSheetWriter.h"
+#include "OdvSheetOutput.h"
 #include "SourceText.h"
+#include "WorkerThread.h"
 
 namespace sondrix {
 
 namespace {
+
+// The texts a run reports in, one set per layout.
+struct TLayoutReportTexts {
+  std::string_view UnknownFormat;
+  std::string_view WrongFormatBeforeLine;  // followed by the line number and "."
+  std::string_view Success;
+  std::string_view Stopped;
+  bool WritesLogLines;
+};
+
+constexpr TLayoutReportTexts Layout511Texts{"Unknown file format", "Wrong file format.\rLine No ",
+                                            "Conversion successfully completed",
+                                            "Conversion stopped.", true};
+constexpr TLayoutReportTexts Layout31Texts{
+    "Неизвестный формат файла.", "Неверный формат файла.\rСтрока ", "Преобразование завершено.",
+    "Преобразование остановлено.", false};
+
+const TLayoutReportTexts& ReportTextsOf(int layoutIndex) {
+  return layoutIndex == Layout31Index ? Layout31Texts : Layout511Texts;
+}
 
 // Log lines show paths without the blanks and control characters around them.
 std::string TrimmedPath(std::string_view path) {
@@ -25,15 +46,16 @@ std::string TrimmedPath(std::string_view path) {
 }  // namespace
 
 TConversionRun::TConversionRun(TRunSettings settings, TFileSystem* files,
-                               TConverterFactory converters)
+                               const TLayoutCatalog& layouts)
     : Settings(std::move(settings)),
       Files(files != nullptr ? *files : OwnFiles),
-      Converters(std::move(converters)) {}
+      Layouts(layouts) {}
 
 TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string& targetPath,
                                 int layoutIndex, TConversionHost& host) {
   // Before any question or file: a caller's mistake must not cost the user a target.
-  const TLayoutReportTexts& texts = LayoutDescription(layoutIndex).Texts;
+  const TLayoutEntry& layout = Layouts.At(layoutIndex);
+  const TLayoutReportTexts& texts = ReportTextsOf(layoutIndex);
   StopRequested.store(false, std::memory_order_relaxed);
 
   if (sourcePath.empty() || targetPath.empty()) {
@@ -55,14 +77,12 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   // Both close themselves if anything below fails before a report closes them.
   TSourceText source(files);
   source.Open(sourcePath);
-  TOdvSheetWriter writer(files);
+  TOdvSheetOutput writer(files, Settings.DecimalSeparator, layout.SheetCells);
   writer.Open(targetPath);
 
-  const std::unique_ptr<TLayoutConverter> converter =
-      Converters(layoutIndex, Settings.DecimalSeparator);
   const std::int64_t lineCount = source.CountRemainingLines();
   source.Rewind();
-  const std::string firstLine(source.ReadLineStart(converter->ColumnsRead()));
+  const std::string firstLine(source.ReadLineStart(StationLayoutColumns));
   host.SetProgressMaxValue(lineCount);
   source.SetLineNumber(0);
 
@@ -77,7 +97,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     host.SetProgressVisible(false);
   };
 
-  if (!converter->AcceptsFirstLine(firstLine)) {
+  if (!layout.Layout->IsStationRecord(firstLine)) {
     source.Close();
     writer.Close();
     host.PlayAttentionCue();
@@ -86,13 +106,19 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     return {.Kind = TRunOutcomeKind::UnknownFormat};
   }
 
-  converter->Start(firstLine, source, writer, host);
+  writer.Begin(*layout.Layout, layout.Layout->DecodeCruise(firstLine));
+  host.SetProgressVisible(true);
+  source.Rewind();
 
+  const TWalkPlan plan = Settings.WalkPlan.value_or(TWalkPlan{.Processors = AvailableProcessors()});
+  const TStationWalk walk(*layout.Layout, Settings.DecimalSeparator, plan);
   TWalkEnd end = TWalkEnd::Completed;
   std::optional<TIoError> ioFailure;
   bool wrongFormat = false;
   try {
-    end = converter->Walk(source, writer, host, StopRequested);
+    end = walk.Run(source, writer, host, StopRequested).End;
+    wrongFormat = end == TWalkEnd::WrongFormat;
+    if (wrongFormat) end = TWalkEnd::Completed;
   } catch (const TIoError& failure) {
     // A disk that fills up is not a fault of the source.
     ioFailure = failure;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +12,7 @@
 #include "DateTimeText.h"
 #include "FileSystem.h"
 #include "LayoutCatalog.h"
-#include "LayoutConverter.h"
+#include "StationWalk.h"
 
 namespace sondrix {
 
@@ -20,6 +21,8 @@ struct TRunSettings {
   std::string DecimalSeparator = ".";
   // The current moment in the user's short date and long time formats.
   TMomentClock Now = [] { return TMomentText{"01.01.2000", "0:00:00", true}; };
+  // How the walk uses the machine; by default decided at the start of every run.
+  std::optional<TWalkPlan> WalkPlan{};
 };
 
 inline constexpr std::string_view SpecifyFilenamesText = "Specify source and target filenames.";
@@ -45,18 +48,15 @@ struct TRunOutcome {
   int IoCode = 0;             // IoFailure: its code
 };
 
-// Makes the converter of a layout index; tests hand in layouts of their own.
-using TConverterFactory = std::function<std::unique_ptr<TLayoutConverter>(
-    int layoutIndex, const std::string& decimalSeparator)>;
-
 // One press of Convert: path check, overwrite question, opening, count pass, first-line test,
 // start, the guarded walk, and the report. Every outcome is reported through the host and
 // returned; a failure outside the walk leaves Run as an exception, with every file the run
 // opened closed again.
 class TConversionRun {
  public:
+  // `layouts`: those the layout indexes name; tests hand in layouts of their own.
   explicit TConversionRun(TRunSettings settings = {}, TFileSystem* files = nullptr,
-                          TConverterFactory converters = MakeLayoutConverter);
+                          const TLayoutCatalog& layouts = BuiltInLayouts());
   // A copy would share the file system of the original.
   TConversionRun(const TConversionRun&) = delete;
   TConversionRun& operator=(const TConversionRun&) = delete;
@@ -73,7 +73,7 @@ class TConversionRun {
   TRunSettings Settings;
   TPosixFileSystem OwnFiles;
   TFileSystem& Files;
-  TConverterFactory Converters;
+  const TLayoutCatalog& Layouts;
   std::atomic<bool> StopRequested{false};
   static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the flag");
 };

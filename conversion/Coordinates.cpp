@@ -91,6 +91,10 @@ class TCheckedArithmetic {
   TCheckedArithmetic(const TCheckedArithmetic&) = delete;
   TCheckedArithmetic& operator=(const TCheckedArithmetic&) = delete;
 
+  bool Failed() {
+    RaisedHere = std::fetestexcept(FailingExceptions);
+    return RaisedHere != 0;
+  }
   void ThrowOnFailure(const char* operation) {
     RaisedHere = std::fetestexcept(FailingExceptions);
     if (RaisedHere != 0) {
@@ -310,6 +314,33 @@ char* PutPositionText(char* out, std::string_view degreesField, std::string_view
   // Exact; turns 0 into -0, which NumberText writes as "0".
   if (negative) value *= -1.0;
   const std::string text = NumberText(value, decimalSeparator);
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+std::optional<TPosition> PositionOf(long double degrees, long double minutes, TMinutesUnit unit,
+                                    bool negative) {
+  // As in PutPositionText: the steps unchecked where the checks could only pass.
+  if (ChecksCannotFail(degrees, minutes) && std::fegetround() == FE_TONEAREST) {
+    std::int64_t n = 0;
+    RoundToThousandthsSteps(DecimalDegreesSteps(degrees, minutes, unit), n);
+    return TPosition{true, negative ? -n : n, 0.0};
+  }
+  TCheckedArithmetic checked;
+  const double decimal = DecimalDegreesSteps(degrees, minutes, unit);
+  if (checked.Failed() || !std::isfinite(decimal)) return std::nullopt;
+  std::int64_t n = 0;
+  double value = RoundToThousandthsSteps(decimal, n);
+  if (checked.Failed()) return std::nullopt;
+  // Exact; turns 0 into -0, which NumberText writes as "0".
+  if (negative) value *= -1.0;
+  return TPosition{false, 0, value};
+}
+
+char* PutPosition(char* out, const TPosition& position, std::string_view decimalSeparator) {
+  if (position.IsThousandths) [[likely]]
+    return PutThousandths(out, position.Thousandths, decimalSeparator);
+  const std::string text = NumberText(position.Degrees, decimalSeparator);
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }

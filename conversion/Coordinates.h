@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "Records.h"
 
 namespace sondrix {
 
@@ -35,6 +38,17 @@ char* PutThousandths(char* out, std::int64_t n, std::string_view decimalSeparato
 
 // True when a hemisphere field holds the negative letter (upper case: "W", "S") in either case.
 bool IsNegativeHemisphere(std::string_view field, char negativeLetter);
+
+// The position that PositionText writes for the parsed fields, sign applied: a whole number of
+// thousandths where the steps cannot fail, else the value the checked steps give; nothing where
+// they fail (an invalid operation, an overflow, a result that is not finite).
+std::optional<TPosition> PositionOf(long double degrees, long double minutes, TMinutesUnit unit,
+                                    bool negative);
+
+// The position as the sheet writes it: PutThousandths of its thousandths, or NumberText of its
+// value. `out` has room for MaxPositionTextSize bytes; returns the end, and may write up to 4
+// bytes past it.
+char* PutPosition(char* out, const TPosition& position, std::string_view decimalSeparator);
 
 // The most that PutPositionText writes: NumberText's longest text, -1.23456789012345E-308, with
 // room to spare.

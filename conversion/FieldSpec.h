@@ -26,8 +26,8 @@ using TBlankPatterns = std::span<const std::string_view>;
 
 // The text of columns start..start+length-1 of the line, clamped to the line. Never fails.
 // Inline: every field of every record is cut here.
-inline std::string_view ColumnText(std::string_view line, std::int64_t startColumn,
-                                   std::int64_t length) {
+constexpr std::string_view ColumnText(std::string_view line, std::int64_t startColumn,
+                                      std::int64_t length) {
   const auto lineLength = static_cast<std::int64_t>(line.size());
   if (line.empty() || length < 1 || startColumn > lineLength) return {};
   // A start before column 1 counts as column 1 without shortening the range.

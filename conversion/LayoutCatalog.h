@@ -1,32 +1,57 @@
 #pragma once
 
-#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "LayoutConverter.h"
+#include "StationLayout.h"
 
 namespace sondrix {
 
-// Layouts are numbered from 1 in the order they are listed, the order the source dialog offers
-// them in.
+struct TSheetCells;
+
+// A layout the program reads, and the shortcuts that outputs may take for it.
+struct TLayoutEntry {
+  const TStationLayout* Layout = nullptr;
+  const TSheetCells* SheetCells = nullptr;  // rows of the sheet cut straight from data records
+
+  const TLayoutDescription& Description() const { return Layout->Description(); }
+};
+
+// The layouts of a program, numbered from 1 in the order they are listed: the order the source
+// dialog offers them in and detection tries them in.
+class TLayoutCatalog {
+ public:
+  explicit constexpr TLayoutCatalog(std::span<const TLayoutEntry> entries) : Entries(entries) {}
+
+  int Count() const { return static_cast<int>(Entries.size()); }
+  // Raises std::invalid_argument for an index that names none.
+  const TLayoutEntry& At(int layoutIndex) const;
+  std::optional<int> IndexOfName(std::string_view name) const;
+
+  // The first listed layout whose first-line rule accepts the line; the first layout when none
+  // does.
+  int Detect(std::string_view firstLine) const;
+  // The same for the first line of a file; the first layout when it cannot be read, so that the
+  // run meets the failure and reports it.
+  int DetectSource(const std::string& sourcePath) const;
+
+ private:
+  std::span<const TLayoutEntry> Entries;
+};
+
+// Every layout of the program. A new layout is one description and one entry there.
+const TLayoutCatalog& BuiltInLayouts();
+
 inline constexpr int Layout511Index = 1;
 inline constexpr int Layout31Index = 2;
 
-// The layout of an index; raises std::invalid_argument for an index that names none.
+// The same questions of the built-in layouts.
+int LayoutCount();
 const TLayoutDescription& LayoutDescription(int layoutIndex);
-
-std::unique_ptr<TLayoutConverter> MakeLayoutConverter(int layoutIndex,
-                                                      const std::string& decimalSeparator);
-
-// "511" or "31".
 std::string_view LayoutName(int layoutIndex);
-
-// The first listed layout whose first-line rule accepts the line; layout 511 when none does.
 int DetectLayoutIndex(std::string_view firstLine);
-
-// The same for the first line of a file; layout 511 when it cannot be read, so that the run
-// meets the failure and reports it.
 int DetectSourceLayoutIndex(const std::string& sourcePath);
 
 }  // namespace sondrix

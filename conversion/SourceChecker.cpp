@@ -5,10 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "ConversionError.h"
 #include "LayoutCatalog.h"
-#include "LayoutConverter.h"
 #include "SourceText.h"
+#include "StationLayout.h"
 
 namespace sondrix {
 
@@ -24,42 +23,28 @@ TProblemKind ProblemKindOf(TFieldFault fault) {
       return TProblemKind::NotANumber;
     case TFieldFault::OutOfRange:
       return TProblemKind::PositionOutOfRange;
+    case TFieldFault::None:
+      break;
   }
   return TProblemKind::NotConvertible;
 }
 
-// Only a field error says more than that the line cannot be converted.
-TSourceProblem ProblemAt(std::int64_t lineNumber, TRecordKind record, std::string_view line,
-                         const TFieldError* failure) {
+// The problem of a failed record, or none. Failures are values: a source with a problem on every
+// line costs no unwinding.
+std::optional<TSourceProblem> ProblemOf(const TFieldFailure& failure, std::int64_t lineNumber,
+                                        TRecordKind record, std::string_view line) {
+  if (!failure) return std::nullopt;
   TSourceProblem problem;
   problem.Line = lineNumber;
   problem.Record = record;
   problem.LineLength = static_cast<std::int64_t>(line.size());
-  if (failure != nullptr) {
-    problem.Kind = ProblemKindOf(failure->Fault);
-    problem.Field = failure->Field;
-    problem.StartColumn = failure->StartColumn;
-    problem.Width = failure->Width;
-    problem.Text = failure->Text;
-    problem.Expected = failure->Expected;
-  }
+  problem.Kind = ProblemKindOf(failure.Fault);
+  problem.Field = failure.Field;
+  problem.StartColumn = failure.StartColumn;
+  problem.Width = failure.Width;
+  problem.Text = failure.Text;
+  problem.Expected = failure.Expected;
   return problem;
-}
-
-// Runs one of the walk's tests on a line: no problem when it passes. A failure is caught where it
-// lands, never thrown again: unwinding is most of the cost of a source with many problems.
-template <typename TTest>
-std::optional<TSourceProblem> ProblemOf(const TTest& test, std::int64_t lineNumber,
-                                        TRecordKind record, std::string_view line) {
-  try {
-    test();
-    return std::nullopt;
-  } catch (const TFieldError& failure) {
-    return ProblemAt(lineNumber, record, line, &failure);
-  } catch (...) {
-    // Whatever else fails the walk at this line fails the check there too.
-    return ProblemAt(lineNumber, record, line, nullptr);
-  }
 }
 
 TSourceProblem WithoutField(TSourceProblem problem) {
@@ -98,8 +83,11 @@ void AppendQuoted(std::string& out, std::string_view text) {
 
 }  // namespace
 
-TSourceChecker::TSourceChecker(std::string decimalSeparator, TFileSystem* files)
-    : DecimalSeparator(std::move(decimalSeparator)), Files(files != nullptr ? *files : OwnFiles) {}
+TSourceChecker::TSourceChecker(std::string decimalSeparator, TFileSystem* files,
+                               const TLayoutCatalog& layouts)
+    : DecimalSeparator(std::move(decimalSeparator)),
+      Files(files != nullptr ? *files : OwnFiles),
+      Layouts(layouts) {}
 
 TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional<int> layoutIndex,
                                     const TProblemReport& report) {
@@ -112,22 +100,23 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   const std::string firstLine(source.ReadLineStart(StationLayoutColumns));
 
   TCheckSummary summary;
-  summary.LayoutIndex = layoutIndex.value_or(DetectLayoutIndex(firstLine));
-  const std::unique_ptr<TLayoutConverter> converter =
-      MakeLayoutConverter(summary.LayoutIndex, DecimalSeparator);
-  auto* const layout = dynamic_cast<TStationLayoutConverter*>(converter.get());
-  if (layout == nullptr) throw std::logic_error("the layout has no station walk to check");
+  summary.LayoutIndex = layoutIndex.value_or(Layouts.Detect(firstLine));
+  const TStationLayout* const layout = Layouts.At(summary.LayoutIndex).Layout;
+  TStationRecord station;
+  TLevelRecord level;
+  const auto checkStation = [&](std::string_view text) {
+    return layout->DecodeStation(text, DecimalSeparator, station);
+  };
 
   const auto reportProblem = [&](const TSourceProblem& problem) {
     ++summary.Problems;
     report(problem);
   };
 
-  if (!layout->AcceptsFirstLine(firstLine)) {
+  if (!layout->IsStationRecord(firstLine)) {
     // The station test names the type code and what stands there.
-    TSourceProblem problem =
-        ProblemOf([&] { layout->CheckStation(firstLine); }, 1, TRecordKind::Station, firstLine)
-            .value_or(TSourceProblem{});
+    TSourceProblem problem = ProblemOf(checkStation(firstLine), 1, TRecordKind::Station, firstLine)
+                                 .value_or(TSourceProblem{});
     problem.Line = 1;
     problem.Kind = TProblemKind::UnknownFormat;
     summary.UnknownFormat = true;
@@ -138,7 +127,7 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
     return summary;
   }
 
-  // The walk of TStationLayoutConverter, step by step: the end is tested only before a station
+  // The walk of TStationWalk, step by step: the end is tested only before a station
   // record, and a station's data records are read whether or not the source has them.
   std::string_view line = firstLine;
   bool haveLine = true;   // `line` is still to be read as a station record
@@ -157,14 +146,11 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
       resuming = false;
     }
 
-    std::int64_t announced = 0;
     if (std::optional<TSourceProblem> problem =
-            ProblemOf([&] { announced = layout->CheckStation(line); }, stationLine,
-                      TRecordKind::Station, line)) {
+            ProblemOf(checkStation(line), stationLine, TRecordKind::Station, line)) {
       // A data record where the count of the station before had run out.
       if (previous.Line > 0 && problem->Kind == TProblemKind::WrongTypeCode &&
-          !ProblemOf([&] { layout->CheckDataRecord(line); }, stationLine, TRecordKind::Data,
-                     line)) {
+          !layout->DecodeLevel(line, level)) {
         problem->StationLine = previous.Line;
         problem->Announced = previous.Announced;
         problem->Found = previous.Announced;
@@ -175,19 +161,20 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
       continue;
     }
     ++summary.Stations;
+    const std::int64_t announced = station.DataRecords;
 
     previous = TStationSeen{stationLine, announced};
     for (std::int64_t found = 0; found < announced; ++found) {
       const bool endOfSource = source.AtEnd();
       line = source.ReadLineStart(StationLayoutColumns);
-      std::optional<TSourceProblem> problem = ProblemOf(
-          [&] { layout->CheckDataRecord(line); }, source.LineNumber(), TRecordKind::Data, line);
+      std::optional<TSourceProblem> problem =
+          ProblemOf(layout->DecodeLevel(line, level), source.LineNumber(), TRecordKind::Data, line);
       if (!problem) {
         ++summary.DataRecords;
         continue;
       }
       // Past the end, or at the next station: the count announced more than there are.
-      if (endOfSource || layout->AcceptsFirstLine(line)) {
+      if (endOfSource || layout->IsStationRecord(line)) {
         problem->Kind = TProblemKind::MissingDataRecords;
         problem->StationLine = stationLine;
         problem->Announced = announced;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "FileSystem.h"
+#include "LayoutCatalog.h"
 
 namespace sondrix {
 
@@ -62,7 +63,8 @@ using TProblemReport = std::function<void(const TSourceProblem&)>;
 // The source is read once, line by line, so memory does not grow with its size.
 class TSourceChecker {
  public:
-  explicit TSourceChecker(std::string decimalSeparator, TFileSystem* files = nullptr);
+  explicit TSourceChecker(std::string decimalSeparator, TFileSystem* files = nullptr,
+                          const TLayoutCatalog& layouts = BuiltInLayouts());
   TSourceChecker(const TSourceChecker&) = delete;
   TSourceChecker& operator=(const TSourceChecker&) = delete;
 
@@ -76,6 +78,7 @@ class TSourceChecker {
   std::string DecimalSeparator;
   TPosixFileSystem OwnFiles;
   TFileSystem& Files;
+  const TLayoutCatalog& Layouts;
 };
 
 // "station record", "data record".

@@ -16,10 +16,11 @@
 #include "FieldSpec.h"
 #include "FuzzCheck.h"
 #include "LayoutCatalog.h"
-#include "LayoutConverter.h"
 #include "MemoryFileSystem.h"
 #include "OdvSheetWriter.h"
 #include "ReferenceLines.h"
+#include "StationWalk.h"
+#include "WorkerThread.h"
 
 namespace sondrix::fuzz {
 namespace {
@@ -133,13 +134,10 @@ void CheckChunkedWalk(const std::string& source, std::size_t readChunk, const TR
   const std::size_t chunkSize = 1 + source.size() % 53;
   TRunSettings settings;
   settings.Now = [] { return TMomentText{"12.05.2004", "14:03:27", false}; };
+  settings.WalkPlan = TWalkPlan{.ChunkSize = chunkSize, .Processors = AvailableProcessors()};
   TCheckingHost host;
   const TRunOutcome chunked =
-      TConversionRun(settings, &files, [chunkSize](int index, const std::string& separator) {
-        std::unique_ptr<TLayoutConverter> converter = MakeLayoutConverter(index, separator);
-        static_cast<TStationLayoutConverter&>(*converter).SetChunkSize(chunkSize);
-        return converter;
-      }).Run("st.dat", "st.txt", LayoutIndex, host);
+      TConversionRun(settings, &files).Run("st.dat", "st.txt", LayoutIndex, host);
   Check(chunked.Kind == alone.Kind && chunked.Line == alone.Line,
         "chunks on two threads end the run as one thread does");
   Check(files.Files.at("st.txt") == aloneTarget, "chunks on two threads write the same target");

@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "Layout31Converter.h"
-#include "Layout511Converter.h"
+#include "Layout31.h"
+#include "Layout511.h"
+#include "SheetHeaders.h"
 #include "TestSupport.h"
 
 // Small sources of both layouts and the targets the engine makes of them.

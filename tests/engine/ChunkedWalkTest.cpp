@@ -22,9 +22,9 @@
 #include "FileSystem.h"
 #include "IoError.h"
 #include "LayoutCatalog.h"
-#include "LayoutConverter.h"
 #include "SourceGenerator.h"
 #include "SourceText.h"
+#include "StationWalk.h"
 #include "TestSupport.h"
 
 namespace sondrix::test {
@@ -33,7 +33,7 @@ namespace {
 using gensource::TLineEnds;
 using gensource::TSourceLayout;
 
-struct TWalkResult {
+struct TChunkedRun {
   TRunOutcome Outcome;
   std::string Target;
   bool TargetExists = false;
@@ -41,27 +41,22 @@ struct TWalkResult {
   std::int64_t Steps = 0;
 };
 
-// A converter factory whose walks have chunks of `chunkSize` bytes and `processors` processors:
-// 2 writes on the walk's first thread, more on the writer's own.
-TConverterFactory Walks(std::size_t chunkSize, unsigned processors = 4) {
-  return [chunkSize, processors](int index, const std::string& separator) {
-    std::unique_ptr<TLayoutConverter> converter = MakeLayoutConverter(index, separator);
-    auto& station = static_cast<TStationLayoutConverter&>(*converter);
-    station.SetChunkSize(chunkSize);
-    station.SetProcessors(processors);
-    return converter;
-  };
-}
-
-TWalkResult Convert(const TTempDir& dir, int layoutIndex, std::size_t chunkSize,
-                    unsigned processors = 4) {
+// Settings whose walks have chunks of `chunkSize` bytes and `processors` processors: 2 writes on
+// the walk's first thread, more on the writer's own.
+TRunSettings Walks(std::size_t chunkSize, unsigned processors = 4) {
   TRunSettings settings;
   settings.Now = [] { return FixedMoment(); };
-  TConversionRun run(settings, nullptr, Walks(chunkSize, processors));
+  settings.WalkPlan = TWalkPlan{.ChunkSize = chunkSize, .Processors = processors};
+  return settings;
+}
+
+TChunkedRun Convert(const TTempDir& dir, int layoutIndex, std::size_t chunkSize,
+                    unsigned processors = 4) {
+  TConversionRun run(Walks(chunkSize, processors));
   const std::string target = dir.Path("target.txt");
   std::filesystem::remove(target);
   TRecordingHost host;
-  TWalkResult result;
+  TChunkedRun result;
   result.Outcome = run.Run(dir.Path("source.txt"), target, layoutIndex, host);
   result.TargetExists = std::filesystem::exists(target);
   if (result.TargetExists) result.Target = ReadFile(target);
@@ -75,12 +70,12 @@ TWalkResult Convert(const TTempDir& dir, int layoutIndex, std::size_t chunkSize,
 void ExpectSameAsOneThread(const std::string& source, int layoutIndex) {
   const TTempDir dir;
   WriteFile(dir.Path("source.txt"), source);
-  const TWalkResult alone = Convert(dir, layoutIndex, 0);
+  const TChunkedRun alone = Convert(dir, layoutIndex, 0);
   for (const auto& [chunkSize, processors] :
        {std::pair{7U, 2U}, std::pair{100U, 4U}, std::pair{1000U, 2U}, std::pair{5000U, 4U}}) {
     SCOPED_TRACE("chunk size " + std::to_string(chunkSize) + ", " + std::to_string(processors) +
                  " processors");
-    const TWalkResult chunked = Convert(dir, layoutIndex, chunkSize, processors);
+    const TChunkedRun chunked = Convert(dir, layoutIndex, chunkSize, processors);
     EXPECT_EQ(chunked.Outcome.Kind, alone.Outcome.Kind);
     EXPECT_EQ(chunked.Outcome.Line, alone.Outcome.Line);
     EXPECT_EQ(chunked.TargetExists, alone.TargetExists);
@@ -180,14 +175,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A source of many chunks at the size a run uses, with a failure far in: the rows before it come
 // from both threads.
 TEST(ChunkedWalkAtRunSize, FailureFarIntoALargeSource) {
-  std::string source = Generated(TSourceLayout::Layout31, TLineEnds::CrLf, 7,
-                                 5 * TStationLayoutConverter::DefaultChunkSize);
+  std::string source =
+      Generated(TSourceLayout::Layout31, TLineEnds::CrLf, 7, 5 * TWalkPlan::DefaultChunkSize);
   source[LineStartAt(source, source.size() - 1000) + 1] = '9';
   const TTempDir dir;
   WriteFile(dir.Path("source.txt"), source);
-  const TWalkResult alone = Convert(dir, Layout31Index, 0);
-  const TWalkResult chunked =
-      Convert(dir, Layout31Index, TStationLayoutConverter::DefaultChunkSize);
+  const TChunkedRun alone = Convert(dir, Layout31Index, 0);
+  const TChunkedRun chunked = Convert(dir, Layout31Index, TWalkPlan::DefaultChunkSize);
   ASSERT_EQ(alone.Outcome.Kind, TRunOutcomeKind::WrongFormat);
   EXPECT_EQ(chunked.Outcome.Kind, TRunOutcomeKind::WrongFormat);
   EXPECT_EQ(chunked.Outcome.Line, alone.Outcome.Line);
@@ -288,7 +282,7 @@ TEST(ChunkedWalkFailures, AReadFailureOnTheSecondThreadIsAnIoFailure) {
     SCOPED_TRACE("reads fail from " + std::to_string(failFrom));
     TFailingFiles files;
     files.FailFrom = failFrom;
-    TConversionRun run({}, &files, Walks(1000));
+    TConversionRun run(Walks(1000), &files);
     TRecordingHost host;
     const TRunOutcome outcome =
         run.Run(dir.Path("source.txt"), dir.Path("target.txt"), Layout31Index, host);
@@ -309,12 +303,12 @@ TEST(ChunkedWalkFailures, AReadFailureOnTheSecondThreadIsAnIoFailure) {
 TEST(ChunkedWalkFailures, AFullDiskIsAnIoFailure) {
   const TTempDir dir;
   WriteFile(dir.Path("source.txt"), Generated(TSourceLayout::Layout511, TLineEnds::CrLf, 9,
-                                              3 * TStationLayoutConverter::DefaultChunkSize));
+                                              3 * TWalkPlan::DefaultChunkSize));
   for (const unsigned processors : {2U, 4U}) {
     SCOPED_TRACE(std::to_string(processors) + " processors");
     TFailingFiles files;
-    files.WritableBytes = 2 * TStationLayoutConverter::DefaultChunkSize;
-    TConversionRun run({}, &files, Walks(TStationLayoutConverter::DefaultChunkSize, processors));
+    files.WritableBytes = 2 * TWalkPlan::DefaultChunkSize;
+    TConversionRun run(Walks(TWalkPlan::DefaultChunkSize, processors), &files);
     TRecordingHost host;
     const TRunOutcome outcome =
         run.Run(dir.Path("source.txt"), dir.Path("target.txt"), Layout511Index, host);

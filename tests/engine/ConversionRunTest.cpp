@@ -12,50 +12,19 @@
 #include "IoError.h"
 #include "OdvSheetWriter.h"
 #include "SourceText.h"
+#include "TestLayouts.h"
 #include "TestSupport.h"
 
 namespace sondrix {
 namespace {
 
+using test::Head;
+using test::HeadSheet;
 using test::ReadFile;
 using test::TRecordingHost;
 using test::TTempDir;
 using test::WriteFile;
 using Calls = std::vector<std::string>;
-
-// A layout of its own, so the run is tested apart from the real layouts: the first line must
-// start with "HEAD"; every line "row" becomes a row, a line "bad" fails the walk.
-class TTestConverter final : public TLayoutConverter {
- public:
-  explicit TTestConverter(bool failInStart = false) : FailInStart(failInStart) {}
-
-  bool AcceptsFirstLine(std::string_view firstLine) const override {
-    return firstLine.starts_with("HEAD");
-  }
-  void Start(std::string_view, TSourceText& source, TOdvSheetWriter& writer,
-             TConversionHost& host) override {
-    writer.WriteHeader("H");
-    host.SetProgressVisible(true);
-    if (FailInStart) throw std::runtime_error("Start failed");
-    source.Rewind();
-  }
-  TWalkEnd Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host,
-                const std::atomic<bool>& stop) override {
-    while (!source.AtEnd()) {
-      if (stop) return TWalkEnd::Stopped;
-      const std::string line(source.ReadLine());
-      if (line == "bad") throw TConversionError("bad line");
-      if (line == "row") {
-        writer.WriteRow("C\t", "S", "\tD\t1");
-        host.StepProgress();
-      }
-    }
-    return TWalkEnd::Completed;
-  }
-
- private:
-  bool FailInStart;
-};
 
 class ConversionRunTest : public testing::Test {
  protected:
@@ -65,13 +34,13 @@ class ConversionRunTest : public testing::Test {
     return settings;
   }
 
-  TRunOutcome Run(const std::string& source, const std::string& target, int layoutIndex = 1,
-                  bool failInStart = false) {
-    TConversionRun run(Settings(), nullptr, [failInStart](int, const std::string&) {
-      return std::make_unique<TTestConverter>(failInStart);
-    });
+  TRunOutcome Run(const std::string& source, const std::string& target, int layoutIndex = 1) {
+    TConversionRun run(Settings(), nullptr, Heads.Catalog());
     return run.Run(source, target, layoutIndex, Host);
   }
+
+  // The run is tested apart from the real layouts, on a made-up one.
+  test::THeadCatalog Heads;
 
   const std::string Question = "box confirmation yesno: " + std::string(OverwriteQuestionText);
 
@@ -82,7 +51,7 @@ class ConversionRunTest : public testing::Test {
 };
 
 TEST_F(ConversionRunTest, EmptyPathsAskForBothNames) {
-  WriteFile(Source, "HEAD\r\n");
+  WriteFile(Source, Head(0) + "\r\n");
   for (const auto& [source, target] :
        {std::pair<std::string, std::string>{"", ""}, {Source, ""}, {"", Target}}) {
     Host.Calls.clear();
@@ -94,7 +63,7 @@ TEST_F(ConversionRunTest, EmptyPathsAskForBothNames) {
 }
 
 TEST_F(ConversionRunTest, NoToTheQuestionChangesNothing) {
-  WriteFile(Source, "HEAD\r\nrow\r\n");
+  WriteFile(Source, Head(1) + "\r\nrow\r\n");
   WriteFile(Target, "precious");
   Host.Answers = {TMessageAnswer::No};
   EXPECT_EQ(Run(Source, Target).Kind, TRunOutcomeKind::Declined);
@@ -106,7 +75,7 @@ TEST_F(ConversionRunTest, NoToTheQuestionChangesNothing) {
 }
 
 TEST_F(ConversionRunTest, YesOverwritesAndSucceeds) {
-  WriteFile(Source, "HEAD\r\nrow\r\nrow\r\n");
+  WriteFile(Source, Head(2) + "\r\nrow\r\nrow\r\n");
   WriteFile(Target, "old content, longer than the new one will be........................");
   Host.Answers = {TMessageAnswer::Yes};
   EXPECT_EQ(Run(Source, Target).Kind, TRunOutcomeKind::Converted);
@@ -116,7 +85,7 @@ TEST_F(ConversionRunTest, YesOverwritesAndSucceeds) {
              "log: 12.05.2004 14:03:27- Conversion FROM " + Source + " TO " + Target +
                  " Successfully completed",
              "box information ok: Conversion successfully completed", "position 0", "visible 0"}));
-  EXPECT_EQ(ReadFile(Target), "H\r\nC\tS\tD\t1\r\nC\tS\tD\t1\r\n");
+  EXPECT_EQ(ReadFile(Target), HeadSheet(2));
   EXPECT_EQ(Host.Steps, 2);
 }
 
@@ -148,7 +117,7 @@ TEST_F(ConversionRunTest, EmptySourceIsUnrecognised) {
 }
 
 TEST_F(ConversionRunTest, WrongFormatReportsTheLineAndKeepsEarlierRows) {
-  WriteFile(Source, "HEAD\r\nrow\r\nbad\r\nrow\r\n");
+  WriteFile(Source, Head(3) + "\r\nrow\r\nbad\r\nrow\r\n");
   Host.MaxValue = 100;
   const TRunOutcome outcome = Run(Source, Target);
   EXPECT_EQ(outcome.Kind, TRunOutcomeKind::WrongFormat);
@@ -157,18 +126,18 @@ TEST_F(ConversionRunTest, WrongFormatReportsTheLineAndKeepsEarlierRows) {
             (Calls{"max 4", "visible 1", "step", "position 0", "visible 0",
                    "log: 12.05.2004 14:03:27: Wrong file format. File: " + Source + " Line No: 3",
                    "cue attention", "box error ok: Wrong file format.\rLine No 3."}));
-  EXPECT_EQ(ReadFile(Target), "H\r\nC\tS\tD\t1\r\n");
+  EXPECT_EQ(ReadFile(Target), HeadSheet(1));
   EXPECT_EQ(Host.Position, 0);
   EXPECT_FALSE(Host.Visible);
 }
 
 TEST_F(ConversionRunTest, Layout31ReportsInRussianWithoutLogLines) {
-  WriteFile(Source, "HEAD\r\nbad\r\n");
+  WriteFile(Source, Head(1) + "\r\nbad\r\n");
   Run(Source, Target, Layout31Index);
   EXPECT_EQ(Host.Calls, (Calls{"max 2", "visible 1", "position 0", "visible 0", "cue attention",
                                "box error ok: Неверный формат файла.\rСтрока 2."}));
   Host.Calls.clear();
-  WriteFile(Source, "HEAD\r\nrow\r\n");
+  WriteFile(Source, Head(1) + "\r\nrow\r\n");
   Host.Answers = {TMessageAnswer::Yes};
   Run(Source, Target, Layout31Index);
   EXPECT_EQ(Host.Calls.back(), "visible 0");
@@ -185,8 +154,7 @@ TEST_F(ConversionRunTest, MidnightLogLineHoldsTheDateAlone) {
   WriteFile(Source, "NOPE\r\n");
   TRunSettings settings = Settings();
   settings.Now = [] { return TMomentText{"12.05.2004", "0:00:00", true}; };
-  TConversionRun run(settings, nullptr,
-                     [](int, const std::string&) { return std::make_unique<TTestConverter>(); });
+  TConversionRun run(settings, nullptr, Heads.Catalog());
   run.Run(Source, Target, 1, Host);
   EXPECT_EQ(Host.Calls[2], "log: 12.05.2004- Unknown file format: " + Source);
 }
@@ -200,12 +168,13 @@ int OpenDescriptorCount() {
 }
 
 // Failures before the walk leave Run as exceptions: no report, no cue, and every file closed.
-TEST_F(ConversionRunTest, FailureInStartLeavesTheRunWithFilesClosed) {
-  WriteFile(Source, "HEAD\r\nrow\r\n");
+TEST_F(ConversionRunTest, FailureBeforeTheWalkLeavesTheRunWithFilesClosed) {
+  WriteFile(Source, "THROW\r\nrow\r\n");
   const int before = OpenDescriptorCount();
-  EXPECT_THROW(Run(Source, Target, 1, /*failInStart=*/true), std::runtime_error);
+  EXPECT_THROW(Run(Source, Target, 1), std::logic_error);
   EXPECT_EQ(OpenDescriptorCount(), before);
-  EXPECT_EQ(Host.Calls, (Calls{"max 2", "visible 1"}));
+  EXPECT_EQ(Host.Calls, (Calls{"max 2"}));
+  WriteFile(Source, Head(1) + "\r\nrow\r\n");
   // The target can be opened again at once: no lock outlived the run.
   Host.Calls.clear();
   Host.Answers = {TMessageAnswer::Yes};
@@ -236,7 +205,7 @@ struct TIoCase {
 };
 
 TEST_F(ConversionRunTest, IoFailuresCarryTheirCodesAndTexts) {
-  WriteFile(Source, "HEAD\r\nrow\r\n");
+  WriteFile(Source, Head(1) + "\r\nrow\r\n");
   std::filesystem::create_directory(Dir.Path("folder"));
   const TIoCase cases[] = {
       {"MissingSource", Dir.Path("none.dat"), Target, 2, "File not found"},
@@ -260,13 +229,13 @@ TEST_F(ConversionRunTest, IoFailuresCarryTheirCodesAndTexts) {
     // A folder at the target path is no file: nothing is asked.
     EXPECT_TRUE(Host.Calls.empty());
   }
-  EXPECT_EQ(ReadFile(Source), "HEAD\r\nrow\r\n");
+  EXPECT_EQ(ReadFile(Source), Head(1) + "\r\nrow\r\n");
 }
 
 // The last block goes out when the run closes the target; a full disk there is an I/O failure,
 // reported as such, and a device is never removed.
 TEST_F(ConversionRunTest, FullDiskAtTheEndIsReportedAsAnIoFailure) {
-  WriteFile(Source, "HEAD\r\nrow\r\n");
+  WriteFile(Source, Head(1) + "\r\nrow\r\n");
   Host.Answers = {TMessageAnswer::Yes};
   const TRunOutcome outcome = Run(Source, "/dev/full");
   EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
@@ -297,12 +266,11 @@ class TStoppingHost final : public TRecordingHost {
 };
 
 TEST_F(ConversionRunTest, StopEndsTheWalkAndRemovesTheTarget) {
-  const std::string content = "HEAD\r\nrow\r\nrow\r\nrow\r\n";
+  const std::string content = Head(3) + "\r\nrow\r\nrow\r\nrow\r\n";
   WriteFile(Source, content);
   for (const int layoutIndex : {Layout511Index, Layout31Index}) {
     SCOPED_TRACE(layoutIndex);
-    TConversionRun run(Settings(), nullptr,
-                       [](int, const std::string&) { return std::make_unique<TTestConverter>(); });
+    TConversionRun run(Settings(), nullptr, Heads.Catalog());
     TStoppingHost host(run, 1);
     EXPECT_EQ(run.Run(Source, Target, layoutIndex, host).Kind, TRunOutcomeKind::Stopped);
     EXPECT_EQ(host.Steps, 1);
@@ -321,17 +289,16 @@ TEST_F(ConversionRunTest, StopEndsTheWalkAndRemovesTheTarget) {
 }
 
 TEST_F(ConversionRunTest, StopRequestedBetweenRunsIsForgotten) {
-  WriteFile(Source, "HEAD\r\nrow\r\n");
-  TConversionRun run(Settings(), nullptr,
-                     [](int, const std::string&) { return std::make_unique<TTestConverter>(); });
+  WriteFile(Source, Head(1) + "\r\nrow\r\n");
+  TConversionRun run(Settings(), nullptr, Heads.Catalog());
   run.RequestStop();
   EXPECT_EQ(run.Run(Source, Target, Layout511Index, Host).Kind, TRunOutcomeKind::Converted);
-  EXPECT_EQ(ReadFile(Target), "H\r\nC\tS\tD\t1\r\n");
+  EXPECT_EQ(ReadFile(Target), HeadSheet(1));
 }
 
 // A caller's wrong index must not cost the user a target: it fails before anything is asked.
 TEST_F(ConversionRunTest, UnknownLayoutIndexFailsBeforeAnyFileIsTouched) {
-  WriteFile(Source, "HEAD\r\nrow\r\n");
+  WriteFile(Source, Head(1) + "\r\nrow\r\n");
   WriteFile(Target, "keep me");
   TConversionRun run(Settings());
   for (const int layoutIndex : {0, 3, -1}) {
@@ -344,7 +311,7 @@ TEST_F(ConversionRunTest, UnknownLayoutIndexFailsBeforeAnyFileIsTouched) {
 // The source is held while the run converts it: naming it again as the target, by any
 // spelling or link, must fail before a byte of it changes.
 TEST_F(ConversionRunTest, SourceNamedAsTargetFailsWithSharingViolation) {
-  const std::string content = "HEAD\r\nrow\r\nrow\r\n";
+  const std::string content = Head(2) + "\r\nrow\r\nrow\r\n";
   WriteFile(Source, content);
   std::filesystem::create_directory(Dir.Path("sub"));
   std::filesystem::create_hard_link(Source, Dir.Path("hard.dat"));

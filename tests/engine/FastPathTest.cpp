@@ -25,18 +25,23 @@
 #include "FieldSpec.h"
 #include "FileSystem.h"
 #include "IoError.h"
-#include "Layout31Converter.h"
-#include "Layout511Converter.h"
+#include "Layout31.h"
+#include "Layout511.h"
 #include "LayoutCatalog.h"
 #include "LayoutRun.h"
 #include "OdvSheetWriter.h"
 #include "ParseNumber.h"
+#include "RecordFields.h"
+#include "SheetHeaders.h"
 #include "SourceGenerator.h"
 #include "SourceText.h"
 #include "TestSupport.h"
 
 namespace sondrix {
 namespace {
+
+using test::Layout31Header;
+using test::Layout511Header;
 
 struct TFieldTable {
   const char* Name;
@@ -225,28 +230,6 @@ TEST(CellCutters, WriteRowThroughACutterWritesTheSameFileWithAnyBlockSize) {
   }
 }
 
-// Station parts take their columns through TPieceWriter::PutColumns: what ColumnText gives, for
-// lines that end before, inside and past the columns, and pieces after a short one.
-TEST(StationColumns, PutColumnsEqualsColumnText) {
-  const std::string full = "31 00120042 012 01 4430530 17959W1999071508451250 77 12345";
-  for (std::size_t length = 0; length <= full.size(); ++length) {
-    const std::string_view line = std::string_view(full).substr(0, length);
-    char room[32];
-    TPieceWriter pieces(room);
-    pieces.PutColumns<1, 1>(line);
-    pieces.PutColumns<15, 3>(line);
-    pieces.Put('|');
-    pieces.PutColumns<33, 4>(line);
-    pieces.PutColumns<53, 4>(line);
-    pieces.PutColumns<56, 4>(line);
-    const std::string expected =
-        std::string(ColumnText(line, 1, 1)) + std::string(ColumnText(line, 15, 3)) + "|" +
-        std::string(ColumnText(line, 33, 4)) + std::string(ColumnText(line, 53, 4)) +
-        std::string(ColumnText(line, 56, 4));
-    EXPECT_EQ(pieces.Text(), expected) << "line of " << length << " bytes";
-  }
-}
-
 // NumberText writes thousandths without the general formatting. Against the standard library's
 // 15-digit general format, for thousandths computed in double and in extended precision, and
 // for neighbours a few units in the last place away, which are not thousandths.
@@ -340,6 +323,16 @@ TEST(UncheckedPositions, PositionTextEqualsTheCheckedSteps) {
   EXPECT_EQ(mismatches, 0);
 }
 
+// The position of a station record's fields as the sheet writes it.
+std::string DecodedPositionText(std::string_view line, const TPositionFields& fields,
+                                std::string_view decimalSeparator) {
+  TPosition position;
+  if (const TFieldFailure failure = DecodePosition(line, fields, decimalSeparator, position))
+    return "failure: " + TKeptFailure(failure).Description();
+  char room[64];
+  return {room, PutPosition(room, position, decimalSeparator)};
+}
+
 // Station records whose position fields hold blanks and digits alone take integer arithmetic in
 // place of the extended-precision steps. Through the station part's own path, the two agree for
 // every minutes value with degrees at the layouts' limits and beyond, for every degrees value with
@@ -380,13 +373,11 @@ TEST(UncheckedPositions, DigitFieldsEqualTheCheckedSteps) {
       const bool negative = i % 4 < 2;
       const std::string line = "31" + std::string(6 - degrees.size(), ' ') + degrees +
                                std::string(6 - minutes.size(), ' ') + minutes + std::string(letter);
-      char room[64];
-      TPieceWriter text(room);
-      text.PutPosition(line, fields, ",");
+      const std::string text = DecodedPositionText(line, fields, ",");
       std::string expected = CheckedPositionText(degrees, minutes, unit, negative);
       if (const auto point = expected.find('.'); point != std::string::npos) expected[point] = ',';
-      if (text.Text() != expected && ++mismatches <= 10)
-        ADD_FAILURE() << "line '" << line << "': " << text.Text() << ", expected " << expected;
+      if (text != expected && ++mismatches <= 10)
+        ADD_FAILURE() << "line '" << line << "': " << text << ", expected " << expected;
     }
   }
   EXPECT_EQ(mismatches, 0);
@@ -404,10 +395,7 @@ TEST(UncheckedPositions, NoLetterPastTheRecordsEnd) {
   for (const auto& [line, expected] :
        {std::pair{"31    44    30 S", "-44.5"}, std::pair{"31    44    30S", "44.5"},
         std::pair{"31    44    30", "44.5"}}) {
-    char room[64];
-    TPieceWriter text(room);
-    text.PutPosition(line, Apart, ".");
-    EXPECT_EQ(text.Text(), expected) << "'" << line << "'";
+    EXPECT_EQ(DecodedPositionText(line, Apart, "."), expected) << "'" << line << "'";
   }
 }
 

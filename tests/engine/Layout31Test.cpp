@@ -1,4 +1,4 @@
-#include "Layout31Converter.h"
+#include "Layout31.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,15 @@
 #include "FileSystem.h"
 #include "LayoutRun.h"
 #include "OdvSheetWriter.h"
+#include "SheetHeaders.h"
 #include "SourceText.h"
 #include "TestSupport.h"
 
 namespace sondrix {
 namespace {
+
+using test::Layout31Header;
+using test::Layout511Header;
 
 using test::Lines;
 using test::Overwrite;
@@ -263,54 +267,6 @@ TEST_F(Layout31Test, RejectedFirstLineWritesNothing) {
   const std::vector<std::string> expectedCalls = {"max 2", "cue attention",
                                                   "box warning ok: Неизвестный формат файла."};
   EXPECT_EQ(result.Calls, expectedCalls);
-}
-
-TEST(Layout31FirstLine, AcceptsOnlyTypeCodeInColumns1To2) {
-  struct TCase {
-    std::string_view Line;
-    bool Accepted;
-  };
-  const TCase cases[] = {
-      {"31", true}, {"311", true}, {ExampleStation, true}, {" 31", false}, {"3", false},
-      {"", false},  {"32", false}, {"x31", false},         {"13", false},
-  };
-  const TLayout31Converter converter(".");
-  for (const TCase& c : cases)
-    EXPECT_EQ(converter.AcceptsFirstLine(c.Line), c.Accepted) << c.Line;
-}
-
-// Driving the converter directly with a reader whose buffer is far smaller than a line makes
-// every line a freshly built text, so no view may outlive the next read.
-TEST(Layout31Walk, SameRowsWithAnyReadBufferSize) {
-  TTempDir dir;
-  const std::string source = dir.Path("source.dat");
-  WriteFile(source,
-            Lines({ExampleStation, ExampleData1, ExampleData2, Station("   1"), ExampleData2}));
-  const std::string expected = Sheet({ExampleRow1, ExpectedRow(ExampleStationCells, ExampleValues2),
-                                      ExpectedRow(ExampleStationCells, ExampleValues2)});
-  for (const std::size_t bufferSize :
-       {std::size_t{2}, std::size_t{17}, std::size_t{59}, TSourceText::DefaultBufferSize}) {
-    TPosixFileSystem files;
-    TSourceText text(files, bufferSize);
-    TOdvSheetWriter writer(files);
-    TRecordingHost host;
-    const std::string target = dir.Path("out" + std::to_string(bufferSize) + ".txt");
-    text.Open(source);
-    writer.Open(target);
-    const std::string firstLine(text.ReadLine());
-    TLayout31Converter converter(".");
-    ASSERT_TRUE(converter.AcceptsFirstLine(firstLine));
-    converter.Start(firstLine, text, writer, host);
-    EXPECT_EQ(text.LineNumber(), 0);
-    const std::atomic<bool> noStop{false};
-    EXPECT_EQ(converter.Walk(text, writer, host, noStop), TWalkEnd::Completed);
-    EXPECT_EQ(text.LineNumber(), 5);
-    text.Close();
-    writer.Close();
-    EXPECT_EQ(host.Calls, (std::vector<std::string>{"visible 1", "step"}));
-    EXPECT_EQ(host.Steps, 3);
-    EXPECT_EQ(ReadFile(target), expected) << "buffer size " << bufferSize;
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "Layout511Converter.h"
+#include "Layout511.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,15 @@
 #include "FileSystem.h"
 #include "LayoutRun.h"
 #include "OdvSheetWriter.h"
+#include "SheetHeaders.h"
 #include "SourceText.h"
 #include "TestSupport.h"
 
 namespace sondrix {
 namespace {
+
+using test::Layout31Header;
+using test::Layout511Header;
 
 using test::Lines;
 using test::Overwrite;
@@ -266,61 +270,6 @@ TEST_F(Layout511Test, RejectedFirstLineWritesNothing) {
   EXPECT_EQ(result.Target, "");
   EXPECT_FALSE(result.Succeeded);
   EXPECT_EQ(result.FailureLine, 0);
-}
-
-TEST(Layout511FirstLine, AcceptsOnlyTypeCodeInColumns6To8) {
-  struct TCase {
-    std::string_view Line;
-    bool Accepted;
-  };
-  const TCase cases[] = {
-      {"10001511", true},
-      {"     511", true},
-      {"1000151102004200012014420N03415W99071508450000001250", true},
-      {"511", false},
-      {"1000511", false},
-      {"100001511", false},
-      {"10001 511", false},
-      {"1000151", false},
-      {"10001512", false},
-      {"", false},
-  };
-  const TLayout511Converter converter(".");
-  for (const TCase& c : cases)
-    EXPECT_EQ(converter.AcceptsFirstLine(c.Line), c.Accepted) << c.Line;
-}
-
-// Driving the converter directly with a reader whose buffer is far smaller than a line makes
-// every line a freshly built text, so no view may outlive the next read.
-TEST(Layout511Walk, SameRowsWithAnyReadBufferSize) {
-  TTempDir dir;
-  const std::string source = std::string(SONDRIX_EXAMPLES_DIR) + "/cruise-0042.dat";
-  std::string reference;
-  for (const std::size_t bufferSize :
-       {std::size_t{3}, std::size_t{53}, std::size_t{77}, TSourceText::DefaultBufferSize}) {
-    TPosixFileSystem files;
-    TSourceText text(files, bufferSize);
-    TOdvSheetWriter writer(files);
-    TRecordingHost host;
-    const std::string target = dir.Path("out" + std::to_string(bufferSize) + ".txt");
-    text.Open(source);
-    writer.Open(target);
-    const std::string firstLine(text.ReadLine());
-    TLayout511Converter converter(".");
-    ASSERT_TRUE(converter.AcceptsFirstLine(firstLine));
-    converter.Start(firstLine, text, writer, host);
-    EXPECT_EQ(text.LineNumber(), 0);
-    const std::atomic<bool> noStop{false};
-    EXPECT_EQ(converter.Walk(text, writer, host, noStop), TWalkEnd::Completed);
-    EXPECT_EQ(text.LineNumber(), 15);
-    text.Close();
-    writer.Close();
-    EXPECT_EQ(host.Calls, (std::vector<std::string>{"visible 1", "step"}));
-    EXPECT_EQ(host.Steps, 12);
-    const std::string written = ReadFile(target);
-    if (reference.empty()) reference = written;
-    EXPECT_EQ(written, reference) << "buffer size " << bufferSize;
-  }
 }
 
 }  // namespace

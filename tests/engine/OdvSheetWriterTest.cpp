@@ -5,13 +5,17 @@
 
 #include "FileSystem.h"
 #include "IoError.h"
-#include "Layout31Converter.h"
-#include "Layout511Converter.h"
+#include "Layout31.h"
+#include "Layout511.h"
 #include "OdvSheetWriter.h"
+#include "SheetHeaders.h"
 #include "TestSupport.h"
 
 namespace sondrix {
 namespace {
+
+using test::Layout31Header;
+using test::Layout511Header;
 
 using test::ReadFile;
 using test::TTempDir;

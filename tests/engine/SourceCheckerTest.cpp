@@ -15,8 +15,8 @@
 #include "ConversionRun.h"
 #include "IoError.h"
 #include "LayoutCatalog.h"
-#include "LayoutConverter.h"
 #include "LayoutRun.h"
+#include "RecordFields.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
 
@@ -361,37 +361,33 @@ TEST(SourceChecker, MissingSourceRaisesTheIoFailure) {
 
 // Numbers that parse but make no position are blamed on the two fields together; a field that
 // does not parse is named, minutes first as the arithmetic reads them.
-TEST(PutPosition, NamesTheFieldThatFails) {
+TEST(DecodePosition, NamesTheFieldThatFails) {
   constexpr TPositionFields Wide{"latitude",
                                  {"latitude degrees", 1, 6},
                                  {"latitude minutes", 7, 6},
                                  {"latitude hemisphere", 13, 1},
                                  TMinutesUnit::WholeMinutes,
                                  'S'};
-  const auto failureOf = [&](std::string_view line) -> std::optional<TFieldError> {
-    try {
-      char room[64];
-      TPieceWriter(room).PutPosition(line, Wide, ".");
-    } catch (const TFieldError& failure) {
-      return failure;
-    }
+  const auto failureOf = [&](std::string_view line) -> std::optional<TKeptFailure> {
+    TPosition position;
+    if (const TFieldFailure failure = DecodePosition(line, Wide, ".", position))
+      return TKeptFailure(failure);
     return std::nullopt;
   };
   EXPECT_FALSE(failureOf("    44    30S").has_value());
+  TPosition position;
+  EXPECT_FALSE(DecodePosition("    44    30S", Wide, ",", position));
   char room[64];
-  TPieceWriter pieces(room);
-  pieces.Put('\t');
-  pieces.PutPosition("    44    30S", Wide, ",");
-  EXPECT_EQ(pieces.Text(), "\t-44,5");
+  EXPECT_EQ(std::string_view(room, PutPosition(room, position, ",")), "-44,5");
 
-  const std::optional<TFieldError> overflow = failureOf("1E4000    30N");
+  const std::optional<TKeptFailure> overflow = failureOf("1E4000    30N");
   ASSERT_TRUE(overflow.has_value());
   EXPECT_EQ(overflow->Fault, TFieldFault::OutOfRange);
   EXPECT_EQ(overflow->Field, "latitude");
   EXPECT_EQ(overflow->StartColumn, 1);
   EXPECT_EQ(overflow->Width, 12);
 
-  const std::optional<TFieldError> both = failureOf("    4x    3xN");
+  const std::optional<TKeptFailure> both = failureOf("    4x    3xN");
   ASSERT_TRUE(both.has_value());
   EXPECT_EQ(both->Fault, TFieldFault::NotANumber);
   EXPECT_EQ(both->Field, "latitude minutes");

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Records.h"
+
+namespace sondrix {
+
+class TSourceText;
+class TStationLayout;
+
+// Where one thread of a walk puts the records it decodes, in source order.
+class TRecordSink {
+ public:
+  virtual ~TRecordSink() = default;
+
+  // The station of the levels that follow; the sink copies what it keeps.
+  virtual void PutStation(const TStationRecord& station) = 0;
+  // The same station again, whose levels went on into another thread's sink that ran out of
+  // room: its levels continue here, and it is no new station.
+  virtual void ResumeStation(const TStationRecord& station) = 0;
+  // False once a chunk's room is full: the walk then leaves the rest to its first thread.
+  virtual bool HasRoomForLevel() const { return true; }
+  virtual void PutLevel(const TLevelRecord& level) = 0;
+  // An output's own shortcut past the typed records: puts at most `count` of the next data
+  // records straight from the lines that the source's buffer holds whole, and returns how many.
+  // It stops before any line it does not take, which the walk then decodes and puts as a level
+  // (or fails at). None by default.
+  virtual std::int64_t PutDataRecords(TSourceText& /*source*/, std::int64_t /*count*/) {
+    return 0;
+  }
+};
+
+// The records of a chunk of the source converted on a second thread, held until the output
+// writes them out in order.
+class TChunkSink : public TRecordSink {
+ public:
+  virtual void Clear() = 0;
+  // Levels put since Clear, also those before a failure: they go out as the first thread's would.
+  virtual std::int64_t Levels() const = 0;
+};
+
+// A target format: receives a source's records, in order, and makes the target of them.
+// I/O failures are raised as TIoError by any call.
+class TOutputFormat {
+ public:
+  virtual ~TOutputFormat() = default;
+
+  virtual void Open(const std::string& targetPath) = 0;
+  // Before the first record: the layout and the cruise of the source's first line.
+  virtual void Begin(const TStationLayout& layout, const TCruise& cruise) = 0;
+  // The records of the walk's first thread, which go out in order.
+  virtual TRecordSink& Records() = 0;
+  // A chunk's own sink for another thread, with room for about `sourceBytes` of source; none
+  // when this output takes its records on one thread only.
+  virtual std::unique_ptr<TChunkSink> NewChunkSink(std::size_t /*sourceBytes*/) { return nullptr; }
+  // The chunk's records after everything put so far. The chunk stays unchanged until the next
+  // WriteOut or Settle returns; a WriteOut with no chunk only lets the chunk before go.
+  virtual void WriteOut(const TChunkSink* chunk) = 0;
+  // Returns once no write is under way; a failure is kept for Close.
+  virtual void Settle() {}
+  // Where the walk's two threads already keep both processors busy, the output writes on the
+  // calling thread instead of one of its own.
+  virtual void SetWritesAtOnce(bool /*atOnce*/) {}
+
+  // The target complete: what was put is written out and the file closed. A failure is raised.
+  virtual void Close() = 0;
+  // The target given up: removed, so that nothing looks like a result.
+  virtual void Discard() = 0;
+};
+
+}  // namespace sondrix

@@ -1,0 +1,197 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "FieldSpec.h"
+#include "RecordFields.h"
+#include "Records.h"
+
+namespace sondrix {
+
+// A parameter column of a layout's data records.
+struct TColumn {
+  std::string_view Name;  // "Temperature"
+  std::string_view Unit;  // as the source's documentation writes it: "C", "promille", "mg-at/l"
+  TFieldSpec Field;
+};
+
+// What a data record shorter than its fields reach stands for.
+enum class TShortRecords {
+  PadWithBlanks,  // brought to full width with blanks, so every field is cut whole
+  CutAsRead,      // cut as read: a short record gives short fields, never blanks
+};
+
+// How a station record writes its year.
+enum class TYearDigits {
+  Four,
+  TwoFromPivot,  // two digits: 19xx from CenturyPivot on, 20xx below it
+};
+
+// A station layout, as data: where each record keeps what, and the columns of its data records.
+// Station records carry a count of the data records that follow them; both kinds of record carry
+// their type code in the same columns.
+struct TLayoutDescription {
+  std::string_view Name;  // the station record's type code: "511"
+  TRecordField TypeCode;
+  std::string_view StationCode;
+  std::string_view DataCode;
+  TRecordField Count;
+  bool CountIncludesStation = false;
+  // Of the first line only: the cruise of every row.
+  TRecordField CruiseCode;
+  TRecordField CruiseSuffix;
+  TRecordField StationNumber;
+  TRecordField StationSuffix;
+  TRecordField Year;
+  TYearDigits YearDigits = TYearDigits::Four;
+  int CenturyPivot = 50;
+  TRecordField Month;
+  TRecordField Day;
+  TRecordField Hour;
+  TRecordField Minute;
+  TPositionFields Longitude;
+  TPositionFields Latitude;
+  TRecordField BottomDepth;
+  std::span<const TColumn> Columns;  // the first one is the depth
+  std::span<const std::string_view> BlankPatterns;
+  TShortRecords ShortRecords = TShortRecords::CutAsRead;
+
+  // Columns 1..DataRecordWidth() hold every data field.
+  constexpr std::size_t DataRecordWidth() const {
+    std::size_t width = 0;
+    for (const TColumn& column : Columns) {
+      width = std::max(width,
+                       static_cast<std::size_t>(column.Field.StartColumn - 1 + column.Field.Length));
+    }
+    return width;
+  }
+  // The most bytes of text a station record's own fields give (positions aside).
+  constexpr std::size_t StationFieldsWidth() const {
+    std::size_t width = 0;
+    for (const TRecordField* field : {&StationNumber, &StationSuffix, &Year, &Month, &Day, &Hour,
+                                      &Minute, &BottomDepth}) {
+      width += static_cast<std::size_t>(field->Width);
+    }
+    return width + (YearDigits == TYearDigits::TwoFromPivot ? 2 : 0);
+  }
+};
+
+// The layouts read no column past this one (their widest record has 76), nor test a line's length
+// beyond it: they keep no more of a line, so a line of any length costs no memory beyond the
+// source's buffer.
+inline constexpr std::size_t StationLayoutColumns = 256;
+
+// The data records' fields of a layout, as a table that the compiler sees as constants.
+template <const TLayoutDescription& D>
+inline constexpr auto DataFieldsOf = [] {
+  std::array<TFieldSpec, D.Columns.size()> fields{};
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    fields[i] = D.Columns[i].Field;
+  return fields;
+}();
+
+// Decodes the records of one layout. Stateless: two threads may decode at once.
+class TStationLayout {
+ public:
+  explicit constexpr TStationLayout(const TLayoutDescription& description)
+      : Description_(description) {}
+  virtual ~TStationLayout() = default;
+  TStationLayout(const TStationLayout&) = delete;
+  TStationLayout& operator=(const TStationLayout&) = delete;
+
+  const TLayoutDescription& Description() const { return Description_; }
+
+  // The first-line rule, which detection uses too, and where a station begins.
+  virtual bool IsStationRecord(std::string_view line) const = 0;
+  virtual bool IsDataRecord(std::string_view line) const = 0;
+  // Where a check resumes after a problem: the station type code and a count that parses.
+  bool StartsStation(std::string_view line) const;
+
+  TCruise DecodeCruise(std::string_view firstLine) const;
+  // Numbers in positions are read with `decimalSeparator`, the user's.
+  virtual TFieldFailure DecodeStation(std::string_view line, std::string_view decimalSeparator,
+                                      TStationRecord& station) const = 0;
+  virtual TFieldFailure DecodeLevel(std::string_view line, TLevelRecord& level) const = 0;
+
+ private:
+  const TLayoutDescription& Description_;
+};
+
+// The layout of a description: the compiler sees every column as a constant.
+template <const TLayoutDescription& D>
+class TDescribedLayout final : public TStationLayout {
+ public:
+  static_assert(D.Columns.size() >= 1 && D.Columns.size() <= MaxLevelColumns);
+  static_assert(D.DataRecordWidth() <= MaxDataRecordWidth);
+  static_assert(D.DataRecordWidth() < StationLayoutColumns);
+
+  constexpr TDescribedLayout() : TStationLayout(D) {}
+
+  bool IsStationRecord(std::string_view line) const override {
+    return D.TypeCode.Text(line) == D.StationCode;
+  }
+  bool IsDataRecord(std::string_view line) const override {
+    return D.TypeCode.Text(line) == D.DataCode;
+  }
+
+  TFieldFailure DecodeStation(std::string_view line, std::string_view decimalSeparator,
+                              TStationRecord& station) const override {
+    if (TFieldFailure failure = RequireTypeCode(line, D.TypeCode, D.StationCode)) return failure;
+    std::int32_t count = 0;
+    if (TFieldFailure failure = IntegerField(line, D.Count, count)) return failure;
+    station.DataRecords = std::int64_t{count} - (D.CountIncludesStation ? 1 : 0);
+    station.Century = {};
+    if constexpr (D.YearDigits == TYearDigits::TwoFromPivot) {
+      // The two year characters are kept as they stand, never rebuilt from the integer.
+      std::int32_t year = 0;
+      if (TFieldFailure failure = IntegerField(line, D.Year, year)) return failure;
+      station.Century = year >= D.CenturyPivot ? "19" : "20";
+    }
+    station.StationNumber = D.StationNumber.Text(line);
+    station.StationSuffix = D.StationSuffix.Text(line);
+    station.Year = D.Year.Text(line);
+    station.Month = D.Month.Text(line);
+    station.Day = D.Day.Text(line);
+    station.Hour = D.Hour.Text(line);
+    station.Minute = D.Minute.Text(line);
+    if (TFieldFailure failure =
+            DecodePosition(line, D.Longitude, decimalSeparator, station.Longitude)) {
+      return failure;
+    }
+    if (TFieldFailure failure =
+            DecodePosition(line, D.Latitude, decimalSeparator, station.Latitude)) {
+      return failure;
+    }
+    station.BottomDepth = D.BottomDepth.Text(line);
+    return {};
+  }
+
+  TFieldFailure DecodeLevel(std::string_view line, TLevelRecord& level) const override {
+    if (TFieldFailure failure = RequireTypeCode(line, D.TypeCode, D.DataCode)) return failure;
+    constexpr std::size_t width = D.DataRecordWidth();
+    std::string_view record = line;
+    if constexpr (D.ShortRecords == TShortRecords::PadWithBlanks) {
+      if (line.size() < width) {
+        std::memset(level.Padded.data(), ' ', width);
+        std::memcpy(level.Padded.data(), line.data(), line.size());
+        record = {level.Padded.data(), width};
+      }
+    }
+    for (std::size_t i = 0; i < D.Columns.size(); ++i) {
+      const TFieldSpec& spec = D.Columns[i].Field;
+      const std::string_view field = ColumnText(record, spec.StartColumn, spec.Length);
+      level.Values[i] = {field, IsBlankField(field, D.BlankPatterns)};
+    }
+    level.Count = D.Columns.size();
+    return {};
+  }
+};
+
+}  // namespace sondrix

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "LayoutCatalog.h"
+#include "OdvSheetOutput.h"
+#include "StationLayout.h"
+
+namespace sondrix::test {
+
+// A made-up layout of the run's tests: station records "HEA" with a count in columns 5-6 and a
+// position of digits, data records "row" with one value in column 4 (cut as read).
+inline constexpr TColumn HeadColumns[] = {{"Value", "u", {4, 1, 0}}};
+inline constexpr std::string_view HeadBlanks[] = {" "};
+inline constexpr TLayoutDescription HeadDescription{
+    .Name = "HEAD",
+    .TypeCode = {"type code", 1, 3},
+    .StationCode = "HEA",
+    .DataCode = "row",
+    .Count = {"record count", 5, 2},
+    .Longitude = {"longitude",
+                  {"longitude degrees", 12, 3},
+                  {"longitude minutes", 15, 2},
+                  {"longitude hemisphere", 17, 1},
+                  TMinutesUnit::WholeMinutes,
+                  'W'},
+    .Latitude = {"latitude",
+                 {"latitude degrees", 7, 2},
+                 {"latitude minutes", 9, 2},
+                 {"latitude hemisphere", 11, 1},
+                 TMinutesUnit::WholeMinutes,
+                 'S'},
+    .Columns = HeadColumns,
+    .BlankPatterns = HeadBlanks,
+};
+
+// Its station record announcing `rows` data records "row".
+inline std::string Head(int rows) {
+  const std::string count = std::to_string(rows);
+  return "HEAD" + std::string(2 - count.size(), ' ') + count + "0000N00000E";
+}
+// Its sheet: the header, then a row for every data record "row".
+inline std::string HeadSheet(int rows) {
+  std::string sheet = SheetHeader(HeadDescription) + "\r\n";
+  for (int i = 0; i < rows; ++i)
+    sheet += "-\t-\tB\t//\t:\t0\t0\t\t\t1\r\n";
+  return sheet;
+}
+
+// The layout, whose first-line test raises for a first line "THROW": a program fault before the
+// walk.
+class THeadLayout final : public TStationLayout {
+ public:
+  THeadLayout() : TStationLayout(HeadDescription) {}
+
+  bool IsStationRecord(std::string_view line) const override {
+    if (line == "THROW") throw std::logic_error("first-line test failed");
+    return Described.IsStationRecord(line);
+  }
+  bool IsDataRecord(std::string_view line) const override { return Described.IsDataRecord(line); }
+  TFieldFailure DecodeStation(std::string_view line, std::string_view decimalSeparator,
+                              TStationRecord& station) const override {
+    return Described.DecodeStation(line, decimalSeparator, station);
+  }
+  TFieldFailure DecodeLevel(std::string_view line, TLevelRecord& level) const override {
+    return Described.DecodeLevel(line, level);
+  }
+
+ private:
+  TDescribedLayout<HeadDescription> Described;
+};
+
+// A catalog of the made-up layout twice, at the indexes of the two real layouts, so that the run
+// reports in each one's words.
+class THeadCatalog {
+ public:
+  const TLayoutCatalog& Catalog() const { return Layouts; }
+
+ private:
+  THeadLayout Layout;
+  TLayoutEntry Entries[2] = {{&Layout, nullptr}, {&Layout, nullptr}};
+  TLayoutCatalog Layouts{Entries};
+};
+
+}  // namespace sondrix::test
