@@ -71,7 +71,8 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     }
   }
 
-  // The writer writes on a thread of its own while the source is read on this one.
+  // The output may write on a thread of its own and the walk read on two: a file system that
+  // cannot take calls at once gets them one at a time.
   TOneCallAtATime oneCallAtATime(Files);
   TFileSystem& files = Files.AllowsConcurrentCalls() ? Files : oneCallAtATime;
   // Both close themselves if anything below fails before a report closes them.

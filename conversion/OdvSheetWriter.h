@@ -16,10 +16,10 @@
 
 namespace sondrix {
 
-// Writes the ODV spreadsheet: a header row, then rows, every line ending in CR LF. Output goes
-// out in large blocks, each written on a thread of its own while the next one fills; the bytes
-// of the file do not depend on the block size. A failed write is raised by the next Flush or by
-// Close.
+// Writes a target in large blocks: the sheet's header and rows, every line ending in CR LF. A
+// block is written on the writer's own thread while the next one fills, or on the caller's where
+// the run's plan says so (SetWritesAtOnce); the bytes of the file do not depend on the block size.
+// A failed write is raised by the next Flush or by Close.
 class TOdvSheetWriter {
  public:
   // With the source's buffer, small enough for the second-level cache (see TSourceText).
@@ -68,8 +68,7 @@ class TOdvSheetWriter {
     if (start == Block.data() + Used) {
       Used += size;
     } else {
-      // A row built aside is cut at the block's end, so blocks still go out exactly when full,
-      // whatever path their rows took.
+      // A row built aside fills the rest of the block and goes on in the next one.
       Append({start, size});
     }
   }

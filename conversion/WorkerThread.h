@@ -18,9 +18,9 @@ std::thread StartThreadWithoutSignals(std::function<void()> body);
 unsigned AvailableProcessors();
 
 // A thread that runs the same job over and over, one run at a time, for the thread that owns it.
-// Waiting for a run or for the next one spins for up to a millisecond before it sleeps: the two
-// threads take turns every millisecond or so, and a wake through the kernel costs from some 10
-// microseconds to far more on a virtual machine.
+// Waiting for a run or for the next one spins for up to a millisecond, about a chunk's time in a
+// walk, before it sleeps: a wake through the kernel costs from some 10 microseconds to far more on
+// a virtual machine.
 class TWorkerThread {
  public:
   // Without a thread (the system refused one), Started is false and Run must not be called.
