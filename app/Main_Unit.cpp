@@ -486,8 +486,11 @@ void TForm1::VrBitmapImage3Click() {
     Edit1->setReadOnly(false);
     Edit2->setReadOnly(false);
   });
-  run.Run(QFile::encodeName(Edit1->text()).toStdString(),
-          QFile::encodeName(Edit2->text()).toStdString(), layoutIndex, *this);
+  const TRunOutcome outcome =
+      run.Run(QFile::encodeName(Edit1->text()).toStdString(),
+              QFile::encodeName(Edit2->text()).toStdString(), layoutIndex, *this);
+  // Still as part of the run: the window stays locked while the box is open.
+  PresentRunReport(RunReportOf(outcome), Environment.Clock, *this);
   if (CloseAfterRun) {
     // The user asked to close; the stop has been reported.
     ActiveRun = nullptr;
@@ -513,7 +516,6 @@ void TForm1::LetEventsThrough() {
 TRunSettings TForm1::RunSettings() const {
   TRunSettings settings;
   settings.DecimalSeparator = UserFormats.DecimalSeparator;
-  settings.Now = Environment.Clock;
   return settings;
 }
 
@@ -550,12 +552,24 @@ void TForm1::PlayCue(TAudioPlayer& player) {
   std::fflush(stderr);
 }
 
-void TForm1::PlayAttentionCue() {
-  PlayCue(*Player1);
+bool TForm1::ConfirmOverwrite(const std::string&) {
+  PlayCue(OverwriteQuestion.Cue);
+  return ShowMessageBox(OverwriteQuestion.Text, OverwriteQuestion.Kind, TMessageButtons::YesNo) ==
+         TMessageAnswer::Yes;
 }
 
-void TForm1::PlaySuccessCue() {
-  PlayCue(*Player2);
+void TForm1::HideProgress() {
+  SetProgressPosition(0);
+  SetProgressVisible(false);
+}
+
+void TForm1::PlayCue(TCue cue) {
+  if (cue == TCue::Attention) PlayCue(*Player1);
+  if (cue == TCue::Success) PlayCue(*Player2);
+}
+
+void TForm1::ShowBox(std::string_view text, TMessageKind kind) {
+  ShowMessageBox(text, kind, TMessageButtons::Ok);
 }
 
 void TForm1::AppendLogLine(std::string_view line) {

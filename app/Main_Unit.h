@@ -9,8 +9,11 @@
 #include "AudioPlayer.h"
 #include "ConversionHost.h"
 #include "ConversionRun.h"
+#include "DateTimeText.h"
 #include "FileDialog.h"
 #include "MessageDialog.h"
+#include "MessageKind.h"
+#include "RunReport.h"
 #include "UserFormats.h"
 #include "UserLocale.h"
 #include "VrBitmapImage.h"
@@ -46,23 +49,25 @@ inline constexpr std::string_view AboutText =
 
 // The program's one window: the two paths with their pickers, Convert, About, the log pane and
 // the progress LEDs. It hosts every conversion run.
-class TForm1 : public QWidget, public TConversionHost {
+class TForm1 : public QWidget, public TConversionHost, public TReportPresenter {
   Q_OBJECT
 
  public:
   explicit TForm1(TFormEnvironment environment = {}, QWidget* parent = nullptr);
 
-  // What a conversion run asks of the window.
-  TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind,
-                                TMessageButtons buttons) override;
-  void PlayAttentionCue() override;
-  void PlaySuccessCue() override;
-  void AppendLogLine(std::string_view line) override;
+  // What a conversion run asks of the window while it runs.
+  bool ConfirmOverwrite(const std::string& targetPath) override;
   void SetProgressMaxValue(std::int64_t maxValue) override;
   void SetProgressVisible(bool visible) override;
   void StepProgress() override;
   void StepProgressBy(std::int64_t steps) override;
   void SetProgressPosition(std::int64_t position) override;
+
+  // How a run's outcome is shown, step by step from the report table the command line uses too.
+  void HideProgress() override;
+  void PlayCue(TCue cue) override;
+  void AppendLogLine(std::string_view line) override;
+  void ShowBox(std::string_view text, TMessageKind kind) override;
 
   // The settings a conversion started now would get.
   TRunSettings RunSettings() const;
@@ -138,6 +143,7 @@ class TForm1 : public QWidget, public TConversionHost {
   // Lets the window take events while a run holds the thread, at most every few milliseconds.
   void LetEventsThrough();
   void PlayCue(TAudioPlayer& player);
+  TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind, TMessageButtons buttons);
 
   TFormEnvironment Environment;
   TUserFormats UserFormats;

@@ -24,11 +24,7 @@ inline constexpr std::string_view Layout31Header =
 // Declared as layout 511's converter is: both fill in the same hooks of the shared walk.
 class TLayout31Converter final : public TStationLayoutConverter {
  public:
-  static constexpr TLayoutDescription Layout{
-      "31",
-      Layout31Header,
-      {"Неизвестный формат файла.", "Неверный формат файла.\rСтрока ", "Преобразование завершено.",
-       "Преобразование остановлено.", false}};
+  static constexpr TLayoutDescription Layout{"31", Layout31Header};
 
   // The first-line rule, which detection uses too.
   static bool IsStationRecord(std::string_view line);

@@ -30,11 +30,7 @@ inline constexpr std::string_view Layout511Header =
 // Declared as layout 31's converter is: both fill in the same hooks of the shared walk.
 class TLayout511Converter final : public TStationLayoutConverter {
  public:
-  static constexpr TLayoutDescription Layout{
-      "511",
-      Layout511Header,
-      {"Unknown file format", "Wrong file format.\rLine No ", "Conversion successfully completed",
-       "Conversion stopped.", true}};
+  static constexpr TLayoutDescription Layout{"511", Layout511Header};
 
   // The first-line rule, which detection uses too.
   static bool IsStationRecord(std::string_view line);

@@ -45,6 +45,10 @@ const TLayoutEntry& EntryAt(int layoutIndex) {
 
 }  // namespace
 
+int LayoutCount() {
+  return static_cast<int>(std::size(Layouts));
+}
+
 const TLayoutDescription& LayoutDescription(int layoutIndex) {
   return *EntryAt(layoutIndex).Description;
 }

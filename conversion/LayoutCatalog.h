@@ -13,6 +13,9 @@ namespace sondrix {
 inline constexpr int Layout511Index = 1;
 inline constexpr int Layout31Index = 2;
 
+// Layouts 1 to LayoutCount(): the one list the programs offer their choices from.
+int LayoutCount();
+
 // The layout of an index; raises std::invalid_argument for an index that names none.
 const TLayoutDescription& LayoutDescription(int layoutIndex);
 

@@ -17,20 +17,10 @@ namespace sondrix {
 class TOdvSheetWriter;
 class TConversionHost;
 
-// The texts a run reports in, one set per layout.
-struct TLayoutReportTexts {
-  std::string_view UnknownFormat;
-  std::string_view WrongFormatBeforeLine;  // followed by the line number and "."
-  std::string_view Success;
-  std::string_view Stopped;
-  bool WritesLogLines;
-};
-
 // What a layout is, apart from how it cuts its records.
 struct TLayoutDescription {
   std::string_view Name;  // the station record's type code, "511"
   std::string_view Header;
-  TLayoutReportTexts Texts;
 };
 
 enum class TWalkEnd { Completed, Stopped };

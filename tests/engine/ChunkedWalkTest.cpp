@@ -55,14 +55,12 @@ TConverterFactory Walks(std::size_t chunkSize, unsigned processors = 4) {
 
 TWalkResult Convert(const TTempDir& dir, int layoutIndex, std::size_t chunkSize,
                     unsigned processors = 4) {
-  TRunSettings settings;
-  settings.Now = [] { return FixedMoment(); };
-  TConversionRun run(settings, nullptr, Walks(chunkSize, processors));
+  TConversionRun run({}, nullptr, Walks(chunkSize, processors));
   const std::string target = dir.Path("target.txt");
   std::filesystem::remove(target);
   TRecordingHost host;
   TWalkResult result;
-  result.Outcome = run.Run(dir.Path("source.txt"), target, layoutIndex, host);
+  result.Outcome = RunPresented(run, dir.Path("source.txt"), target, layoutIndex, host);
   result.TargetExists = std::filesystem::exists(target);
   if (result.TargetExists) result.Target = ReadFile(target);
   result.Calls = host.Calls;
