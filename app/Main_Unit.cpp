@@ -43,33 +43,24 @@ constexpr std::array<int, 6> NormalPictures{0, 0, 2, 4, 6, 8};
 // enough to cost nothing measurable.
 constexpr qint64 EventIntervalMs = 50;
 
-// The source dialog's file types: the first reads the layout from the source, the others fix it.
-const QString AnyLayoutType = QStringLiteral("TGM-3M files (*.dat)");
-struct TLayoutFileType {
-  QString Name;
-  int LayoutIndex;
-};
-const std::array<TLayoutFileType, 2> LayoutFileTypes{
-    TLayoutFileType{QStringLiteral("TGM-3M layout 511 files (*.dat)"), Layout511Index},
-    TLayoutFileType{QStringLiteral("TGM-3M layout 31 files (*.dat)"), Layout31Index}};
-
-QStringList SourceFileTypes() {
-  QStringList types{AnyLayoutType};
-  for (const TLayoutFileType& type : LayoutFileTypes)
-    types << type.Name;
-  return types;
-}
-
-// The layout a source dialog file type fixes; none for the first type.
-std::optional<int> LayoutOfFileType(int filterIndex) {
-  const auto at = static_cast<std::size_t>(filterIndex - 2);
-  if (filterIndex < 2 || at >= LayoutFileTypes.size()) return std::nullopt;
-  return LayoutFileTypes[at].LayoutIndex;
-}
-
 QString LayoutText(int layoutIndex) {
   const std::string_view name = LayoutName(layoutIndex);
   return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The source dialog's file types: the first reads the layout from the source, then one per
+// layout of the catalog, in its order, fixes that layout.
+QStringList SourceFileTypes() {
+  QStringList types{QStringLiteral("TGM-3M files (*.dat)")};
+  for (int layoutIndex = 1; layoutIndex <= LayoutCount(); ++layoutIndex)
+    types << QStringLiteral("TGM-3M layout %1 files (*.dat)").arg(LayoutText(layoutIndex));
+  return types;
+}
+
+// The layout a source dialog file type fixes (types count from 1); none for the first type.
+std::optional<int> LayoutOfFileType(int filterIndex) {
+  if (filterIndex < 2 || filterIndex - 1 > LayoutCount()) return std::nullopt;
+  return filterIndex - 1;
 }
 
 // The target proposed for a source: its path with the extension ".txt"; none for a folder.

@@ -136,7 +136,6 @@ int ConvertAll(const TCliOptions& options) {
   terminal.AskOnTerminal = isatty(STDIN_FILENO) == 1;
   terminal.ShowProgress = isatty(STDERR_FILENO) == 1;
   terminal.Log = log ? &*log : nullptr;
-  terminal.Clock = CurrentMomentText;
   TTerminalHost host(terminal, std::cerr);
 
   TConversionRun run(settings);

@@ -10,6 +10,7 @@
 #include "ConversionRun.h"
 #include "DateTimeText.h"
 #include "RunReport.h"
+#include "UserLocale.h"
 
 namespace sondrix::cli {
 
@@ -21,7 +22,7 @@ struct TTerminalSettings {
   bool AskOnTerminal = false;  // standard input is a terminal: ask the question on /dev/tty
   bool ShowProgress = false;   // standard error is a terminal: a progress line is welcome
   TLogFile* Log = nullptr;     // where log lines go; dropped when null
-  TMomentClock Clock;          // the time of log lines
+  TMomentClock Clock = CurrentMomentText;  // the time of log lines
 };
 
 // Hosts a conversion run on a terminal: the overwrite question is asked on the terminal itself or

@@ -3,11 +3,23 @@
 
 #include <time.h>
 
+#include <filesystem>
+#include <memory>
+#include <new>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "CommandLine.h"
+#include "ConversionRun.h"
 #include "DateTimeText.h"
+#include "FileConversion.h"
+#include "LayoutCatalog.h"
+#include "LayoutConverter.h"
+#include "OdvSheetWriter.h"
+#include "TerminalHost.h"
+#include "TestSupport.h"
 #include "UserLocale.h"
 
 namespace sondrix::cli {
@@ -58,6 +70,82 @@ TEST(TargetPathInFolder, NamesTheTargetAfterTheSource) {
        }) {
     EXPECT_EQ(TargetPathInFolder(row.Folder, row.Source), row.Target)
         << row.Folder << " " << row.Source;
+  }
+}
+
+// The choices of --layout are the catalog's layouts and auto, in the catalog's order.
+TEST(CommandLine, LayoutChoicesComeFromTheCatalog) {
+  const std::string usage = UsageText();
+  EXPECT_NE(usage.find("\n  -l, --layout=511|31|auto    source layout; auto (the default)"),
+            std::string::npos);
+  EXPECT_NE(usage.find("(layout 511 or 31) into an ODV"), std::string::npos);
+  for (int layoutIndex = 1; layoutIndex <= LayoutCount(); ++layoutIndex) {
+    std::string option = "--layout=" + std::string(LayoutName(layoutIndex));
+    char program[] = "sondrix-convert";
+    char source[] = "st.dat";
+    char target[] = "st.txt";
+    char* argv[] = {program, option.data(), source, target, nullptr};
+    EXPECT_EQ(ParseCommandLine(4, argv).Options.LayoutIndex, layoutIndex);
+  }
+  std::string option = "--layout=auto";
+  char program[] = "sondrix-convert";
+  char* argv[] = {program, option.data(), nullptr};
+  EXPECT_FALSE(ParseCommandLine(2, argv).Options.LayoutIndex.has_value());
+  option = "--layout=17";
+  EXPECT_EQ(ParseCommandLine(2, argv).UsageError, "invalid layout '17' (choose 511, 31 or auto)");
+}
+
+// A layout whose walk writes a row, then fails in a way that is not the source's fault.
+class TFailingWalk final : public TLayoutConverter {
+ public:
+  explicit TFailingWalk(bool outOfMemory) : OutOfMemory(outOfMemory) {}
+  bool AcceptsFirstLine(std::string_view) const override { return true; }
+  void Start(std::string_view, TSourceText& source, TOdvSheetWriter& writer,
+             TConversionHost& host) override {
+    writer.WriteHeader("H");
+    host.SetProgressVisible(true);
+    source.Rewind();
+  }
+  TWalkEnd Walk(TSourceText& source, TOdvSheetWriter& writer, TConversionHost& host,
+                const std::atomic<bool>&) override {
+    source.ReadLine();
+    writer.WriteRow("C\t", "S", "\tD");
+    host.StepProgress();
+    source.ReadLine();
+    if (OutOfMemory) throw std::bad_alloc();
+    throw std::logic_error("row cut short");
+  }
+
+ private:
+  bool OutOfMemory;
+};
+
+// Memory running out is an I/O-class failure; any other exception is the program's own fault.
+// Either way the target is gone and the message says what happened, on both layouts' runs.
+TEST(ConvertFile, FaultsThatAreNotTheSourcesHaveTheirOwnStatuses) {
+  const test::TTempDir dir;
+  const TConversionJob job{dir.Path("st.dat"), dir.Path("st.txt")};
+  test::WriteFile(job.Source, "first\r\nsecond\r\nthird\r\n");
+  const struct {
+    bool OutOfMemory;
+    int Status;
+    std::string Message;
+  } cases[] = {
+      {true, exit_status::IoFailure, "Out of memory."},
+      {false, exit_status::InternalError, "The program failed at line 2: row cut short."},
+  };
+  for (const auto& c : cases) {
+    for (const int layoutIndex : {Layout511Index, Layout31Index}) {
+      SCOPED_TRACE(c.Message + " " + std::to_string(layoutIndex));
+      TConversionRun run({}, nullptr, [&c](int, const std::string&) {
+        return std::make_unique<TFailingWalk>(c.OutOfMemory);
+      });
+      std::ostringstream messages;
+      TTerminalHost host({}, messages);
+      EXPECT_EQ(ConvertFile(job, layoutIndex, run, host), c.Status);
+      EXPECT_EQ(messages.str(), "sondrix-convert: " + job.Source + ": " + c.Message + "\n");
+      EXPECT_FALSE(std::filesystem::exists(job.Target));
+    }
   }
 }
 
