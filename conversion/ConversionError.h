@@ -8,7 +8,7 @@
 namespace sondrix {
 
 // A source line that does not fit its layout: a field that is not a number, a record of the
-// wrong type. Inside a walk it becomes the wrong-format report at the current line number.
+// wrong type. Inside a walk it ends the run as a wrong format at the current line number.
 class TConversionError : public std::runtime_error {
  public:
   explicit TConversionError(const std::string& what) : std::runtime_error(what) {}
@@ -17,7 +17,7 @@ class TConversionError : public std::runtime_error {
 enum class TFieldFault { WrongTypeCode, NotAnInteger, NotANumber, OutOfRange };
 
 // A record that fails on one of its fields, carrying what a check of the source needs to point at
-// it. A run reports it like any other wrong-format failure.
+// it. A run ends on it as on any other wrong-format failure.
 class TFieldError : public TConversionError {
  public:
   // `field` and `expected` name texts of static storage: the layouts' own constants.

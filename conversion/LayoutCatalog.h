@@ -29,7 +29,7 @@ std::string_view LayoutName(int layoutIndex);
 int DetectLayoutIndex(std::string_view firstLine);
 
 // The same for the first line of a file; layout 511 when it cannot be read, so that the run
-// meets the failure and reports it.
+// meets the failure and returns it.
 int DetectSourceLayoutIndex(const std::string& sourcePath);
 
 }  // namespace sondrix
