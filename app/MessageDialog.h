@@ -4,7 +4,7 @@
 #include <QString>
 #include <string_view>
 
-#include "ConversionHost.h"
+#include "MessageKind.h"
 
 namespace sondrix {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "Main_Unit.h"
+#include "MainWindow.h"
 #include "SondrixApplication.h"
 #include "SondrixVersion.h"
 #include "StopSignals.h"
@@ -60,10 +60,10 @@ int main(int argc, char* argv[]) {
   sondrix::TSondrixApplication application(argc, argv);
   // Lets the desktop match the window with its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.sondrix.Sondrix"));
-  sondrix::TForm1 form;
+  sondrix::TMainWindow form;
   sondrix::TStopSignals stopSignals;
   QObject::connect(&stopSignals, &sondrix::TStopSignals::Arrived, &form,
-                   &sondrix::TForm1::EndForSignal);
+                   &sondrix::TMainWindow::EndForSignal);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/sondrix.png")));
   form.show();
   const int status = QApplication::exec();

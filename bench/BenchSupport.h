@@ -46,15 +46,10 @@ class TMemoryFileSystem final : public TFileSystem {
   std::uint64_t Written = 0;
 };
 
-// Answers every box with OK.
+// Counts the progress steps and lets an existing target be replaced.
 class TQuietHost final : public TConversionHost {
  public:
-  TMessageAnswer ShowMessageBox(std::string_view, TMessageKind, TMessageButtons) override {
-    return TMessageAnswer::Ok;
-  }
-  void PlayAttentionCue() override {}
-  void PlaySuccessCue() override {}
-  void AppendLogLine(std::string_view) override {}
+  bool ConfirmOverwrite(const std::string&) override { return true; }
   void SetProgressMaxValue(std::int64_t) override {}
   void SetProgressVisible(bool) override {}
   void StepProgress() override { ++Steps; }

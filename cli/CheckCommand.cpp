@@ -186,7 +186,7 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
   // The conversion's separator: it decides whether a degrees or minutes field is a number.
   TSourceChecker checker(options.DecimalSeparator.value_or(UserDecimalSeparator()));
   const bool json = options.Format.value_or(TReportFormat::Text) == TReportFormat::Json;
-  const std::optional<int> layoutIndex = ChosenLayoutIndex(options.Layout);
+  const std::optional<int> layoutIndex = options.LayoutIndex;
   const auto message = [&](std::string_view source, std::string_view text) {
     messages << (std::string(ProgramName) + ": " + std::string(source) + ": " + std::string(text) +
                  "\n");

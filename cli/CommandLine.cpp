@@ -37,6 +37,54 @@ std::string Quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
 }
 
+constexpr std::string_view AutoLayout = "auto";
+
+// The catalog's layout names, then auto: "511, 31 or auto" with these separators.
+std::string LayoutChoices(std::string_view separator, std::string_view lastSeparator) {
+  std::string choices;
+  for (int layoutIndex = 1; layoutIndex <= LayoutCount(); ++layoutIndex) {
+    if (layoutIndex > 1) choices += separator;
+    choices += LayoutName(layoutIndex);
+  }
+  return choices + std::string(lastSeparator) + std::string(AutoLayout);
+}
+
+// The names of the catalog's layouts: "511 or 31".
+std::string LayoutNames() {
+  std::string names;
+  for (int layoutIndex = 1; layoutIndex <= LayoutCount(); ++layoutIndex) {
+    if (layoutIndex > 1) names += layoutIndex == LayoutCount() ? " or " : ", ";
+    names += LayoutName(layoutIndex);
+  }
+  return names;
+}
+
+// A --layout value: a layout's name, or auto (none); false for anything else.
+bool ReadLayout(std::string_view value, std::optional<int>& layoutIndex) {
+  if (value == AutoLayout) {
+    layoutIndex.reset();
+    return true;
+  }
+  for (int index = 1; index <= LayoutCount(); ++index) {
+    if (value == LayoutName(index)) {
+      layoutIndex = index;
+      return true;
+    }
+  }
+  return false;
+}
+
+// An option of the help text: its words, then its description from the 31st column on, or on
+// the next line when the words reach that far.
+std::string HelpOption(std::string_view words, std::string_view description) {
+  constexpr std::size_t DescriptionColumn = 30;
+  const std::string line = "  " + std::string(words);
+  if (line.size() + 2 > DescriptionColumn) {
+    return line + "\n" + std::string(DescriptionColumn, ' ') + std::string(description);
+  }
+  return line + std::string(DescriptionColumn - line.size(), ' ') + std::string(description);
+}
+
 bool IsFolder(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -53,14 +101,9 @@ std::string ReadOptions(int argc, char* argv[], TCliOptions& options,
     const std::string value = optarg != nullptr ? optarg : "";
     switch (option) {
       case 'l':
-        if (value == "auto") {
-          options.Layout = TLayoutChoice::Auto;
-        } else if (value == "511") {
-          options.Layout = TLayoutChoice::Layout511;
-        } else if (value == "31") {
-          options.Layout = TLayoutChoice::Layout31;
-        } else {
-          return "invalid layout " + Quoted(value) + " (choose 511, 31 or auto)";
+        if (!ReadLayout(value, options.LayoutIndex)) {
+          return "invalid layout " + Quoted(value) + " (choose " + LayoutChoices(", ", " or ") +
+                 ")";
         }
         break;
       case 'y':
@@ -121,18 +164,6 @@ std::string CheckOperands(TCliOptions& options, const std::optional<std::string>
 }
 
 }  // namespace
-
-std::optional<int> ChosenLayoutIndex(TLayoutChoice layout) {
-  switch (layout) {
-    case TLayoutChoice::Layout511:
-      return Layout511Index;
-    case TLayoutChoice::Layout31:
-      return Layout31Index;
-    case TLayoutChoice::Auto:
-      break;
-  }
-  return std::nullopt;
-}
 
 TParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
   TParsedCommandLine parsed;
@@ -203,10 +234,12 @@ std::string TargetPathInFolder(std::string_view folder, std::string_view source)
 }
 
 std::string UsageText() {
+  // The layouts come from the catalog, so the help cannot offer one the program lacks.
   return R"(Usage: sondrix-convert [OPTION]... SOURCE TARGET
   or:  sondrix-convert [OPTION]... -d DIR SOURCE...
   or:  sondrix-convert --check [OPTION]... SOURCE...
-Convert TGM-3M station data (layout 511 or 31) into an ODV spreadsheet file.
+Convert TGM-3M station data (layout )" +
+         LayoutNames() + R"() into an ODV spreadsheet file.
 
 The first form converts SOURCE into TARGET. The second converts each SOURCE into
 DIR, naming the target after the source with its extension replaced by .txt;
@@ -215,7 +248,10 @@ which its conversion would stop, and writes nothing.
 
 Options:
   -d, --target-dir=DIR        convert every SOURCE into the folder DIR
-  -l, --layout=511|31|auto    source layout; auto (the default) takes 511 when
+)" +
+         HelpOption("-l, --layout=" + LayoutChoices("|", "|"),
+                    "source layout; auto (the default) takes 511 when") +
+         R"(
                               columns 6-8 of the first line hold 511, else 31
                               when columns 1-2 hold 31, else 511
   -y, --yes                   overwrite an existing target without asking
@@ -253,9 +289,10 @@ Exit status:
   2   unknown file format
   3   input/output failure (file not found, access denied, disk full, a
       source that is not a regular file, the log cannot be written, ...) or
-      another failure that stopped the run (out of memory)
+      memory that ran out
   4   the target exists and overwriting it was not confirmed
   64  usage error, or targets of a batch that collide
+  70  internal error: the program failed (the message names the line)
   128+N  interrupted by signal N: 130 SIGINT, 143 SIGTERM, 129 SIGHUP
 With several files, the highest status among them. With --check: 0 no
 problems, 1 problems found, 2 unknown file format, 3 input/output failure.

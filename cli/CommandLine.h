@@ -14,16 +14,12 @@ namespace exit_status {
 inline constexpr int Converted = 0;
 inline constexpr int WrongFormat = 1;
 inline constexpr int UnknownFormat = 2;
-inline constexpr int IoFailure = 3;
+inline constexpr int IoFailure = 3;  // out of memory too
 inline constexpr int NotConfirmed = 4;
 inline constexpr int Usage = 64;             // EX_USAGE of <sysexits.h>
+inline constexpr int InternalError = 70;     // EX_SOFTWARE: a fault of the program, not the files
 inline constexpr int InterruptedBase = 128;  // plus the signal's number, as shells report it
 }  // namespace exit_status
-
-enum class TLayoutChoice { Auto, Layout511, Layout31 };
-
-// The layout index a --layout choice fixes; none for auto, which reads it from the source.
-std::optional<int> ChosenLayoutIndex(TLayoutChoice layout);
 
 // How --check writes its problems: FILE:LINE: message lines, or JSON Lines.
 enum class TReportFormat { Text, Json };
@@ -34,7 +30,7 @@ struct TConversionJob {
 };
 
 struct TCliOptions {
-  TLayoutChoice Layout = TLayoutChoice::Auto;
+  std::optional<int> LayoutIndex;  // fixed by --layout; none for auto, read from each source
   bool AssumeYes = false;
   bool Quiet = false;
   std::optional<std::string> DecimalSeparator;  // the locale's when not given

@@ -20,8 +20,8 @@ namespace sondrix::cli {
 
 namespace {
 
-int LayoutIndexFor(TLayoutChoice layout, const std::string& sourcePath) {
-  if (const std::optional<int> chosen = ChosenLayoutIndex(layout)) return *chosen;
+int LayoutIndexFor(std::optional<int> chosen, const std::string& sourcePath) {
+  if (chosen) return *chosen;
   return DetectSourceLayoutIndex(sourcePath);
 }
 
@@ -69,7 +69,10 @@ int ExitStatusOf(const TRunOutcome& outcome) {
     case TRunOutcomeKind::UnknownFormat:
       return exit_status::UnknownFormat;
     case TRunOutcomeKind::IoFailure:
+    case TRunOutcomeKind::OutOfMemory:
       return exit_status::IoFailure;
+    case TRunOutcomeKind::InternalError:
+      return exit_status::InternalError;
     case TRunOutcomeKind::Stopped:
       return exit_status::InterruptedBase + InterruptSignal();
     case TRunOutcomeKind::Declined:
@@ -80,7 +83,7 @@ int ExitStatusOf(const TRunOutcome& outcome) {
   return exit_status::IoFailure;
 }
 
-int ConvertFile(const TConversionJob& job, TLayoutChoice layout, TConversionRun& run,
+int ConvertFile(const TConversionJob& job, std::optional<int> layoutIndex, TConversionRun& run,
                 TTerminalHost& host) {
   host.BeginFile(job.Source, job.Target);
   std::optional<TRunOutcomeKind> outcome;
@@ -93,7 +96,8 @@ int ConvertFile(const TConversionJob& job, TLayoutChoice layout, TConversionRun&
     }
     try {
       const TRunOutcome ended =
-          run.Run(job.Source, job.Target, LayoutIndexFor(layout, job.Source), host);
+          run.Run(job.Source, job.Target, LayoutIndexFor(layoutIndex, job.Source), host);
+      host.Present(ended);
       outcome = ended.Kind;
       status = ExitStatusOf(ended);
     } catch (const std::exception& failure) {
@@ -114,7 +118,6 @@ int ConvertAll(const TCliOptions& options) {
   AdoptUserLocale();
   TRunSettings settings;
   settings.DecimalSeparator = options.DecimalSeparator.value_or(UserDecimalSeparator());
-  settings.Now = CurrentMomentText;
 
   std::optional<TLogFile> log;
   if (options.LogPath) {
@@ -139,7 +142,7 @@ int ConvertAll(const TCliOptions& options) {
   const TInterruptGuard interrupts(run);
   int worst = exit_status::Converted;
   for (const TConversionJob& job : options.Jobs) {
-    const int status = ConvertFile(job, options.Layout, run, host);
+    const int status = ConvertFile(job, options.LayoutIndex, run, host);
     // A batch stops after the file a signal came during.
     if (status >= exit_status::InterruptedBase) return status;
     worst = std::max(worst, status);

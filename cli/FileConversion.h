@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "CommandLine.h"
@@ -14,7 +15,7 @@ int ExitStatusOf(const TRunOutcome& outcome);
 
 // One run over one file; returns its exit status. Failures leaving the run are reported here, and
 // so is a signal that interrupted the program.
-int ConvertFile(const TConversionJob& job, TLayoutChoice layout, TConversionRun& run,
+int ConvertFile(const TConversionJob& job, std::optional<int> layoutIndex, TConversionRun& run,
                 TTerminalHost& host);
 
 // The whole command: the user's locale, the log file, then every job in turn. Returns the

@@ -115,39 +115,47 @@ void TTerminalHost::ReportFailure(std::string_view failureText) {
   PrintMessage(ErrorReportText(failureText));
 }
 
-TMessageAnswer TTerminalHost::ShowMessageBox(std::string_view text, TMessageKind kind,
-                                             TMessageButtons buttons) {
-  if (buttons == TMessageButtons::YesNo) {
-    if (Settings.AssumeYes) return TMessageAnswer::Yes;
-    if (Settings.AskOnTerminal) {
-      // Standard error may be a log file: the question goes where the user reads and answers.
-      const TTerminal terminal;
-      if (terminal.Descriptor() >= 0) return Ask(text, terminal.Descriptor());
-    }
-    PrintMessage("Target file already exists: " + Target +
-                 ". Not overwritten; use -y to overwrite.");
-    return TMessageAnswer::No;
-  }
-  if (kind != TMessageKind::Information || !Settings.Quiet) PrintMessage(text);
-  return TMessageAnswer::Ok;
+void TTerminalHost::Present(const TRunOutcome& outcome) {
+  PresentRunReport(RunReportOf(outcome), Settings.Clock, *this);
 }
 
-TMessageAnswer TTerminalHost::Ask(std::string_view question, int terminal) {
+bool TTerminalHost::ConfirmOverwrite(const std::string& targetPath) {
+  if (Settings.AssumeYes) return true;
+  if (Settings.AskOnTerminal) {
+    // Standard error may be a log file: the question goes where the user reads and answers.
+    const TTerminal terminal;
+    if (terminal.Descriptor() >= 0) return Ask(OverwriteQuestion.Text, terminal.Descriptor());
+  }
+  PrintMessage("Target file already exists: " + targetPath +
+               ". Not overwritten; use -y to overwrite.");
+  return false;
+}
+
+void TTerminalHost::ShowBox(std::string_view text, TMessageKind kind) {
+  if (kind != TMessageKind::Information || !Settings.Quiet) PrintMessage(text);
+}
+
+void TTerminalHost::HideProgress() {
+  SetProgressPosition(0);
+  SetProgressVisible(false);
+}
+
+bool TTerminalHost::Ask(std::string_view question, int terminal) {
   ClearProgress();
   // The file about to be lost is the target, so the question names it.
   const std::string prompt =
       std::string(ProgramName) + ": " + Target + ": " + OneLine(question) + " [Y/n] ";
   for (;;) {
-    if (InterruptSignal() != 0 || !WriteAll(terminal, prompt)) return TMessageAnswer::No;
+    if (InterruptSignal() != 0 || !WriteAll(terminal, prompt)) return false;
     std::optional<std::string> reply = ReadReply(terminal);
     if (!reply) {
       WriteAll(terminal, "\n");  // the prompt's line stays open at end of input or a signal
-      return TMessageAnswer::No;
+      return false;
     }
     const std::string answer = Answer(std::move(*reply));
     // Enter answers Yes, as the default button of the window's box does.
-    if (answer.empty() || answer == "y" || answer == "yes") return TMessageAnswer::Yes;
-    if (answer == "n" || answer == "no") return TMessageAnswer::No;
+    if (answer.empty() || answer == "y" || answer == "yes") return true;
+    if (answer == "n" || answer == "no") return false;
   }
 }
 

@@ -7,6 +7,10 @@
 #include <string_view>
 
 #include "ConversionHost.h"
+#include "ConversionRun.h"
+#include "DateTimeText.h"
+#include "RunReport.h"
+#include "UserLocale.h"
 
 namespace sondrix::cli {
 
@@ -18,11 +22,13 @@ struct TTerminalSettings {
   bool AskOnTerminal = false;  // standard input is a terminal: ask the question on /dev/tty
   bool ShowProgress = false;   // standard error is a terminal: a progress line is welcome
   TLogFile* Log = nullptr;     // where log lines go; dropped when null
+  TMomentClock Clock = CurrentMomentText;  // the time of log lines
 };
 
-// Hosts a conversion run on a terminal: boxes become one-line messages on standard error,
-// questions are asked on the terminal itself or answered from the settings, and cues are silent.
-class TTerminalHost final : public TConversionHost {
+// Hosts a conversion run on a terminal: the overwrite question is asked on the terminal itself or
+// answered from the settings; an outcome's box becomes a one-line message on standard error, its
+// log line goes to the log file, and its cue is silent.
+class TTerminalHost final : public TConversionHost, private TReportPresenter {
  public:
   // Sources of at least this many lines get a progress line.
   static constexpr std::int64_t ProgressLineCount = 100000;
@@ -41,11 +47,10 @@ class TTerminalHost final : public TConversionHost {
   // A log line of the current file could not be written.
   bool LogFailed() const { return LogLineFailed; }
 
-  TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind,
-                                TMessageButtons buttons) override;
-  void PlayAttentionCue() override {}
-  void PlaySuccessCue() override {}
-  void AppendLogLine(std::string_view line) override;
+  // Tells the outcome of the current file's run, through the report table.
+  void Present(const TRunOutcome& outcome);
+
+  bool ConfirmOverwrite(const std::string& targetPath) override;
   void SetProgressMaxValue(std::int64_t maxValue) override;
   void SetProgressVisible(bool visible) override;
   void StepProgress() override {
@@ -56,7 +61,12 @@ class TTerminalHost final : public TConversionHost {
  private:
   static constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();
 
-  TMessageAnswer Ask(std::string_view question, int terminal);
+  void HideProgress() override;
+  void PlayCue(TCue) override {}
+  void AppendLogLine(std::string_view line) override;
+  void ShowBox(std::string_view text, TMessageKind kind) override;
+
+  bool Ask(std::string_view question, int terminal);
   void PrintLine(std::string_view subject, std::string_view text);
   void DrawProgress();
   void ClearProgress();

@@ -1,27 +1,19 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 namespace sondrix {
 
-enum class TMessageKind { Warning, Error, Information, Confirmation };
-enum class TMessageButtons { Ok, YesNo };
-enum class TMessageAnswer { Ok, Yes, No };
-
-// What a conversion run needs from the program that hosts it: the window or the terminal.
-// Texts are UTF-8; a box text may hold "\r", "\n" or "\r\n" line breaks.
+// What a conversion run asks of the program hosting it while it runs: whether an existing target
+// may be replaced, and the progress to show. How the run ended comes back from Run; the host
+// presents it.
 class TConversionHost {
  public:
   virtual ~TConversionHost() = default;
 
-  // Returns once the user has answered. A question closed without an answer is No.
-  virtual TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind,
-                                        TMessageButtons buttons) = 0;
-  // Start a sound and return at once; a call while the same sound still plays does nothing.
-  virtual void PlayAttentionCue() = 0;
-  virtual void PlaySuccessCue() = 0;
-  virtual void AppendLogLine(std::string_view line) = 0;
+  // The target exists: true when it may be replaced. Returns once the user has answered.
+  virtual bool ConfirmOverwrite(const std::string& targetPath) = 0;
   // Minimum 0; a position above the new maximum is lowered to it.
   virtual void SetProgressMaxValue(std::int64_t maxValue) = 0;
   virtual void SetProgressVisible(bool visible) = 0;

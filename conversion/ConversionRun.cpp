@@ -1,49 +1,16 @@
 #include "ConversionRun.h"
 
+#include <new>
 #include <optional>
 #include <utility>
 
-#include "ErrorReportText.h"
+#include "ConversionError.h"
 #include "IoError.h"
 #include "OdvSheetOutput.h"
 #include "SourceText.h"
 #include "WorkerThread.h"
 
 namespace sondrix {
-
-namespace {
-
-// The texts a run reports in, one set per layout.
-struct TLayoutReportTexts {
-  std::string_view UnknownFormat;
-  std::string_view WrongFormatBeforeLine;  // followed by the line number and "."
-  std::string_view Success;
-  std::string_view Stopped;
-  bool WritesLogLines;
-};
-
-constexpr TLayoutReportTexts Layout511Texts{"Unknown file format", "Wrong file format.\rLine No ",
-                                            "Conversion successfully completed",
-                                            "Conversion stopped.", true};
-constexpr TLayoutReportTexts Layout31Texts{
-    "Неизвестный формат файла.", "Неверный формат файла.\rСтрока ", "Преобразование завершено.",
-    "Преобразование остановлено.", false};
-
-const TLayoutReportTexts& ReportTextsOf(int layoutIndex) {
-  return layoutIndex == Layout31Index ? Layout31Texts : Layout511Texts;
-}
-
-// Log lines show paths without the blanks and control characters around them.
-std::string TrimmedPath(std::string_view path) {
-  const auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!path.empty() && isSpace(path.front()))
-    path.remove_prefix(1);
-  while (!path.empty() && isSpace(path.back()))
-    path.remove_suffix(1);
-  return std::string(path);
-}
-
-}  // namespace
 
 TConversionRun::TConversionRun(TRunSettings settings, TFileSystem* files,
                                const TLayoutCatalog& layouts)
@@ -53,29 +20,27 @@ TConversionRun::TConversionRun(TRunSettings settings, TFileSystem* files,
 
 TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string& targetPath,
                                 int layoutIndex, TConversionHost& host) {
-  // Before any question or file: a caller's mistake must not cost the user a target.
+  // Before any question or file: a caller's mistake must not cost the user a target. Raises for
+  // an index that names no layout.
   const TLayoutEntry& layout = Layouts.At(layoutIndex);
-  const TLayoutReportTexts& texts = ReportTextsOf(layoutIndex);
   StopRequested.store(false, std::memory_order_relaxed);
+  const auto outcome = [&](TRunOutcomeKind kind) {
+    return TRunOutcome{.Kind = kind,
+                       .LayoutIndex = layoutIndex,
+                       .SourcePath = sourcePath,
+                       .TargetPath = targetPath};
+  };
 
-  if (sourcePath.empty() || targetPath.empty()) {
-    host.PlayAttentionCue();
-    host.ShowMessageBox(SpecifyFilenamesText, TMessageKind::Error, TMessageButtons::Ok);
-    return {.Kind = TRunOutcomeKind::PathsMissing};
-  }
-  if (Files.FileExists(targetPath)) {
-    host.PlayAttentionCue();
-    if (host.ShowMessageBox(OverwriteQuestionText, TMessageKind::Confirmation,
-                            TMessageButtons::YesNo) != TMessageAnswer::Yes) {
-      return {.Kind = TRunOutcomeKind::Declined};
-    }
+  if (sourcePath.empty() || targetPath.empty()) return outcome(TRunOutcomeKind::PathsMissing);
+  if (Files.FileExists(targetPath) && !host.ConfirmOverwrite(targetPath)) {
+    return outcome(TRunOutcomeKind::Declined);
   }
 
   // The output may write on a thread of its own and the walk read on two: a file system that
   // cannot take calls at once gets them one at a time.
   TOneCallAtATime oneCallAtATime(Files);
   TFileSystem& files = Files.AllowsConcurrentCalls() ? Files : oneCallAtATime;
-  // Both close themselves if anything below fails before a report closes them.
+  // Both close themselves if anything below fails before the run closes them.
   TSourceText source(files);
   source.Open(sourcePath);
   TOdvSheetOutput writer(files, Settings.DecimalSeparator, layout.SheetCells);
@@ -87,24 +52,10 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   host.SetProgressMaxValue(lineCount);
   source.SetLineNumber(0);
 
-  const auto logLine = [&](std::string_view rest) {
-    if (!texts.WritesLogLines) return;
-    host.AppendLogLine(LogDateTimeText(Settings.Now()) + std::string(rest));
-  };
-  const std::string fromTo =
-      "- Conversion FROM " + TrimmedPath(sourcePath) + " TO " + TrimmedPath(targetPath);
-  const auto hideProgress = [&] {
-    host.SetProgressPosition(0);
-    host.SetProgressVisible(false);
-  };
-
   if (!layout.Layout->IsStationRecord(firstLine)) {
     source.Close();
     writer.Close();
-    host.PlayAttentionCue();
-    logLine("- Unknown file format: " + TrimmedPath(sourcePath));
-    host.ShowMessageBox(texts.UnknownFormat, TMessageKind::Warning, TMessageButtons::Ok);
-    return {.Kind = TRunOutcomeKind::UnknownFormat};
+    return outcome(TRunOutcomeKind::UnknownFormat);
   }
 
   writer.Begin(*layout.Layout, layout.Layout->DecodeCruise(firstLine));
@@ -115,6 +66,8 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   const TStationWalk walk(*layout.Layout, Settings.DecimalSeparator, plan);
   TWalkEnd end = TWalkEnd::Completed;
   std::optional<TIoError> ioFailure;
+  // Why the walk failed when the source is not to blame; Converted when it is not that.
+  TRunOutcome notTheSource = outcome(TRunOutcomeKind::Converted);
   bool wrongFormat = false;
   try {
     end = walk.Run(source, writer, host, StopRequested).End;
@@ -123,13 +76,22 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   } catch (const TIoError& failure) {
     // A disk that fills up is not a fault of the source.
     ioFailure = failure;
-  } catch (...) {
-    // Whatever else went wrong inside the walk is reported the same way, at the line it happened.
+  } catch (const TConversionError&) {
+    // The source's own fault, at the line the walk was at.
     wrongFormat = true;
+  } catch (const std::bad_alloc&) {
+    notTheSource.Kind = TRunOutcomeKind::OutOfMemory;
+  } catch (const std::exception& failure) {
+    notTheSource.Kind = TRunOutcomeKind::InternalError;
+    notTheSource.FailureText = failure.what();
+  } catch (...) {
+    notTheSource.Kind = TRunOutcomeKind::InternalError;
+    notTheSource.FailureText = "unknown exception";
   }
+  const bool walkBroke = notTheSource.Kind != TRunOutcomeKind::Converted;
 
   const std::int64_t lineNumber = source.LineNumber();
-  if (!ioFailure && end == TWalkEnd::Completed) {
+  if (!ioFailure && !walkBroke && end == TWalkEnd::Completed) {
     source.Close();
     // The last block goes out here, after a wrong line too; a full disk now is as much an I/O
     // failure as in the walk, and it outranks the wrong line: not even the rows before it are
@@ -141,43 +103,32 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     }
   }
 
-  if (ioFailure || end == TWalkEnd::Stopped) {
+  if (ioFailure || walkBroke || end == TWalkEnd::Stopped) {
     // What was written is not the conversion of the source and must not pass for it.
     source.Close();
     try {
       writer.Discard();
     } catch (const TIoError&) {  // NOLINT(bugprone-empty-catch): the failure below is the news
     }
-    hideProgress();
-    host.PlayAttentionCue();
     if (ioFailure) {
-      const std::string text = ErrorReportText(ioFailure->what());
-      logLine(fromTo + " failed: " + text);
-      host.ShowMessageBox(text, TMessageKind::Error, TMessageButtons::Ok);
-      return {.Kind = TRunOutcomeKind::IoFailure,
-              .FailureText = ioFailure->what(),
-              .IoCode = ioFailure->Code};
+      TRunOutcome failed = outcome(TRunOutcomeKind::IoFailure);
+      failed.FailureText = ioFailure->what();
+      failed.IoCode = ioFailure->Code;
+      return failed;
     }
-    logLine(fromTo + " Stopped");
-    host.ShowMessageBox(texts.Stopped, TMessageKind::Warning, TMessageButtons::Ok);
-    return {.Kind = TRunOutcomeKind::Stopped};
+    if (walkBroke) {
+      notTheSource.Line = lineNumber;
+      return notTheSource;
+    }
+    return outcome(TRunOutcomeKind::Stopped);
   }
 
   if (wrongFormat) {
-    hideProgress();
-    logLine(": Wrong file format. File: " + TrimmedPath(sourcePath) +
-            " Line No: " + std::to_string(lineNumber));
-    host.PlayAttentionCue();
-    host.ShowMessageBox(std::string(texts.WrongFormatBeforeLine) + std::to_string(lineNumber) + ".",
-                        TMessageKind::Error, TMessageButtons::Ok);
-    return {.Kind = TRunOutcomeKind::WrongFormat, .Line = lineNumber};
+    TRunOutcome wrong = outcome(TRunOutcomeKind::WrongFormat);
+    wrong.Line = lineNumber;
+    return wrong;
   }
-
-  host.PlaySuccessCue();
-  logLine(fromTo + " Successfully completed");
-  host.ShowMessageBox(texts.Success, TMessageKind::Information, TMessageButtons::Ok);
-  hideProgress();
-  return {.Kind = TRunOutcomeKind::Converted};
+  return outcome(TRunOutcomeKind::Converted);
 }
 
 }  // namespace sondrix

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "ConversionHost.h"
-#include "DateTimeText.h"
 #include "FileSystem.h"
 #include "LayoutCatalog.h"
 #include "StationWalk.h"
@@ -19,23 +18,18 @@ namespace sondrix {
 // What a run takes from the user's settings. Nothing is read from globals or the C locale.
 struct TRunSettings {
   std::string DecimalSeparator = ".";
-  // The current moment in the user's short date and long time formats.
-  TMomentClock Now = [] { return TMomentText{"01.01.2000", "0:00:00", true}; };
   // How the walk uses the machine; by default decided at the start of every run.
   std::optional<TWalkPlan> WalkPlan{};
 };
 
-inline constexpr std::string_view SpecifyFilenamesText = "Specify source and target filenames.";
-inline constexpr std::string_view OverwriteQuestionText =
-    "Target file already exists.\r\nData, contained in this file, will be lost.\r\nDo you wish "
-    "to continue?";
-
-// How a run ended, for callers that act on it; the user has been told through the host.
+// How a run ended. The host tells the user; nothing has been shown or written for it yet.
 enum class TRunOutcomeKind {
   Converted,
   UnknownFormat,  // the layout rejected the first line
-  WrongFormat,    // a line the walk could not convert: Line
-  IoFailure,      // reading or writing failed inside the walk: FailureText
+  WrongFormat,    // a line of the source the walk could not convert: Line
+  IoFailure,      // reading or writing failed inside the walk: IoCode, FailureText
+  OutOfMemory,    // memory ran out inside the walk, at Line
+  InternalError,  // the walk failed at Line for a reason not in the source: FailureText
   Stopped,        // RequestStop during the walk
   Declined,       // the existing target was not to be overwritten
   PathsMissing,   // a path was empty
@@ -43,15 +37,18 @@ enum class TRunOutcomeKind {
 
 struct TRunOutcome {
   TRunOutcomeKind Kind = TRunOutcomeKind::Converted;
-  std::int64_t Line = 0;      // WrongFormat: the line the walk stopped at
-  std::string FailureText{};  // IoFailure: the text of the I/O failure
+  int LayoutIndex = 0;
+  std::string SourcePath{};  // both as given to Run
+  std::string TargetPath{};
+  std::int64_t Line = 0;      // WrongFormat, OutOfMemory, InternalError: the walk's line
+  std::string FailureText{};  // IoFailure: the failure's text; InternalError: what() of it
   int IoCode = 0;             // IoFailure: its code
 };
 
 // One press of Convert: path check, overwrite question, opening, count pass, first-line test,
-// start, the guarded walk, and the report. Every outcome is reported through the host and
-// returned; a failure outside the walk leaves Run as an exception, with every file the run
-// opened closed again.
+// start and the guarded walk. Every outcome is returned for the host to present; a failure outside
+// the walk leaves Run as an exception, with every file the run opened closed again. A target the
+// walk did not finish (an I/O failure, no memory, an internal error, a stop) is removed.
 class TConversionRun {
  public:
   // `layouts`: those the layout indexes name; tests hand in layouts of their own.
@@ -64,8 +61,8 @@ class TConversionRun {
   TRunOutcome Run(const std::string& sourcePath, const std::string& targetPath, int layoutIndex,
                   TConversionHost& host);
 
-  // Ends the current walk before its next row; the run then removes its target and reports the
-  // stop. Safe from a signal handler and from another thread. A request made while no walk is
+  // Ends the current walk before its next row; the run then removes its target and returns
+  // Stopped. Safe from a signal handler and from another thread. A request made while no walk is
   // under way is forgotten when the next run starts.
   void RequestStop() noexcept { StopRequested.store(true, std::memory_order_relaxed); }
 

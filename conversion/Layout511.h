@@ -11,16 +11,23 @@ namespace sondrix {
 namespace layout511 {
 
 // Columns 74-76 hold two parameters at once.
-inline constexpr TColumn Columns[] = {
-    {"Depth", "m", {15, 4, 0}},          {"Temperature", "C", {19, 4, 2}},
-    {"Salinity", "promille", {23, 5, 3}}, {"O2", "mg-at/l", {35, 4, 0}},
-    {"PH", "pH", {39, 3, 2}},             {"Alc", "mg-ecv/l", {42, 3, 2}},
-    {"PO4", "mg-at/l", {45, 3, 2}},       {"PSum", "mg-at/l", {48, 3, 2}},
-    {"SiO3", "mg-at/l", {51, 3, 0}},      {"Si", "mg-at/l", {74, 3, 0}},
-    {"NO2", "mg-at/l", {54, 3, 2}},       {"NO3", "mg-at/l", {57, 4, 2}},
-    {"TotNIT", "mg-at/l", {67, 4, 0}},    {"NH4", "mg-at/l", {61, 3, 1}},
-    {"H2S", "mg-at/l", {71, 3, 2}},       {"CLOROPHILL_A", "mg-at/l", {74, 3, 0}},
-    {"Okisl", "ml-g/l", {64, 3, 2}}};
+inline constexpr TColumn Columns[] = {{"Depth", "m", {15, 4, 0}},
+                                      {"Temperature", "C", {19, 4, 2}},
+                                      {"Salinity", "promille", {23, 5, 3}},
+                                      {"O2", "mg-at/l", {35, 4, 0}},
+                                      {"PH", "pH", {39, 3, 2}},
+                                      {"Alc", "mg-ecv/l", {42, 3, 2}},
+                                      {"PO4", "mg-at/l", {45, 3, 2}},
+                                      {"PSum", "mg-at/l", {48, 3, 2}},
+                                      {"SiO3", "mg-at/l", {51, 3, 0}},
+                                      {"Si", "mg-at/l", {74, 3, 0}},
+                                      {"NO2", "mg-at/l", {54, 3, 2}},
+                                      {"NO3", "mg-at/l", {57, 4, 2}},
+                                      {"TotNIT", "mg-at/l", {67, 4, 0}},
+                                      {"NH4", "mg-at/l", {61, 3, 1}},
+                                      {"H2S", "mg-at/l", {71, 3, 2}},
+                                      {"CLOROPHILL_A", "mg-at/l", {74, 3, 0}},
+                                      {"Okisl", "ml-g/l", {64, 3, 2}}};
 
 inline constexpr std::string_view BlankPatterns[] = {"   ", "    ", "     "};
 

@@ -246,8 +246,8 @@ void TOdvSheetOutput::Begin(const TStationLayout& layout, const TCruise& cruise)
 }
 
 std::unique_ptr<TChunkSink> TOdvSheetOutput::NewChunkSink(std::size_t sourceBytes) {
-  return std::make_unique<TChunkRecords>(Shape,
-                                         std::max<std::size_t>(sourceBytes * RowRoomPerChunkByte, 1));
+  return std::make_unique<TChunkRecords>(
+      Shape, std::max<std::size_t>(sourceBytes * RowRoomPerChunkByte, 1));
 }
 
 void TOdvSheetOutput::WriteOut(const TChunkSink* chunk) {

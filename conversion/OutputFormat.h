@@ -29,9 +29,7 @@ class TRecordSink {
   // records straight from the lines that the source's buffer holds whole, and returns how many.
   // It stops before any line it does not take, which the walk then decodes and puts as a level
   // (or fails at). None by default.
-  virtual std::int64_t PutDataRecords(TSourceText& /*source*/, std::int64_t /*count*/) {
-    return 0;
-  }
+  virtual std::int64_t PutDataRecords(TSourceText& /*source*/, std::int64_t /*count*/) { return 0; }
 };
 
 // The records of a chunk of the source converted on a second thread, held until the output

@@ -10,8 +10,8 @@ namespace sondrix {
 
 TFieldFailure WrongTypeCode(std::string_view line, const TRecordField& field,
                             std::string_view code) {
-  return {TFieldFault::WrongTypeCode, field.Name, field.StartColumn, field.Width, field.Text(line),
-          code};
+  return {TFieldFault::WrongTypeCode, field.Name, field.StartColumn, field.Width,
+          field.Text(line),           code};
 }
 
 namespace {
@@ -59,7 +59,8 @@ bool DigitPosition(std::string_view line, const TPositionFields& fields, std::ui
 }
 
 TFieldFailure NotANumber(std::string_view line, const TRecordField& field) {
-  return {TFieldFault::NotANumber, field.Name, field.StartColumn, field.Width, field.Text(line), {}};
+  return {TFieldFault::NotANumber, field.Name, field.StartColumn, field.Width,
+          field.Text(line),        {}};
 }
 
 }  // namespace
@@ -118,8 +119,12 @@ TFieldFailure DecodePosition(std::string_view line, const TPositionFields& field
   const std::int32_t first = std::min(fields.Degrees.StartColumn, fields.Minutes.StartColumn);
   const std::int32_t last = std::max(fields.Degrees.StartColumn + fields.Degrees.Width,
                                      fields.Minutes.StartColumn + fields.Minutes.Width);
-  return {TFieldFault::OutOfRange, fields.Name, first, last - first,
-          ColumnText(line, first, last - first), {}};
+  return {TFieldFault::OutOfRange,
+          fields.Name,
+          first,
+          last - first,
+          ColumnText(line, first, last - first),
+          {}};
 }
 
 }  // namespace sondrix

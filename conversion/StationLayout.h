@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -67,16 +67,16 @@ struct TLayoutDescription {
   constexpr std::size_t DataRecordWidth() const {
     std::size_t width = 0;
     for (const TColumn& column : Columns) {
-      width = std::max(width,
-                       static_cast<std::size_t>(column.Field.StartColumn - 1 + column.Field.Length));
+      width = std::max(
+          width, static_cast<std::size_t>(column.Field.StartColumn - 1 + column.Field.Length));
     }
     return width;
   }
   // The most bytes of text a station record's own fields give (positions aside).
   constexpr std::size_t StationFieldsWidth() const {
     std::size_t width = 0;
-    for (const TRecordField* field : {&StationNumber, &StationSuffix, &Year, &Month, &Day, &Hour,
-                                      &Minute, &BottomDepth}) {
+    for (const TRecordField* field :
+         {&StationNumber, &StationSuffix, &Year, &Month, &Day, &Hour, &Minute, &BottomDepth}) {
       width += static_cast<std::size_t>(field->Width);
     }
     return width + (YearDigits == TYearDigits::TwoFromPivot ? 2 : 0);

@@ -56,7 +56,8 @@ TStationWalk::TChunkEnd TStationWalk::WalkChunk(TSourceText& source, std::uint64
         source.SetLineNumber(source.LineNumber() - 1);
         return {TKind::NextChunk};
       }
-      if (const TFieldFailure failure = Layout.DecodeStation(line, DecimalSeparator, records.Station))
+      if (const TFieldFailure failure =
+              Layout.DecodeStation(line, DecimalSeparator, records.Station))
         return {TKind::Failed, 0, TKeptFailure(failure)};
       records.StationOffset = offset;
       sink.PutStation(records.Station);
@@ -226,8 +227,7 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
     if (second.Failure) std::rethrow_exception(second.Failure);
     if (second.End.Kind == TKind::Failed || second.End.Kind == TKind::SourceEnd)
       return ResultOf(second.End);
-    const std::int64_t remaining =
-        second.End.Kind == TKind::OutOfRoom ? second.End.Remaining : 0;
+    const std::int64_t remaining = second.End.Kind == TKind::OutOfRoom ? second.End.Remaining : 0;
     if (remaining > 0) {
       // The rest of a chunk whose records did not fit its room: this thread's sink takes the
       // station again, from its record, before its remaining levels.

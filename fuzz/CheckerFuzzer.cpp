@@ -25,12 +25,7 @@ namespace {
 // none of their code.
 class TCountingHost final : public TConversionHost {
  public:
-  TMessageAnswer ShowMessageBox(std::string_view, TMessageKind, TMessageButtons) override {
-    return TMessageAnswer::Ok;
-  }
-  void PlayAttentionCue() override {}
-  void PlaySuccessCue() override {}
-  void AppendLogLine(std::string_view) override {}
+  bool ConfirmOverwrite(const std::string&) override { return true; }
   void SetProgressMaxValue(std::int64_t) override {}
   void SetProgressVisible(bool) override {}
   void StepProgress() override { ++Rows; }

@@ -19,6 +19,7 @@
 #include "MemoryFileSystem.h"
 #include "OdvSheetWriter.h"
 #include "ReferenceLines.h"
+#include "RunReport.h"
 #include "StationWalk.h"
 #include "WorkerThread.h"
 
@@ -28,21 +29,27 @@ namespace {
 constexpr int LayoutIndex = SONDRIX_FUZZ_LAYOUT;
 constexpr bool Is511 = LayoutIndex == Layout511Index;
 const TLayoutDescription& Layout = LayoutDescription(LayoutIndex);
+const TLayoutReportTexts& Texts = LayoutReportTexts(LayoutIndex);
 constexpr std::size_t RowTabs = Is511 ? 41 : 13;
 
-// Keeps what the invariants need, and checks on the way what the run may ask of a host.
-class TCheckingHost final : public TConversionHost {
+// Keeps what the invariants need, and checks on the way what the run may ask of a host and what
+// the report table makes of the outcome.
+class TCheckingHost final : public TConversionHost, public TReportPresenter {
  public:
-  TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind,
-                                TMessageButtons buttons) override {
-    Check(buttons == TMessageButtons::Ok, "no question: the target does not exist");
+  bool ConfirmOverwrite(const std::string&) override {
+    Check(false, "no question: the target does not exist");
+    return false;
+  }
+  void HideProgress() override {
+    Position = 0;
+    Visible = false;
+  }
+  void PlayCue(TCue) override {}
+  void ShowBox(std::string_view text, TMessageKind kind) override {
     ++Boxes;
     BoxText = text;
     BoxKind = kind;
-    return TMessageAnswer::Ok;
   }
-  void PlayAttentionCue() override {}
-  void PlaySuccessCue() override {}
   void AppendLogLine(std::string_view line) override {
     Check(Is511, "only layout 511 writes log lines");
     Check(line.find_first_of("\r\n") == std::string_view::npos, "a log line is one line");
@@ -88,7 +95,7 @@ bool FirstLineAccepted(const std::vector<std::string>& lines) {
 }
 
 std::string WrongFormatText(std::int64_t line) {
-  return std::string(Layout.Texts.WrongFormatBeforeLine) + std::to_string(line) + ".";
+  return std::string(Texts.WrongFormatBeforeLine) + std::to_string(line) + ".";
 }
 
 void CheckRows(std::string_view target, std::string_view source, std::int64_t steps) {
@@ -133,7 +140,6 @@ void CheckChunkedWalk(const std::string& source, std::size_t readChunk, const TR
   files.ReadChunk = readChunk;
   const std::size_t chunkSize = 1 + source.size() % 53;
   TRunSettings settings;
-  settings.Now = [] { return TMomentText{"12.05.2004", "14:03:27", false}; };
   settings.WalkPlan = TWalkPlan{.ChunkSize = chunkSize, .Processors = AvailableProcessors()};
   TCheckingHost host;
   const TRunOutcome chunked =
@@ -155,11 +161,16 @@ int ConvertOne(const std::uint8_t* data, std::size_t size) {
   files.ReadChunk = size % 3 == 0 ? 0 : 1 + size % 29;
 
   TRunSettings settings;
-  settings.Now = [] { return TMomentText{"12.05.2004", "14:03:27", false}; };
   TCheckingHost host;
   TRunOutcome outcome;
   try {
     outcome = TConversionRun(settings, &files).Run("st.dat", "st.txt", LayoutIndex, host);
+    PresentRunReport(
+        RunReportOf(outcome),
+        [] {
+          return TMomentText{"12.05.2004", "14:03:27", false};
+        },
+        host);
   } catch (const std::exception& failure) {
     Check(false, "a run over readable, writable files reports its own outcome", failure.what());
   }
@@ -174,14 +185,14 @@ int ConvertOne(const std::uint8_t* data, std::size_t size) {
   switch (outcome.Kind) {
     case TRunOutcomeKind::UnknownFormat:
       Check(host.BoxKind == TMessageKind::Warning, "unrecognised: a warning");
-      Check(host.BoxText == Layout.Texts.UnknownFormat, "unrecognised text");
+      Check(host.BoxText == Texts.UnknownFormat, "unrecognised text");
       Check(!FirstLineAccepted(lines), "only a foreign first line is unrecognised");
       Check(target.empty(), "an unrecognised source leaves a zero-byte target");
       Check(host.Steps == 0, "no progress for an unrecognised source");
       return 0;
     case TRunOutcomeKind::Converted:
       Check(host.BoxKind == TMessageKind::Information, "converted: an information box");
-      Check(host.BoxText == Layout.Texts.Success, "success text");
+      Check(host.BoxText == Texts.Success, "success text");
       Check(host.Steps <= lineCount, "a row for each data record, no more");
       break;
     case TRunOutcomeKind::WrongFormat: {
@@ -193,6 +204,10 @@ int ConvertOne(const std::uint8_t* data, std::size_t size) {
       Check(host.Steps < line, "rows come only from lines before the failing one");
       break;
     }
+    case TRunOutcomeKind::OutOfMemory:
+    case TRunOutcomeKind::InternalError:
+      Check(false, "only the source's own faults end a walk", outcome.FailureText);
+      break;
     case TRunOutcomeKind::IoFailure:
     case TRunOutcomeKind::Stopped:
     case TRunOutcomeKind::Declined:

@@ -18,16 +18,16 @@ namespace {
 
 constexpr int WatchdogMs = 5000;
 
-void ObserveIndicator(TSeenBox& seen, const TForm1* form) {
+void ObserveIndicator(TSeenBox& seen, const TMainWindow* form) {
   if (form == nullptr) return;
-  seen.IndicatorVisible = form->VrIndicator1->isVisible();
-  seen.IndicatorPosition = form->VrIndicator1->Position();
-  seen.IndicatorMaxValue = form->VrIndicator1->MaxValue();
+  seen.IndicatorVisible = form->ProgressLeds->isVisible();
+  seen.IndicatorPosition = form->ProgressLeds->Position();
+  seen.IndicatorMaxValue = form->ProgressLeds->MaxValue();
 }
 
 }  // namespace
 
-TModalScript::TModalScript(TForm1* form) : Form(form) {
+TModalScript::TModalScript(TMainWindow* form) : Form(form) {
   qApp->installEventFilter(this);
 }
 
@@ -139,7 +139,7 @@ TMessageAnswer TScriptedBoxes::Show(QWidget* parent, std::string_view utf8Text, 
   seen.Text = MessageBoxText(utf8Text);
   seen.Icon = MessageIcon(kind);
   seen.Buttons = buttons == TMessageButtons::YesNo ? QStringList{"&Yes", "&No"} : QStringList{"OK"};
-  ObserveIndicator(seen, qobject_cast<TForm1*>(parent));
+  ObserveIndicator(seen, qobject_cast<TMainWindow*>(parent));
   Boxes.push_back(seen);
   if (WhileShown) WhileShown(seen);
   const TMessageAnswer fallback =
@@ -163,7 +163,7 @@ void ChooseFile(QFileDialog& dialog, const QString& path) {
 TWindowFixture::TWindowFixture(TFixedEnvironment environment, TBoxes boxes)
     : Environment(std::make_shared<TFixedEnvironment>(std::move(environment))),
       Dir(std::make_unique<QTemporaryDir>()) {
-  TFormEnvironment formEnvironment;
+  TWindowEnvironment formEnvironment;
   formEnvironment.ReadUserFormats = [shared = Environment] { return shared->Formats; };
   formEnvironment.Clock = [shared = Environment] { return shared->Now; };
   if (boxes == TBoxes::Scripted) {
@@ -172,7 +172,7 @@ TWindowFixture::TWindowFixture(TFixedEnvironment environment, TBoxes boxes)
       return script->Show(parent, text, kind, buttons);
     };
   }
-  Form = std::make_unique<TForm1>(formEnvironment);
+  Form = std::make_unique<TMainWindow>(formEnvironment);
   Form->show();
   if (!QTest::qWaitForWindowExposed(Form.get())) qWarning("The window was not exposed");
 }
@@ -197,7 +197,7 @@ QByteArray TWindowFixture::Read(const QString& name) const {
 }
 
 QStringList TWindowFixture::MemoLines() const {
-  return Form->Memo1->toPlainText().split(QLatin1Char('\n'));
+  return Form->LogView->toPlainText().split(QLatin1Char('\n'));
 }
 
 void TWindowFixture::Click(QWidget* control) {

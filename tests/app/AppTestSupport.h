@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "Main_Unit.h"
+#include "MainWindow.h"
 #include "SondrixApplication.h"
 
 namespace sondrix::test {
@@ -45,7 +45,7 @@ class TModalScript : public QObject {
   Q_OBJECT
 
  public:
-  explicit TModalScript(TForm1* form = nullptr);
+  explicit TModalScript(TMainWindow* form = nullptr);
   ~TModalScript() override;
 
   // Answers the next message box.
@@ -65,7 +65,7 @@ class TModalScript : public QObject {
   void Work(QWidget* modal);
   TSeenBox Observe(QMessageBox& box) const;
 
-  QPointer<TForm1> Form;
+  QPointer<TMainWindow> Form;
   std::deque<std::function<bool(QWidget&)>> Steps;
   int Stuck = 0;
 };
@@ -116,7 +116,7 @@ class TWindowFixture {
 
   std::shared_ptr<TFixedEnvironment> Environment;
   std::shared_ptr<TScriptedBoxes> Script = std::make_shared<TScriptedBoxes>();
-  std::unique_ptr<TForm1> Form;
+  std::unique_ptr<TMainWindow> Form;
 
  private:
   std::unique_ptr<QTemporaryDir> Dir;

@@ -31,23 +31,23 @@ namespace {
 // file, 2: layout 511, 3: layout 31), and types the target.
 void ChoosePaths(TWindowFixture& fixture, const QString& source, int fileType,
                  const QString& target) {
-  TForm1& form = *fixture.Form;
+  TMainWindow& form = *fixture.Form;
   TModalScript script(&form);
   script.WorkFileDialog([&](QFileDialog& dialog) {
     dialog.selectNameFilter(dialog.nameFilters().value(fileType - 1));
     ChooseFile(dialog, fixture.Path(source));
   });
-  TWindowFixture::Click(form.VrBitmapImage1);
-  form.Edit2->clear();
-  QTest::keyClicks(form.Edit2, fixture.Path(target));
+  TWindowFixture::Click(form.SourceButton);
+  form.TargetPathEdit->clear();
+  QTest::keyClicks(form.TargetPathEdit, fixture.Path(target));
 }
 
 // Asks the window to close through the event loop once the walk has begun (the indicator is
 // shown then), and on request tries the controls, which must do nothing during a run.
 class TCloseWhenWalking : public QObject {
  public:
-  TCloseWhenWalking(TForm1& form, bool tryControls) : Form(form), TryControls(tryControls) {
-    form.VrIndicator1->installEventFilter(this);
+  TCloseWhenWalking(TMainWindow& form, bool tryControls) : Form(form), TryControls(tryControls) {
+    form.ProgressLeds->installEventFilter(this);
   }
 
  protected:
@@ -56,24 +56,24 @@ class TCloseWhenWalking : public QObject {
     Done = true;
     QMetaObject::invokeMethod(&Form, &QWidget::close, Qt::QueuedConnection);
     if (TryControls) {
-      emit Form.VrBitmapImage3->Click();
-      emit Form.VrBitmapImage5->Click();
-      emit Form.VrBitmapImage1->Click();
-      QTest::keyClicks(Form.Edit1, "typed");
-      QTest::keyClicks(Form.Edit2, "typed");
+      emit Form.ConvertButton->Click();
+      emit Form.AboutButton->Click();
+      emit Form.SourceButton->Click();
+      QTest::keyClicks(Form.SourcePathEdit, "typed");
+      QTest::keyClicks(Form.TargetPathEdit, "typed");
       QMimeData dropped;
       dropped.setUrls({QUrl::fromLocalFile("/elsewhere/dropped.dat")});
-      const QPoint middle = Form.Edit1->rect().center();
+      const QPoint middle = Form.SourcePathEdit->rect().center();
       QDragEnterEvent enter(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(Form.Edit1, &enter);
+      QCoreApplication::sendEvent(Form.SourcePathEdit, &enter);
       QDropEvent drop(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(Form.Edit1, &drop);
+      QCoreApplication::sendEvent(Form.SourcePathEdit, &drop);
     }
     return false;
   }
 
  private:
-  TForm1& Form;
+  TMainWindow& Form;
   bool TryControls;
   bool Done = false;
 };
@@ -143,11 +143,11 @@ class ConversionThroughWindowTest : public QObject {
     QFETCH(QByteArrayList, rows);
 
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     fixture.Write(S, source);
     ChoosePaths(fixture, S, fileType, T);
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
 
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
@@ -159,8 +159,8 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(box.IndicatorPosition, positionDuringBox);
     QCOMPARE(box.IndicatorMaxValue, qint64(source.count('\n')));
 
-    QVERIFY(!form.VrIndicator1->isVisible());
-    QCOMPARE(form.VrIndicator1->Position(), qint64{0});
+    QVERIFY(!form.ProgressLeds->isVisible());
+    QCOMPARE(form.ProgressLeds->Position(), qint64{0});
 
     QStringList expectedLog{"Log: Started 12.05.2004 14:03:27"};
     if (!logTail.isEmpty()) {
@@ -196,11 +196,11 @@ class ConversionThroughWindowTest : public QObject {
     QFETCH(QString, source);
     QFETCH(QString, target);
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
-    form.Edit1->setText(source.isEmpty() ? source : fixture.Path(source));
-    form.Edit2->setText(target.isEmpty() ? target : fixture.Path(target));
+    TMainWindow& form = *fixture.Form;
+    form.SourcePathEdit->setText(source.isEmpty() ? source : fixture.Path(source));
+    form.TargetPathEdit->setText(target.isEmpty() ? target : fixture.Path(target));
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     const TSeenBox& box = fixture.Script->Boxes.front();
@@ -225,15 +225,15 @@ class ConversionThroughWindowTest : public QObject {
     QFETCH(int, answer);
     QFETCH(bool, overwrites);
     TWindowFixture fixture(TBoxes::Real);
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     fixture.Write(S, Lines({Station511(), Data511()}));
     fixture.Write(T, "old content");
-    form.Edit1->setText(fixture.Path(S));
-    form.Edit2->setText(fixture.Path(T));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
     TModalScript script(&form);
     script.AnswerBox(static_cast<TBoxAnswer>(answer));
     if (overwrites) script.AnswerBox(TBoxAnswer::Enter);
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
 
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
@@ -260,14 +260,14 @@ class ConversionThroughWindowTest : public QObject {
   // target keeps its content and the window stays usable.
   void missingSourceShowsTheDefaultErrorReport() {
     TWindowFixture fixture(TBoxes::Real);
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     fixture.Write(T, "old content");
-    form.Edit1->setText(fixture.Path("missing.dat"));
-    form.Edit2->setText(fixture.Path(T));
+    form.SourcePathEdit->setText(fixture.Path("missing.dat"));
+    form.TargetPathEdit->setText(fixture.Path(T));
     TModalScript script(&form);
     script.AnswerBox(TBoxAnswer::Enter);  // Yes to the question
     script.AnswerBox(TBoxAnswer::Enter);
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(script.Boxes.size(), std::size_t{2});
@@ -278,13 +278,13 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(report.Buttons, QStringList{"OK"});
     QCOMPARE(fixture.Read(T), QByteArray("old content"));
     QCOMPARE(fixture.MemoLines().size(), 1);
-    QVERIFY(!form.VrIndicator1->isVisible());
+    QVERIFY(!form.ProgressLeds->isVisible());
 
     fixture.Write(S, Lines({Station511(), Data511()}));
-    form.Edit1->setText(fixture.Path(S));
+    form.SourcePathEdit->setText(fixture.Path(S));
     script.AnswerBox(TBoxAnswer::Enter);
     script.AnswerBox(TBoxAnswer::Enter);
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(script.Boxes.back().Text, QStringLiteral("Conversion successfully completed"));
@@ -292,14 +292,14 @@ class ConversionThroughWindowTest : public QObject {
 
   void targetFolderIsRefused() {
     TWindowFixture fixture(TBoxes::Real);
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     fixture.Write(S, Lines({Station511(), Data511()}));
     QVERIFY(QDir().mkdir(fixture.Path("folder")));
-    form.Edit1->setText(fixture.Path(S));
-    form.Edit2->setText(fixture.Path("folder"));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path("folder"));
     TModalScript script(&form);
     script.AnswerBox(TBoxAnswer::Enter);
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(script.Boxes.size(), std::size_t{1});  // no question for a folder
@@ -309,13 +309,13 @@ class ConversionThroughWindowTest : public QObject {
 
   void pathsAreUsedAsTyped() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     const QString name = QStringLiteral(" станция.dat");  // a leading blank and Cyrillic
     fixture.Write(name, Lines({Station511(), Data511()}));
-    form.Edit1->setText(fixture.Path(name));
-    form.Edit2->setText(fixture.Path(T + " "));
+    form.SourcePathEdit->setText(fixture.Path(name));
+    form.TargetPathEdit->setText(fixture.Path(T + " "));
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Boxes.front().Text,
              QStringLiteral("Conversion successfully completed"));
     QVERIFY(QFile::exists(fixture.Path(T + " ")));
@@ -329,27 +329,27 @@ class ConversionThroughWindowTest : public QObject {
   // A cue that cannot sound is skipped: the run goes on and its box is shown.
   void cueThatCannotPlay() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
-    form.Player1->SetWave("RIFF, but no sound");
-    form.Player2->SetWave(QByteArray());
-    QVERIFY(!form.Player2->Play());
-    QVERIFY(!form.Player2->LastError().isEmpty());
+    TMainWindow& form = *fixture.Form;
+    form.AttentionPlayer->SetWave("RIFF, but no sound");
+    form.SuccessPlayer->SetWave(QByteArray());
+    QVERIFY(!form.SuccessPlayer->Play());
+    QVERIFY(!form.SuccessPlayer->LastError().isEmpty());
     fixture.Write(S, Lines({Station511("03"), Data511()}));
     fixture.Write(T, "old");
-    form.Edit1->setText(fixture.Path(S));
-    form.Edit2->setText(fixture.Path(T));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
     TScriptedBoxes& boxes = *fixture.Script;
     // The question and the wrong-format report, each after the attention cue.
     boxes.Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
     QByteArray errors;
     {
       TStandardErrorCapture capture;
-      TWindowFixture::Click(form.VrBitmapImage3);
+      TWindowFixture::Click(form.ConvertButton);
       QCOMPARE(boxes.Boxes.back().Text, QStringLiteral("Wrong file format.\nLine No 3."));
 
       fixture.Write(S, Lines({Station511(), Data511()}));
       boxes.Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};  // success, after its cue
-      TWindowFixture::Click(form.VrBitmapImage3);
+      TWindowFixture::Click(form.ConvertButton);
       QCOMPARE(boxes.Boxes.back().Text, QStringLiteral("Conversion successfully completed"));
       errors = capture.Text();
     }
@@ -357,19 +357,19 @@ class ConversionThroughWindowTest : public QObject {
     // The reason is told once per program run, not for every cue.
     QCOMPARE(errors.count("sondrix: a sound cannot be played: "), 1);
     QVERIFY2(errors.contains("The sound is not an uncompressed RIFF WAVE sound."), errors);
-    QVERIFY(!form.Player1->Active());
-    QVERIFY(!form.Player2->Active());
+    QVERIFY(!form.AttentionPlayer->Active());
+    QVERIFY(!form.SuccessPlayer->Active());
   }
 
   // The user's separator and formats reach the run, and are read again when the locale changes.
   void userFormatsAndLocaleChange() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     fixture.Write(S, Lines({Station511(), Data511()}));
-    form.Edit1->setText(fixture.Path(S));
-    form.Edit2->setText(fixture.Path(T));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
     QVERIFY(fixture.Read(T).contains("\t-34.25\t44.333\t"));
 
     fixture.Environment->Formats = {","};
@@ -377,7 +377,7 @@ class ConversionThroughWindowTest : public QObject {
     QEvent localeChange(QEvent::LocaleChange);
     QCoreApplication::sendEvent(&form, &localeChange);
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Unexpected, 0);
     QVERIFY(fixture.Read(T).contains("\t-34,25\t44,333\t"));
     QVERIFY(fixture.MemoLines().back().startsWith("2004-05-12 14.03.27- Conversion FROM "));
@@ -386,22 +386,22 @@ class ConversionThroughWindowTest : public QObject {
   // Two runs in a row: the LEDs start hidden at 0 after a failure, and the maximum is set anew.
   void indicatorBetweenRuns() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     fixture.Write(S, Lines({Station511("03"), Data511()}));
-    form.Edit1->setText(fixture.Path(S));
-    form.Edit2->setText(fixture.Path(T));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.VrBitmapImage3);
-    QVERIFY(!form.VrIndicator1->isVisible());
-    QCOMPARE(form.VrIndicator1->Position(), qint64{0});
-    QCOMPARE(form.VrIndicator1->MaxValue(), qint64{2});
+    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(!form.ProgressLeds->isVisible());
+    QCOMPARE(form.ProgressLeds->Position(), qint64{0});
+    QCOMPARE(form.ProgressLeds->MaxValue(), qint64{2});
 
     QByteArray many = Station511("13");
     for (int i = 0; i < 12; ++i)
       many += "\r\n" + Data511();
     fixture.Write(S, many + "\r\n");
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Unexpected, 0);
     const TSeenBox& success = fixture.Script->Boxes.back();
     QVERIFY(success.IndicatorVisible);
@@ -441,23 +441,23 @@ class ConversionThroughWindowTest : public QObject {
     QFETCH(bool, chosen);
     QFETCH(QString, box);
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     fixture.Write(S, source);
     if (fileType == 0) {
-      QTest::keyClicks(form.Edit1, fixture.Path(S));
-      form.Edit2->setText(fixture.Path(T));
+      QTest::keyClicks(form.SourcePathEdit, fixture.Path(S));
+      form.TargetPathEdit->setText(fixture.Path(T));
     } else {
       ChoosePaths(fixture, S, fileType, T);
     }
     QCOMPARE(LayoutName(form.NextRunLayoutIndex()), std::to_string(layout));
     QCOMPARE(form.LayoutChosen(), chosen);
     const QString shown = QStringLiteral("layout %1 (").arg(layout);
-    QVERIFY2(form.VrBitmapImage3->Hint().contains(shown), qPrintable(form.VrBitmapImage3->Hint()));
-    QVERIFY(form.Edit1->toolTip().contains(shown));
-    QVERIFY(form.Edit1->accessibleDescription().contains(shown));
-    QCOMPARE(form.VrBitmapImage3->Hint().contains(QStringLiteral("chosen")), chosen);
+    QVERIFY2(form.ConvertButton->Hint().contains(shown), qPrintable(form.ConvertButton->Hint()));
+    QVERIFY(form.SourcePathEdit->toolTip().contains(shown));
+    QVERIFY(form.SourcePathEdit->accessibleDescription().contains(shown));
+    QCOMPARE(form.ConvertButton->Hint().contains(QStringLiteral("chosen")), chosen);
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     QCOMPARE(fixture.Script->Boxes.front().Text, box);
   }
@@ -466,20 +466,20 @@ class ConversionThroughWindowTest : public QObject {
   // read for its own layout, and an existing target is not emptied by a wrong one.
   void typedSourceAfterAChosenLayout() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     fixture.Write("st31.dat", Lines({Station31(), Data31(1), Data31(2)}));
     fixture.Write(S, Lines({Station511(), Data511()}));
     ChoosePaths(fixture, "st31.dat", 3, T);
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Boxes.back().Text, QStringLiteral("Преобразование завершено."));
 
-    form.Edit1->selectAll();
-    QTest::keyClicks(form.Edit1, fixture.Path(S));
+    form.SourcePathEdit->selectAll();
+    QTest::keyClicks(form.SourcePathEdit, fixture.Path(S));
     QVERIFY(!form.LayoutChosen());
-    QVERIFY(form.VrBitmapImage3->Hint().contains(QStringLiteral("layout 511 (")));
+    QVERIFY(form.ConvertButton->Hint().contains(QStringLiteral("layout 511 (")));
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.back().Text,
              QStringLiteral("Conversion successfully completed"));
@@ -501,7 +501,7 @@ class ConversionThroughWindowTest : public QObject {
     QFETCH(bool, layout31);
     QFETCH(bool, stop);
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     QByteArray source;
     if (layout31) {
       // The progress steps come a station, or a buffer of the source, at a time: a short
@@ -516,8 +516,8 @@ class ConversionThroughWindowTest : public QObject {
       source = Many511(100);
     }
     fixture.Write(S, source);
-    form.Edit1->setText(fixture.Path(S));
-    form.Edit2->setText(fixture.Path(T));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
 
     TCloseWhenWalking duringRun(form, true);
     // The window is drawn again between the question and the stop report, by the window itself:
@@ -539,7 +539,7 @@ class ConversionThroughWindowTest : public QObject {
       }
     };
     fixture.Script->Answers = {stop ? TMessageAnswer::Yes : TMessageAnswer::No, TMessageAnswer::Ok};
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
 
     const std::vector<TSeenBox>& boxes = fixture.Script->Boxes;
     QCOMPARE(fixture.Script->Unexpected, 0);
@@ -552,8 +552,8 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(boxes[0].IndicatorPosition < source.count('\n'));
     QVERIFY(paintsAfterQuestion > 0);
     QCOMPARE(fixture.Read(S), source);
-    QCOMPARE(form.Edit1->text(), fixture.Path(S));
-    QCOMPARE(form.Edit2->text(), fixture.Path(T));
+    QCOMPARE(form.SourcePathEdit->text(), fixture.Path(S));
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path(T));
     if (!stop) {
       QCOMPARE(boxes[1].Text, QStringLiteral("Conversion successfully completed"));
       QVERIFY(form.isVisible());
@@ -589,13 +589,13 @@ class ConversionThroughWindowTest : public QObject {
     QFETCH(int, signal);
     QFETCH(bool, duringRun);
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     TStopSignals stopSignals;
-    connect(&stopSignals, &TStopSignals::Arrived, &form, &TForm1::EndForSignal);
+    connect(&stopSignals, &TStopSignals::Arrived, &form, &TMainWindow::EndForSignal);
     const QByteArray source = Many511(100);
     fixture.Write(S, source);
-    form.Edit1->setText(fixture.Path(S));
-    form.Edit2->setText(fixture.Path(T));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
 
     if (!duringRun) {
       std::raise(signal);
@@ -617,8 +617,8 @@ class ConversionThroughWindowTest : public QObject {
       }
     } raiser;
     raiser.Signal = signal;
-    form.VrIndicator1->installEventFilter(&raiser);
-    TWindowFixture::Click(form.VrBitmapImage3);
+    form.ProgressLeds->installEventFilter(&raiser);
+    TWindowFixture::Click(form.ConvertButton);
 
     QVERIFY(raiser.Done);
     QCOMPARE(stopSignals.FirstSignal(), signal);
@@ -635,22 +635,22 @@ class ConversionThroughWindowTest : public QObject {
   // A signal while a picker is open closes the picker unanswered, and then the window.
   void signalClosesAnOpenPickerAndTheWindow() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     TStopSignals stopSignals;
-    connect(&stopSignals, &TStopSignals::Arrived, &form, &TForm1::EndForSignal);
-    form.Edit1->setText(QStringLiteral("kept"));
+    connect(&stopSignals, &TStopSignals::Arrived, &form, &TMainWindow::EndForSignal);
+    form.SourcePathEdit->setText(QStringLiteral("kept"));
     QPointer<QFileDialog> picker;
     TModalScript script(&form);
     script.WorkFileDialog([&](QFileDialog& dialog) {
       picker = &dialog;
       std::raise(SIGTERM);
     });
-    TWindowFixture::Click(form.VrBitmapImage1);
+    TWindowFixture::Click(form.SourceButton);
     QVERIFY(script.AllStepsDone());
     QVERIFY(picker != nullptr);
     QVERIFY(!picker->isVisible());
     QVERIFY(!form.isVisible());
-    QCOMPARE(form.Edit1->text(), QStringLiteral("kept"));
+    QCOMPARE(form.SourcePathEdit->text(), QStringLiteral("kept"));
     QCOMPARE(stopSignals.FirstSignal(), SIGTERM);
   }
 
@@ -693,19 +693,20 @@ class ConversionThroughWindowTest : public QObject {
                              5000);
 
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     fixture.Write(S, source);
-    form.Edit1->setText(fixture.Path(S));
-    form.Edit2->setText(fixture.Path(T));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
     std::optional<TCloseWhenWalking> closer;
     if (closeWhileWalking) closer.emplace(form, false);
     fixture.Script->Answers = {TMessageAnswer::Ok};
     if (closeWhileWalking) fixture.Script->Answers.push_front(TMessageAnswer::Yes);
-    TWindowFixture::Click(form.VrBitmapImage3);
+    TWindowFixture::Click(form.ConvertButton);
     // The stop question has no cue of its own; the outcome's box is the last.
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{closeWhileWalking ? 2u : 1u});
     // The cue plays while the event loop runs, as it does behind a real box.
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Player1->Active() && !form.Player2->Active(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.AttentionPlayer->Active() && !form.SuccessPlayer->Active(),
+                             5000);
     QTest::qWait(500);
     recorder.terminate();
     QVERIFY(recorder.waitForFinished(5000));

@@ -25,10 +25,10 @@ QColor PixelAt(QWidget& widget, QPoint where) {
   return widget.grab().toImage().pixelColor(where);
 }
 
-std::vector<int> Pictures(const TForm1& form) {
-  return {form.VrBitmapImage1->BitmapIndex(), form.VrBitmapImage2->BitmapIndex(),
-          form.VrBitmapImage3->BitmapIndex(), form.VrBitmapImage4->BitmapIndex(),
-          form.VrBitmapImage5->BitmapIndex(), form.VrBitmapImage6->BitmapIndex()};
+std::vector<int> Pictures(const TMainWindow& form) {
+  return {form.SourceButton->BitmapIndex(),  form.TargetButton->BitmapIndex(),
+          form.ConvertButton->BitmapIndex(), form.SettingsButton->BitmapIndex(),
+          form.AboutButton->BitmapIndex(),   form.ExitButton->BitmapIndex()};
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ class MainWindowTest : public QObject {
  private slots:
   void windowFrame() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Sondrix - 2004"));
     QCOMPARE(form.size(), QSize(344, 184));
     QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -73,19 +73,19 @@ class MainWindowTest : public QObject {
     const auto row = [](const char* name, QRect geometry, bool shown) {
       QTest::newRow(name) << QString::fromLatin1(name) << geometry << shown;
     };
-    row("VrGradient1", QRect(0, 167, 344, 17), true);
-    row("VrBitmapImage1", QRect(8, 8, 45, 45), true);
-    row("Label1", QRect(64, 13, 70, 16), true);
-    row("Label2", QRect(64, 69, 68, 16), true);
-    row("VrBitmapImage2", QRect(8, 64, 45, 45), true);
-    row("VrIndicator1", QRect(8, 171, 330, 9), false);
-    row("VrBitmapImage3", QRect(8, 120, 45, 45), true);
-    row("VrBitmapImage4", QRect(233, 120, 45, 45), false);
-    row("VrBitmapImage5", QRect(291, 120, 45, 45), true);
-    row("VrBitmapImage6", QRect(244, 120, 45, 45), false);
-    row("Edit1", QRect(64, 32, 273, 19), true);
-    row("Edit2", QRect(64, 88, 273, 19), true);
-    row("Memo1", QRect(64, 120, 222, 45), true);
+    row("FooterGradient", QRect(0, 167, 344, 17), true);
+    row("SourceButton", QRect(8, 8, 45, 45), true);
+    row("SourceLabel", QRect(64, 13, 70, 16), true);
+    row("TargetLabel", QRect(64, 69, 68, 16), true);
+    row("TargetButton", QRect(8, 64, 45, 45), true);
+    row("ProgressLeds", QRect(8, 171, 330, 9), false);
+    row("ConvertButton", QRect(8, 120, 45, 45), true);
+    row("SettingsButton", QRect(233, 120, 45, 45), false);
+    row("AboutButton", QRect(291, 120, 45, 45), true);
+    row("ExitButton", QRect(244, 120, 45, 45), false);
+    row("SourcePathEdit", QRect(64, 32, 273, 19), true);
+    row("TargetPathEdit", QRect(64, 88, 273, 19), true);
+    row("LogView", QRect(64, 120, 222, 45), true);
   }
 
   void controlGeometry() {
@@ -102,10 +102,10 @@ class MainWindowTest : public QObject {
   // Later controls lie over earlier ones; the edit boxes and the memo over every graphic one.
   void stackingFollowsCreationOrder() {
     TWindowFixture fixture;
-    const QStringList order{"VrGradient1",    "VrBitmapImage1", "Label1",         "Label2",
-                            "VrBitmapImage2", "VrIndicator1",   "VrBitmapImage3", "VrBitmapImage4",
-                            "VrBitmapImage5", "VrBitmapImage6", "Edit1",          "Edit2",
-                            "Memo1"};
+    const QStringList order{"FooterGradient", "SourceButton", "SourceLabel",    "TargetLabel",
+                            "TargetButton",   "ProgressLeds", "ConvertButton",  "SettingsButton",
+                            "AboutButton",    "ExitButton",   "SourcePathEdit", "TargetPathEdit",
+                            "LogView"};
     QStringList stacked;
     for (QObject* child : fixture.Form->children()) {
       if (order.contains(child->objectName())) stacked << child->objectName();
@@ -115,35 +115,36 @@ class MainWindowTest : public QObject {
 
   void texts() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
-    QCOMPARE(form.Label1->text(), QStringLiteral("Source file"));
-    QCOMPARE(form.Label2->text(), QStringLiteral("Target file"));
-    for (QWidget* control : {static_cast<QWidget*>(form.Label1), static_cast<QWidget*>(form.Label2),
-                             static_cast<QWidget*>(form.Memo1)}) {
+    TMainWindow& form = *fixture.Form;
+    QCOMPARE(form.SourceLabel->text(), QStringLiteral("Source file"));
+    QCOMPARE(form.TargetLabel->text(), QStringLiteral("Target file"));
+    for (QWidget* control :
+         {static_cast<QWidget*>(form.SourceLabel), static_cast<QWidget*>(form.TargetLabel),
+          static_cast<QWidget*>(form.LogView)}) {
       QCOMPARE(control->font().family(), QStringLiteral("Verdana"));
     }
-    QCOMPARE(form.Label1->font().pixelSize(), 13);
-    QCOMPARE(form.Label2->font().pixelSize(), 13);
-    QCOMPARE(form.Memo1->font().pixelSize(), 9);
-    QCOMPARE(form.Edit1->font().family(), QStringLiteral("MS Sans Serif"));
-    QVERIFY(form.Edit1->text().isEmpty());
-    QVERIFY(form.Edit2->text().isEmpty());
-    QVERIFY(form.Memo1->isReadOnly());
-    QCOMPARE(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(form.SourceLabel->font().pixelSize(), 13);
+    QCOMPARE(form.TargetLabel->font().pixelSize(), 13);
+    QCOMPARE(form.LogView->font().pixelSize(), 9);
+    QCOMPARE(form.SourcePathEdit->font().family(), QStringLiteral("MS Sans Serif"));
+    QVERIFY(form.SourcePathEdit->text().isEmpty());
+    QVERIFY(form.TargetPathEdit->text().isEmpty());
+    QVERIFY(form.LogView->isReadOnly());
+    QCOMPARE(form.LogView->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(form.LogView->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     // Typed paths have no length limit.
     const QString longPath(40000, QLatin1Char('x'));
-    form.Edit1->setText(longPath);
-    QCOMPARE(form.Edit1->text(), longPath);
+    form.SourcePathEdit->setText(longPath);
+    QCOMPARE(form.SourcePathEdit->text(), longPath);
   }
 
   void controlColours_data() {
     QTest::addColumn<QPoint>("where");
     QTest::addColumn<QColor>("colour");
-    QTest::newRow("Edit1 ground") << QPoint(300, 41) << QColor(228, 228, 228);
-    QTest::newRow("Edit2 ground") << QPoint(300, 97) << QColor(228, 228, 228);
-    QTest::newRow("Edit1 border") << QPoint(64, 41) << QColor(Qt::black);
-    QTest::newRow("Memo1 ground") << QPoint(200, 160) << QColor(202, 223, 247);
+    QTest::newRow("SourcePathEdit ground") << QPoint(300, 41) << QColor(228, 228, 228);
+    QTest::newRow("TargetPathEdit ground") << QPoint(300, 97) << QColor(228, 228, 228);
+    QTest::newRow("SourcePathEdit border") << QPoint(64, 41) << QColor(Qt::black);
+    QTest::newRow("LogView ground") << QPoint(200, 160) << QColor(202, 223, 247);
     QTest::newRow("gradient top") << QPoint(172, 167) << QColor(Qt::white);
   }
 
@@ -168,16 +169,16 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("hint");
     QTest::addColumn<int>("normal");
-    QTest::newRow("source picker") << "VrBitmapImage1"
+    QTest::newRow("source picker") << "SourceButton"
                                    << "Specify file" << 0;
-    QTest::newRow("target picker") << "VrBitmapImage2"
+    QTest::newRow("target picker") << "TargetButton"
                                    << "Specify file" << 0;
-    QTest::newRow("Convert") << "VrBitmapImage3"
+    QTest::newRow("Convert") << "ConvertButton"
                              << "Convert" << 2;
-    QTest::newRow("settings") << "VrBitmapImage4" << QStringLiteral("Настройки") << 4;
-    QTest::newRow("About") << "VrBitmapImage5"
+    QTest::newRow("settings") << "SettingsButton" << QStringLiteral("Настройки") << 4;
+    QTest::newRow("About") << "AboutButton"
                            << "About" << 6;
-    QTest::newRow("Exit") << "VrBitmapImage6"
+    QTest::newRow("Exit") << "ExitButton"
                           << "Exit" << 8;
   }
 
@@ -186,7 +187,7 @@ class MainWindowTest : public QObject {
     QFETCH(QString, hint);
     QFETCH(int, normal);
     TWindowFixture fixture;
-    auto* button = fixture.Form->findChild<TVrBitmapImage*>(name);
+    auto* button = fixture.Form->findChild<TImageButton*>(name);
     QVERIFY(button != nullptr);
     // Convert's hint goes on to name the layout of the next run.
     QVERIFY2(button->Hint().startsWith(hint), qPrintable(button->Hint()));
@@ -205,52 +206,52 @@ class MainWindowTest : public QObject {
   // as many single steps end, each of which stops at the maximum.
   void progressStepsBySum() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     form.SetProgressMaxValue(100);
     for (const std::int64_t steps : {0, 1, 4, 20}) {
       form.SetProgressPosition(0);
       for (std::int64_t step = 0; step < steps; ++step)
         form.StepProgress();
-      const std::int64_t oneByOne = form.VrIndicator1->Position();
+      const std::int64_t oneByOne = form.ProgressLeds->Position();
       form.SetProgressPosition(0);
       form.StepProgressBy(steps);
-      QCOMPARE(form.VrIndicator1->Position(), oneByOne);
+      QCOMPARE(form.ProgressLeds->Position(), oneByOne);
     }
-    QCOMPARE(form.VrIndicator1->Position(), qint64{100});
+    QCOMPARE(form.ProgressLeds->Position(), qint64{100});
   }
 
   // Tab runs through every visible control: each path, then its picker; Convert; the log;
   // About. Space and Enter work a focused image button, which shows its focus.
   void keyboard() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.Edit1->setFocus();
-    const std::vector<QWidget*> order{form.Edit1,          form.VrBitmapImage1, form.Edit2,
-                                      form.VrBitmapImage2, form.VrBitmapImage3, form.Memo1,
-                                      form.VrBitmapImage5, form.Edit1};
+    form.SourcePathEdit->setFocus();
+    const std::vector<QWidget*> order{form.SourcePathEdit, form.SourceButton,  form.TargetPathEdit,
+                                      form.TargetButton,   form.ConvertButton, form.LogView,
+                                      form.AboutButton,    form.SourcePathEdit};
     for (std::size_t i = 1; i < order.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), order[i]);
     }
 
-    const QImage unfocused = form.VrBitmapImage5->grab().toImage();
-    form.VrBitmapImage5->setFocus();
-    QVERIFY(form.VrBitmapImage5->grab().toImage() != unfocused);
+    const QImage unfocused = form.AboutButton->grab().toImage();
+    form.AboutButton->setFocus();
+    QVERIFY(form.AboutButton->grab().toImage() != unfocused);
     fixture.Script->Answers = {TMessageAnswer::Ok, TMessageAnswer::Ok, TMessageAnswer::Ok};
-    QTest::keyClick(form.VrBitmapImage5, Qt::Key_Space);
-    QTest::keyClick(form.VrBitmapImage5, Qt::Key_Return);
-    QTest::keyClick(form.VrBitmapImage5, Qt::Key_Enter);
+    QTest::keyClick(form.AboutButton, Qt::Key_Space);
+    QTest::keyClick(form.AboutButton, Qt::Key_Return);
+    QTest::keyClick(form.AboutButton, Qt::Key_Enter);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{3});
     QCOMPARE(fixture.Script->Unexpected, 0);
-    QTest::keyClick(form.VrBitmapImage5, Qt::Key_A);
+    QTest::keyClick(form.AboutButton, Qt::Key_A);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{3});
     // A click does not take the focus from the edit box being typed in.
-    form.Edit1->setFocus();
+    form.SourcePathEdit->setFocus();
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.VrBitmapImage5);
-    QCOMPARE(QApplication::focusWidget(), form.Edit1);
+    TWindowFixture::Click(form.AboutButton);
+    QCOMPARE(QApplication::focusWidget(), form.SourcePathEdit);
   }
 
   // What a screen reader is told of each control, through Qt's accessibility interfaces.
@@ -260,25 +261,25 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("description");  // a part of it
     QTest::addColumn<int>("role");
     const int button = int(QAccessible::Button);
-    QTest::newRow("Edit1") << "Edit1"
-                           << "Source file"
-                           << "layout 511" << int(QAccessible::EditableText);
-    QTest::newRow("Edit2") << "Edit2"
-                           << "Target file"
-                           << "ODV spreadsheet" << int(QAccessible::EditableText);
-    QTest::newRow("source picker") << "VrBitmapImage1"
+    QTest::newRow("SourcePathEdit") << "SourcePathEdit"
+                                    << "Source file"
+                                    << "layout 511" << int(QAccessible::EditableText);
+    QTest::newRow("TargetPathEdit") << "TargetPathEdit"
+                                    << "Target file"
+                                    << "ODV spreadsheet" << int(QAccessible::EditableText);
+    QTest::newRow("source picker") << "SourceButton"
                                    << "Choose source file"
                                    << "Specify file" << button;
-    QTest::newRow("target picker") << "VrBitmapImage2"
+    QTest::newRow("target picker") << "TargetButton"
                                    << "Choose target file"
                                    << "Specify file" << button;
-    QTest::newRow("Convert") << "VrBitmapImage3"
+    QTest::newRow("Convert") << "ConvertButton"
                              << "Convert"
                              << "Convert as layout 511" << button;
-    QTest::newRow("About") << "VrBitmapImage5"
+    QTest::newRow("About") << "AboutButton"
                            << "About"
                            << "About" << button;
-    QTest::newRow("log") << "Memo1"
+    QTest::newRow("log") << "LogView"
                          << "Log"
                          << "Outcomes" << int(QAccessible::EditableText);
   }
@@ -306,8 +307,7 @@ class MainWindowTest : public QObject {
   void pressingAnImageButtonThroughAccessibility() {
     TWindowFixture fixture;
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    QAccessibleInterface* about =
-        QAccessible::queryAccessibleInterface(fixture.Form->VrBitmapImage5);
+    QAccessibleInterface* about = QAccessible::queryAccessibleInterface(fixture.Form->AboutButton);
     about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     QCOMPARE(fixture.Script->Boxes.front().Kind, TMessageKind::Information);
@@ -321,22 +321,24 @@ class MainWindowTest : public QObject {
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
-    QTest::newRow("on the window") << "Form1" << QStringList{"a.dat"} << "" << true << "a.dat"
+    QTest::newRow("on the window") << "MainWindow" << QStringList{"a.dat"} << "" << true << "a.dat"
                                    << "a.txt";
-    QTest::newRow("on the log pane") << "Memo1" << QStringList{"a.dat"} << "" << true << "a.dat"
+    QTest::newRow("on the log pane") << "LogView" << QStringList{"a.dat"} << "" << true << "a.dat"
                                      << "a.txt";
-    QTest::newRow("on the source box") << "Edit1" << QStringList{"a.dat"} << "" << true << "a.dat"
-                                       << "a.txt";
-    QTest::newRow("on the target box") << "Edit2" << QStringList{"out.txt"} << "" << true << ""
-                                       << "out.txt";
+    QTest::newRow("on the source box")
+        << "SourcePathEdit" << QStringList{"a.dat"} << "" << true << "a.dat"
+        << "a.txt";
+    QTest::newRow("on the target box")
+        << "TargetPathEdit" << QStringList{"out.txt"} << "" << true << ""
+        << "out.txt";
     QTest::newRow("several files: the first")
-        << "Form1" << QStringList{"a.dat", "b.dat"} << "" << true << "a.dat"
+        << "MainWindow" << QStringList{"a.dat", "b.dat"} << "" << true << "a.dat"
         << "a.txt";
     QTest::newRow("a typed target stays")
-        << "Edit1" << QStringList{"a.dat"} << "mine.txt" << true << "a.dat"
+        << "SourcePathEdit" << QStringList{"a.dat"} << "mine.txt" << true << "a.dat"
         << "mine.txt";
     QTest::newRow("no local file")
-        << "Form1" << QStringList{"https://example.org/a.dat"} << "" << false << ""
+        << "MainWindow" << QStringList{"https://example.org/a.dat"} << "" << false << ""
         << "";
   }
 
@@ -348,18 +350,18 @@ class MainWindowTest : public QObject {
     QFETCH(QString, source);
     QFETCH(QString, target);
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     const auto local = [&fixture](const QString& name) {
       return name.isEmpty() ? name : fixture.Path(name);
     };
-    if (!typedTarget.isEmpty()) QTest::keyClicks(form.Edit2, local(typedTarget));
+    if (!typedTarget.isEmpty()) QTest::keyClicks(form.TargetPathEdit, local(typedTarget));
     QList<QUrl> urls;
     for (const QString& file : files)
       urls << (file.contains("://") ? QUrl(file) : QUrl::fromLocalFile(fixture.Path(file)));
     QMimeData data;
     data.setUrls(urls);
     QWidget* widget =
-        over == "Form1" ? static_cast<QWidget*>(&form) : form.findChild<QWidget*>(over);
+        over == "MainWindow" ? static_cast<QWidget*>(&form) : form.findChild<QWidget*>(over);
     QVERIFY(widget != nullptr);
     // Over the middle of the control, or a free area of the window, as the window delivers it.
     const QPoint at =
@@ -374,8 +376,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(enter.isAccepted(), accepted);
     QDropEvent drop(QPointF(local_at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(receiver, &drop);
-    QCOMPARE(form.Edit1->text(), local(source));
-    QCOMPARE(form.Edit2->text(), local(target));
+    QCOMPARE(form.SourcePathEdit->text(), local(source));
+    QCOMPARE(form.TargetPathEdit->text(), local(target));
     QVERIFY(fixture.Script->Boxes.empty());
   }
 
@@ -403,33 +405,33 @@ class MainWindowTest : public QObject {
     QFETCH(QString, source);
     QFETCH(QString, target);
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
-    QTest::keyClicks(form.Edit1, source);
-    QCOMPARE(form.Edit2->text(), target);
+    TMainWindow& form = *fixture.Form;
+    QTest::keyClicks(form.SourcePathEdit, source);
+    QCOMPARE(form.TargetPathEdit->text(), target);
   }
 
   void proposedTargetFollowsUntilTheUserTakesIt() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
-    QTest::keyClicks(form.Edit1, "/d/one.dat");
-    QCOMPARE(form.Edit2->text(), QStringLiteral("/d/one.txt"));
-    form.Edit1->selectAll();
-    QTest::keyClicks(form.Edit1, "/d/two.dat");
-    QCOMPARE(form.Edit2->text(), QStringLiteral("/d/two.txt"));
+    TMainWindow& form = *fixture.Form;
+    QTest::keyClicks(form.SourcePathEdit, "/d/one.dat");
+    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/one.txt"));
+    form.SourcePathEdit->selectAll();
+    QTest::keyClicks(form.SourcePathEdit, "/d/two.dat");
+    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/two.txt"));
     // Emptying the source takes the proposal back.
-    form.Edit1->selectAll();
-    QTest::keyClick(form.Edit1, Qt::Key_Delete);
-    QCOMPARE(form.Edit2->text(), QString());
-    QTest::keyClicks(form.Edit1, "/d/three.dat");
-    QTest::keyClick(form.Edit2, Qt::Key_Backspace);
-    QTest::keyClicks(form.Edit2, "T");
-    form.Edit1->selectAll();
-    QTest::keyClicks(form.Edit1, "/d/four.dat");
-    QCOMPARE(form.Edit2->text(), QStringLiteral("/d/three.txT"));
+    form.SourcePathEdit->selectAll();
+    QTest::keyClick(form.SourcePathEdit, Qt::Key_Delete);
+    QCOMPARE(form.TargetPathEdit->text(), QString());
+    QTest::keyClicks(form.SourcePathEdit, "/d/three.dat");
+    QTest::keyClick(form.TargetPathEdit, Qt::Key_Backspace);
+    QTest::keyClicks(form.TargetPathEdit, "T");
+    form.SourcePathEdit->selectAll();
+    QTest::keyClicks(form.SourcePathEdit, "/d/four.dat");
+    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/three.txT"));
     // Setting a text from outside is no choice of the user's.
     TWindowFixture quiet;
-    quiet.Form->Edit1->setText("/d/five.dat");
-    QCOMPARE(quiet.Form->Edit2->text(), QString());
+    quiet.Form->SourcePathEdit->setText("/d/five.dat");
+    QCOMPARE(quiet.Form->TargetPathEdit->text(), QString());
   }
 
   void startUpLine_data() {
@@ -492,7 +494,7 @@ class MainWindowTest : public QObject {
     QFETCH(QList<QPoint>, moves);
     QFETCH(std::vector<int>, pictures);
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     QTest::mouseMove(&form, QPoint(340, 5));  // start over a free area
     for (const QPoint& point : moves)
       QTest::mouseMove(&form, point);
@@ -501,9 +503,9 @@ class MainWindowTest : public QObject {
 
   void freeAreaResetsHiddenButtonsToo() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
-    form.VrBitmapImage4->SetBitmapIndex(5);
-    form.VrBitmapImage6->SetBitmapIndex(9);
+    TMainWindow& form = *fixture.Form;
+    form.SettingsButton->SetBitmapIndex(5);
+    form.ExitButton->SetBitmapIndex(9);
     QTest::mouseMove(&form, QPoint(30, 30));
     QTest::mouseMove(&form, QPoint(58, 60));
     QCOMPARE(Pictures(form), (std::vector<int>{0, 0, 2, 4, 6, 8}));
@@ -514,8 +516,8 @@ class MainWindowTest : public QObject {
     TWindowFixture fixture(TBoxes::Real);
     TModalScript script(fixture.Form.get());
     script.AnswerBox(TBoxAnswer::Enter);
-    const QString before = fixture.Form->Memo1->toPlainText();
-    TWindowFixture::Click(fixture.Form->VrBitmapImage5);
+    const QString before = fixture.Form->LogView->toPlainText();
+    TWindowFixture::Click(fixture.Form->AboutButton);
     QVERIFY(script.AllStepsDone());
     QCOMPARE(script.Boxes.size(), std::size_t{1});
     const TSeenBox& box = script.Boxes.front();
@@ -524,12 +526,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(box.Text, QStringLiteral("Oceanographic data converter\nfrom TGM-3M format\nto ODV "
                                       "spreadsheet.\n\nMailto: support@sondrix.example"));
     QCOMPARE(box.Buttons, QStringList{"OK"});
-    QCOMPARE(fixture.Form->Memo1->toPlainText(), before);
+    QCOMPARE(fixture.Form->LogView->toPlainText(), before);
   }
 
   void hiddenButtonsAreUnreachable() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     // Where the hidden settings and Exit buttons lie, the memo takes the click.
     QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, QPoint(250, 140));
     QTest::qWait(20);
@@ -539,13 +541,13 @@ class MainWindowTest : public QObject {
 
   void exitClosesTheWindow() {
     TWindowFixture fixture;
-    emit fixture.Form->VrBitmapImage6->Click();
+    emit fixture.Form->ExitButton->Click();
     QVERIFY(!fixture.Form->isVisible());
   }
 
   void sourcePicker() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     const QString chosen = fixture.Path("station.dat");  // need not exist
     TModalScript script(&form);
     script.WorkFileDialog([&](QFileDialog& dialog) {
@@ -556,10 +558,10 @@ class MainWindowTest : public QObject {
       dialog.setDirectory(fixture.Path(""));
       ChooseFile(dialog, QStringLiteral("station.dat"));
     });
-    form.Edit1->setText(QStringLiteral("old text"));
-    TWindowFixture::Click(form.VrBitmapImage1);
-    QCOMPARE(form.Edit1->text(), chosen);
-    QCOMPARE(form.OpenDialog1->FilterIndex(), 1);
+    form.SourcePathEdit->setText(QStringLiteral("old text"));
+    TWindowFixture::Click(form.SourceButton);
+    QCOMPARE(form.SourcePathEdit->text(), chosen);
+    QCOMPARE(form.SourceDialog->FilterIndex(), 1);
 
     // The last name is offered again; cancelling keeps the path.
     QString offered;
@@ -567,10 +569,10 @@ class MainWindowTest : public QObject {
       offered = dialog.selectedFiles().value(0);
       dialog.reject();
     });
-    form.Edit1->setText(QStringLiteral("typed by hand"));
-    TWindowFixture::Click(form.VrBitmapImage1);
+    form.SourcePathEdit->setText(QStringLiteral("typed by hand"));
+    TWindowFixture::Click(form.SourceButton);
     QCOMPARE(offered, chosen);
-    QCOMPARE(form.Edit1->text(), QStringLiteral("typed by hand"));
+    QCOMPARE(form.SourcePathEdit->text(), QStringLiteral("typed by hand"));
     QVERIFY(script.AllStepsDone());
   }
 
@@ -578,7 +580,7 @@ class MainWindowTest : public QObject {
   // nothing else, and the first type undoes the choice.
   void fileTypeFixesTheLayoutUntilUndone() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     fixture.Write("st.dat", sources::Lines({sources::Station511(), sources::Data511()}));
     QVERIFY(!form.LayoutChosen());
     TModalScript script(&form);
@@ -587,29 +589,29 @@ class MainWindowTest : public QObject {
         dialog.selectNameFilter(QString::fromLatin1(type));
         ChooseFile(dialog, fixture.Path("st.dat"));
       });
-      TWindowFixture::Click(form.VrBitmapImage1);
+      TWindowFixture::Click(form.SourceButton);
     };
     choose("TGM-3M layout 31 files (*.dat)");
     QVERIFY(form.LayoutChosen());
     QCOMPARE(form.NextRunLayoutIndex(), Layout31Index);
-    QVERIFY(form.VrBitmapImage3->Hint().startsWith("Convert as layout 31 (chosen"));
+    QVERIFY(form.ConvertButton->Hint().startsWith("Convert as layout 31 (chosen"));
     script.WorkFileDialog([](QFileDialog& dialog) {
       dialog.selectNameFilter(QStringLiteral("TGM-3M files (*.dat)"));
       dialog.reject();
     });
-    TWindowFixture::Click(form.VrBitmapImage1);
+    TWindowFixture::Click(form.SourceButton);
     QCOMPARE(form.NextRunLayoutIndex(), Layout31Index);
     choose("TGM-3M files (*.dat)");
     QVERIFY(!form.LayoutChosen());
     QCOMPARE(form.NextRunLayoutIndex(), Layout511Index);
-    QVERIFY(form.VrBitmapImage3->Hint().startsWith("Convert as layout 511 (read"));
+    QVERIFY(form.ConvertButton->Hint().startsWith("Convert as layout 511 (read"));
     QVERIFY(script.AllStepsDone());
   }
 
   // The pickers are kept between picks; their name completion list must not outlive one.
   void pickerLeavesNoCompletionListOpen() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     fixture.Write("station.dat", "x");
     TModalScript script(&form);
     QPointer<QWidget> popup;
@@ -622,16 +624,16 @@ class MainWindowTest : public QObject {
       popup->show();
       ChooseFile(dialog, fixture.Path("station.dat"));
     });
-    TWindowFixture::Click(form.VrBitmapImage1);
+    TWindowFixture::Click(form.SourceButton);
     QVERIFY(script.AllStepsDone());
-    QCOMPARE(form.Edit1->text(), fixture.Path("station.dat"));
+    QCOMPARE(form.SourcePathEdit->text(), fixture.Path("station.dat"));
     QVERIFY(popup != nullptr);
     QVERIFY(!popup->isVisible());
   }
 
   void targetPickerAddsNoExtensionAndAsksNothing() {
     TWindowFixture fixture;
-    TForm1& form = *fixture.Form;
+    TMainWindow& form = *fixture.Form;
     fixture.Write("exists.txt", "keep");
     TModalScript script(&form);
     const auto typeName = [&](const char* typed) {
@@ -640,12 +642,12 @@ class MainWindowTest : public QObject {
         dialog.setDirectory(fixture.Path(""));
         ChooseFile(dialog, QString::fromLatin1(typed));
       });
-      TWindowFixture::Click(form.VrBitmapImage2);
+      TWindowFixture::Click(form.TargetButton);
     };
     typeName("result");
-    QCOMPARE(form.Edit2->text(), fixture.Path("result"));
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("result"));
     typeName("exists.txt");
-    QCOMPARE(form.Edit2->text(), fixture.Path("exists.txt"));
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("exists.txt"));
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(fixture.Read("exists.txt"), QByteArray("keep"));

@@ -12,10 +12,10 @@
 
 #include "AppTestSupport.h"
 #include "AudioPlayer.h"
+#include "Gradient.h"
+#include "LedIndicator.h"
 #include "MessageDialog.h"
 #include "UserFormats.h"
-#include "VrGradient.h"
-#include "VrIndicator.h"
 
 using namespace sondrix;
 using namespace sondrix::test;
@@ -94,7 +94,7 @@ class PlatformControlsTest : public QObject {
     QFETCH(qint64, position);
     QFETCH(qint64, shownPosition);
     QFETCH(int, lit);
-    TVrIndicator indicator;
+    TLedIndicator indicator;
     QCOMPARE(indicator.Leds(), 18);
     QCOMPARE(indicator.Step(), qint64{10});
     QCOMPARE(indicator.MinValue(), qint64{0});
@@ -106,7 +106,7 @@ class PlatformControlsTest : public QObject {
   }
 
   void indicatorStepsAndLowersToTheMaximum() {
-    TVrIndicator indicator;
+    TLedIndicator indicator;
     indicator.SetMaxValue(25);
     indicator.StepIt();
     indicator.StepIt();
@@ -123,7 +123,7 @@ class PlatformControlsTest : public QObject {
   void indicatorRepaintsAtOnceOnlyWhenTheLitLedsChange() {
     QWidget window;
     window.resize(340, 20);
-    auto* indicator = new TVrIndicator(&window);
+    auto* indicator = new TLedIndicator(&window);
     indicator->setGeometry(5, 5, 330, 9);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -145,7 +145,7 @@ class PlatformControlsTest : public QObject {
   }
 
   void indicatorLook() {
-    TVrIndicator indicator;
+    TLedIndicator indicator;
     indicator.resize(330, 9);
     indicator.SetPosition(50);
     QCOMPARE(indicator.Percent1(), 100);
@@ -172,7 +172,7 @@ class PlatformControlsTest : public QObject {
   void gradientFollowsTheBottomEdge() {
     QWidget parent;
     parent.resize(200, 100);
-    auto* gradient = new TVrGradient(&parent);
+    auto* gradient = new TGradient(&parent);
     gradient->AlignToBottom(17);
     QCOMPARE(gradient->geometry(), QRect(0, 83, 200, 17));
     parent.show();
@@ -425,7 +425,7 @@ class PlatformControlsTest : public QObject {
                qPrintable(QString::number(row)));
 
     TWindowFixture fixture;  // loads the assets
-    const TVrBitmapList& list = *fixture.Form->VrBitmapList1;
+    const TPictureList& list = *fixture.Form->ButtonPictures;
     for (int index = 0; index < list.Count(); ++index) {
       const QPixmap plain = list.BitmapFor(index, 1.0);
       const QPixmap fine = list.BitmapFor(index, 2.0);

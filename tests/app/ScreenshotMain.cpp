@@ -4,18 +4,18 @@
 #include <QLineEdit>
 #include <QStringList>
 
-#include "Main_Unit.h"
+#include "MainWindow.h"
 #include "SondrixApplication.h"
 
 int main(int argc, char* argv[]) {
   sondrix::TSondrixApplication application(argc, argv);
-  sondrix::TFormEnvironment environment;
+  sondrix::TWindowEnvironment environment;
   environment.ReadUserFormats = [] { return sondrix::TUserFormats{"."}; };
   environment.Clock = [] { return sondrix::TMomentText{"12.05.2004", "14:03:27", false}; };
-  sondrix::TForm1 form(environment);
+  sondrix::TMainWindow form(environment);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/sondrix.png")));
-  form.Edit1->setText(QStringLiteral("/home/user/data/st.dat"));
-  form.Edit2->setText(QStringLiteral("/home/user/data/st.txt"));
+  form.SourcePathEdit->setText(QStringLiteral("/home/user/data/st.dat"));
+  form.TargetPathEdit->setText(QStringLiteral("/home/user/data/st.txt"));
   const QStringList arguments = QApplication::arguments();
   const qsizetype progress = arguments.indexOf(QStringLiteral("--progress"));
   if (progress >= 0 && progress + 1 < arguments.size()) {

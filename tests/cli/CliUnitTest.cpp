@@ -3,11 +3,23 @@
 
 #include <time.h>
 
+#include <filesystem>
+#include <memory>
+#include <new>
 #include <optional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "CommandLine.h"
+#include "ConversionRun.h"
 #include "DateTimeText.h"
+#include "FileConversion.h"
+#include "LayoutCatalog.h"
+#include "OdvSheetWriter.h"
+#include "TerminalHost.h"
+#include "TestLayouts.h"
+#include "TestSupport.h"
 #include "UserLocale.h"
 
 namespace sondrix::cli {
@@ -58,6 +70,56 @@ TEST(TargetPathInFolder, NamesTheTargetAfterTheSource) {
        }) {
     EXPECT_EQ(TargetPathInFolder(row.Folder, row.Source), row.Target)
         << row.Folder << " " << row.Source;
+  }
+}
+
+// The choices of --layout are the catalog's layouts and auto, in the catalog's order.
+TEST(CommandLine, LayoutChoicesComeFromTheCatalog) {
+  const std::string usage = UsageText();
+  EXPECT_NE(usage.find("\n  -l, --layout=511|31|auto    source layout; auto (the default)"),
+            std::string::npos);
+  EXPECT_NE(usage.find("(layout 511 or 31) into an ODV"), std::string::npos);
+  for (int layoutIndex = 1; layoutIndex <= LayoutCount(); ++layoutIndex) {
+    std::string option = "--layout=" + std::string(LayoutName(layoutIndex));
+    char program[] = "sondrix-convert";
+    char source[] = "st.dat";
+    char target[] = "st.txt";
+    char* argv[] = {program, option.data(), source, target, nullptr};
+    EXPECT_EQ(ParseCommandLine(4, argv).Options.LayoutIndex, layoutIndex);
+  }
+  std::string option = "--layout=auto";
+  char program[] = "sondrix-convert";
+  char* argv[] = {program, option.data(), nullptr};
+  EXPECT_FALSE(ParseCommandLine(2, argv).Options.LayoutIndex.has_value());
+  option = "--layout=17";
+  EXPECT_EQ(ParseCommandLine(2, argv).UsageError, "invalid layout '17' (choose 511, 31 or auto)");
+}
+
+// Memory running out is an I/O-class failure; any other exception is the program's own fault.
+// Either way the target is gone and the message says what happened, on both layouts' runs.
+TEST(ConvertFile, FaultsThatAreNotTheSourcesHaveTheirOwnStatuses) {
+  const test::TTempDir dir;
+  const TConversionJob job{dir.Path("st.dat"), dir.Path("st.txt")};
+  const struct {
+    std::string Line;
+    int Status;
+    std::string Message;
+  } cases[] = {
+      {"no memory", exit_status::IoFailure, "Out of memory."},
+      {"broken", exit_status::InternalError, "The program failed at line 3: a cell past the row."},
+  };
+  const test::THeadCatalog heads;
+  for (const auto& c : cases) {
+    for (const int layoutIndex : {Layout511Index, Layout31Index}) {
+      SCOPED_TRACE(c.Message + " " + std::to_string(layoutIndex));
+      test::WriteFile(job.Source, test::Head(2) + "\r\nrow\r\n" + c.Line + "\r\n");
+      TConversionRun run({}, nullptr, heads.Catalog());
+      std::ostringstream messages;
+      TTerminalHost host({}, messages);
+      EXPECT_EQ(ConvertFile(job, layoutIndex, run, host), c.Status);
+      EXPECT_EQ(messages.str(), "sondrix-convert: " + job.Source + ": " + c.Message + "\n");
+      EXPECT_FALSE(std::filesystem::exists(job.Target));
+    }
   }
 }
 

@@ -16,6 +16,8 @@
 
 #include "ConversionRun.h"
 #include "ConvertProcess.h"
+#include "LayoutCatalog.h"
+#include "RunReport.h"
 #include "SourceSamples.h"
 #include "TestSupport.h"
 
@@ -137,7 +139,7 @@ std::vector<TOutcomeCase> OutcomeCases() {
       {.Name = "Layout31Converted",
        .Source = Source31(),
        .ExitStatus = 0,
-       .Message = std::string("Преобразование завершено."),
+       .Message = std::string(LayoutReportTexts(Layout31Index).Success),
        .TargetAfter = Target31()},
       {.Name = "LineWith511AndWith31IsLayout511",
        .Source = Lines({"31" + Station511().substr(2), Data511()}),
@@ -148,7 +150,7 @@ std::vector<TOutcomeCase> OutcomeCases() {
        .Source = Source511(),
        .Options = {"--layout", "31"},
        .ExitStatus = 2,
-       .Message = std::string("Неизвестный формат файла."),
+       .Message = std::string(LayoutReportTexts(Layout31Index).UnknownFormat),
        .TargetAfter = ""},
       {.Name = "Layout511ForcedOnLayout31Source",
        .Source = Source31(),
@@ -160,7 +162,7 @@ std::vector<TOutcomeCase> OutcomeCases() {
        .Source = Source31(),
        .Options = {"-l", "auto"},
        .ExitStatus = 0,
-       .Message = std::string("Преобразование завершено."),
+       .Message = std::string(LayoutReportTexts(Layout31Index).Success),
        .TargetAfter = Target31()},
       {.Name = "UnrecognisedFirstLineInLayout511Words",
        .Source = Lines({"hello"}),
@@ -381,7 +383,7 @@ TEST_P(SondrixConvertBatch, ConvertsEveryFileAndExitsWithTheWorstStatus) {
         break;
       case TFileKind::Converted31:
         WriteFile(source, Source31());
-        expectedErrors += Message(source, "Преобразование завершено.");
+        expectedErrors += Message(source, LayoutReportTexts(Layout31Index).Success);
         expectedTarget = Target31();
         break;
       case TFileKind::WrongFormat:

@@ -45,7 +45,6 @@ struct TChunkedRun {
 // the walk's first thread, more on the writer's own.
 TRunSettings Walks(std::size_t chunkSize, unsigned processors = 4) {
   TRunSettings settings;
-  settings.Now = [] { return FixedMoment(); };
   settings.WalkPlan = TWalkPlan{.ChunkSize = chunkSize, .Processors = processors};
   return settings;
 }
@@ -57,7 +56,7 @@ TChunkedRun Convert(const TTempDir& dir, int layoutIndex, std::size_t chunkSize,
   std::filesystem::remove(target);
   TRecordingHost host;
   TChunkedRun result;
-  result.Outcome = run.Run(dir.Path("source.txt"), target, layoutIndex, host);
+  result.Outcome = RunPresented(run, dir.Path("source.txt"), target, layoutIndex, host);
   result.TargetExists = std::filesystem::exists(target);
   if (result.TargetExists) result.Target = ReadFile(target);
   result.Calls = host.Calls;

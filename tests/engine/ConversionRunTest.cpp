@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ConversionRun.h"
 #include "IoError.h"
 #include "OdvSheetWriter.h"
+#include "RunReport.h"
 #include "SourceText.h"
 #include "TestLayouts.h"
 #include "TestSupport.h"
@@ -21,6 +23,7 @@ namespace {
 using test::Head;
 using test::HeadSheet;
 using test::ReadFile;
+using test::RunPresented;
 using test::TRecordingHost;
 using test::TTempDir;
 using test::WriteFile;
@@ -28,15 +31,11 @@ using Calls = std::vector<std::string>;
 
 class ConversionRunTest : public testing::Test {
  protected:
-  TRunSettings Settings() const {
-    TRunSettings settings;
-    settings.Now = test::FixedMoment;
-    return settings;
-  }
+  TRunSettings Settings() const { return {}; }
 
   TRunOutcome Run(const std::string& source, const std::string& target, int layoutIndex = 1) {
     TConversionRun run(Settings(), nullptr, Heads.Catalog());
-    return run.Run(source, target, layoutIndex, Host);
+    return RunPresented(run, source, target, layoutIndex, Host);
   }
 
   // The run is tested apart from the real layouts, on a made-up one.
@@ -152,10 +151,10 @@ TEST_F(ConversionRunTest, Layout31ReportsInRussianWithoutLogLines) {
 
 TEST_F(ConversionRunTest, MidnightLogLineHoldsTheDateAlone) {
   WriteFile(Source, "NOPE\r\n");
-  TRunSettings settings = Settings();
-  settings.Now = [] { return TMomentText{"12.05.2004", "0:00:00", true}; };
-  TConversionRun run(settings, nullptr, Heads.Catalog());
-  run.Run(Source, Target, 1, Host);
+  TConversionRun run(Settings(), nullptr, Heads.Catalog());
+  RunPresented(run, Source, Target, 1, Host, [] {
+    return TMomentText{"12.05.2004", "0:00:00", true};
+  });
   EXPECT_EQ(Host.Calls[2], "log: 12.05.2004- Unknown file format: " + Source);
 }
 
@@ -250,6 +249,46 @@ TEST_F(ConversionRunTest, FullDiskAtTheEndIsReportedAsAnIoFailure) {
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
+// Only the source's own faults are a wrong format: memory running out or a fault of the program is
+// told as what it is, at the line the walk was at, and the unfinished target goes as after an I/O
+// failure.
+TEST_F(ConversionRunTest, FaultsNotOfTheSourceRemoveTheTargetAndSayWhatHappened) {
+  const struct {
+    const char* Line;
+    TRunOutcomeKind Kind;
+    std::string FailureText;
+    std::string Box;
+  } cases[] = {
+      {"no memory", TRunOutcomeKind::OutOfMemory, "", "Out of memory."},
+      {"broken", TRunOutcomeKind::InternalError, "a cell past the row",
+       "The program failed at line 3: a cell past the row."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    for (const int layoutIndex : {Layout511Index, Layout31Index}) {
+      SCOPED_TRACE(layoutIndex);
+      WriteFile(Source, Head(3) + "\r\nrow\r\n" + std::string(c.Line) + "\r\nrow\r\n");
+      std::filesystem::remove(Target);
+      Host.Calls.clear();
+      const TRunOutcome outcome = Run(Source, Target, layoutIndex);
+      EXPECT_EQ(outcome.Kind, c.Kind);
+      EXPECT_EQ(outcome.Line, 3);
+      EXPECT_EQ(outcome.FailureText, c.FailureText);
+      EXPECT_EQ(outcome.LayoutIndex, layoutIndex);
+      EXPECT_EQ(outcome.SourcePath, Source);
+      EXPECT_EQ(outcome.TargetPath, Target);
+      Calls expected{"max 4", "visible 1", "step", "position 0", "visible 0", "cue attention"};
+      if (layoutIndex == Layout511Index) {
+        expected.push_back("log: 12.05.2004 14:03:27- Conversion FROM " + Source + " TO " + Target +
+                           " failed: " + c.Box);
+      }
+      expected.push_back("box error ok: " + c.Box);
+      EXPECT_EQ(Host.Calls, expected);
+      EXPECT_FALSE(std::filesystem::exists(Target));
+    }
+  }
+}
+
 // A host that asks the run to stop once it has seen a number of rows, as a window's close
 // button or a terminal's Ctrl-C would.
 class TStoppingHost final : public TRecordingHost {
@@ -272,7 +311,7 @@ TEST_F(ConversionRunTest, StopEndsTheWalkAndRemovesTheTarget) {
     SCOPED_TRACE(layoutIndex);
     TConversionRun run(Settings(), nullptr, Heads.Catalog());
     TStoppingHost host(run, 1);
-    EXPECT_EQ(run.Run(Source, Target, layoutIndex, host).Kind, TRunOutcomeKind::Stopped);
+    EXPECT_EQ(RunPresented(run, Source, Target, layoutIndex, host).Kind, TRunOutcomeKind::Stopped);
     EXPECT_EQ(host.Steps, 1);
     Calls expected{"max 4", "visible 1", "step", "position 0", "visible 0", "cue attention"};
     if (layoutIndex == Layout511Index) {
@@ -292,7 +331,8 @@ TEST_F(ConversionRunTest, StopRequestedBetweenRunsIsForgotten) {
   WriteFile(Source, Head(1) + "\r\nrow\r\n");
   TConversionRun run(Settings(), nullptr, Heads.Catalog());
   run.RequestStop();
-  EXPECT_EQ(run.Run(Source, Target, Layout511Index, Host).Kind, TRunOutcomeKind::Converted);
+  EXPECT_EQ(RunPresented(run, Source, Target, Layout511Index, Host).Kind,
+            TRunOutcomeKind::Converted);
   EXPECT_EQ(ReadFile(Target), HeadSheet(1));
 }
 
@@ -302,7 +342,7 @@ TEST_F(ConversionRunTest, UnknownLayoutIndexFailsBeforeAnyFileIsTouched) {
   WriteFile(Target, "keep me");
   TConversionRun run(Settings());
   for (const int layoutIndex : {0, 3, -1}) {
-    EXPECT_THROW(run.Run(Source, Target, layoutIndex, Host), std::invalid_argument);
+    EXPECT_THROW(RunPresented(run, Source, Target, layoutIndex, Host), std::invalid_argument);
   }
   EXPECT_TRUE(Host.Calls.empty());
   EXPECT_EQ(ReadFile(Target), "keep me");

@@ -214,14 +214,11 @@ class FaultInjection : public testing::TestWithParam<TLayoutSample> {
  protected:
   const TLayoutSample& Layout() const { return GetParam(); }
 
-  TRunSettings Settings() const {
-    TRunSettings settings;
-    settings.Now = test::FixedMoment;
-    return settings;
-  }
+  TRunSettings Settings() const { return {}; }
 
   TRunOutcome Run(TFileSystem& files) {
-    return TConversionRun(Settings(), &files).Run(Source, Target, Layout().LayoutIndex, Host);
+    TConversionRun run(Settings(), &files);
+    return test::RunPresented(run, Source, Target, Layout().LayoutIndex, Host);
   }
 
   // The target a run without faults writes, and the outcome it reports.
@@ -229,7 +226,8 @@ class FaultInjection : public testing::TestWithParam<TLayoutSample> {
     WriteFile(Source, source.Text);
     TFaultyFileSystem files;
     TRecordingHost host;
-    TConversionRun(Settings(), &files).Run(Source, Target, Layout().LayoutIndex, host);
+    TConversionRun run(Settings(), &files);
+    test::RunPresented(run, Source, Target, Layout().LayoutIndex, host);
     std::string target = ReadFile(Target);
     std::filesystem::remove(Target);
     return target;
@@ -421,7 +419,8 @@ TEST_P(FaultInjection, SourceChangedBetweenCountAndWalkIsConvertedAsItIsThen) {
     TReplacingHost host;
     const std::string replacement = c.NewSource(layout);
     host.Replace = [&] { WriteFile(Source, replacement); };
-    TConversionRun(Settings(), nullptr).Run(Source, Target, layout.LayoutIndex, host);
+    TConversionRun run(Settings(), nullptr);
+    test::RunPresented(run, Source, Target, layout.LayoutIndex, host);
     EXPECT_EQ(host.MaxValue, 3);
     EXPECT_EQ(host.Steps, c.Rows);
     if (c.FailingLine > 0) {

@@ -48,10 +48,9 @@ TRunResult RunLayout(int layoutIndex, const std::string& sourcePath, const std::
                      std::string decimalSeparator) {
   TRunSettings settings;
   settings.DecimalSeparator = std::move(decimalSeparator);
-  settings.Now = FixedMoment;
   TRecordingHost host;
   TConversionRun run(settings);
-  const TRunOutcome outcome = run.Run(sourcePath, targetPath, layoutIndex, host);
+  const TRunOutcome outcome = RunPresented(run, sourcePath, targetPath, layoutIndex, host);
 
   TRunResult result;
   result.Target = ReadFile(targetPath);

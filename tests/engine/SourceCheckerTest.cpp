@@ -73,11 +73,11 @@ TRunOutcome ConvertFile(const TTempDir& dir, const std::string& source, int layo
                         std::string decimalSeparator = ".") {
   TRunSettings settings;
   settings.DecimalSeparator = std::move(decimalSeparator);
-  settings.Now = test::FixedMoment;
   test::TRecordingHost host;
   const std::string target = dir.Path("target.txt");
   std::filesystem::remove(target);
-  return TConversionRun(settings).Run(source, target, layoutIndex, host);
+  TConversionRun run(settings);
+  return test::RunPresented(run, source, target, layoutIndex, host);
 }
 
 struct TProblemCase {

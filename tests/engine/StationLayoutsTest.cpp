@@ -38,14 +38,22 @@ TEST(LayoutFirstLines, EachLayoutAcceptsOnlyItsTypeCodeInItsColumns) {
     bool Accepted;
   };
   const TCase cases[] = {
-      {Layout31Index, "31", true},          {Layout31Index, "311", true},
-      {Layout31Index, " 31", false},        {Layout31Index, "3", false},
-      {Layout31Index, "", false},           {Layout31Index, "32", false},
-      {Layout31Index, "x31", false},        {Layout31Index, "13", false},
-      {Layout511Index, "10001511", true},   {Layout511Index, "     511", true},
-      {Layout511Index, "511", false},       {Layout511Index, "1000511", false},
-      {Layout511Index, "100001511", false}, {Layout511Index, "10001 511", false},
-      {Layout511Index, "1000151", false},   {Layout511Index, "10001512", false},
+      {Layout31Index, "31", true},
+      {Layout31Index, "311", true},
+      {Layout31Index, " 31", false},
+      {Layout31Index, "3", false},
+      {Layout31Index, "", false},
+      {Layout31Index, "32", false},
+      {Layout31Index, "x31", false},
+      {Layout31Index, "13", false},
+      {Layout511Index, "10001511", true},
+      {Layout511Index, "     511", true},
+      {Layout511Index, "511", false},
+      {Layout511Index, "1000511", false},
+      {Layout511Index, "100001511", false},
+      {Layout511Index, "10001 511", false},
+      {Layout511Index, "1000151", false},
+      {Layout511Index, "10001512", false},
       {Layout511Index, "", false},
       {Layout511Index, "1000151102004200012014420N03415W99071508450000001250", true},
       {Layout31Index, "31     20123  0450144305N034127E198707151340        125017", true},
@@ -119,7 +127,8 @@ TEST(LayoutWalks, TypedLevelsWriteWhatTheShortcutWrites) {
     ASSERT_EQ(result.End, TWalkEnd::Completed);
     ASSERT_GT(referenceSteps, 300);
     for (const std::size_t bufferSize : {std::size_t{3}, std::size_t{77}, std::size_t{4096}}) {
-      for (const TSheetCells* cells : {entry.SheetCells, static_cast<const TSheetCells*>(nullptr)}) {
+      for (const TSheetCells* cells :
+           {entry.SheetCells, static_cast<const TSheetCells*>(nullptr)}) {
         for (const TWalkPlan plan : {TWalkPlan{.ChunkSize = 0, .Processors = 1},
                                      TWalkPlan{.ChunkSize = 1000, .Processors = 2}}) {
           SCOPED_TRACE("layout " + std::string(LayoutName(c.Layout)) + ", buffer " +
@@ -139,9 +148,8 @@ TEST(LayoutWalks, TypedLevelsWriteWhatTheShortcutWrites) {
 
 // A third layout, made up here: station records "ST" with a count in columns 3-4 and a position
 // in tenths of minutes, data records "DT" with a depth and two values.
-constexpr TColumn TideColumns[] = {{"Depth", "m", {3, 4, 0}},
-                                   {"Height", "cm", {7, 3, 1}},
-                                   {"Speed", "cm/s", {10, 3, 0}}};
+constexpr TColumn TideColumns[] = {
+    {"Depth", "m", {3, 4, 0}}, {"Height", "cm", {7, 3, 1}}, {"Speed", "cm/s", {10, 3, 0}}};
 constexpr std::string_view TideBlanks[] = {"   ", "    "};
 constexpr TLayoutDescription TideDescription{
     .Name = "tide",
@@ -228,8 +236,8 @@ class TCollectingOutput final : public TOutputFormat {
 };
 
 std::string TideStation(int count, std::string_view number) {
-  return "ST" + std::string(count < 10 ? " " : "") + std::to_string(count) +
-         "44305N034127E " + std::string(number) + "AB1X19870715";
+  return "ST" + std::string(count < 10 ? " " : "") + std::to_string(count) + "44305N034127E " +
+         std::string(number) + "AB1X19870715";
 }
 
 TEST(MadeUpLayout, WalksOnOneAndTwoThreadsAndChecksThroughTheCatalog) {
@@ -259,9 +267,9 @@ TEST(MadeUpLayout, WalksOnOneAndTwoThreadsAndChecksThroughTheCatalog) {
   WriteFile(path, text);
   ASSERT_EQ(catalog.DetectSource(path), 1);
 
-  for (const TWalkPlan plan : {TWalkPlan{.ChunkSize = 0, .Processors = 1},
-                               TWalkPlan{.ChunkSize = 64, .Processors = 2},
-                               TWalkPlan{.ChunkSize = 333, .Processors = 4}}) {
+  for (const TWalkPlan plan :
+       {TWalkPlan{.ChunkSize = 0, .Processors = 1}, TWalkPlan{.ChunkSize = 64, .Processors = 2},
+        TWalkPlan{.ChunkSize = 333, .Processors = 4}}) {
     for (const std::size_t chunkRoom : {SIZE_MAX, std::size_t{3}}) {
       SCOPED_TRACE("chunk " + std::to_string(plan.ChunkSize) + ", room " +
                    std::to_string(chunkRoom));

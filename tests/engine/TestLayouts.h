@@ -1,5 +1,6 @@
 #pragma once
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,7 +51,7 @@ inline std::string HeadSheet(int rows) {
 }
 
 // The layout, whose first-line test raises for a first line "THROW": a program fault before the
-// walk.
+// walk. Data records "no memory" and "broken" fail the walk in ways that are not the source's.
 class THeadLayout final : public TStationLayout {
  public:
   THeadLayout() : TStationLayout(HeadDescription) {}
@@ -65,6 +66,8 @@ class THeadLayout final : public TStationLayout {
     return Described.DecodeStation(line, decimalSeparator, station);
   }
   TFieldFailure DecodeLevel(std::string_view line, TLevelRecord& level) const override {
+    if (line == "no memory") throw std::bad_alloc();
+    if (line == "broken") throw std::logic_error("a cell past the row");
     return Described.DecodeLevel(line, level);
   }
 

@@ -28,25 +28,29 @@ const char* KindName(TMessageKind kind) {
 
 }  // namespace
 
-TMessageAnswer TRecordingHost::ShowMessageBox(std::string_view text, TMessageKind kind,
-                                              TMessageButtons buttons) {
-  Calls.push_back(std::string("box ") + KindName(kind) +
-                  (buttons == TMessageButtons::Ok ? " ok: " : " yesno: ") + std::string(text));
-  if (buttons == TMessageButtons::Ok) return TMessageAnswer::Ok;
-  if (Answers.empty()) return TMessageAnswer::Yes;
-  TMessageAnswer answer = Answers.front();
+bool TRecordingHost::ConfirmOverwrite(const std::string&) {
+  PlayCue(OverwriteQuestion.Cue);
+  Calls.push_back(std::string("box ") + KindName(OverwriteQuestion.Kind) +
+                  " yesno: " + std::string(OverwriteQuestion.Text));
+  if (Answers.empty()) return true;
+  const TMessageAnswer answer = Answers.front();
   Answers.pop_front();
-  return answer;
+  return answer == TMessageAnswer::Yes;
 }
 
-void TRecordingHost::PlayAttentionCue() {
-  Calls.emplace_back("cue attention");
+void TRecordingHost::HideProgress() {
+  SetProgressPosition(0);
+  SetProgressVisible(false);
 }
-void TRecordingHost::PlaySuccessCue() {
-  Calls.emplace_back("cue success");
+void TRecordingHost::PlayCue(TCue cue) {
+  if (cue == TCue::Attention) Calls.emplace_back("cue attention");
+  if (cue == TCue::Success) Calls.emplace_back("cue success");
 }
 void TRecordingHost::AppendLogLine(std::string_view line) {
   Calls.push_back("log: " + std::string(line));
+}
+void TRecordingHost::ShowBox(std::string_view text, TMessageKind kind) {
+  Calls.push_back(std::string("box ") + KindName(kind) + " ok: " + std::string(text));
 }
 void TRecordingHost::SetProgressMaxValue(std::int64_t maxValue) {
   Calls.push_back("max " + std::to_string(maxValue));
@@ -105,6 +109,14 @@ std::string ReadFile(const std::string& path) {
 
 TMomentText FixedMoment() {
   return {"12.05.2004", "14:03:27", false};
+}
+
+TRunOutcome RunPresented(TConversionRun& run, const std::string& sourcePath,
+                         const std::string& targetPath, int layoutIndex, TRecordingHost& host,
+                         const TMomentClock& clock) {
+  TRunOutcome outcome = run.Run(sourcePath, targetPath, layoutIndex, host);
+  PresentRunReport(RunReportOf(outcome), clock, host);
+  return outcome;
 }
 
 std::string Row(const std::vector<std::string>& cells) {

@@ -8,28 +8,32 @@
 #include <vector>
 
 #include "ConversionHost.h"
+#include "ConversionRun.h"
 #include "DateTimeText.h"
+#include "RunReport.h"
 
 namespace sondrix::test {
 
-// A host that records every call, in order, as one line of text each:
+// A host that records every call, in order, as one line of text each, and presents outcomes
+// through the report table the way the window does:
 //   "box <kind> <buttons>: <text>"   (kind: warning|error|information|confirmation,
 //                                     buttons: ok|yesno)
 //   "cue attention", "cue success", "log: <line>", "max <n>", "visible 1", "visible 0",
 //   "step", "position <n>"
-// Questions are answered from Answers (Yes when it runs empty). It also keeps the indicator's
-// state the way the window does, so progress arithmetic can be checked.
-class TRecordingHost : public TConversionHost {
+// The overwrite question is answered from Answers (Yes when it runs empty). It also keeps the
+// indicator's state the way the window does, so progress arithmetic can be checked.
+class TRecordingHost : public TConversionHost, public TReportPresenter {
  public:
-  TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind,
-                                TMessageButtons buttons) override;
-  void PlayAttentionCue() override;
-  void PlaySuccessCue() override;
-  void AppendLogLine(std::string_view line) override;
+  bool ConfirmOverwrite(const std::string& targetPath) override;
   void SetProgressMaxValue(std::int64_t maxValue) override;
   void SetProgressVisible(bool visible) override;
   void StepProgress() override;
   void SetProgressPosition(std::int64_t position) override;
+
+  void HideProgress() override;
+  void PlayCue(TCue cue) override;
+  void AppendLogLine(std::string_view line) override;
+  void ShowBox(std::string_view text, TMessageKind kind) override;
 
   std::vector<std::string> Calls;
   std::deque<TMessageAnswer> Answers;
@@ -59,6 +63,12 @@ std::string ReadFile(const std::string& path);
 
 // 12 May 2004, 14:03:27, written as 12.05.2004 and 14:03:27.
 TMomentText FixedMoment();
+
+// Runs the conversion with the host, then presents its outcome to the same host with the clock,
+// as the window does after a press of Convert.
+TRunOutcome RunPresented(TConversionRun& run, const std::string& sourcePath,
+                         const std::string& targetPath, int layoutIndex, TRecordingHost& host,
+                         const TMomentClock& clock = FixedMoment);
 
 // Joins cells with TABs and ends the row with CR LF.
 std::string Row(const std::vector<std::string>& cells);

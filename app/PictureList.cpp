@@ -1,12 +1,12 @@
-#include "VrBitmapList.h"
+#include "PictureList.h"
 
 #include <QFile>
 
 namespace sondrix {
 
-TVrBitmapList::TVrBitmapList(QObject* parent) : QObject(parent) {}
+TPictureList::TPictureList(QObject* parent) : QObject(parent) {}
 
-void TVrBitmapList::LoadNumbered(const QString& pattern, int count) {
+void TPictureList::LoadNumbered(const QString& pattern, int count) {
   for (int i = 0; i < count; ++i) {
     const QString plain = pattern.arg(i);
     TPicture picture{QPixmap(plain), QIcon()};
@@ -20,16 +20,16 @@ void TVrBitmapList::LoadNumbered(const QString& pattern, int count) {
   }
 }
 
-void TVrBitmapList::Add(const QPixmap& picture) {
+void TPictureList::Add(const QPixmap& picture) {
   Pictures.push_back({picture, QIcon(picture)});
 }
 
-QPixmap TVrBitmapList::Bitmap(int index) const {
+QPixmap TPictureList::Bitmap(int index) const {
   if (index < 0 || index >= Count()) return {};
   return Pictures[static_cast<std::size_t>(index)].Plain;
 }
 
-QPixmap TVrBitmapList::BitmapFor(int index, qreal devicePixelRatio) const {
+QPixmap TPictureList::BitmapFor(int index, qreal devicePixelRatio) const {
   if (index < 0 || index >= Count()) return {};
   const TPicture& picture = Pictures[static_cast<std::size_t>(index)];
   if (picture.Plain.isNull()) return {};

@@ -1,9 +1,9 @@
-#include "VrIndicator.h"
+#include "LedIndicator.h"
 
 #include <QPainter>
 #include <algorithm>
 
-#include "VrGradient.h"
+#include "Gradient.h"
 
 namespace sondrix {
 
@@ -23,38 +23,38 @@ void DrawBevel(QPainter& painter, const QRect& frame, const QColor& highlight,
 
 }  // namespace
 
-TVrIndicator::TVrIndicator(QWidget* parent) : QWidget(parent) {
+TLedIndicator::TLedIndicator(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_NoMousePropagation);
 }
 
-void TVrIndicator::SetMaxValue(std::int64_t maxValue) {
+void TLedIndicator::SetMaxValue(std::int64_t maxValue) {
   Maximum = std::max(Minimum, maxValue);
   SetPositionAndRedraw(std::min(Current, Maximum));
 }
 
-void TVrIndicator::SetPosition(std::int64_t position) {
+void TLedIndicator::SetPosition(std::int64_t position) {
   SetPositionAndRedraw(std::clamp(position, Minimum, Maximum));
 }
 
-void TVrIndicator::SetPositionAndRedraw(std::int64_t position) {
+void TLedIndicator::SetPositionAndRedraw(std::int64_t position) {
   const int litBefore = LitLeds();
   Current = position;
   if (LitLeds() != litBefore && isVisible()) repaint();
 }
 
-void TVrIndicator::SetLedStyle1(const TLedStyle& style) {
+void TLedIndicator::SetLedStyle(const TLedStyle& style) {
   Style1 = style;
   update();
 }
 
-int TVrIndicator::LitLeds() const {
+int TLedIndicator::LitLeds() const {
   const std::int64_t range = Maximum - Minimum;
   if (range <= 0) return 0;
   // Positions are line counts, far too small for the product to overflow.
   return static_cast<int>(static_cast<std::int64_t>(LedCount) * (Current - Minimum) / range);
 }
 
-QRect TVrIndicator::LedRect(int index) const {
+QRect TLedIndicator::LedRect(int index) const {
   // Spread the rounding over the row so it ends flush with the right edge.
   const int span = width() + Spacing;
   const int left = index * span / LedCount;
@@ -62,7 +62,7 @@ QRect TVrIndicator::LedRect(int index) const {
   return QRect(left, 0, right - left, height());
 }
 
-void TVrIndicator::paintEvent(QPaintEvent*) {
+void TLedIndicator::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const int lit = LitLeds();
   for (int i = 0; i < LedCount; ++i) {

@@ -16,11 +16,11 @@ void PaintVerticalShade(QPainter& painter, const QRect& area, const QColor& top,
 
 // A strip shaded from StartColor at the top to EndColor at the bottom. Aligned to the bottom, it
 // spans its parent's width and stays on the parent's bottom edge.
-class TVrGradient : public QWidget {
+class TGradient : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TVrGradient(QWidget* parent = nullptr);
+  explicit TGradient(QWidget* parent = nullptr);
 
   QColor StartColor() const { return Start; }
   QColor EndColor() const { return End; }

@@ -25,11 +25,11 @@ struct TLedStyle {
 // A change of position repaints at once, so the row keeps moving while a conversion holds the
 // user-interface thread; it does so only when the number of lit LEDs changes, so a step costs
 // nothing otherwise.
-class TVrIndicator : public QWidget {
+class TLedIndicator : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TVrIndicator(QWidget* parent = nullptr);
+  explicit TLedIndicator(QWidget* parent = nullptr);
 
   int Leds() const { return LedCount; }
 
@@ -45,11 +45,11 @@ class TVrIndicator : public QWidget {
   std::int64_t Step() const { return StepSize; }
   void StepIt() { SetPosition(Current + StepSize); }
 
-  // Of the LEDs, the first Percent1 percent take LedStyle1; the window gives every LED that look.
+  // Of the LEDs, the first Percent1 percent take LedStyle; the window gives every LED that look.
   int Percent1() const { return FirstStylePercent; }
   int Percent2() const { return SecondStylePercent; }
-  const TLedStyle& LedStyle1() const { return Style1; }
-  void SetLedStyle1(const TLedStyle& style);
+  const TLedStyle& LedStyle() const { return Style1; }
+  void SetLedStyle(const TLedStyle& style);
 
   int LitLeds() const;
   // Where LED i (from 0) is drawn, bevel included.

@@ -1,4 +1,4 @@
-#include "VrBitmapImage.h"
+#include "ImageButton.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -14,29 +14,29 @@ namespace {
 const QColor FocusColour(22, 44, 112);
 
 // What a screen reader sees of an image button: a push button it can press.
-class TVrBitmapImageAccessible : public QAccessibleWidget {
+class TImageButtonAccessible : public QAccessibleWidget {
  public:
-  explicit TVrBitmapImageAccessible(QWidget* button)
+  explicit TImageButtonAccessible(QWidget* button)
       : QAccessibleWidget(button, QAccessible::Button) {}
 
   QStringList actionNames() const override { return {pressAction()}; }
 
   void doAction(const QString& actionName) override {
-    if (actionName == pressAction()) emit static_cast<TVrBitmapImage*>(widget())->Click();
+    if (actionName == pressAction()) emit static_cast<TImageButton*>(widget())->Click();
   }
 };
 
 QAccessibleInterface* AccessibleBitmapImage(const QString& className, QObject* object) {
-  if (className == QLatin1String(TVrBitmapImage::staticMetaObject.className()) &&
+  if (className == QLatin1String(TImageButton::staticMetaObject.className()) &&
       object->isWidgetType()) {
-    return new TVrBitmapImageAccessible(static_cast<QWidget*>(object));
+    return new TImageButtonAccessible(static_cast<QWidget*>(object));
   }
   return nullptr;
 }
 
 }  // namespace
 
-TVrBitmapImage::TVrBitmapImage(QWidget* parent) : QWidget(parent) {
+TImageButton::TImageButton(QWidget* parent) : QWidget(parent) {
   static std::once_flag factoryInstalled;
   std::call_once(factoryInstalled, [] { QAccessible::installFactory(AccessibleBitmapImage); });
   setCursor(Qt::PointingHandCursor);
@@ -47,34 +47,34 @@ TVrBitmapImage::TVrBitmapImage(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_NoMousePropagation);
 }
 
-void TVrBitmapImage::SetBitmapList(TVrBitmapList* list) {
+void TImageButton::SetBitmapList(TPictureList* list) {
   List = list;
   FitToPicture();
   update();
 }
 
-void TVrBitmapImage::SetBitmapIndex(int index) {
+void TImageButton::SetBitmapIndex(int index) {
   if (index == Index) return;
   Index = index;
   FitToPicture();
   update();
 }
 
-void TVrBitmapImage::SetHint(const QString& hint) {
+void TImageButton::SetHint(const QString& hint) {
   setToolTip(hint);
   setAccessibleDescription(hint);
 }
 
-QSize TVrBitmapImage::sizeHint() const {
+QSize TImageButton::sizeHint() const {
   return List != nullptr ? List->BitmapSize(Index) : QSize();
 }
 
-void TVrBitmapImage::FitToPicture() {
+void TImageButton::FitToPicture() {
   const QSize size = sizeHint();
   if (!size.isEmpty()) resize(size);
 }
 
-void TVrBitmapImage::paintEvent(QPaintEvent*) {
+void TImageButton::paintEvent(QPaintEvent*) {
   if (List == nullptr) return;
   QPainter painter(this);
   const QPixmap picture = List->BitmapFor(Index, devicePixelRatioF());
@@ -87,21 +87,21 @@ void TVrBitmapImage::paintEvent(QPaintEvent*) {
   }
 }
 
-void TVrBitmapImage::mousePressEvent(QMouseEvent* event) {
+void TImageButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) Pressed = true;
 }
 
-void TVrBitmapImage::mouseReleaseEvent(QMouseEvent* event) {
+void TImageButton::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !Pressed) return;
   Pressed = false;
   if (rect().contains(event->position().toPoint())) emit Click();
 }
 
-void TVrBitmapImage::mouseMoveEvent(QMouseEvent* event) {
+void TImageButton::mouseMoveEvent(QMouseEvent* event) {
   emit MouseMove(event->position().toPoint());
 }
 
-void TVrBitmapImage::keyPressEvent(QKeyEvent* event) {
+void TImageButton::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Space:
     case Qt::Key_Return:

@@ -11,11 +11,11 @@ namespace sondrix {
 
 // The ordered pictures that image buttons draw by number, each with its finer variants for
 // high-density screens.
-class TVrBitmapList : public QObject {
+class TPictureList : public QObject {
   Q_OBJECT
 
  public:
-  explicit TVrBitmapList(QObject* parent = nullptr);
+  explicit TPictureList(QObject* parent = nullptr);
 
   // Adds pictures 0 to count - 1 from files named by the pattern ("%1" stands for the number),
   // each with its "@2x" file where one exists; a missing file gives an empty picture, so the

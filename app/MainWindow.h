@@ -9,14 +9,17 @@
 #include "AudioPlayer.h"
 #include "ConversionHost.h"
 #include "ConversionRun.h"
+#include "DateTimeText.h"
 #include "FileDialog.h"
+#include "Gradient.h"
+#include "ImageButton.h"
+#include "LedIndicator.h"
 #include "MessageDialog.h"
+#include "MessageKind.h"
+#include "PictureList.h"
+#include "RunReport.h"
 #include "UserFormats.h"
 #include "UserLocale.h"
-#include "VrBitmapImage.h"
-#include "VrBitmapList.h"
-#include "VrGradient.h"
-#include "VrIndicator.h"
 
 class QLabel;
 class QLineEdit;
@@ -31,7 +34,7 @@ using TShowMessageBox = std::function<TMessageAnswer(QWidget* parent, std::strin
 
 // Where the window takes the user's formats, the time and its message boxes from; tests hand in
 // fixed ones.
-struct TFormEnvironment {
+struct TWindowEnvironment {
   std::function<TUserFormats()> ReadUserFormats = SystemUserFormats;
   TMomentClock Clock = CurrentMomentText;
   TShowMessageBox ShowMessageBox = ShowMessageDialog;
@@ -46,23 +49,25 @@ inline constexpr std::string_view AboutText =
 
 // The program's one window: the two paths with their pickers, Convert, About, the log pane and
 // the progress LEDs. It hosts every conversion run.
-class TForm1 : public QWidget, public TConversionHost {
+class TMainWindow : public QWidget, public TConversionHost, public TReportPresenter {
   Q_OBJECT
 
  public:
-  explicit TForm1(TFormEnvironment environment = {}, QWidget* parent = nullptr);
+  explicit TMainWindow(TWindowEnvironment environment = {}, QWidget* parent = nullptr);
 
-  // What a conversion run asks of the window.
-  TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind,
-                                TMessageButtons buttons) override;
-  void PlayAttentionCue() override;
-  void PlaySuccessCue() override;
-  void AppendLogLine(std::string_view line) override;
+  // What a conversion run asks of the window while it runs.
+  bool ConfirmOverwrite(const std::string& targetPath) override;
   void SetProgressMaxValue(std::int64_t maxValue) override;
   void SetProgressVisible(bool visible) override;
   void StepProgress() override;
   void StepProgressBy(std::int64_t steps) override;
   void SetProgressPosition(std::int64_t position) override;
+
+  // How a run's outcome is shown, step by step from the report table the command line uses too.
+  void HideProgress() override;
+  void PlayCue(TCue cue) override;
+  void AppendLogLine(std::string_view line) override;
+  void ShowBox(std::string_view text, TMessageKind kind) override;
 
   // The settings a conversion started now would get.
   TRunSettings RunSettings() const;
@@ -78,33 +83,35 @@ class TForm1 : public QWidget, public TConversionHost {
   // and removes its target, no box waits for an answer, and the window closes.
   void EndForSignal();
 
-  void FormCreate();
-  void FormMouseMove();
-  void VrBitmapImage1Click();
-  void VrBitmapImage2Click();
-  void VrBitmapImage3Click();
-  void VrBitmapImage5Click();
-  void VrBitmapImage6Click();
+  // "Log: Started" and the time, the log view's first line.
+  void WriteStartLine();
+  // Every image button back to its normal picture: the mouse left them for the free window.
+  void ShowNormalPictures();
+  void SourceButtonClick();
+  void TargetButtonClick();
+  void ConvertButtonClick();
+  void AboutButtonClick();
+  void ExitButtonClick();
 
-  // The components, by the names the window's parts are known by.
-  TVrBitmapList* VrBitmapList1;
-  TVrGradient* VrGradient1;
-  TVrBitmapImage* VrBitmapImage1;
-  QLabel* Label1;
-  QLabel* Label2;
-  TVrBitmapImage* VrBitmapImage2;
-  TVrIndicator* VrIndicator1;
-  TVrBitmapImage* VrBitmapImage3;
-  TVrBitmapImage* VrBitmapImage4;
-  TVrBitmapImage* VrBitmapImage5;
-  TVrBitmapImage* VrBitmapImage6;
-  QLineEdit* Edit1;
-  QLineEdit* Edit2;
-  QPlainTextEdit* Memo1;
-  TFileDialog* OpenDialog1;
-  TFileDialog* SaveDialog1;
-  TAudioPlayer* Player1;
-  TAudioPlayer* Player2;
+  // The window's parts; each object name is the member's name (tests find them by it).
+  TPictureList* ButtonPictures;
+  TGradient* FooterGradient;
+  TImageButton* SourceButton;
+  QLabel* SourceLabel;
+  QLabel* TargetLabel;
+  TImageButton* TargetButton;
+  TLedIndicator* ProgressLeds;
+  TImageButton* ConvertButton;
+  TImageButton* SettingsButton;
+  TImageButton* AboutButton;
+  TImageButton* ExitButton;
+  QLineEdit* SourcePathEdit;
+  QLineEdit* TargetPathEdit;
+  QPlainTextEdit* LogView;
+  TFileDialog* SourceDialog;
+  TFileDialog* TargetDialog;
+  TAudioPlayer* AttentionPlayer;
+  TAudioPlayer* SuccessPlayer;
 
  protected:
   // Qt's event handlers, as every widget of the program overrides those it needs.
@@ -118,10 +125,10 @@ class TForm1 : public QWidget, public TConversionHost {
 
  private:
   void CreateControls();
-  TVrBitmapImage* CreateImageButton(const char* name, int left, int top, int picture,
-                                    const QString& hint, bool shown);
+  TImageButton* CreateImageButton(const char* name, int left, int top, int picture,
+                                  const QString& hint, bool shown);
   void ConnectImageButtons();
-  std::array<TVrBitmapImage*, 6> ImageButtons() const;
+  std::array<TImageButton*, 6> ImageButtons() const;
   void CentreOnDesktop();
   void DescribeControls();
   void ConnectPaths();
@@ -138,8 +145,9 @@ class TForm1 : public QWidget, public TConversionHost {
   // Lets the window take events while a run holds the thread, at most every few milliseconds.
   void LetEventsThrough();
   void PlayCue(TAudioPlayer& player);
+  TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind, TMessageButtons buttons);
 
-  TFormEnvironment Environment;
+  TWindowEnvironment Environment;
   TUserFormats UserFormats;
   bool Shown = false;
   // Set by the source dialog's layout file types; cleared by any other choice of source.

@@ -1,4 +1,4 @@
-#include "VrGradient.h"
+#include "Gradient.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -26,35 +26,35 @@ void PaintVerticalShade(QPainter& painter, const QRect& area, const QColor& top,
   painter.restore();
 }
 
-TVrGradient::TVrGradient(QWidget* parent) : QWidget(parent) {
+TGradient::TGradient(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_NoMousePropagation);
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TVrGradient::SetColors(const QColor& start, const QColor& end) {
+void TGradient::SetColors(const QColor& start, const QColor& end) {
   Start = start;
   End = end;
   update();
 }
 
-void TVrGradient::AlignToBottom(int stripHeight) {
+void TGradient::AlignToBottom(int stripHeight) {
   AlignedHeight = stripHeight;
   if (parentWidget() != nullptr) parentWidget()->installEventFilter(this);
   FollowParent();
 }
 
-bool TVrGradient::eventFilter(QObject* watched, QEvent* event) {
+bool TGradient::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) FollowParent();
   return QWidget::eventFilter(watched, event);
 }
 
-void TVrGradient::FollowParent() {
+void TGradient::FollowParent() {
   const QWidget* parent = parentWidget();
   if (parent == nullptr || AlignedHeight <= 0) return;
   setGeometry(0, parent->height() - AlignedHeight, parent->width(), AlignedHeight);
 }
 
-void TVrGradient::paintEvent(QPaintEvent*) {
+void TGradient::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   PaintVerticalShade(painter, rect(), Start, End);
 }

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "VrBitmapList.h"
+#include "PictureList.h"
 
 namespace sondrix {
 
@@ -12,14 +12,14 @@ namespace sondrix {
 // the screen, and is sized to it; QWidget repaints it as it gains or loses the focus. The mouse
 // clicks it; Tab reaches it, and Space or Enter then clicks it. Assistive technology sees a push
 // button named by its accessible name.
-class TVrBitmapImage : public QWidget {
+class TImageButton : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TVrBitmapImage(QWidget* parent = nullptr);
+  explicit TImageButton(QWidget* parent = nullptr);
 
-  void SetBitmapList(TVrBitmapList* list);
-  TVrBitmapList* BitmapList() const { return List; }
+  void SetBitmapList(TPictureList* list);
+  TPictureList* BitmapList() const { return List; }
 
   void SetBitmapIndex(int index);
   int BitmapIndex() const { return Index; }
@@ -44,7 +44,7 @@ class TVrBitmapImage : public QWidget {
  private:
   void FitToPicture();
 
-  QPointer<TVrBitmapList> List;
+  QPointer<TPictureList> List;
   int Index = 0;
   bool Pressed = false;
 };

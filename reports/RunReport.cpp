@@ -1,0 +1,147 @@
+#include "RunReport.h"
+
+#include <stdexcept>
+
+#include "ErrorReportText.h"
+#include "LayoutCatalog.h"
+
+namespace sondrix {
+
+namespace {
+
+struct TLayoutTextsEntry {
+  std::string_view LayoutName;
+  TLayoutReportTexts Texts;
+};
+
+constexpr TLayoutTextsEntry LayoutTexts[] = {
+    {"511",
+     {"Unknown file format", "Wrong file format.\rLine No ", "Conversion successfully completed",
+      "Conversion stopped.", true}},
+    {"31",
+     {"Неизвестный формат файла.", "Неверный формат файла.\rСтрока ", "Преобразование завершено.",
+      "Преобразование остановлено.", false}},
+};
+
+// Log lines show paths without the blanks and control characters around them.
+std::string TrimmedPath(std::string_view path) {
+  const auto isSpace = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (!path.empty() && isSpace(path.front()))
+    path.remove_prefix(1);
+  while (!path.empty() && isSpace(path.back()))
+    path.remove_suffix(1);
+  return std::string(path);
+}
+
+using enum TReportStep;
+
+// A walk that ended without finishing its target: the indicator goes first.
+TRunReport Failed(const TRunOutcome& outcome, TMessageKind kind, std::string boxText,
+                  std::string_view logEnd) {
+  return {.Steps = {HideProgress, Cue, LogLine, Box},
+          .Cue = TCue::Attention,
+          .BoxKind = kind,
+          .BoxText = std::move(boxText),
+          .LogText = "- Conversion FROM " + TrimmedPath(outcome.SourcePath) + " TO " +
+                     TrimmedPath(outcome.TargetPath) + std::string(logEnd)};
+}
+
+}  // namespace
+
+const TLayoutReportTexts& LayoutReportTexts(int layoutIndex) {
+  const std::string_view name = LayoutName(layoutIndex);
+  for (const TLayoutTextsEntry& entry : LayoutTexts) {
+    if (entry.LayoutName == name) return entry.Texts;
+  }
+  throw std::invalid_argument("No report texts for layout " + std::string(name));
+}
+
+TRunReport RunReportOf(const TRunOutcome& outcome) {
+  if (outcome.Kind == TRunOutcomeKind::PathsMissing) {
+    return {.Steps = {Cue, Box},
+            .Cue = TCue::Attention,
+            .BoxKind = TMessageKind::Error,
+            .BoxText = std::string(SpecifyFilenamesText)};
+  }
+  const TLayoutReportTexts& texts = LayoutReportTexts(outcome.LayoutIndex);
+  TRunReport report;
+  switch (outcome.Kind) {
+    case TRunOutcomeKind::Converted:
+      // The full indicator stays while the box is open.
+      report = {.Steps = {Cue, LogLine, Box, HideProgress},
+                .Cue = TCue::Success,
+                .BoxKind = TMessageKind::Information,
+                .BoxText = std::string(texts.Success),
+                .LogText = "- Conversion FROM " + TrimmedPath(outcome.SourcePath) + " TO " +
+                           TrimmedPath(outcome.TargetPath) + " Successfully completed"};
+      break;
+    case TRunOutcomeKind::UnknownFormat:
+      // The indicator was never shown.
+      report = {.Steps = {Cue, LogLine, Box},
+                .Cue = TCue::Attention,
+                .BoxKind = TMessageKind::Warning,
+                .BoxText = std::string(texts.UnknownFormat),
+                .LogText = "- Unknown file format: " + TrimmedPath(outcome.SourcePath)};
+      break;
+    case TRunOutcomeKind::WrongFormat:
+      report = {
+          .Steps = {HideProgress, LogLine, Cue, Box},
+          .Cue = TCue::Attention,
+          .BoxKind = TMessageKind::Error,
+          .BoxText = std::string(texts.WrongFormatBeforeLine) + std::to_string(outcome.Line) + ".",
+          .LogText = ": Wrong file format. File: " + TrimmedPath(outcome.SourcePath) +
+                     " Line No: " + std::to_string(outcome.Line)};
+      break;
+    case TRunOutcomeKind::IoFailure: {
+      std::string text = ErrorReportText(outcome.FailureText);
+      report = Failed(outcome, TMessageKind::Error, text, " failed: " + text);
+      break;
+    }
+    case TRunOutcomeKind::OutOfMemory: {
+      std::string text = ErrorReportText("Out of memory");
+      report = Failed(outcome, TMessageKind::Error, text, " failed: " + text);
+      break;
+    }
+    case TRunOutcomeKind::InternalError: {
+      // Not the source's fault: the line only tells where the program was.
+      std::string text = ErrorReportText("The program failed at line " +
+                                         std::to_string(outcome.Line) + ": " + outcome.FailureText);
+      report = Failed(outcome, TMessageKind::Error, text, " failed: " + text);
+      break;
+    }
+    case TRunOutcomeKind::Stopped:
+      report = Failed(outcome, TMessageKind::Warning, std::string(texts.Stopped), " Stopped");
+      break;
+    case TRunOutcomeKind::Declined:
+    case TRunOutcomeKind::PathsMissing:
+      break;
+  }
+  if (!texts.WritesLogLines) std::erase(report.Steps, LogLine);
+  return report;
+}
+
+std::string LogLineAt(const TMomentText& moment, std::string_view logText) {
+  return LogDateTimeText(moment) + std::string(logText);
+}
+
+void PresentRunReport(const TRunReport& report, const TMomentClock& clock,
+                      TReportPresenter& presenter) {
+  for (const TReportStep step : report.Steps) {
+    switch (step) {
+      case HideProgress:
+        presenter.HideProgress();
+        break;
+      case Cue:
+        presenter.PlayCue(report.Cue);
+        break;
+      case LogLine:
+        presenter.AppendLogLine(LogLineAt(clock(), report.LogText));
+        break;
+      case Box:
+        presenter.ShowBox(report.BoxText, report.BoxKind);
+        break;
+    }
+  }
+}
+
+}  // namespace sondrix

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ConversionRun.h"
+#include "DateTimeText.h"
+#include "MessageKind.h"
+
+namespace sondrix {
+
+// How a run's outcome is told to the user, the same in the window and on the terminal.
+
+enum class TCue { None, Attention, Success };
+
+// The texts of a layout's reports. Layout 31 reports in Russian and writes no log lines.
+struct TLayoutReportTexts {
+  std::string_view UnknownFormat;
+  std::string_view WrongFormatBeforeLine;  // followed by the line number and "."
+  std::string_view Success;
+  std::string_view Stopped;
+  bool WritesLogLines;
+};
+
+// Raises std::invalid_argument for an index that names no layout.
+const TLayoutReportTexts& LayoutReportTexts(int layoutIndex);
+
+inline constexpr std::string_view SpecifyFilenamesText = "Specify source and target filenames.";
+inline constexpr std::string_view OverwriteQuestionText =
+    "Target file already exists.\r\nData, contained in this file, will be lost.\r\nDo you wish "
+    "to continue?";
+
+// The question before an existing target is replaced: the cue sounds, then the box asks.
+struct TQuestion {
+  TCue Cue;
+  TMessageKind Kind;
+  std::string_view Text;
+};
+inline constexpr TQuestion OverwriteQuestion{TCue::Attention, TMessageKind::Confirmation,
+                                             OverwriteQuestionText};
+
+// What telling an outcome takes, in the order a host does it.
+enum class TReportStep { HideProgress, Cue, LogLine, Box };
+
+struct TRunReport {
+  std::vector<TReportStep> Steps{};  // empty when there is nothing to tell (a declined question)
+  TCue Cue = TCue::None;
+  TMessageKind BoxKind = TMessageKind::Information;
+  std::string BoxText{};  // UTF-8, "\r" and "\r\n" line breaks
+  std::string LogText{};  // the log line after its date and time
+};
+
+TRunReport RunReportOf(const TRunOutcome& outcome);
+
+// A log line: the moment as LogDateTimeText writes it, then the text.
+std::string LogLineAt(const TMomentText& moment, std::string_view logText);
+
+// What a host does for each step of a report.
+class TReportPresenter {
+ public:
+  virtual ~TReportPresenter() = default;
+  virtual void HideProgress() = 0;
+  virtual void PlayCue(TCue cue) = 0;
+  virtual void AppendLogLine(std::string_view line) = 0;
+  virtual void ShowBox(std::string_view text, TMessageKind kind) = 0;
+};
+
+// Takes the report's steps in order; the clock is read when the log line is due.
+void PresentRunReport(const TRunReport& report, const TMomentClock& clock,
+                      TReportPresenter& presenter);
+
+}  // namespace sondrix
