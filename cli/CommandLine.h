@@ -37,6 +37,7 @@ struct TCliOptions {
   TLayoutChoice Layout = TLayoutChoice::Auto;
   bool AssumeYes = false;
   bool Quiet = false;
+  bool Sync = false;  // --sync: each target on the disk before it takes its name
   std::optional<std::string> DecimalSeparator;  // the locale's when not given
   std::optional<std::string> LogPath;
   std::vector<TConversionJob> Jobs;  // in command-line order

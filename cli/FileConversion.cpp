@@ -115,6 +115,7 @@ int ConvertAll(const TCliOptions& options) {
   TRunSettings settings;
   settings.DecimalSeparator = options.DecimalSeparator.value_or(UserDecimalSeparator());
   settings.Now = CurrentMomentText;
+  settings.Sync = options.Sync;
 
   std::optional<TLogFile> log;
   if (options.LogPath) {

@@ -79,7 +79,8 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
 
   if (!converter->AcceptsFirstLine(firstLine)) {
     source.Close();
-    writer.Close();
+    // Nothing converted: no target, and an existing one as it was.
+    writer.Discard();
     host.PlayAttentionCue();
     logLine("- Unknown file format: " + TrimmedPath(sourcePath));
     host.ShowMessageBox(texts.UnknownFormat, TMessageKind::Warning, TMessageButtons::Ok);
@@ -108,7 +109,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     // failure as in the walk, and it outranks the wrong line: not even the rows before it are
     // there.
     try {
-      writer.Close();
+      writer.Close(Settings.Sync);
     } catch (const TIoError& failure) {
       ioFailure = failure;
     }

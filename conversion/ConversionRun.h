@@ -20,6 +20,8 @@ struct TRunSettings {
   std::string DecimalSeparator = ".";
   // The current moment in the user's short date and long time formats.
   TMomentClock Now = [] { return TMomentText{"01.01.2000", "0:00:00", true}; };
+  // The target on the disk before it takes its name, and the name after (fsync of both).
+  bool Sync = false;
 };
 
 inline constexpr std::string_view SpecifyFilenamesText = "Specify source and target filenames.";

@@ -336,6 +336,8 @@ TWalkEnd TStationLayoutConverter::Walk(TSourceText& source, TOdvSheetWriter& wri
   using TKind = TChunkEnd::TKind;
   TRowStart rowStart = NewRowStart();
   const std::uint64_t chunkSize = ChunkSize;
+  // With one processor the writer's thread would only take turns with this one.
+  if (Processors < 2) writer.SetWritesAtOnce(true);
   if (chunkSize == 0 || Processors < 2 || !source.CanMove())
     return WalkHere(source, rowStart, writer, host, stop);
 
