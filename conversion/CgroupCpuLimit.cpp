@@ -75,8 +75,7 @@ std::optional<unsigned> CgroupCpuLimit(std::string_view procSelfCgroup, const TR
     const std::string_view line = procSelfCgroup.substr(0, end);
     procSelfCgroup.remove_prefix(std::min(end + 1, procSelfCgroup.size()));
     const std::size_t first = line.find(':');
-    const std::size_t second =
-        first == std::string_view::npos ? first : line.find(':', first + 1);
+    const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
     if (second == std::string_view::npos) continue;
     const std::string_view controllers = line.substr(first + 1, second - first - 1);
     const std::string path(line.substr(second + 1));
@@ -100,8 +99,9 @@ std::optional<unsigned> CgroupCpuLimit(std::string_view procSelfCgroup, const TR
       for (const std::string& cgroup : CgroupAndAbove(*v1Path)) {
         const std::optional<std::string> quota = read(base + cgroup + "/cpu.cfs_quota_us");
         if (!quota) continue;
-        limit = Processors(Number(*quota), Number(read(base + cgroup + "/cpu.cfs_period_us")
-                                                      .value_or(std::string())));
+        limit =
+            Processors(Number(*quota),
+                       Number(read(base + cgroup + "/cpu.cfs_period_us").value_or(std::string())));
         found = true;
         break;
       }
@@ -111,7 +111,8 @@ std::optional<unsigned> CgroupCpuLimit(std::string_view procSelfCgroup, const TR
   if (v2Path) {
     // A parent's quota binds its children too: the smallest on the way up.
     for (const std::string& cgroup : CgroupAndAbove(*v2Path)) {
-      if (const std::optional<std::string> max = read(std::string(CgroupRoot) + cgroup + "/cpu.max"))
+      if (const std::optional<std::string> max =
+              read(std::string(CgroupRoot) + cgroup + "/cpu.max"))
         limit = Smaller(limit, FromCpuMax(*max));
     }
   }

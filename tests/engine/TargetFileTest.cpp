@@ -229,7 +229,8 @@ TEST_P(TargetFile, SourceUnderAnyNameIsRefusedWithTheSharingViolation) {
   const int fd = Files.OpenForReading(source);
   const std::string relative =
       "./" + fs::relative(source, fs::current_path()).string();  // through "./"
-  for (const std::string& spelling : {source, relative, Dir.Path("link.dat"), Dir.Path("hard.dat")}) {
+  for (const std::string& spelling :
+       {source, relative, Dir.Path("link.dat"), Dir.Path("hard.dat")}) {
     SCOPED_TRACE(spelling);
     TOdvSheetWriter writer(Files);
     try {
@@ -253,8 +254,9 @@ TEST_P(TargetFile, StaleHiddenFileOfAKilledRunIsNoObstacle) {
     WriteFile(Dir.Path(stale), "stale");
   Put(path, "new");
   EXPECT_EQ(ReadFile(path), "new\r\n");
-  EXPECT_EQ(Entries(Dir.Root().string()),
-            (std::set<std::string>{"st.txt", ".st.txt.AAAAAA", ".st.txt.zzzzzz", ".st.txt.q1w2e3"}));
+  EXPECT_EQ(
+      Entries(Dir.Root().string()),
+      (std::set<std::string>{"st.txt", ".st.txt.AAAAAA", ".st.txt.zzzzzz", ".st.txt.q1w2e3"}));
   EXPECT_EQ(ReadFile(Dir.Path(".st.txt.AAAAAA")), "stale");
 }
 
@@ -483,9 +485,9 @@ class KilledRun : public ::testing::Test {
     // The reference: the same source converted in this process.
     TRecordingHost host;
     TConversionRun run;
-    ASSERT_EQ(run.Run(Sources->Path("big.dat"), Sources->Path("expected.txt"), Layout511Index, host)
-                  .Kind,
-              TRunOutcomeKind::Converted);
+    ASSERT_EQ(
+        run.Run(Sources->Path("big.dat"), Sources->Path("expected.txt"), Layout511Index, host).Kind,
+        TRunOutcomeKind::Converted);
     Expected = ReadFile(Sources->Path("expected.txt"));
   }
   static void TearDownTestSuite() {
