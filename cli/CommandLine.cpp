@@ -14,9 +14,16 @@ namespace sondrix::cli {
 namespace {
 
 // Long-only options take values past any character.
-enum : int { DecimalSeparatorOption = 256, LogOption, VersionOption, CheckOption, FormatOption };
+enum : int {
+  DecimalSeparatorOption = 256,
+  LogOption,
+  VersionOption,
+  CheckOption,
+  FormatOption,
+  SyncOption
+};
 
-constexpr std::array<option, 11> LongOptions{{
+constexpr std::array<option, 12> LongOptions{{
     {"layout", required_argument, nullptr, 'l'},
     {"yes", no_argument, nullptr, 'y'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -27,6 +34,7 @@ constexpr std::array<option, 11> LongOptions{{
     {"version", no_argument, nullptr, VersionOption},
     {"check", no_argument, nullptr, CheckOption},
     {"format", required_argument, nullptr, FormatOption},
+    {"sync", no_argument, nullptr, SyncOption},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -131,6 +139,9 @@ std::string ReadOptions(int argc, char* argv[], TCliOptions& options,
         break;
       case CheckOption:
         options.Check = true;
+        break;
+      case SyncOption:
+        options.Sync = true;
         break;
       case FormatOption:
         if (value == "text") {
@@ -260,6 +271,9 @@ Options:
                               the locale's, from LC_ALL, LC_NUMERIC or LANG)
       --log=FILE              append the log lines of layout-511 runs to FILE
   -q, --quiet                 print no success messages
+      --sync                  put each target on the disk (fsync) before it
+                              takes its name, and its folder after, so that it
+                              survives a power cut whole; slower
   -h, --help                  show this help and exit
       --version               show the version and exit
       --check                 list the problems of each SOURCE: every line at
@@ -280,8 +294,14 @@ folder or '-' (standard input) is refused before the target is touched. With
 -d, two sources that would share a target, or a target that is itself a
 SOURCE, stop the whole command before any file is touched.
 
+A target is written to a temporary file in its folder and takes its name only
+when the conversion ends (also at a wrong line, with the rows before it), so an
+existing target stays as it was until then, and a run that fails, is stopped or
+is killed leaves no half-written target. A pipe, a device, or a file with
+several hard links is written in place instead.
+
 SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the conversion before its next row;
-the target it began is removed and a batch stops after that file.
+the file it began is removed and a batch stops after that file.
 
 Exit status:
   0   converted

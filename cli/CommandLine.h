@@ -33,6 +33,7 @@ struct TCliOptions {
   std::optional<int> LayoutIndex;  // fixed by --layout; none for auto, read from each source
   bool AssumeYes = false;
   bool Quiet = false;
+  bool Sync = false;  // --sync: each target on the disk before it takes its name
   std::optional<std::string> DecimalSeparator;  // the locale's when not given
   std::optional<std::string> LogPath;
   std::vector<TConversionJob> Jobs;  // in command-line order

@@ -118,6 +118,7 @@ int ConvertAll(const TCliOptions& options) {
   AdoptUserLocale();
   TRunSettings settings;
   settings.DecimalSeparator = options.DecimalSeparator.value_or(UserDecimalSeparator());
+  settings.Sync = options.Sync;
 
   std::optional<TLogFile> log;
   if (options.LogPath) {

@@ -7,13 +7,8 @@
 
 namespace sondrix {
 
-TBackgroundWriter::TBackgroundWriter(TFileSystem& files, bool ownThread) : Files(files) {
-  if (!ownThread) return;
-  try {
-    Thread = StartThreadWithoutSignals([this] { Serve(); });
-  } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): then it writes at once
-  }
-}
+TBackgroundWriter::TBackgroundWriter(TFileSystem& files, bool ownThread)
+    : Files(files), OwnThread(ownThread) {}
 
 TBackgroundWriter::~TBackgroundWriter() {
   if (!Thread.joinable()) return;
@@ -27,6 +22,13 @@ TBackgroundWriter::~TBackgroundWriter() {
 
 void TBackgroundWriter::Start(int fd, std::span<const char> bytes,
                               std::span<const char> moreBytes) {
+  if (OwnThread && !AtOnce && !Thread.joinable()) {
+    OwnThread = false;
+    try {
+      Thread = StartThreadWithoutSignals([this] { Serve(); });
+    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): then it writes at once
+    }
+  }
   if (!Thread.joinable() || AtOnce) {
     try {
       if (!bytes.empty()) Files.Write(fd, bytes);

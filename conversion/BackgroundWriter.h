@@ -11,9 +11,10 @@
 namespace sondrix {
 
 // Writes one block at a time on a thread of its own, so that the next block is built while the
-// kernel copies the last one: the write calls of a conversion are about half of its time. Without
-// the thread (not asked for, or not granted by the system) it writes at once, and a failure
-// still waits for Wait.
+// kernel copies the last one: the write calls of a conversion are about half of its time. The
+// thread starts with the first write it is handed, so a run that writes at once never has one.
+// Without the thread (not asked for, or not granted by the system) it writes at once, and a
+// failure still waits for Wait.
 class TBackgroundWriter {
  public:
   TBackgroundWriter(TFileSystem& files, bool ownThread);
@@ -39,6 +40,7 @@ class TBackgroundWriter {
   void Serve();
 
   TFileSystem& Files;
+  bool OwnThread;  // asked for, and not refused yet
   std::mutex Mutex;
   std::condition_variable Changed;
   int Fd = -1;

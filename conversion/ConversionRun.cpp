@@ -54,7 +54,8 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
 
   if (!layout.Layout->IsStationRecord(firstLine)) {
     source.Close();
-    writer.Close();
+    // Nothing converted: no target, and an existing one as it was.
+    writer.Discard();
     return outcome(TRunOutcomeKind::UnknownFormat);
   }
 
@@ -97,7 +98,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     // failure as in the walk, and it outranks the wrong line: not even the rows before it are
     // there.
     try {
-      writer.Close();
+      writer.Close(Settings.Sync);
     } catch (const TIoError& failure) {
       ioFailure = failure;
     }

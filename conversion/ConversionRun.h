@@ -20,6 +20,8 @@ struct TRunSettings {
   std::string DecimalSeparator = ".";
   // How the walk uses the machine; by default decided at the start of every run.
   std::optional<TWalkPlan> WalkPlan{};
+  // The target on the disk before it takes its name, and the name after (fsync of both).
+  bool Sync = false;
 };
 
 // How a run ended. The host tells the user; nothing has been shown or written for it yet.

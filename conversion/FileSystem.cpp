@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "IoError.h"
+#include "TargetFile.h"
 
 namespace sondrix {
 
@@ -46,6 +47,40 @@ int OpenChecked(const std::string& path, int flags) {
 
 std::size_t TFileSystem::ReadAt(int, std::uint64_t, std::span<char>) {
   throw std::logic_error("this file system does not read at an offset");
+}
+
+TOpenTarget TFileSystem::OpenTarget(const std::string& path) {
+  return {.Fd = OpenForWriting(path), .Path = path, .TemporaryPath = {}, .InPlace = true};
+}
+
+void TFileSystem::CommitTarget(const TOpenTarget& target, bool) {
+  Close(target.Fd);
+}
+
+void TFileSystem::DropTarget(const TOpenTarget& target) {
+  // Closed whatever the removal does; its failure is still the caller's to hear.
+  try {
+    RemoveOpenFile(target.Path, target.Fd);
+  } catch (...) {
+    try {
+      Close(target.Fd);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the removal's failure is the news
+    }
+    throw;
+  }
+  Close(target.Fd);
+}
+
+TOpenTarget TPosixFileSystem::OpenTarget(const std::string& path) {
+  return OpenPosixTarget(path, UnnamedTemporaries);
+}
+
+void TPosixFileSystem::CommitTarget(const TOpenTarget& target, bool sync) {
+  CommitPosixTarget(target, sync);
+}
+
+void TPosixFileSystem::DropTarget(const TOpenTarget& target) {
+  DropPosixTarget(target);
 }
 
 bool TPosixFileSystem::FileExists(const std::string& path) {
@@ -186,6 +221,21 @@ int TOneCallAtATime::OpenForReading(const std::string& path) {
 int TOneCallAtATime::OpenForWriting(const std::string& path) {
   const std::lock_guard lock(Mutex);
   return Files.OpenForWriting(path);
+}
+
+TOpenTarget TOneCallAtATime::OpenTarget(const std::string& path) {
+  const std::lock_guard lock(Mutex);
+  return Files.OpenTarget(path);
+}
+
+void TOneCallAtATime::CommitTarget(const TOpenTarget& target, bool sync) {
+  const std::lock_guard lock(Mutex);
+  Files.CommitTarget(target, sync);
+}
+
+void TOneCallAtATime::DropTarget(const TOpenTarget& target) {
+  const std::lock_guard lock(Mutex);
+  Files.DropTarget(target);
 }
 
 std::size_t TOneCallAtATime::Read(int fd, std::span<char> buffer) {

@@ -8,6 +8,19 @@
 
 namespace sondrix {
 
+// A target being written, from TFileSystem::OpenTarget to CommitTarget or DropTarget.
+struct TOpenTarget {
+  int Fd = -1;
+  // The name that gets the result: the target with its symbolic links followed.
+  std::string Path;
+  // A named temporary file beside Path; empty for an unnamed one (O_TMPFILE) or in place.
+  std::string TemporaryPath;
+  // Written where it stands: a pipe, a device, or a file of several names, which a rename would
+  // split from its other names.
+  bool InPlace = false;
+  bool Existed = false;  // Path named a file when the target was opened
+};
+
 // The engine's only door to the operating system's files. The run and its readers and writers
 // go through it, so tests can put a failing disk or a shrinking source behind it.
 // Every operation raises TIoError on failure.
@@ -25,6 +38,17 @@ class TFileSystem {
   // descriptor holds locked (the run's own source under any name) fails with the sharing
   // violation before a byte of it changes.
   virtual int OpenForWriting(const std::string& path) = 0;
+
+  // Opens where a target's bytes go until CommitTarget puts them at `path` whole (see
+  // TTargetFile): a temporary file beside it, or the target itself where a rename cannot serve.
+  // Fails as OpenForWriting does, the sharing violation included, before anything changes. By
+  // default in place, through OpenForWriting.
+  virtual TOpenTarget OpenTarget(const std::string& path);
+  // Makes the file the target, after `sync` puts it on the disk. Both release the descriptor and
+  // the temporary file whatever happens, then raise a failure. By default Close, and
+  // RemoveOpenFile then Close.
+  virtual void CommitTarget(const TOpenTarget& target, bool sync);
+  virtual void DropTarget(const TOpenTarget& target);
 
   // Reads up to buffer.size() bytes; 0 only at the end of the file.
   virtual std::size_t Read(int fd, std::span<char> buffer) = 0;
@@ -52,9 +76,17 @@ class TFileSystem {
 // The real files, through POSIX calls.
 class TPosixFileSystem final : public TFileSystem {
  public:
+  // `unnamedTemporaries`: a target's temporary file is made with O_TMPFILE where the file system
+  // has it; false always takes a hidden name (tests of that way).
+  explicit TPosixFileSystem(bool unnamedTemporaries = true)
+      : UnnamedTemporaries(unnamedTemporaries) {}
+
   bool FileExists(const std::string& path) override;
   int OpenForReading(const std::string& path) override;
   int OpenForWriting(const std::string& path) override;
+  TOpenTarget OpenTarget(const std::string& path) override;
+  void CommitTarget(const TOpenTarget& target, bool sync) override;
+  void DropTarget(const TOpenTarget& target) override;
   std::size_t Read(int fd, std::span<char> buffer) override;
   std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override;
   bool ReadsAt(int fd) override;
@@ -62,6 +94,9 @@ class TPosixFileSystem final : public TFileSystem {
   void Close(int fd) override;
   void RemoveOpenFile(const std::string& path, int fd) override;
   bool AllowsConcurrentCalls() const override { return true; }
+
+ private:
+  bool UnnamedTemporaries;
 };
 
 // Calls another file system one call at a time: a run reads on one thread and writes on another,
@@ -73,6 +108,9 @@ class TOneCallAtATime final : public TFileSystem {
   bool FileExists(const std::string& path) override;
   int OpenForReading(const std::string& path) override;
   int OpenForWriting(const std::string& path) override;
+  TOpenTarget OpenTarget(const std::string& path) override;
+  void CommitTarget(const TOpenTarget& target, bool sync) override;
+  void DropTarget(const TOpenTarget& target) override;
   std::size_t Read(int fd, std::span<char> buffer) override;
   std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override;
   bool ReadsAt(int fd) override;

@@ -18,20 +18,15 @@ TOdvSheetWriter::TOdvSheetWriter(TFileSystem& files, std::size_t blockSize)
       Writes(files, Block.size() >= SmallestBlockForThread) {}
 
 TOdvSheetWriter::~TOdvSheetWriter() {
-  if (!File.IsOpen()) return;
-  try {
-    Flush();
-    Writes.Wait();
-  } catch (...) {  // NOLINT(bugprone-empty-catch): the run already ends with another failure
-  }
+  // The file goes after the write under way.
+  DropWriteUnderway();
 }
 
 void TOdvSheetWriter::Open(const std::string& path) {
   DropWriteUnderway();
-  File = TFileHandle();
+  File.Discard();
   Used = 0;
-  Path = path;
-  File = TFileHandle(Files, Files.OpenForWriting(path));
+  File.Open(Files, path);
 }
 
 void TOdvSheetWriter::WriteHeader(std::string_view header) {
@@ -115,22 +110,19 @@ void TOdvSheetWriter::DropWriteUnderway() {
   }
 }
 
-void TOdvSheetWriter::Close() {
+void TOdvSheetWriter::Close(bool sync) {
   if (!File.IsOpen()) return;
   // A failed write leaves the file open, so that the caller can still Discard it.
   Flush();
   Writes.Wait();
-  File.Close();
+  File.Commit(sync);
 }
 
 void TOdvSheetWriter::Discard() {
   if (!File.IsOpen()) return;
   Used = 0;
   DropWriteUnderway();
-  // Closed whatever the removal does; its failure is still the caller's to hear.
-  TFileHandle file = std::move(File);
-  Files.RemoveOpenFile(Path, file.Descriptor());
-  file.Close();
+  File.Discard();
 }
 
 }  // namespace sondrix

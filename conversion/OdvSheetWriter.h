@@ -13,6 +13,7 @@
 #include "CellCutter.h"
 #include "FieldSpec.h"
 #include "FileSystem.h"
+#include "TargetFile.h"
 
 namespace sondrix {
 
@@ -31,10 +32,11 @@ class TOdvSheetWriter {
   explicit TOdvSheetWriter(TFileSystem& files, std::size_t blockSize = DefaultBlockSize);
   TOdvSheetWriter(const TOdvSheetWriter&) = delete;
   TOdvSheetWriter& operator=(const TOdvSheetWriter&) = delete;
-  // Writes out what is held back, best effort, and closes.
+  // Drops a target not closed: it would look like a result (see TTargetFile).
   ~TOdvSheetWriter();
 
-  // Creates the file or empties an existing one. On failure nothing is created or emptied.
+  // Opens where the target is written until Close puts it at `path` whole (see TTargetFile).
+  // On failure nothing is created or emptied.
   void Open(const std::string& path);
 
   void WriteHeader(std::string_view header);
@@ -96,12 +98,13 @@ class TOdvSheetWriter {
   // Returns once no write is under way; a failure is kept for Close.
   void Settle() { Writes.WaitKeepingFailure(); }
 
-  // Writes out the rest and closes; a failure of either is raised. After a failed write the file
-  // stays open for Discard, or for the destructor to close.
-  void Close();
+  // Writes out the rest and makes the file the target, with `sync` on the disk (see
+  // TTargetFile::Commit); a failure of either is raised. After a failed write the file stays open
+  // for Discard, or for the destructor to drop.
+  void Close(bool sync = false);
 
-  // Drops what is held back, removes the file this writer created or emptied (see
-  // TFileSystem::RemoveOpenFile) and closes it: what is left would look like a result.
+  // Drops what is held back and the file being written; an existing target stays as it was
+  // (see TTargetFile::Discard).
   void Discard();
 
   bool IsOpen() const { return File.IsOpen(); }
@@ -116,8 +119,7 @@ class TOdvSheetWriter {
   char* SpareRowSpace(std::size_t most);
 
   TFileSystem& Files;
-  TFileHandle File;
-  std::string Path;
+  TTargetFile File;
   // Left uninitialised, as the source's buffer. The block being filled and the one being
   // written take turns.
   std::unique_ptr<char[]> BlockStorage;

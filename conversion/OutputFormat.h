@@ -64,8 +64,9 @@ class TOutputFormat {
   // calling thread instead of one of its own.
   virtual void SetWritesAtOnce(bool /*atOnce*/) {}
 
-  // The target complete: what was put is written out and the file closed. A failure is raised.
-  virtual void Close() = 0;
+  // The target complete: what was put is written out and the file takes its name; with `sync`,
+  // on the disk before it does, and the name after. A failure is raised.
+  virtual void Close(bool sync) = 0;
   // The target given up: removed, so that nothing looks like a result.
   virtual void Discard() = 0;
 };

@@ -244,7 +244,8 @@ TSourceText::TBlockCount TSourceText::CountBlock(std::uint64_t limit) {
 
 std::int64_t TSourceText::CountRemainingLines(std::size_t blockSize) {
   blockSize = std::max<std::size_t>(blockSize, 1);
-  if (!CanMove()) return SkipRemainingLines();
+  // With one processor a second thread would only take turns with this one.
+  if (!CanMove() || AvailableProcessors() < 2) return SkipRemainingLines();
   TSourceText other(Files);
   other.ReadFileOf(*this);
   const std::uint64_t start = Offset();

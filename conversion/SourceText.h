@@ -126,9 +126,10 @@ class TSourceText {
   // pass. Returns LineNumber.
   std::int64_t SkipRemainingLines();
 
-  // SkipRemainingLines from a line's start, on two threads where the file allows (CanMove): the
-  // source in blocks of `blockSize` bytes, every other one counted by a second reader. Where
-  // the reading stands afterwards is unspecified but for LineNumber; Rewind follows.
+  // SkipRemainingLines from a line's start, on two threads where the file allows (CanMove) and
+  // two processors are available: the source in blocks of `blockSize` bytes, every other one
+  // counted by a second reader. Where the reading stands afterwards is unspecified but for
+  // LineNumber; Rewind follows.
   static constexpr std::size_t DefaultCountBlockSize = std::size_t{1} << 20;
   std::int64_t CountRemainingLines(std::size_t blockSize = DefaultCountBlockSize);
 

@@ -169,6 +169,8 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
   const auto walkHere = [&] {
     return ResultOf(WalkChunk(source, NoEnd, 0, records, sink, &host, stop));
   };
+  // With one processor the output's own thread would only take turns with this one.
+  if (Plan.Processors < 2) output.SetWritesAtOnce(true);
   const std::uint64_t chunkSize = Plan.ChunkSize;
   if (chunkSize == 0 || Plan.Processors < 2 || !source.CanMove()) return walkHere();
   std::unique_ptr<TChunkSink> first = output.NewChunkSink(chunkSize);

@@ -14,7 +14,8 @@ namespace sondrix {
 // std::system_error when the system refuses a thread.
 std::thread StartThreadWithoutSignals(std::function<void()> body);
 
-// The processors this process may run on (at least 1).
+// The processors this process may use (at least 1): those it may run on, no more than its
+// container's CPU quota grants (see CgroupCpuLimit).
 unsigned AvailableProcessors();
 
 // A thread that runs the same job over and over, one run at a time, for the thread that owns it.

@@ -146,7 +146,8 @@ void CheckChunkedWalk(const std::string& source, std::size_t readChunk, const TR
       TConversionRun(settings, &files).Run("st.dat", "st.txt", LayoutIndex, host);
   Check(chunked.Kind == alone.Kind && chunked.Line == alone.Line,
         "chunks on two threads end the run as one thread does");
-  Check(files.Files.at("st.txt") == aloneTarget, "chunks on two threads write the same target");
+  Check((files.Files.contains("st.txt") ? files.Files.at("st.txt") : std::string()) == aloneTarget,
+        "chunks on two threads write the same target");
   Check(host.Steps == aloneSteps, "chunks on two threads step the progress as one thread does");
 }
 
@@ -180,14 +181,15 @@ int ConvertOne(const std::uint8_t* data, std::size_t size) {
   Check(host.Boxes == 1, "exactly one report");
   Check(host.MaxCalls == 1 && host.MaxValue == lineCount, "the progress maximum is the line count");
   Check(host.LogLines == (Is511 ? 1 : 0), "layout 511 logs each outcome once, layout 31 never");
-  const std::string& target = files.Files.at("st.txt");
+  const bool hasTarget = files.Files.contains("st.txt");
+  const std::string target = hasTarget ? files.Files.at("st.txt") : std::string();
 
   switch (outcome.Kind) {
     case TRunOutcomeKind::UnknownFormat:
       Check(host.BoxKind == TMessageKind::Warning, "unrecognised: a warning");
       Check(host.BoxText == Texts.UnknownFormat, "unrecognised text");
       Check(!FirstLineAccepted(lines), "only a foreign first line is unrecognised");
-      Check(target.empty(), "an unrecognised source leaves a zero-byte target");
+      Check(!hasTarget, "an unrecognised source leaves no target");
       Check(host.Steps == 0, "no progress for an unrecognised source");
       return 0;
     case TRunOutcomeKind::Converted:

@@ -61,6 +61,8 @@ class TConvertProcess {
 
   void Signal(int signal);
 
+  pid_t ProcessId() const { return Pid; }
+
   // Waits for the end (a minute at most, then kills it and raises) and returns everything.
   TProcessResult Finish();
 

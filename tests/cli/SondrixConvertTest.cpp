@@ -146,30 +146,33 @@ std::vector<TOutcomeCase> OutcomeCases() {
        .ExitStatus = 0,
        .Message = success,
        .TargetAfter = Header511() + Row511()},
-      {.Name = "Layout31ForcedOnLayout511Source",
-       .Source = Source511(),
-       .Options = {"--layout", "31"},
-       .ExitStatus = 2,
-       .Message = std::string(LayoutReportTexts(Layout31Index).UnknownFormat),
-       .TargetAfter = ""},
-      {.Name = "Layout511ForcedOnLayout31Source",
-       .Source = Source31(),
-       .Options = {"--layout=511"},
-       .ExitStatus = 2,
-       .Message = unknown,
-       .TargetAfter = ""},
+      {
+          .Name = "Layout31ForcedOnLayout511Source",
+          .Source = Source511(),
+          .Options = {"--layout", "31"},
+          .ExitStatus = 2,
+          .Message = std::string(LayoutReportTexts(Layout31Index).UnknownFormat),
+      },
+      {
+          .Name = "Layout511ForcedOnLayout31Source",
+          .Source = Source31(),
+          .Options = {"--layout=511"},
+          .ExitStatus = 2,
+          .Message = unknown,
+      },
       {.Name = "AutoLayoutGivenExplicitly",
        .Source = Source31(),
        .Options = {"-l", "auto"},
        .ExitStatus = 0,
        .Message = std::string(LayoutReportTexts(Layout31Index).Success),
        .TargetAfter = Target31()},
-      {.Name = "UnrecognisedFirstLineInLayout511Words",
-       .Source = Lines({"hello"}),
-       .ExitStatus = 2,
-       .Message = unknown,
-       .TargetAfter = ""},
-      {.Name = "EmptySource", .Source = "", .ExitStatus = 2, .Message = unknown, .TargetAfter = ""},
+      {
+          .Name = "UnrecognisedFirstLineInLayout511Words",
+          .Source = Lines({"hello"}),
+          .ExitStatus = 2,
+          .Message = unknown,
+      },
+      {.Name = "EmptySource", .Source = "", .ExitStatus = 2, .Message = unknown},
       {.Name = "WrongFormat",
        .Source = WrongFormatSource511(),
        .ExitStatus = 1,
@@ -393,8 +396,7 @@ TEST_P(SondrixConvertBatch, ConvertsEveryFileAndExitsWithTheWorstStatus) {
         break;
       case TFileKind::UnknownFormat:
         WriteFile(source, Lines({"hello"}));
-        expectedErrors += Message(source, "Unknown file format");
-        expectedTarget = "";
+        expectedErrors += Message(source, "Unknown file format");  // and no target
         break;
       case TFileKind::Missing:
         expectedErrors += Message(source, "File not found.");
@@ -948,7 +950,7 @@ void PrintTo(const TSignalCase& row, std::ostream* out) {
 class SondrixConvertSignalDuringWalk : public SondrixConvertSignal,
                                        public ::testing::WithParamInterface<TSignalCase> {};
 
-TEST_P(SondrixConvertSignalDuringWalk, StopsAndRemovesTheTargetItBegan) {
+TEST_P(SondrixConvertSignalDuringWalk, StopsAndDropsTheFileItBegan) {
   const TSignalCase& row = GetParam();
   const std::string out = Folder("out");
   const std::string target = out + "/big.txt";
@@ -962,9 +964,15 @@ TEST_P(SondrixConvertSignalDuringWalk, StopsAndRemovesTheTargetItBegan) {
   }
 
   TConvertProcess process(arguments, {}, TTerminalUse::HeldTerminal);
-  // The run opens its target before it counts the lines; an old one it empties.
+  // The run opens the file it writes, in the target's folder, before it counts the lines; the
+  // target's own name appears only at the end.
+  const std::string descriptors = "/proc/" + std::to_string(process.ProcessId()) + "/fd";
   const auto targetBegun = [&](const TProcessResult&) {
-    return fs::exists(target) && fs::file_size(target) == 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      if (fs::read_symlink(entry.path(), error).string().starts_with(out + "/")) return true;
+    }
+    return false;
   };
   ASSERT_TRUE(process.WaitFor(targetBegun)) << process.Finish().Errors;
   const std::string other = Write("other.txt", "someone else's file");
@@ -973,8 +981,10 @@ TEST_P(SondrixConvertSignalDuringWalk, StopsAndRemovesTheTargetItBegan) {
   const TProcessResult result = process.Finish();
 
   EXPECT_EQ(result.ExitStatus, 128 + row.Signal);
+  // An existing target was never touched: it stays, as does a file put in its place.
+  const bool targetStays = row.TargetReplaced || row.TargetExisted;
   const std::string interrupted = "interrupted by " + std::string(row.SignalName) + "; " + target +
-                                  (row.TargetReplaced ? " not converted" : " removed");
+                                  (targetStays ? " not converted" : " removed");
   EXPECT_TRUE(AsTyped(result.Errors)
                   .ends_with(Message(BigSource(), "Conversion stopped.") +
                              Message(BigSource(), interrupted)))
@@ -982,6 +992,8 @@ TEST_P(SondrixConvertSignalDuringWalk, StopsAndRemovesTheTargetItBegan) {
   EXPECT_EQ(result.Errors.find("successfully"), std::string::npos);
   if (row.TargetReplaced) {
     EXPECT_EQ(ReadFile(target), "someone else's file");  // not the file the run opened
+  } else if (row.TargetExisted) {
+    EXPECT_EQ(ReadFile(target), "old");
   } else {
     EXPECT_FALSE(fs::exists(target));
   }
@@ -999,7 +1011,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   .FromKeyboard = true},
                       TSignalCase{.Name = "Term", .Signal = SIGTERM, .SignalName = "SIGTERM"},
                       TSignalCase{.Name = "HangUp", .Signal = SIGHUP, .SignalName = "SIGHUP"},
-                      TSignalCase{.Name = "OverwrittenTargetIsRemovedToo",
+                      TSignalCase{.Name = "ExistingTargetStaysAsItWas",
                                   .Signal = SIGTERM,
                                   .SignalName = "SIGTERM",
                                   .TargetExisted = true},
@@ -1021,7 +1033,16 @@ TEST_F(SondrixConvertSignal, SignalIgnoredAtTheStartStaysIgnored) {
   TConvertProcess process({"-q", BigSource(), target},
                           {.Wrapper = {"sh", "-c", "trap '' HUP; exec \"$@\"", "sh"}},
                           TTerminalUse::HeldTerminal);
-  const auto targetBegun = [&](const TProcessResult&) { return fs::exists(target); };
+  // The file the run writes is open in the target's folder before the lines are counted.
+  const std::string descriptors = "/proc/" + std::to_string(process.ProcessId()) + "/fd";
+  const std::string folder = Dir.Root().string() + "/";
+  const auto targetBegun = [&](const TProcessResult&) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      if (fs::read_symlink(entry.path(), error).string().starts_with(folder)) return true;
+    }
+    return false;
+  };
   ASSERT_TRUE(process.WaitFor(targetBegun)) << process.Finish().Errors;
   process.Signal(SIGHUP);
   process.Type(ResumeOutput);

@@ -96,14 +96,14 @@ TEST_F(ConversionRunTest, LogLinesShowPathsTrimmed) {
             "log: 12.05.2004 14:03:27- Unknown file format: " + Dir.Path("padded.dat"));
 }
 
-TEST_F(ConversionRunTest, UnrecognisedFirstLineLeavesAnEmptyTarget) {
+TEST_F(ConversionRunTest, UnrecognisedFirstLineLeavesTheOldTargetAsItWas) {
   WriteFile(Source, "NOPE\r\nrow\r\n");
   WriteFile(Target, "old");
   EXPECT_EQ(Run(Source, Target).Kind, TRunOutcomeKind::UnknownFormat);
   EXPECT_EQ(Host.Calls, (Calls{"cue attention", Question, "max 2", "cue attention",
                                "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
                                "box warning ok: Unknown file format"}));
-  EXPECT_EQ(ReadFile(Target), "");
+  EXPECT_EQ(ReadFile(Target), "old");
 }
 
 TEST_F(ConversionRunTest, EmptySourceIsUnrecognised) {
@@ -112,7 +112,7 @@ TEST_F(ConversionRunTest, EmptySourceIsUnrecognised) {
   EXPECT_EQ(Host.Calls, (Calls{"max 0", "cue attention",
                                "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
                                "box warning ok: Unknown file format"}));
-  EXPECT_EQ(ReadFile(Target), "");
+  EXPECT_FALSE(std::filesystem::exists(Target));
 }
 
 TEST_F(ConversionRunTest, WrongFormatReportsTheLineAndKeepsEarlierRows) {

@@ -262,7 +262,7 @@ TEST_F(Layout31Test, CommaSeparatorAppliesToPositionsOnly) {
 
 TEST_F(Layout31Test, RejectedFirstLineWritesNothing) {
   const TRunResult result = Convert(Lines({ExampleData1, ExampleStation}));
-  EXPECT_EQ(result.Target, "");
+  EXPECT_FALSE(result.TargetExists);
   EXPECT_FALSE(result.Succeeded);
   const std::vector<std::string> expectedCalls = {"max 2", "cue attention",
                                                   "box warning ok: Неизвестный формат файла."};

@@ -267,7 +267,7 @@ TEST_F(Layout511Test, CommaSeparatorAppliesToPositionsOnly) {
 
 TEST_F(Layout511Test, RejectedFirstLineWritesNothing) {
   const TRunResult result = Convert(Lines({Overwrite(ExampleStation, 6, "512"), ExampleData}));
-  EXPECT_EQ(result.Target, "");
+  EXPECT_FALSE(result.TargetExists);
   EXPECT_FALSE(result.Succeeded);
   EXPECT_EQ(result.FailureLine, 0);
 }

@@ -53,7 +53,8 @@ TRunResult RunLayout(int layoutIndex, const std::string& sourcePath, const std::
   const TRunOutcome outcome = RunPresented(run, sourcePath, targetPath, layoutIndex, host);
 
   TRunResult result;
-  result.Target = ReadFile(targetPath);
+  result.TargetExists = std::filesystem::exists(targetPath);
+  if (result.TargetExists) result.Target = ReadFile(targetPath);
   result.Calls = host.Calls;
   result.Steps = host.Steps;
   result.Succeeded = outcome.Kind == TRunOutcomeKind::Converted;

@@ -27,7 +27,8 @@ std::string ExpectedRow(const std::string& cruise, const std::vector<std::string
                         const std::vector<std::string>& values);
 
 struct TRunResult {
-  std::string Target;
+  std::string Target;         // empty when there is none
+  bool TargetExists = false;  // an unrecognised source leaves none
   std::vector<std::string> Calls;
   std::int64_t Steps = 0;
   std::int64_t FailureLine = 0;  // the wrong-format line number, 0 when the run succeeded

@@ -70,8 +70,8 @@ TEST(OdvSheetWriter, FullDiskFailsAtCloseWithIoError112) {
   EXPECT_TRUE(writer.IsOpen()) << "kept open for Discard";
 }
 
-// A discarded target must not pass for a result; what the writer did not create stays.
-TEST(OdvSheetWriter, DiscardRemovesOnlyTheFileItOpened) {
+// A discarded target must not pass for a result; what was there before stays as it was.
+TEST(OdvSheetWriter, DiscardLeavesNoTargetAndAnOldOneAsItWas) {
   TTempDir dir;
   TPosixFileSystem files;
   const std::string path = dir.Path("st.txt");
@@ -82,22 +82,20 @@ TEST(OdvSheetWriter, DiscardRemovesOnlyTheFileItOpened) {
   EXPECT_FALSE(writer.IsOpen());
   EXPECT_FALSE(std::filesystem::exists(path));
 
-  // Replaced behind the writer's back: the new file is someone else's.
+  // Put there behind the writer's back: someone else's file, left alone.
   writer.Open(path);
-  std::filesystem::rename(path, dir.Path("moved.txt"));
   test::WriteFile(path, "not ours");
   writer.Discard();
   EXPECT_EQ(ReadFile(path), "not ours");
-  EXPECT_TRUE(std::filesystem::exists(dir.Path("moved.txt")));
 
-  // Through a link only the content goes; the link and its file stay.
+  // Through a link the link and its file stay, the file's content too.
   test::WriteFile(dir.Path("real.txt"), "old");
   std::filesystem::create_symlink(dir.Path("real.txt"), dir.Path("link.txt"));
   writer.Open(dir.Path("link.txt"));
   writer.WriteHeader(Layout511Header);
   writer.Discard();
   EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("link.txt")));
-  EXPECT_EQ(ReadFile(dir.Path("real.txt")), "");
+  EXPECT_EQ(ReadFile(dir.Path("real.txt")), "old");
 
   writer.Open("/dev/null");
   writer.Discard();

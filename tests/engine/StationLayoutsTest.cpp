@@ -100,7 +100,7 @@ std::string WalkToSheet(const TLayoutEntry& entry, const std::string& sourcePath
   TRecordingHost host;
   const std::atomic<bool> noStop{false};
   result = TStationWalk(*entry.Layout, ".", plan).Run(source, output, host, noStop);
-  output.Close();
+  output.Close(false);
   steps = host.Steps;
   return ReadFile(targetPath);
 }
@@ -228,7 +228,7 @@ class TCollectingOutput final : public TOutputFormat {
     const auto& lines = static_cast<const TCollectedRecords*>(chunk)->Lines;
     Main.Lines.insert(Main.Lines.end(), lines.begin(), lines.end());
   }
-  void Close() override {}
+  void Close(bool) override {}
   void Discard() override { Main.Lines.clear(); }
 
   TCollectedRecords Main;

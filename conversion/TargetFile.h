@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "FileSystem.h"
+
+namespace sondrix {
+
+// The target of a run, replaced whole or not at all: the bytes go to a temporary file in the
+// target's own folder, which takes the target's name by a rename on Commit. Discard, or dropping
+// it uncommitted, removes the temporary file and leaves an existing target as it was.
+class TTargetFile {
+ public:
+  TTargetFile() = default;
+  TTargetFile(const TTargetFile&) = delete;
+  TTargetFile& operator=(const TTargetFile&) = delete;
+  ~TTargetFile();
+
+  // Opens the temporary file for `path` (see TFileSystem::OpenTarget); an open one is discarded
+  // first.
+  void Open(TFileSystem& files, const std::string& path);
+
+  bool IsOpen() const { return Target.Fd >= 0; }
+  int Descriptor() const { return Target.Fd; }
+
+  // Puts the file at the target's name; with `sync`, on the disk first and the folder's entry
+  // after it. Released whatever happens; on failure an existing target is left as it was.
+  void Commit(bool sync);
+
+  // Removes the temporary file and closes it; released whatever happens.
+  void Discard();
+
+ private:
+  TFileSystem* Files = nullptr;
+  TOpenTarget Target;
+};
+
+// The steps of TPosixFileSystem's targets. `unnamed`: try an O_TMPFILE file first.
+TOpenTarget OpenPosixTarget(const std::string& path, bool unnamed);
+void CommitPosixTarget(const TOpenTarget& target, bool sync);
+void DropPosixTarget(const TOpenTarget& target);
+
+}  // namespace sondrix

@@ -1,0 +1,572 @@
+// The target is replaced whole or not at all: written beside, renamed at the end, in place where a
+// rename cannot serve; a killed run leaves the old target; the thread plan counts a container's
+// CPU quota.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CgroupCpuLimit.h"
+#include "ConversionRun.h"
+#include "IoError.h"
+#include "LayoutCatalog.h"
+#include "OdvSheetWriter.h"
+#include "SourceGenerator.h"
+#include "TargetFile.h"
+#include "TestSupport.h"
+#include "WorkerThread.h"
+
+namespace sondrix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TRecordingHost;
+using test::TTempDir;
+using test::WriteFile;
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// A leftover of the hidden way: ".NAME." and six letters or digits.
+bool IsHiddenTemporaryOf(const std::string& entry, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  return entry.size() == prefix.size() + 6 && entry.starts_with(prefix);
+}
+
+enum class TNaming { Unnamed, Hidden };
+
+std::string NamingName(const ::testing::TestParamInfo<TNaming>& info) {
+  return info.param == TNaming::Unnamed ? "Unnamed" : "Hidden";
+}
+
+class TargetFile : public ::testing::TestWithParam<TNaming> {
+ protected:
+  TargetFile() : Files(GetParam() == TNaming::Unnamed) {}
+
+  // Writes `bytes` through a writer and commits (or discards) it.
+  void Put(const std::string& path, std::string_view bytes, bool commit = true) {
+    TOdvSheetWriter writer(Files, 16);
+    writer.Open(path);
+    writer.WriteHeader(bytes);
+    if (commit) {
+      writer.Close(true);
+    } else {
+      writer.Discard();
+    }
+  }
+
+  TTempDir Dir;
+  TPosixFileSystem Files;
+};
+
+TEST_P(TargetFile, NewTargetAppearsOnlyAtCommitWithTheUmasksMode) {
+  const std::string path = Dir.Path("st.txt");
+  {
+    TOdvSheetWriter writer(Files, 16);
+    writer.Open(path);
+    writer.WriteHeader("a long header that fills several blocks");
+    writer.Settle();
+    EXPECT_FALSE(fs::exists(path)) << "no target before the commit";
+    writer.Close();
+  }
+  EXPECT_EQ(ReadFile(path), "a long header that fills several blocks\r\n");
+  EXPECT_EQ(ModeOf(path), 0666 & ~CurrentUmask());
+  EXPECT_EQ(Entries(Dir.Root().string()), std::set<std::string>{"st.txt"});
+}
+
+TEST_P(TargetFile, DiscardAndDestructionLeaveAnExistingTargetAsItWas) {
+  const std::string path = Dir.Path("st.txt");
+  WriteFile(path, "old");
+  Put(path, "new", false);
+  EXPECT_EQ(ReadFile(path), "old");
+  {
+    TOdvSheetWriter writer(Files, 16);
+    writer.Open(path);
+    writer.WriteHeader("a header longer than a block");
+  }  // never closed
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(Entries(Dir.Root().string()), std::set<std::string>{"st.txt"});
+
+  Put(Dir.Path("new.txt"), "new", false);
+  EXPECT_EQ(Entries(Dir.Root().string()), std::set<std::string>{"st.txt"});
+}
+
+// Each kind of target: how it must look after a commit and after a discard.
+struct TTargetKind {
+  const char* Name;
+  // Makes the target in `dir` and returns the path the run is given.
+  std::function<std::string(const TTempDir& dir)> Make;
+  // Checks the folder after a commit of "new\r\n" (or after a discard: `committed` false).
+  std::function<void(const TTempDir& dir, bool committed)> Check;
+};
+
+const std::vector<TTargetKind>& TargetKinds() {
+  static const std::vector<TTargetKind> kinds = {
+      {"RegularExistingKeepsItsMode",
+       [](const TTempDir& dir) {
+         WriteFile(dir.Path("t.txt"), "old");
+         ::chmod(dir.Path("t.txt").c_str(), 0600);
+         return dir.Path("t.txt");
+       },
+       [](const TTempDir& dir, bool committed) {
+         EXPECT_EQ(ReadFile(dir.Path("t.txt")), committed ? "new\r\n" : "old");
+         EXPECT_EQ(ModeOf(dir.Path("t.txt")), 0600u);
+         EXPECT_EQ(Entries(dir.Root().string()), std::set<std::string>{"t.txt"});
+       }},
+      {"SymbolicLinkStaysAndItsFileIsReplaced",
+       [](const TTempDir& dir) {
+         fs::create_directory(dir.Path("real"));
+         WriteFile(dir.Path("real/t.txt"), "old");
+         ::chmod(dir.Path("real/t.txt").c_str(), 0640);
+         fs::create_symlink("real/t.txt", dir.Path("link.txt"));
+         return dir.Path("link.txt");
+       },
+       [](const TTempDir& dir, bool committed) {
+         EXPECT_TRUE(fs::is_symlink(dir.Path("link.txt")));
+         EXPECT_EQ(fs::read_symlink(dir.Path("link.txt")), "real/t.txt");
+         EXPECT_EQ(ReadFile(dir.Path("real/t.txt")), committed ? "new\r\n" : "old");
+         EXPECT_EQ(ModeOf(dir.Path("real/t.txt")), 0640u);
+         EXPECT_EQ(Entries(dir.Path("real")), std::set<std::string>{"t.txt"});
+       }},
+      {"HardLinkedFileIsWrittenInPlace",
+       [](const TTempDir& dir) {
+         WriteFile(dir.Path("t.txt"), "old");
+         fs::create_hard_link(dir.Path("t.txt"), dir.Path("other.txt"));
+         return dir.Path("t.txt");
+       },
+       [](const TTempDir& dir, bool committed) {
+         EXPECT_EQ(fs::hard_link_count(dir.Path("t.txt")), 2u);
+         EXPECT_TRUE(fs::equivalent(dir.Path("t.txt"), dir.Path("other.txt")));
+         // In place the old bytes are gone at the start; a discard drops what was written.
+         EXPECT_EQ(ReadFile(dir.Path("other.txt")), committed ? "new\r\n" : "");
+       }},
+      {"DevNull", [](const TTempDir&) { return std::string("/dev/null"); },
+       [](const TTempDir&, bool) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+  };
+  return kinds;
+}
+
+TEST_P(TargetFile, EachKindOfTargetAfterCommitAndDiscard) {
+  for (const TTargetKind& kind : TargetKinds()) {
+    for (const bool commit : {true, false}) {
+      SCOPED_TRACE(std::string(kind.Name) + (commit ? " committed" : " discarded"));
+      TTempDir dir;
+      const std::string path = kind.Make(dir);
+      Put(path, "new", commit);
+      kind.Check(dir, commit);
+    }
+  }
+}
+
+TEST_P(TargetFile, FifoIsWrittenInPlace) {
+  const std::string path = Dir.Path("pipe");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::string read;
+  std::thread reader([&] { read = ReadFile(path); });
+  Put(path, "new");
+  reader.join();
+  EXPECT_EQ(read, "new\r\n");
+  EXPECT_TRUE(fs::is_fifo(path));
+}
+
+TEST_P(TargetFile, FolderWithoutWritePermissionFailsAndTouchesNothing) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder: no permission to lack";
+  const std::string folder = Dir.Path("locked");
+  fs::create_directory(folder);
+  WriteFile(folder + "/t.txt", "old");
+  ::chmod((folder + "/t.txt").c_str(), 0666);
+  ::chmod(folder.c_str(), 0555);
+  TOdvSheetWriter writer(Files);
+  try {
+    writer.Open(folder + "/t.txt");
+    FAIL() << "a folder without write permission takes no new file";
+  } catch (const TIoError& failure) {
+    EXPECT_EQ(failure.Code, io_code::AccessDenied);
+    EXPECT_STREQ(failure.what(), "File access denied");
+  }
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_EQ(ReadFile(folder + "/t.txt"), "old");
+  EXPECT_EQ(Entries(folder), std::set<std::string>{"t.txt"});
+}
+
+// The source holds its shared lock under every spelling of its name.
+TEST_P(TargetFile, SourceUnderAnyNameIsRefusedWithTheSharingViolation) {
+  const std::string source = Dir.Path("st.dat");
+  WriteFile(source, "source bytes");
+  fs::create_symlink(source, Dir.Path("link.dat"));
+  fs::create_hard_link(source, Dir.Path("hard.dat"));
+  const int fd = Files.OpenForReading(source);
+  const std::string relative =
+      "./" + fs::relative(source, fs::current_path()).string();  // through "./"
+  for (const std::string& spelling :
+       {source, relative, Dir.Path("link.dat"), Dir.Path("hard.dat")}) {
+    SCOPED_TRACE(spelling);
+    TOdvSheetWriter writer(Files);
+    try {
+      writer.Open(spelling);
+      FAIL() << "the source must not become the target";
+    } catch (const TIoError& failure) {
+      EXPECT_EQ(failure.Code, 32);
+      EXPECT_STREQ(failure.what(), "I/O error 32");
+    }
+  }
+  Files.Close(fd);
+  EXPECT_EQ(ReadFile(source), "source bytes");
+  EXPECT_EQ(Entries(Dir.Root().string()),
+            (std::set<std::string>{"st.dat", "link.dat", "hard.dat"}));
+}
+
+// A hidden file left by a killed run is no obstacle: the next run's name is another.
+TEST_P(TargetFile, StaleHiddenFileOfAKilledRunIsNoObstacle) {
+  const std::string path = Dir.Path("st.txt");
+  for (const char* stale : {".st.txt.AAAAAA", ".st.txt.zzzzzz", ".st.txt.q1w2e3"})
+    WriteFile(Dir.Path(stale), "stale");
+  Put(path, "new");
+  EXPECT_EQ(ReadFile(path), "new\r\n");
+  EXPECT_EQ(
+      Entries(Dir.Root().string()),
+      (std::set<std::string>{"st.txt", ".st.txt.AAAAAA", ".st.txt.zzzzzz", ".st.txt.q1w2e3"}));
+  EXPECT_EQ(ReadFile(Dir.Path(".st.txt.AAAAAA")), "stale");
+}
+
+TEST_P(TargetFile, LongestFileNameStillGetsATemporaryBesideIt) {
+  const std::string path = Dir.Path(std::string(255, 'n'));
+  Put(path, "new");
+  EXPECT_EQ(ReadFile(path), "new\r\n");
+  EXPECT_EQ(Entries(Dir.Root().string()).size(), 1u);
+}
+
+TEST_P(TargetFile, MissingFolderIsAnInvalidFilename) {
+  TOdvSheetWriter writer(Files);
+  try {
+    writer.Open(Dir.Path("none/st.txt"));
+    FAIL();
+  } catch (const TIoError& failure) {
+    EXPECT_EQ(failure.Code, io_code::PathNotFound);
+  }
+  EXPECT_TRUE(Entries(Dir.Root().string()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Naming, TargetFile, ::testing::Values(TNaming::Unnamed, TNaming::Hidden),
+                         NamingName);
+
+// A whole run: an unrecognised source leaves no target, and an existing one as it was.
+TEST(TargetFileRun, UnknownFormatLeavesNoTargetAndAnOldOneAsItWas) {
+  TTempDir dir;
+  WriteFile(dir.Path("st.dat"), "no station here\r\n");
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "existing target" : "no target");
+    if (existed) WriteFile(dir.Path("st.txt"), "old");
+    TRecordingHost host;
+    TConversionRun run;
+    EXPECT_EQ(run.Run(dir.Path("st.dat"), dir.Path("st.txt"), Layout511Index, host).Kind,
+              TRunOutcomeKind::UnknownFormat);
+    if (existed) {
+      EXPECT_EQ(ReadFile(dir.Path("st.txt")), "old");
+    } else {
+      EXPECT_FALSE(fs::exists(dir.Path("st.txt")));
+    }
+    EXPECT_EQ(Entries(dir.Root().string()).size(), existed ? 2u : 1u);
+  }
+}
+
+std::string GeneratedSource(std::size_t bytes) {
+  gensource::TSourceGenerator generator({});
+  std::string source;
+  while (source.size() < bytes)
+    generator.AppendStation(source);
+  return source;
+}
+
+// The tasks of this process, now.
+int ThreadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
+
+// Counts the threads whenever the run reads or writes.
+class TThreadCountingFileSystem final : public TFileSystem {
+ public:
+  bool FileExists(const std::string& path) override { return Real.FileExists(path); }
+  int OpenForReading(const std::string& path) override { return Real.OpenForReading(path); }
+  int OpenForWriting(const std::string& path) override { return Real.OpenForWriting(path); }
+  TOpenTarget OpenTarget(const std::string& path) override { return Real.OpenTarget(path); }
+  void CommitTarget(const TOpenTarget& target, bool sync) override {
+    Note();
+    Real.CommitTarget(target, sync);
+  }
+  void DropTarget(const TOpenTarget& target) override { Real.DropTarget(target); }
+  std::size_t Read(int fd, std::span<char> buffer) override {
+    Note();
+    return Real.Read(fd, buffer);
+  }
+  std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override {
+    Note();
+    return Real.ReadAt(fd, offset, buffer);
+  }
+  bool ReadsAt(int fd) override { return Real.ReadsAt(fd); }
+  void Write(int fd, std::span<const char> bytes) override {
+    Note();
+    Real.Write(fd, bytes);
+  }
+  void Close(int fd) override { Real.Close(fd); }
+  void RemoveOpenFile(const std::string& path, int fd) override { Real.RemoveOpenFile(path, fd); }
+  bool AllowsConcurrentCalls() const override { return true; }
+
+  std::atomic<int> MostThreads{0};
+  std::atomic<int> Calls{0};
+
+ private:
+  void Note() {
+    ++Calls;
+    const int now = ThreadCount();
+    int most = MostThreads.load();
+    while (now > most && !MostThreads.compare_exchange_weak(most, now)) {
+    }
+  }
+  TPosixFileSystem Real;
+};
+
+// Restricts the calling thread (and the threads it starts) to one processor while it lives.
+class TOneProcessor {
+ public:
+  TOneProcessor() {
+    ::sched_getaffinity(0, sizeof Previous, &Previous);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &Previous)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    ::sched_setaffinity(0, sizeof one, &one);
+  }
+  ~TOneProcessor() { ::sched_setaffinity(0, sizeof Previous, &Previous); }
+  TOneProcessor(const TOneProcessor&) = delete;
+  TOneProcessor& operator=(const TOneProcessor&) = delete;
+
+ private:
+  cpu_set_t Previous{};
+};
+
+// With one processor the plan is one thread: no count-pass helper, no second walker, no writer's
+// thread. With more, the same run does start threads, so the count is not blind.
+TEST(ThreadPlan, OneProcessorRunsTheWholeRunOnOneThread) {
+  TTempDir dir;
+  WriteFile(dir.Path("st.dat"), GeneratedSource(std::size_t{6} << 20));
+  const int before = ThreadCount();
+  {
+    const TOneProcessor one;
+    ASSERT_EQ(AvailableProcessors(), 1u);
+    TThreadCountingFileSystem files;
+    TRecordingHost host;
+    TConversionRun run({}, &files);
+    EXPECT_EQ(run.Run(dir.Path("st.dat"), dir.Path("one.txt"), Layout511Index, host).Kind,
+              TRunOutcomeKind::Converted);
+    EXPECT_GT(files.Calls.load(), 20);
+    EXPECT_EQ(files.MostThreads.load(), before) << "a thread started with one processor";
+  }
+  if (AvailableProcessors() >= 2) {
+    TThreadCountingFileSystem files;
+    TRecordingHost host;
+    TConversionRun run({}, &files);
+    run.Run(dir.Path("st.dat"), dir.Path("two.txt"), Layout511Index, host);
+    EXPECT_GT(files.MostThreads.load(), before) << "the count does not see threads";
+    EXPECT_EQ(ReadFile(dir.Path("two.txt")), ReadFile(dir.Path("one.txt")));
+  }
+}
+
+// Cgroup files as a container shows them, and the processors they grant.
+struct TCgroupCase {
+  const char* Name;
+  std::string ProcSelfCgroup;
+  std::map<std::string, std::string> Files;
+  std::optional<unsigned> Expected;
+};
+
+TEST(CgroupCpuLimit, TableOfCgroupFiles) {
+  const std::string v2 = "0::/user.slice/app.scope\n";
+  const std::string v2Own = "/sys/fs/cgroup/user.slice/app.scope/cpu.max";
+  const std::string v2Parent = "/sys/fs/cgroup/user.slice/cpu.max";
+  const std::string v1 = "12:cpu,cpuacct:/docker/abc\n11:memory:/docker/abc\n0::/\n";
+  const std::vector<TCgroupCase> cases = {
+      {"V2NoQuota", v2, {{v2Own, "max 100000\n"}}, std::nullopt},
+      {"V2OneAndAHalfRoundsUp", v2, {{v2Own, "150000 100000\n"}}, 2u},
+      {"V2ExactlyTwo", v2, {{v2Own, "200000 100000\n"}}, 2u},
+      {"V2TinyQuotaIsOne", v2, {{v2Own, "1000 100000\n"}}, 1u},
+      {"V2ParentBindsTighter", v2, {{v2Own, "400000 100000"}, {v2Parent, "100000 100000"}}, 1u},
+      {"V2ParentLooser", v2, {{v2Own, "300000 100000"}, {v2Parent, "max 100000"}}, 3u},
+      {"V2RootInAContainer", "0::/\n", {{"/sys/fs/cgroup/cpu.max", "50000 100000\n"}}, 1u},
+      {"V2NoFile", v2, {}, std::nullopt},
+      {"V2Garbage", v2, {{v2Own, "lots 100000"}}, std::nullopt},
+      {"V2ZeroPeriod", v2, {{v2Own, "100000 0"}}, std::nullopt},
+      {"V1Quota",
+       v1,
+       {{"/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpu.cfs_quota_us", "250000\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpu.cfs_period_us", "100000\n"}},
+       3u},
+      {"V1NoQuota",
+       v1,
+       {{"/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpu.cfs_quota_us", "-1\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpu.cfs_period_us", "100000\n"}},
+       std::nullopt},
+      {"V1ContainerSeesItsCgroupAtTheRoot",
+       v1,
+       {{"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "100000\n"},
+        {"/sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}},
+       1u},
+      {"V1SeparateCpuController",
+       "3:cpuacct:/\n2:cpu:/batch\n",
+       {{"/sys/fs/cgroup/cpu/batch/cpu.cfs_quota_us", "400000"},
+        {"/sys/fs/cgroup/cpu/batch/cpu.cfs_period_us", "100000"}},
+       4u},
+      {"NoCgroupsAtAll", "", {}, std::nullopt},
+  };
+  for (const TCgroupCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const TReadText read = [&](const std::string& path) -> std::optional<std::string> {
+      const auto found = row.Files.find(path);
+      if (found == row.Files.end()) return std::nullopt;
+      return found->second;
+    };
+    EXPECT_EQ(CgroupCpuLimit(row.ProcSelfCgroup, read), row.Expected);
+  }
+}
+
+TEST(CgroupCpuLimit, ThisProcessIsNeverPlannedBelowOne) {
+  EXPECT_GE(AvailableProcessors(), 1u);
+  if (const std::optional<unsigned> limit = CurrentCgroupCpuLimit()) {
+    EXPECT_GE(*limit, 1u);
+  }
+}
+
+// Kills a conversion at a table of moments: the target is then the old one byte for byte, or
+// absent, and the folder holds nothing new but, the hidden way, one temporary file. A run to the
+// end then gives the whole target.
+class KilledRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Sources = std::make_unique<TTempDir>();
+    WriteFile(Sources->Path("big.dat"), GeneratedSource(std::size_t{12} << 20));
+    // The reference: the same source converted in this process.
+    TRecordingHost host;
+    TConversionRun run;
+    ASSERT_EQ(
+        run.Run(Sources->Path("big.dat"), Sources->Path("expected.txt"), Layout511Index, host).Kind,
+        TRunOutcomeKind::Converted);
+    Expected = ReadFile(Sources->Path("expected.txt"));
+  }
+  static void TearDownTestSuite() {
+    Sources.reset();
+    Expected.clear();
+  }
+
+  // Runs the helper to the moment and kills it there; false when it never got there.
+  static bool RunAndKillAt(const std::string& target, const std::string& moment,
+                           const std::string& naming, int* exitStatus = nullptr) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    const std::string source = Sources->Path("big.dat");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(pipeFds[1], STDOUT_FILENO);
+      ::execl(SONDRIX_KILLABLE_RUN_PATH, "killable_run", source.c_str(), target.c_str(),
+              moment.c_str(), naming.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    char paused = 0;
+    const bool reached = ::read(pipeFds[0], &paused, 1) == 1 && paused == 'P';
+    ::close(pipeFds[0]);
+    if (reached) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (exitStatus != nullptr) *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return reached || moment == "none";
+  }
+
+  static std::unique_ptr<TTempDir> Sources;
+  static std::string Expected;
+};
+
+std::unique_ptr<TTempDir> KilledRun::Sources;
+std::string KilledRun::Expected;
+
+TEST_F(KilledRun, KilledAtAnyMomentLeavesTheOldTargetOrNone) {
+  // 12 MiB of source make some 40 blocks of 512 KiB.
+  ASSERT_GT(Expected.size(), std::size_t{20} * TOdvSheetWriter::DefaultBlockSize);
+  for (const std::string naming : {"unnamed", "hidden"}) {
+    for (const bool existed : {true, false}) {
+      TTempDir dir;
+      const std::string target = dir.Path("big.txt");
+      const std::string old = "old target, kept byte for byte\r\n";
+      if (existed) WriteFile(target, old);
+      std::set<std::string> leftovers;
+      for (const std::string moment : {"count", "write:1", "write:2", "write:20", "commit"}) {
+        SCOPED_TRACE(naming + (existed ? ", existing target, " : ", no target, ") + moment);
+        ASSERT_TRUE(RunAndKillAt(target, moment, naming)) << "the run never got there";
+        if (existed) {
+          EXPECT_EQ(ReadFile(target), old);
+        } else {
+          EXPECT_FALSE(fs::exists(target));
+        }
+        std::set<std::string> entries = Entries(dir.Root().string());
+        entries.erase("big.txt");
+        for (const std::string& entry : leftovers)
+          entries.erase(entry);
+        if (naming == "unnamed") {
+          EXPECT_TRUE(entries.empty()) << *entries.begin();
+        } else {
+          ASSERT_EQ(entries.size(), 1u) << "one hidden temporary file a kill";
+          EXPECT_TRUE(IsHiddenTemporaryOf(*entries.begin(), "big.txt")) << *entries.begin();
+          leftovers.insert(*entries.begin());
+        }
+      }
+      // Leftovers or not, the next run converts to the end.
+      int status = -1;
+      ASSERT_TRUE(RunAndKillAt(target, "none", naming, &status));
+      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(ReadFile(target) == Expected) << "not EXPECT_EQ: megabytes in a failure";
+      std::set<std::string> entries = Entries(dir.Root().string());
+      entries.erase("big.txt");
+      EXPECT_EQ(entries, leftovers);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sondrix
