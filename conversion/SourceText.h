@@ -44,7 +44,7 @@ class TSourceText {
   std::string_view ReadLine();
 
   // ReadLine cut to its first `most` bytes: the rest of the line is read past and not kept, so
-  // a line of any length costs no memory beyond the buffer.
+  // a line of any length costs at most `most` bytes beyond the buffer.
   std::string_view ReadLineStart(std::size_t most) {
     // Most lines end in the buffer at an LF or a CR LF with no other CR in them: taken here,
     // inline, without the calls and the bookkeeping of lines across buffers.
