@@ -126,6 +126,8 @@ class TSourceText {
   // SkipRemainingLines from a line's start, on two threads where the file allows (CanMove): the
   // source in blocks of `blockSize` bytes, every other one counted by a second reader. Where
   // the reading stands afterwards is unspecified but for LineNumber; Rewind follows.
+  // No block size was shown better: 128 KiB to 8 MiB all counted 5.5 to 7.4 GB/s in memory
+  // (CountLinesInBlocks, medians of 15 on a busy 2-core machine, spreads wider than that).
   static constexpr std::size_t DefaultCountBlockSize = std::size_t{1} << 20;
   std::int64_t CountRemainingLines(std::size_t blockSize = DefaultCountBlockSize);
 
