@@ -147,8 +147,8 @@ std::string_view TSourceText::NextLine(std::size_t most) {
       Begin = end.AtEndMark ? end.TextEnd : end.TextEnd + 1;
       ++Line;
       if constexpr (!KeepText) return {};
-      // No CR in the kept text, or only as its last byte (a CR LF's, or one before a Ctrl-Z):
-      // the text is the buffer's.
+      // No CR among the bytes kept, or only the line's last byte (a CR LF's, or one before a
+      // Ctrl-Z): the text is the buffer's.
       if (Pending.empty() && (firstCr + 1 >= length || firstCr >= most))
         return {text, std::min(firstCr, most)};
       AppendWithoutCrs(Pending, text, length, most);
