@@ -4,23 +4,20 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "FileSystem.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "LineCount.h"
+#include "LineEnds.h"
 
 namespace sondrix {
 
 // Reads a source file line by line: a line ends at LF or CR LF, a CR not followed by LF is
 // dropped, a Ctrl-Z ends the file, every other byte (NUL, high bytes) is kept, and a line has
-// no length limit. Reads through one buffer, strictly forward.
+// no length limit. Reads through one buffer, strictly forward, and never changes it.
 class TSourceText {
  public:
   // Small enough that the buffer and the writer's blocks stay in the second-level cache: 64 KiB
@@ -47,7 +44,7 @@ class TSourceText {
   std::string_view ReadLine();
 
   // ReadLine cut to its first `most` bytes: the rest of the line is read past and not kept, so
-  // a line of any length costs no memory beyond the buffer.
+  // a line of any length costs at most `most` bytes beyond the buffer.
   std::string_view ReadLineStart(std::size_t most) {
     // Most lines end in the buffer at an LF or a CR LF with no other CR in them: taken here,
     // inline, without the calls and the bookkeeping of lines across buffers.
@@ -130,6 +127,8 @@ class TSourceText {
   // two processors are available: the source in blocks of `blockSize` bytes, every other one
   // counted by a second reader. Where the reading stands afterwards is unspecified but for
   // LineNumber; Rewind follows.
+  // No block size was shown better: 128 KiB to 8 MiB all counted 5.5 to 7.4 GB/s in memory
+  // (CountLinesInBlocks, medians of 15 on a busy 2-core machine, spreads wider than that).
   static constexpr std::size_t DefaultCountBlockSize = std::size_t{1} << 20;
   std::int64_t CountRemainingLines(std::size_t blockSize = DefaultCountBlockSize);
 
@@ -152,92 +151,7 @@ class TSourceText {
   void SetLineNumber(std::int64_t lineNumber) { Line = lineNumber; }
 
  private:
-  // The first LF in [from, limit) and the first CR before it, both `limit` when missing. Reads up
-  // to 15 bytes past `limit`, which the buffer's padding holds; they are never looked at.
-  struct TLineScan {
-    std::size_t LineFeed;
-    std::size_t FirstCr;
-  };
-  static TLineScan ScanLine(const char* data, std::size_t from, std::size_t limit) {
-    std::size_t firstCr = limit;
-#if defined(__SSE2__)
-    // LF and CR in one pass, 16 bytes a step, instead of one memchr call for each: ReadAllLines
-    // 1.8 -> 2.2 GB/s (layout 31) and 4.0 -> 5.0 GB/s (layout 511), medians of 3.
-    const __m128i lineFeeds = _mm_set1_epi8('\n');
-    const __m128i carriageReturns = _mm_set1_epi8('\r');
-    for (std::size_t at = from; at < limit; at += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-      const __m128i lineFeedBytes = _mm_cmpeq_epi8(bytes, lineFeeds);
-      // Most steps of a long line hold neither: one test of both, and the bytes past `limit`
-      // masked only when one is found; layout 511 191 -> 187 million instructions.
-      auto endBits = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_or_si128(lineFeedBytes, _mm_cmpeq_epi8(bytes, carriageReturns))));
-      if (endBits == 0) continue;
-      if (limit - at < 16) {
-        endBits &= (1u << (limit - at)) - 1;
-        if (endBits == 0) break;
-      }
-      const unsigned lfBits = static_cast<unsigned>(_mm_movemask_epi8(lineFeedBytes)) & endBits;
-      // A CR after the LF may be taken: the caller keeps only one before it.
-      const unsigned crBits = endBits & ~lfBits;
-      if (crBits != 0 && firstCr == limit)
-        firstCr = at + static_cast<std::size_t>(std::countr_zero(crBits));
-      if (lfBits != 0) return {at + static_cast<std::size_t>(std::countr_zero(lfBits)), firstCr};
-    }
-    return {limit, firstCr};
-#else
-    const char* start = data + from;
-    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', limit - from));
-    const std::size_t end = lf != nullptr ? from + static_cast<std::size_t>(lf - start) : limit;
-    if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', end - from)))
-      firstCr = from + static_cast<std::size_t>(cr - start);
-    return {end, firstCr};
-#endif
-  }
-
-  // The LFs and CRs among the first `available` of the 64 bytes at `at`, one bit a byte, the
-  // first byte lowest. Reads all 64 bytes, which the buffer's padding holds past its end.
-  struct TWindowBits {
-    std::uint64_t LineFeeds = 0;
-    std::uint64_t CarriageReturns = 0;
-  };
-  static TWindowBits WindowBits(const char* at, std::size_t available) {
-    TWindowBits bits;
-#if defined(__SSE2__)
-    const __m128i lineFeeds = _mm_set1_epi8('\n');
-    const __m128i carriageReturns = _mm_set1_epi8('\r');
-    // The 16 bits of one quarter.
-    const auto quarter = [&](int part, __m128i wanted) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
-      return std::uint64_t{
-                 static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))}
-             << (16 * part);
-    };
-    bits.LineFeeds = quarter(0, lineFeeds) | quarter(1, lineFeeds) | quarter(2, lineFeeds) |
-                     quarter(3, lineFeeds);
-    bits.CarriageReturns = quarter(0, carriageReturns) | quarter(1, carriageReturns) |
-                           quarter(2, carriageReturns) | quarter(3, carriageReturns);
-#else
-    for (std::size_t i = 0; i < 64; ++i) {
-      bits.LineFeeds |= std::uint64_t{at[i] == '\n'} << i;
-      bits.CarriageReturns |= std::uint64_t{at[i] == '\r'} << i;
-    }
-#endif
-    if (available < 64) {
-      const std::uint64_t held = (std::uint64_t{1} << available) - 1;
-      bits.LineFeeds &= held;
-      bits.CarriageReturns &= held;
-    }
-    return bits;
-  }
-
   // The line ends of [Offset(), limit), or of less where the source ends first.
-  struct TBlockCount {
-    std::int64_t LineFeeds = 0;
-    bool SourceEnds = false;      // at a Ctrl-Z or the file's end before `limit`
-    bool HasBytes = false;        // the block holds a byte of the source
-    bool EndsInLineFeed = false;  // its last byte is an LF
-  };
   TBlockCount CountBlock(std::uint64_t limit);
 
   // ReadLine, or SkipLine when the text is not wanted.
@@ -246,9 +160,7 @@ class TSourceText {
   std::string_view NextLineText(std::size_t most);
   bool Fill();
   void ResetBuffer();
-  int Descriptor() const {
-    return BorrowedFd >= 0 ? BorrowedFd : File.Descriptor();
-  }
+  int Descriptor() const { return BorrowedFd >= 0 ? BorrowedFd : File.Descriptor(); }
 
   TFileSystem& Files;
   TFileHandle File;
@@ -256,11 +168,9 @@ class TSourceText {
   // Reading at offsets (ReadAt) since a move or ReadFileOf; plain reads before, which also work
   // on a pipe.
   bool ReadsAtOffsets = false;
-  // A line's CRs were dropped in the buffer itself since it was filled (see MoveTo).
-  bool ChangedInPlace = false;
   std::string Path;
-  // Past the buffer: room for the line scans' reads at its end, 16 and 64 bytes.
-  static constexpr std::size_t ScanPadding = 64;
+  // Past the buffer: room for the line-end finders' reads past its end.
+  static constexpr std::size_t ScanPadding = LineEndOverread;
   // Left uninitialised: zeroing it cost a tenth of converting a 16 MiB source in memory.
   std::unique_ptr<char[]> BufferStorage;
   std::span<char> Buffer;
@@ -270,7 +180,9 @@ class TSourceText {
   std::uint64_t BufferOffset = 0;  // where Buffer[0] stands in the file
   std::uint64_t ReadOffset = 0;    // where the next read starts
   bool Exhausted = false;
-  std::string Pending;  // the kept text of a line that crosses a buffer boundary
+  // The kept text of a line that crosses a buffer boundary or holds a CR to drop other than
+  // its line end's: built here, as the buffer keeps the file's bytes for a move back (MoveTo).
+  std::string Pending;
   std::int64_t Line = 0;
 };
 

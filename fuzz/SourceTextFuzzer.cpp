@@ -57,6 +57,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(source.LineNumber() == lineCount + extra, "reads past the end are counted");
     }
 
+    // Each line read, then read again after a move back to its start, as the walk reads a
+    // station record twice: the buffer keeps the file's bytes, a line's dropped CRs included.
+    source.Rewind();
+    std::vector<std::uint64_t> offsets;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      offsets.push_back(source.Offset());
+      const std::string first(source.ReadLine());
+      Check(source.MoveTo(offsets.back()), "MoveTo goes back to a line's start");
+      const std::string_view again = source.ReadLine();
+      Check(first == expected[i] && again == expected[i],
+            "a line read again after a move back gives the reference's line",
+            "line " + std::to_string(i + 1) + ": got " + Printable(first) + ", then " +
+                Printable(again));
+    }
+    Check(source.AtEnd(), "the pass with moves back ends with the file");
+
+    // A second reader of the same descriptor, at the line starts, last first.
+    {
+      TSourceText second(files, bufferSize);
+      second.ReadFileOf(source);
+      for (std::size_t i = offsets.size(); i-- > 0;) {
+        Check(second.MoveTo(offsets[i]), "a second reader moves to a line's start");
+        Check(second.ReadLine() == expected[i], "a second reader gives the reference's line",
+              "line " + std::to_string(i + 1));
+      }
+    }
+
     // Skips and reads mixed: a skipped line must not disturb the next one.
     source.Rewind();
     for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -209,8 +209,8 @@ TEST(SourceTextAtOffsets, ASecondReaderLeavesTheFirstWhereItWas) {
   EXPECT_TRUE(second.AtEnd());
 }
 
-// Dropping a line's CRs moves its bytes in the buffer; a reader that goes back over that line
-// must read the file again, not what is left in the buffer ("abb").
+// A line whose CRs are dropped is built aside; a reader that goes back over it reads the bytes as
+// they are in the file, not the line as it was given out ("abb").
 TEST(SourceTextAtOffsets, BackOverALineWhoseCrsWereDropped) {
   const TTempDir dir;
   WriteFile(dir.Path("source.txt"), "a\rb\r\nc\n");
