@@ -3,9 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "CellCutter.h"
+#include "Coordinates.h"
+#include "Records.h"
 #include "SourceText.h"
 #include "StationLayout.h"
 
@@ -29,7 +32,55 @@ struct TSheetCells {
   // layout or that the buffer does not hold whole.
   TSheetRowBatch (*PutRows)(TSourceText& source, std::int64_t count, std::string_view rowStart,
                             char* out, const char* outEnd) = nullptr;
+  // The station's cells after the cruise label, at `out` with room for the station part; returns
+  // their end.
+  char* (*PutStationPart)(const TStationRecord& station, std::string_view decimalSeparator,
+                          char* out) = nullptr;
 };
+
+// A field's text of `Width` bytes copied in one move of a size the compiler knows; a field cut
+// short by its line, byte by byte.
+template <std::int32_t Width>
+[[gnu::always_inline]] inline char* PutFieldText(std::string_view text, char* out) {
+  if constexpr (Width > 0) {
+    if (text.size() == static_cast<std::size_t>(Width)) [[likely]] {
+      std::memcpy(out, text.data(), static_cast<std::size_t>(Width));
+      return out + Width;
+    }
+  }
+  for (const char c : text)
+    *out++ = c;
+  return out;
+}
+
+// The station part as TOdvSheetOutput writes it from any layout, with the layout's widths as
+// constants: the station's cells cost layout 31 (some 30 bytes of fields a station) a third of
+// the instructions of copies of unknown size (callgrind).
+template <const TLayoutDescription& D>
+char* PutSheetStationPart(const TStationRecord& station, std::string_view decimalSeparator,
+                          char* out) {
+  out = PutFieldText<D.StationNumber.Width>(station.StationNumber, out);
+  *out++ = '-';
+  out = PutFieldText<D.StationSuffix.Width>(station.StationSuffix, out);
+  std::memcpy(out, "\tB\t", 3);
+  out += 3;
+  out = PutFieldText<D.Month.Width>(station.Month, out);
+  *out++ = '/';
+  out = PutFieldText<D.Day.Width>(station.Day, out);
+  *out++ = '/';
+  out = PutFieldText<(D.YearDigits == TYearDigits::TwoFromPivot ? 2 : 0)>(station.Century, out);
+  out = PutFieldText<D.Year.Width>(station.Year, out);
+  *out++ = '\t';
+  out = PutFieldText<D.Hour.Width>(station.Hour, out);
+  *out++ = ':';
+  out = PutFieldText<D.Minute.Width>(station.Minute, out);
+  *out++ = '\t';
+  out = PutPosition(out, station.Longitude, decimalSeparator);
+  *out++ = '\t';
+  out = PutPosition(out, station.Latitude, decimalSeparator);
+  *out++ = '\t';
+  return PutFieldText<D.BottomDepth.Width>(station.BottomDepth, out);
+}
 
 template <const TLayoutDescription& D>
 inline constexpr auto SheetBlanksOf = [] {
@@ -49,19 +100,23 @@ TSheetRowBatch PutSheetRows(TSourceText& source, std::int64_t count, std::string
   static_assert(TCells::RecordWidth == D.DataRecordWidth());
   const std::size_t rowMost = rowStart.size() + TCells::MaxRowRestSize;
   std::int64_t rows = 0;
-  source.ReadBufferedLines(StationLayoutColumns, [&](std::string_view line) {
-    if (rows == count || static_cast<std::size_t>(outEnd - out) < rowMost ||
-        D.TypeCode.Text(line) != D.DataCode) {
-      return false;
-    }
-    out = TCells::PutRow(rowStart, line, out);
-    ++rows;
-    return true;
-  });
+  // Inlined by force: left to itself the compiler made it a call a row, 28 % more instructions
+  // in layout 31's rows (callgrind).
+  source.ReadBufferedLines(
+      StationLayoutColumns, [&](std::string_view line) __attribute__((always_inline)) {
+        if (rows == count || static_cast<std::size_t>(outEnd - out) < rowMost ||
+            D.TypeCode.Text(line) != D.DataCode) {
+          return false;
+        }
+        out = TCells::PutRow(rowStart, line, out);
+        ++rows;
+        return true;
+      });
   return {rows, out};
 }
 
 template <const TLayoutDescription& D>
-inline constexpr TSheetCells SheetCellsOf{TSheetCutterOf<D>::MaxRowRestSize, &PutSheetRows<D>};
+inline constexpr TSheetCells SheetCellsOf{TSheetCutterOf<D>::MaxRowRestSize, &PutSheetRows<D>,
+                                          &PutSheetStationPart<D>};
 
 }  // namespace sondrix

@@ -55,7 +55,14 @@ class TRowStart {
     std::memcpy(Bytes.get(), shape.CruiseLabel.data(), LabelSize);
   }
 
-  void SetStation(const TStationRecord& station, std::string_view decimalSeparator) {
+  void SetStation(const TStationRecord& station, const TSheetShape& shape) {
+    if (shape.Cells != nullptr) {
+      Size = static_cast<std::size_t>(
+          shape.Cells->PutStationPart(station, shape.DecimalSeparator, Bytes.get() + LabelSize) -
+          Bytes.get());
+      return;
+    }
+    const std::string_view decimalSeparator = shape.DecimalSeparator;
     TPieceWriter part(Bytes.get() + LabelSize);
     part.Put(station.StationNumber);
     part.Put('-');
@@ -163,9 +170,7 @@ class TSheetRecords final : public TChunkSink {
   TSheetRecords(const TSheetShape& shape, TArgs&&... rows)
       : Shape(shape), RowStart(shape), Rows(std::forward<TArgs>(rows)...) {}
 
-  void PutStation(const TStationRecord& station) override {
-    RowStart.SetStation(station, Shape.DecimalSeparator);
-  }
+  void PutStation(const TStationRecord& station) override { RowStart.SetStation(station, Shape); }
   void ResumeStation(const TStationRecord& station) override { PutStation(station); }
   bool HasRoomForLevel() const override {
     return Rows.HasRoom(RowStart.Text().size() + Shape.TypedRowRestRoom);

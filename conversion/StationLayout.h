@@ -38,29 +38,29 @@ enum class TYearDigits {
 // Station records carry a count of the data records that follow them; both kinds of record carry
 // their type code in the same columns.
 struct TLayoutDescription {
-  std::string_view Name;  // the station record's type code: "511"
-  TRecordField TypeCode;
-  std::string_view StationCode;
-  std::string_view DataCode;
-  TRecordField Count;
+  std::string_view Name{};  // the station record's type code: "511"
+  TRecordField TypeCode{};
+  std::string_view StationCode{};
+  std::string_view DataCode{};
+  TRecordField Count{};
   bool CountIncludesStation = false;
   // Of the first line only: the cruise of every row.
-  TRecordField CruiseCode;
-  TRecordField CruiseSuffix;
-  TRecordField StationNumber;
-  TRecordField StationSuffix;
-  TRecordField Year;
+  TRecordField CruiseCode{};
+  TRecordField CruiseSuffix{};
+  TRecordField StationNumber{};
+  TRecordField StationSuffix{};
+  TRecordField Year{};
   TYearDigits YearDigits = TYearDigits::Four;
   int CenturyPivot = 50;
-  TRecordField Month;
-  TRecordField Day;
-  TRecordField Hour;
-  TRecordField Minute;
-  TPositionFields Longitude;
-  TPositionFields Latitude;
-  TRecordField BottomDepth;
-  std::span<const TColumn> Columns;  // the first one is the depth
-  std::span<const std::string_view> BlankPatterns;
+  TRecordField Month{};
+  TRecordField Day{};
+  TRecordField Hour{};
+  TRecordField Minute{};
+  TPositionFields Longitude{};
+  TPositionFields Latitude{};
+  TRecordField BottomDepth{};
+  std::span<const TColumn> Columns{};  // the first one is the depth
+  std::span<const std::string_view> BlankPatterns{};
   TShortRecords ShortRecords = TShortRecords::CutAsRead;
 
   // Columns 1..DataRecordWidth() hold every data field.
@@ -71,6 +71,17 @@ struct TLayoutDescription {
           width, static_cast<std::size_t>(column.Field.StartColumn - 1 + column.Field.Length));
     }
     return width;
+  }
+  // Columns 1..StationRecordWidth() hold every field a station record is decoded from.
+  constexpr std::size_t StationRecordWidth() const {
+    std::int32_t width = 0;
+    for (const TRecordField* field :
+         {&TypeCode, &Count, &StationNumber, &StationSuffix, &Year, &Month, &Day, &Hour, &Minute,
+          &BottomDepth, &Longitude.Degrees, &Longitude.Minutes, &Longitude.Hemisphere,
+          &Latitude.Degrees, &Latitude.Minutes, &Latitude.Hemisphere}) {
+      if (field->Width > 0) width = std::max(width, field->EndColumn());
+    }
+    return static_cast<std::size_t>(width);
   }
   // The most bytes of text a station record's own fields give (positions aside).
   constexpr std::size_t StationFieldsWidth() const {
@@ -154,13 +165,20 @@ class TDescribedLayout final : public TStationLayout {
       if (TFieldFailure failure = IntegerField(line, D.Year, year)) return failure;
       station.Century = year >= D.CenturyPivot ? "19" : "20";
     }
-    station.StationNumber = D.StationNumber.Text(line);
-    station.StationSuffix = D.StationSuffix.Text(line);
-    station.Year = D.Year.Text(line);
-    station.Month = D.Month.Text(line);
-    station.Day = D.Day.Text(line);
-    station.Hour = D.Hour.Text(line);
-    station.Minute = D.Minute.Text(line);
+    // A record that holds every field, as nearly all do, is cut without a test a field.
+    const bool whole = line.size() >= D.StationRecordWidth();
+    const auto cut = [whole, line](const TRecordField& field) {
+      return whole && field.Width > 0 ? std::string_view(line.data() + (field.StartColumn - 1),
+                                                         static_cast<std::size_t>(field.Width))
+                                      : field.Text(line);
+    };
+    station.StationNumber = cut(D.StationNumber);
+    station.StationSuffix = cut(D.StationSuffix);
+    station.Year = cut(D.Year);
+    station.Month = cut(D.Month);
+    station.Day = cut(D.Day);
+    station.Hour = cut(D.Hour);
+    station.Minute = cut(D.Minute);
     if (TFieldFailure failure =
             DecodePosition(line, D.Longitude, decimalSeparator, station.Longitude)) {
       return failure;
@@ -169,7 +187,7 @@ class TDescribedLayout final : public TStationLayout {
             DecodePosition(line, D.Latitude, decimalSeparator, station.Latitude)) {
       return failure;
     }
-    station.BottomDepth = D.BottomDepth.Text(line);
+    station.BottomDepth = cut(D.BottomDepth);
     return {};
   }
 

@@ -98,7 +98,8 @@ int TWorkerThread::AwaitChange(int from) {
     if (spun >= SpinFor) break;
     // Past the first moments the processor is offered to any other thread that waits for one,
     // as the thread waited for may when more threads run than there are processors (tests
-    // side by side, conversions side by side).
+    // side by side, conversions side by side): without it the tests' two-thread walks took 20 to
+    // 40 s each under ctest -j2, against 0.5 s.
     if (spun >= std::chrono::microseconds(20)) std::this_thread::yield();
   }
   std::unique_lock lock(Mutex);
