@@ -5,7 +5,7 @@
 
 #include "ErrorReportText.h"
 #include "IoError.h"
-#include "OdvSheetOutput.h"
+#include "OutputCatalog.h"
 #include "SourceText.h"
 #include "WorkerThread.h"
 
@@ -77,7 +77,9 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   // Both close themselves if anything below fails before a report closes them.
   TSourceText source(files);
   source.Open(sourcePath);
-  TOdvSheetOutput writer(files, Settings.DecimalSeparator, layout.SheetCells);
+  const std::unique_ptr<TOutputFormat> output =
+      NewOutput(Settings, files, layout, sourcePath, targetPath);
+  TOutputFormat& writer = *output;
   writer.Open(targetPath);
 
   const std::int64_t lineCount = source.CountRemainingLines();
@@ -114,6 +116,8 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   const TStationWalk walk(*layout.Layout, Settings.DecimalSeparator, plan);
   TWalkEnd end = TWalkEnd::Completed;
   std::optional<TIoError> ioFailure;
+  // A value the output cannot store: reported at its line, and the target goes.
+  std::optional<std::string> valueFailure;
   bool wrongFormat = false;
   try {
     end = walk.Run(source, writer, host, StopRequested).End;
@@ -122,13 +126,19 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   } catch (const TIoError& failure) {
     // A disk that fills up is not a fault of the source.
     ioFailure = failure;
+  } catch (const TNetCdfValueError& failure) {
+    valueFailure = failure.what();
+    wrongFormat = true;
   } catch (...) {
     // Whatever else went wrong inside the walk is reported the same way, at the line it happened.
     wrongFormat = true;
   }
 
   const std::int64_t lineNumber = source.LineNumber();
-  if (!ioFailure && end == TWalkEnd::Completed) {
+  if (valueFailure) {
+    source.Close();
+    writer.Discard();
+  } else if (!ioFailure && end == TWalkEnd::Completed) {
     source.Close();
     // The last block goes out here, after a wrong line too; a full disk now is as much an I/O
     // failure as in the walk, and it outranks the wrong line: not even the rows before it are
@@ -164,12 +174,16 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
 
   if (wrongFormat) {
     hideProgress();
+    const std::string valueText = valueFailure ? "\r" + *valueFailure : "";
     logLine(": Wrong file format. File: " + TrimmedPath(sourcePath) +
-            " Line No: " + std::to_string(lineNumber));
+            " Line No: " + std::to_string(lineNumber) + (valueFailure ? ": " + *valueFailure : ""));
     host.PlayAttentionCue();
-    host.ShowMessageBox(std::string(texts.WrongFormatBeforeLine) + std::to_string(lineNumber) + ".",
-                        TMessageKind::Error, TMessageButtons::Ok);
-    return {.Kind = TRunOutcomeKind::WrongFormat, .Line = lineNumber};
+    host.ShowMessageBox(
+        std::string(texts.WrongFormatBeforeLine) + std::to_string(lineNumber) + "." + valueText,
+        TMessageKind::Error, TMessageButtons::Ok);
+    return {.Kind = TRunOutcomeKind::WrongFormat,
+            .Line = lineNumber,
+            .FailureText = valueFailure.value_or("")};
   }
 
   host.PlaySuccessCue();

@@ -12,6 +12,8 @@
 #include "DateTimeText.h"
 #include "FileSystem.h"
 #include "LayoutCatalog.h"
+#include "NetCdfOutput.h"
+#include "OutputCatalog.h"
 #include "StationWalk.h"
 
 namespace sondrix {
@@ -23,6 +25,10 @@ struct TRunSettings {
   TMomentClock Now = [] { return TMomentText{"01.01.2000", "0:00:00", true}; };
   // How the walk uses the machine; by default decided at the start of every run.
   std::optional<TWalkPlan> WalkPlan{};
+  // The target's format; none: by the target's extension (".nc"), else the sheet.
+  std::optional<TOutputKind> Output{};
+  // Global attributes a NetCDF target adds or replaces.
+  TGlobalAttributes Attributes{};
 };
 
 inline constexpr std::string_view SpecifyFilenamesText = "Specify source and target filenames.";
@@ -43,9 +49,11 @@ enum class TRunOutcomeKind {
 
 struct TRunOutcome {
   TRunOutcomeKind Kind = TRunOutcomeKind::Converted;
-  std::int64_t Line = 0;      // WrongFormat: the line the walk stopped at
-  std::string FailureText{};  // IoFailure: the text of the I/O failure
-  int IoCode = 0;             // IoFailure: its code
+  std::int64_t Line = 0;  // WrongFormat: the line the walk stopped at
+  // IoFailure: the text of the I/O failure; WrongFormat: the value the output could not store
+  // ("Temperature (columns 19-22): '12 x' is not a number"), empty for the walk's own.
+  std::string FailureText{};
+  int IoCode = 0;  // IoFailure: its code
 };
 
 // One press of Convert: path check, overwrite question, opening, count pass, first-line test,
