@@ -38,6 +38,10 @@ TEST(ReadFieldNumberTest, ReadsFieldsAsFortranFwdDoes) {
       {"0000", 4, 2, Number, 0.0},
       // One rounding of the decimal number: 3 * 0.1 would give 0.30000000000000004.
       {"   3", 4, 1, Number, 0.3},
+      // Past the fast path: more digits than a double holds exactly, a power of ten past 10^22.
+      {"12345678901234567", 17, 2, Number, 123456789012345.67},
+      {"-9007199254740993", 17, 0, Number, -9007199254740993.0},
+      {"  1", 3, 25, Number, 1e-25},
       // Blanks before the first digit count as nothing, around a sign too.
       {"- 12", 4, 1, Number, -1.2},
       {" +12", 4, 1, Number, 1.2},
