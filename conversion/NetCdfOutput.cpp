@@ -1,11 +1,8 @@
 #include "NetCdfOutput.h"
 
 #include <netcdf.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -13,6 +10,7 @@
 #include <span>
 
 #include "FieldNumber.h"
+#include "FileSystem.h"
 #include "IoError.h"
 #include "SondrixVersion.h"
 #include "StationLayout.h"
@@ -36,10 +34,13 @@ constexpr int WriteFaultCode = 29;
   throw TIoError(WriteFaultCode, std::string("NetCDF: ") + nc_strerror(status));
 }
 
-// The target: its creation, closing and removal in one place.
+// The target: its creation, closing and removal in one place. The file system claims the path
+// first, as it does for the sheet: a path that names the run's own source fails with the sharing
+// violation before libnetcdf empties it, and the claim's descriptor tells the removal that the
+// path still names this file.
 class TNetCdfFile {
  public:
-  TNetCdfFile() = default;
+  explicit TNetCdfFile(TFileSystem& files) : Files(files) {}
   TNetCdfFile(const TNetCdfFile&) = delete;
   TNetCdfFile& operator=(const TNetCdfFile&) = delete;
   ~TNetCdfFile() {
@@ -47,7 +48,9 @@ class TNetCdfFile {
   }
 
   void Create(const std::string& path) {
+    Claim = TFileHandle(Files, Files.OpenForWriting(path));
     Path = path;
+    // HDF5 truncates the file the claim holds open, keeping it the same file.
     Check(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &Id));
   }
   int Handle() const { return Id; }
@@ -58,18 +61,22 @@ class TNetCdfFile {
     const int id = Id;
     Id = -1;
     if (id >= 0) Check(nc_close(id));
+    Claim.Close();
     Path.clear();
   }
   void Remove() {
     if (Id >= 0) nc_close(Id);
     Id = -1;
-    if (!Path.empty() && unlink(Path.c_str()) != 0 && errno != ENOENT)
-      throw TIoError::FromErrno(errno, Path);
+    if (Claim.IsOpen()) {
+      Files.RemoveOpenFile(Path, Claim.Descriptor());
+      Claim.Close();
+    }
     Path.clear();
   }
-  const std::string& Name() const { return Path; }
 
  private:
+  TFileSystem& Files;
+  TFileHandle Claim;
   int Id = -1;
   std::string Path;
 };
@@ -189,7 +196,8 @@ TNetCdfValueError::TNetCdfValueError(std::string_view field, std::int32_t startC
 // The file and its buffers; the walk's sink for its one thread.
 class TNetCdfOutput::TWriter final : public TRecordSink {
  public:
-  explicit TWriter(TNetCdfSettings settings) : Settings(std::move(settings)) {}
+  TWriter(TFileSystem& files, TNetCdfSettings settings)
+      : Settings(std::move(settings)), File(files) {}
 
   void Open(const std::string& targetPath) { File.Create(targetPath); }
   void Begin(const TLayoutDescription& layout, const TCruise& cruise);
@@ -561,8 +569,8 @@ void TNetCdfOutput::TWriter::Close() {
   File.Close();
 }
 
-TNetCdfOutput::TNetCdfOutput(TNetCdfSettings settings)
-    : Writer(std::make_unique<TWriter>(std::move(settings))) {}
+TNetCdfOutput::TNetCdfOutput(TFileSystem& files, TNetCdfSettings settings)
+    : Writer(std::make_unique<TWriter>(files, std::move(settings))) {}
 
 TNetCdfOutput::~TNetCdfOutput() = default;
 

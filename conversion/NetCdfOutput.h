@@ -13,6 +13,8 @@
 
 namespace sondrix {
 
+class TFileSystem;
+
 // A field that the NetCDF output cannot store as a number, or a station's impossible date or
 // time. Raised from the output's record sink while the walk stands at the field's line: the run
 // reports it at that line and removes the target.
@@ -45,7 +47,8 @@ struct TNetCdfSettings {
 // for (ReadFieldNumber), blanks the fill value. Takes its records on one thread.
 class TNetCdfOutput final : public TOutputFormat {
  public:
-  explicit TNetCdfOutput(TNetCdfSettings settings);
+  // The target's path is claimed and removed through `files`; libnetcdf writes it.
+  TNetCdfOutput(TFileSystem& files, TNetCdfSettings settings);
   ~TNetCdfOutput() override;
 
   void Open(const std::string& targetPath) override;

@@ -8,6 +8,7 @@
 
 #include "ConversionRun.h"
 #include "FieldNumber.h"
+#include "IoError.h"
 #include "TestSupport.h"
 
 namespace sondrix {
@@ -176,6 +177,22 @@ TEST_F(NetCdfRunTest, ValueThatIsNoNumberFailsAtItsLineAndLeavesNoTarget) {
                                      std::to_string(c.Line) + ".\r" + std::string(c.Failure));
     EXPECT_FALSE(std::filesystem::exists(Target));
   }
+}
+
+TEST_F(NetCdfRunTest, TargetNamingTheSourceLeavesTheSourceWhole) {
+  Run();
+  const std::string source = ReadFile(Source);
+  TRunSettings settings;
+  settings.Output = TOutputKind::NetCdf;
+  TConversionRun run(settings);
+  // As for the sheet: the claim of the target fails before libnetcdf empties it.
+  try {
+    run.Run(Source, Source, Layout511Index, Host);
+    ADD_FAILURE() << "no failure";
+  } catch (const TIoError& failure) {
+    EXPECT_EQ(failure.Code, io_code::SharingViolation);
+  }
+  EXPECT_EQ(ReadFile(Source), source);
 }
 
 TEST_F(NetCdfRunTest, SourceOfNoLayoutLeavesNoTarget) {
