@@ -1,8 +1,10 @@
 #include "NetCdfOutput.h"
 
+#include <hdf5.h>
 #include <netcdf.h>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -29,9 +31,12 @@ constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
 constexpr int WriteFaultCode = 29;
 
 [[noreturn]] void RaiseNetCdf(int status, const std::string& path) {
-  // The library hands system failures on as errno values, its own as negative codes.
+  // The library hands system failures on as errno values, its own as negative codes. HDF5's
+  // failures say nothing of their cause, but a full disk leaves its errno behind.
   if (status > 0) throw TIoError::FromErrno(status, path);
-  throw TIoError(WriteFaultCode, std::string("NetCDF: ") + nc_strerror(status));
+  if (status == NC_EHDFERR && (errno == ENOSPC || errno == EDQUOT))
+    throw TIoError::FromErrno(errno, path);
+  throw TIoError(WriteFaultCode, nc_strerror(status));
 }
 
 // The target: its creation, closing and removal in one place. The file system claims the path
@@ -48,14 +53,21 @@ class TNetCdfFile {
   }
 
   void Create(const std::string& path) {
+    // After a write that failed (a full disk), HDF5 keeps the file open whatever nc_close says,
+    // and its own cleanup at the program's exit then crashes in closing it (HDF5 1.10.8). A file
+    // that failed is removed anyway: the library is left to the process's end instead. Only
+    // effective before HDF5 starts, hence before the first call of libnetcdf.
+    H5dont_atexit();
     Claim = TFileHandle(Files, Files.OpenForWriting(path));
     Path = path;
     // HDF5 truncates the file the claim holds open, keeping it the same file.
     Check(nc_create(path.c_str(), NC_NETCDF4 | NC_CLOBBER, &Id));
   }
   int Handle() const { return Id; }
-  void Check(int status) const {
-    if (status != NC_NOERR) RaiseNetCdf(status, Path);
+  void Check(int status) {
+    if (status == NC_NOERR) return;
+    Failed = true;
+    RaiseNetCdf(status, Path);
   }
   void Close() {
     const int id = Id;
@@ -65,7 +77,7 @@ class TNetCdfFile {
     Path.clear();
   }
   void Remove() {
-    if (Id >= 0) nc_close(Id);
+    if (Id >= 0 && !Failed) nc_close(Id);
     Id = -1;
     if (Claim.IsOpen()) {
       Files.RemoveOpenFile(Path, Claim.Descriptor());
@@ -78,6 +90,7 @@ class TNetCdfFile {
   TFileSystem& Files;
   TFileHandle Claim;
   int Id = -1;
+  bool Failed = false;
   std::string Path;
 };
 
