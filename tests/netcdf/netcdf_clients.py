@@ -236,7 +236,8 @@ def main():
 
         # The example, with a station of no data records in the middle: a profile of row_size 0.
         with open(args.example, "rb") as example:
-            lines = example.read().split(b"\r\n")
+            example_lines = example.read().split(b"\r\n")
+        lines = list(example_lines)
         station = lines[5]
         lines[5:11] = [station[:8] + b"01" + station[10:]]
         source = path("gap.dat")
@@ -262,6 +263,18 @@ def main():
         expect(re.search(r"Line No \d+\. \w+ \(columns \d+-\d+\): '.*' is not a number",
                          result.stderr), f"cut: message {result.stderr!r}")
         expect(not os.path.exists(path("cut.nc")), "cut: a target was left")
+
+        # A wrong type code, which the walk finds: as for the sheet, the file keeps the levels
+        # before the line, complete and consistent.
+        wrong = list(example_lines)
+        wrong[8] = wrong[8][:5] + b"513" + wrong[8][8:]
+        with open(path("wrong.dat"), "wb") as out:
+            out.write(b"\r\n".join(wrong))
+        run(convert + [path("wrong.dat"), path("wrong.nc")], expect_status=1)
+        check_cf(path("wrong.nc"), "wrong")
+        with xr.open_dataset(path("wrong.nc")) as ds:
+            expect(list(ds["row_size"].values) == [4, 2] and ds.sizes["obs"] == 6,
+                   f"wrong: row sizes {ds['row_size'].values}")
 
         # ncdump reads the header.
         dump = run(["ncdump", "-h", path("gap.nc")])
