@@ -49,7 +49,7 @@ class TNetCdfFile {
   TNetCdfFile(const TNetCdfFile&) = delete;
   TNetCdfFile& operator=(const TNetCdfFile&) = delete;
   ~TNetCdfFile() {
-    if (Id >= 0) nc_close(Id);
+    if (Id >= 0 && !Failed) nc_close(Id);
   }
 
   void Create(const std::string& path) {
