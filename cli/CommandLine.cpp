@@ -20,10 +20,12 @@ enum : int {
   VersionOption,
   CheckOption,
   FormatOption,
-  SyncOption
+  SyncOption,
+  ToOption,
+  AttributeOption
 };
 
-constexpr std::array<option, 12> LongOptions{{
+constexpr std::array<option, 14> LongOptions{{
     {"layout", required_argument, nullptr, 'l'},
     {"yes", no_argument, nullptr, 'y'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -35,6 +37,8 @@ constexpr std::array<option, 12> LongOptions{{
     {"check", no_argument, nullptr, CheckOption},
     {"format", required_argument, nullptr, FormatOption},
     {"sync", no_argument, nullptr, SyncOption},
+    {"to", required_argument, nullptr, ToOption},
+    {"attribute", required_argument, nullptr, AttributeOption},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -152,6 +156,19 @@ std::string ReadOptions(int argc, char* argv[], TCliOptions& options,
           return "invalid format " + Quoted(value) + " (choose text or json)";
         }
         break;
+      case ToOption:
+        if (const std::optional<TOutputKind> kind = OutputKindOfName(value)) {
+          options.Output = kind;
+        } else {
+          return "invalid target format " + Quoted(value) + " (choose odv or netcdf)";
+        }
+        break;
+      case AttributeOption: {
+        const std::size_t equals = value.find('=');
+        if (equals == 0 || equals == std::string::npos) return "--attribute needs NAME=VALUE";
+        options.Attributes.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+        break;
+      }
       case ':':
         return "option " + Quoted(argv[optind - 1]) + " requires a value";
       default:  // '?': unknown, or an ambiguous abbreviation of a long option
@@ -184,6 +201,10 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
   if (!parsed.UsageError.empty() || options.ShowHelp || options.ShowVersion) return parsed;
 
   std::vector<std::string> operands(argv + optind, argv + argc);
+  if (options.Check && (options.Output || !options.Attributes.empty())) {
+    parsed.UsageError = "--check writes no target: drop --to and --attribute";
+    return parsed;
+  }
   if (options.Check) {
     parsed.UsageError = CheckOperands(options, folder, std::move(operands));
     return parsed;
@@ -214,7 +235,8 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
     return parsed;
   }
   for (std::string& source : operands) {
-    std::string target = TargetPathInFolder(*folder, source);
+    std::string target = TargetPathInFolder(
+        *folder, source, OutputEntry(options.Output.value_or(TOutputKind::OdvSheet)).Extension);
     if (target.empty()) {
       parsed.UsageError = Quoted(source) + " names no file";
       options.Jobs.clear();
@@ -228,7 +250,8 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
   return parsed;
 }
 
-std::string TargetPathInFolder(std::string_view folder, std::string_view source) {
+std::string TargetPathInFolder(std::string_view folder, std::string_view source,
+                               std::string_view extension) {
   const std::size_t slash = source.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? source : source.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return {};
@@ -240,7 +263,7 @@ std::string TargetPathInFolder(std::string_view folder, std::string_view source)
   std::string target(folder);
   if (!target.empty() && target.back() != '/') target += '/';
   target += stem;
-  target += ".txt";
+  target += extension;
   return target;
 }
 
@@ -250,11 +273,12 @@ std::string UsageText() {
   or:  sondrix-convert [OPTION]... -d DIR SOURCE...
   or:  sondrix-convert --check [OPTION]... SOURCE...
 Convert TGM-3M station data (layout )" +
-         LayoutNames() + R"() into an ODV spreadsheet file.
+         LayoutNames() + R"() into an ODV spreadsheet file,
+or into a NetCDF file of CF profiles.
 
 The first form converts SOURCE into TARGET. The second converts each SOURCE into
-DIR, naming the target after the source with its extension replaced by .txt;
-it goes on after a failed file. The third lists every line of each SOURCE at
+DIR, naming the target after the source with its extension replaced by .txt
+(.nc with --to=netcdf); it goes on after a failed file. The third lists every line of each SOURCE at
 which its conversion would stop, and writes nothing.
 
 Options:
@@ -270,6 +294,12 @@ Options:
                               decimal separator of the coordinates (default:
                               the locale's, from LC_ALL, LC_NUMERIC or LANG)
       --log=FILE              append the log lines of layout-511 runs to FILE
+      --to=odv|netcdf         target format: the ODV spreadsheet (the default),
+                              or a NetCDF-4 file of CF profiles, also chosen by
+                              a TARGET ending in .nc; with -d, targets are
+                              named NAME.nc
+      --attribute=NAME=VALUE  a global attribute of a NetCDF target, added or
+                              replacing the program's own (repeatable)
   -q, --quiet                 print no success messages
       --sync                  put each target on the disk (fsync) before it
                               takes its name, and its folder after, so that it

@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "NetCdfOutput.h"
+#include "OutputCatalog.h"
+
 namespace sondrix::cli {
 
 inline constexpr std::string_view ProgramName = "sondrix-convert";
@@ -36,7 +39,9 @@ struct TCliOptions {
   bool Sync = false;  // --sync: each target on the disk before it takes its name
   std::optional<std::string> DecimalSeparator;  // the locale's when not given
   std::optional<std::string> LogPath;
-  std::vector<TConversionJob> Jobs;  // in command-line order
+  std::vector<TConversionJob> Jobs;   // in command-line order
+  std::optional<TOutputKind> Output;  // --to; by the target's extension when not given
+  TGlobalAttributes Attributes;       // --attribute NAME=VALUE, in order
   bool ShowHelp = false;
   bool ShowVersion = false;
   bool Check = false;  // --check: list each source's problems instead of converting
@@ -54,8 +59,9 @@ struct TParsedCommandLine {
 TParsedCommandLine ParseCommandLine(int argc, char* argv[]);
 
 // The target for a source in batch mode: the folder, then the source's file name with its
-// extension replaced by ".txt". Empty when the source names no file ("", "dir/", "..").
-std::string TargetPathInFolder(std::string_view folder, std::string_view source);
+// extension replaced by `extension`. Empty when the source names no file ("", "dir/", "..").
+std::string TargetPathInFolder(std::string_view folder, std::string_view source,
+                               std::string_view extension = ".txt");
 
 std::string UsageText();
 std::string VersionText();

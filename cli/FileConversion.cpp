@@ -119,6 +119,8 @@ int ConvertAll(const TCliOptions& options) {
   TRunSettings settings;
   settings.DecimalSeparator = options.DecimalSeparator.value_or(UserDecimalSeparator());
   settings.Sync = options.Sync;
+  settings.Output = options.Output;
+  settings.Attributes = options.Attributes;
 
   std::optional<TLogFile> log;
   if (options.LogPath) {

@@ -6,7 +6,7 @@
 
 #include "ConversionError.h"
 #include "IoError.h"
-#include "OdvSheetOutput.h"
+#include "OutputCatalog.h"
 #include "SourceText.h"
 #include "WorkerThread.h"
 
@@ -43,7 +43,9 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   // Both close themselves if anything below fails before the run closes them.
   TSourceText source(files);
   source.Open(sourcePath);
-  TOdvSheetOutput writer(files, Settings.DecimalSeparator, layout.SheetCells);
+  const std::unique_ptr<TOutputFormat> output =
+      NewOutput(Settings, files, layout, sourcePath, targetPath);
+  TOutputFormat& writer = *output;
   writer.Open(targetPath);
 
   const std::int64_t lineCount = source.CountRemainingLines();
@@ -69,6 +71,8 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   std::optional<TIoError> ioFailure;
   // Why the walk failed when the source is not to blame; Converted when it is not that.
   TRunOutcome notTheSource = outcome(TRunOutcomeKind::Converted);
+  // A value the output cannot store: reported at its line, and the target goes.
+  std::optional<std::string> valueFailure;
   bool wrongFormat = false;
   try {
     end = walk.Run(source, writer, host, StopRequested).End;
@@ -77,6 +81,9 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   } catch (const TIoError& failure) {
     // A disk that fills up is not a fault of the source.
     ioFailure = failure;
+  } catch (const TNetCdfValueError& failure) {
+    valueFailure = failure.what();
+    wrongFormat = true;
   } catch (const TConversionError&) {
     // The source's own fault, at the line the walk was at.
     wrongFormat = true;
@@ -92,7 +99,10 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   const bool walkBroke = notTheSource.Kind != TRunOutcomeKind::Converted;
 
   const std::int64_t lineNumber = source.LineNumber();
-  if (!ioFailure && !walkBroke && end == TWalkEnd::Completed) {
+  if (valueFailure) {
+    source.Close();
+    writer.Discard();
+  } else if (!ioFailure && !walkBroke && end == TWalkEnd::Completed) {
     source.Close();
     // The last block goes out here, after a wrong line too; a full disk now is as much an I/O
     // failure as in the walk, and it outranks the wrong line: not even the rows before it are
@@ -127,6 +137,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   if (wrongFormat) {
     TRunOutcome wrong = outcome(TRunOutcomeKind::WrongFormat);
     wrong.Line = lineNumber;
+    wrong.FailureText = valueFailure.value_or("");
     return wrong;
   }
   return outcome(TRunOutcomeKind::Converted);

@@ -11,6 +11,8 @@
 #include "ConversionHost.h"
 #include "FileSystem.h"
 #include "LayoutCatalog.h"
+#include "NetCdfOutput.h"
+#include "OutputCatalog.h"
 #include "StationWalk.h"
 
 namespace sondrix {
@@ -22,6 +24,10 @@ struct TRunSettings {
   std::optional<TWalkPlan> WalkPlan{};
   // The target on the disk before it takes its name, and the name after (fsync of both).
   bool Sync = false;
+  // The target's format; none: by the target's extension (".nc"), else the sheet.
+  std::optional<TOutputKind> Output{};
+  // Global attributes a NetCDF target adds or replaces.
+  TGlobalAttributes Attributes{};
 };
 
 // How a run ended. The host tells the user; nothing has been shown or written for it yet.
@@ -42,9 +48,12 @@ struct TRunOutcome {
   int LayoutIndex = 0;
   std::string SourcePath{};  // both as given to Run
   std::string TargetPath{};
-  std::int64_t Line = 0;      // WrongFormat, OutOfMemory, InternalError: the walk's line
-  std::string FailureText{};  // IoFailure: the failure's text; InternalError: what() of it
-  int IoCode = 0;             // IoFailure: its code
+  std::int64_t Line = 0;  // WrongFormat, OutOfMemory, InternalError: the walk's line
+  // IoFailure: the failure's text; InternalError: what() of it; WrongFormat: the value the output
+  // could not store ("Temperature (columns 19-22): '12 x' is not a number"), empty for the walk's
+  // own.
+  std::string FailureText{};
+  int IoCode = 0;  // IoFailure: its code
 };
 
 // One press of Convert: path check, overwrite question, opening, count pass, first-line test,

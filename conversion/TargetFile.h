@@ -22,6 +22,7 @@ class TTargetFile {
 
   bool IsOpen() const { return Target.Fd >= 0; }
   int Descriptor() const { return Target.Fd; }
+  const TOpenTarget& Opened() const { return Target; }
 
   // Puts the file at the target's name; with `sync`, on the disk first and the folder's entry
   // after it. Released whatever happens; on failure an existing target is left as it was.

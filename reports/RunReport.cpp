@@ -84,13 +84,14 @@ TRunReport RunReportOf(const TRunOutcome& outcome) {
                 .LogText = "- Unknown file format: " + TrimmedPath(outcome.SourcePath)};
       break;
     case TRunOutcomeKind::WrongFormat:
-      report = {
-          .Steps = {HideProgress, LogLine, Cue, Box},
-          .Cue = TCue::Attention,
-          .BoxKind = TMessageKind::Error,
-          .BoxText = std::string(texts.WrongFormatBeforeLine) + std::to_string(outcome.Line) + ".",
-          .LogText = ": Wrong file format. File: " + TrimmedPath(outcome.SourcePath) +
-                     " Line No: " + std::to_string(outcome.Line)};
+      report = {.Steps = {HideProgress, LogLine, Cue, Box},
+                .Cue = TCue::Attention,
+                .BoxKind = TMessageKind::Error,
+                .BoxText = std::string(texts.WrongFormatBeforeLine) + std::to_string(outcome.Line) +
+                           "." + (outcome.FailureText.empty() ? "" : "\r" + outcome.FailureText),
+                .LogText = ": Wrong file format. File: " + TrimmedPath(outcome.SourcePath) +
+                           " Line No: " + std::to_string(outcome.Line) +
+                           (outcome.FailureText.empty() ? "" : ": " + outcome.FailureText)};
       break;
     case TRunOutcomeKind::IoFailure: {
       std::string text = ErrorReportText(outcome.FailureText);

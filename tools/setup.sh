@@ -12,10 +12,10 @@ build=${SONDRIX_BUILD_DIR:-$root/build}
 
 # What the two programs need to build and run.
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
-              gstreamer1.0-plugins-base)
+              gstreamer1.0-plugins-base libnetcdf-dev)
 # The test suites, benchmarks and the format check; the window's tests need a display and sound.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth
-               pulseaudio pulseaudio-utils)
+               pulseaudio pulseaudio-utils netcdf-bin python3-xarray python3-netcdf4)
 # The package's build and the checks of .ci/package-check.sh.
 package_packages=(dpkg-dev file help2man lintian desktop-file-utils appstream man-db
                   bash-completion)

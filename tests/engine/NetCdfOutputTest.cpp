@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ConversionRun.h"
+#include "FieldNumber.h"
+#include "IoError.h"
+#include "TestSupport.h"
+
+namespace sondrix {
+namespace {
+
+using test::ReadFile;
+using test::TRecordingHost;
+using test::TTempDir;
+using test::WriteFile;
+
+// What a field reads as: a number, or none.
+struct TFieldCase {
+  std::string_view Field;
+  std::int32_t Width;
+  std::int32_t Decimals;
+  TFieldNumberKind Kind;
+  double Value = 0.0;
+};
+
+TEST(ReadFieldNumberTest, ReadsFieldsAsFortranFwdDoes) {
+  using enum TFieldNumberKind;
+  const TFieldCase cases[] = {
+      // The implied point, counted from the right end.
+      {"  9", 3, 2, Number, 0.09},
+      {"  -88", 5, 3, Number, -0.088},
+      {"1234", 4, 0, Number, 1234.0},
+      {"18052", 5, 3, Number, 18.052},
+      {"0000", 4, 2, Number, 0.0},
+      // One rounding of the decimal number: 3 * 0.1 would give 0.30000000000000004.
+      {"   3", 4, 1, Number, 0.3},
+      // Past the fast path: more digits than a double holds exactly, a power of ten past 10^22.
+      {"12345678901234567", 17, 2, Number, 123456789012345.67},
+      {"-9007199254740993", 17, 0, Number, -9007199254740993.0},
+      {"  1", 3, 25, Number, 1e-25},
+      // Blanks before the first digit count as nothing, around a sign too.
+      {"- 12", 4, 1, Number, -1.2},
+      {" +12", 4, 1, Number, 1.2},
+      {".-5 ", 4, 0, Invalid},  // the blank after the digit
+      {" .-5", 4, 0, Number, -0.5},
+      // A point of the field's own overrides the implied one.
+      {" 1.5", 4, 2, Number, 1.5},
+      {"  .5", 4, 3, Number, 0.5},
+      {"-12.", 4, 2, Number, -12.0},
+      // No digit: the fill value.
+      {"   ", 3, 2, Empty},
+      {"  -", 3, 0, Empty},
+      {"  .", 3, 0, Empty},
+      {"", 5, 3, Empty},
+      {"  ", 5, 3, Empty},
+      // Neither blank nor a number.
+      {"12 ", 3, 0, Invalid},
+      {" 1 2", 4, 0, Invalid},
+      {"1a", 2, 0, Invalid},
+      {"  x", 3, 0, Invalid},
+      {"--1", 3, 0, Invalid},
+      {"-+1", 3, 0, Invalid},
+      {" 1-", 3, 0, Invalid},
+      {"1.2.", 4, 0, Invalid},
+      {"1e5", 3, 0, Invalid},
+      // Cut short by the line: the blanks that pad it follow its digits.
+      {"12", 5, 3, Invalid},
+  };
+  for (const TFieldCase& c : cases) {
+    SCOPED_TRACE("'" + std::string(c.Field) + "' width " + std::to_string(c.Width) + " decimals " +
+                 std::to_string(c.Decimals));
+    const TFieldNumber number = ReadFieldNumber(c.Field, {1, c.Width, c.Decimals});
+    EXPECT_EQ(number.Kind, c.Kind);
+    if (c.Kind == Number) {
+      EXPECT_EQ(number.Value, c.Value);
+    }
+  }
+}
+
+TEST(ReadFieldNumberTest, KeepsTheSignOfZeroAndRefusesOverlongFields) {
+  const TFieldNumber zero = ReadFieldNumber("  -0", {1, 4, 1});
+  ASSERT_EQ(zero.Kind, TFieldNumberKind::Number);
+  EXPECT_TRUE(std::signbit(zero.Value));
+  const std::string wide(MaxFieldNumberWidth + 1, '1');
+  EXPECT_EQ(ReadFieldNumber(wide, {1, static_cast<std::int32_t>(wide.size()), 0}).Kind,
+            TFieldNumberKind::Invalid);
+}
+
+// Runs of the example source, changed in one place, into a NetCDF target.
+class NetCdfRunTest : public testing::Test {
+ protected:
+  NetCdfRunTest() : Lines(ExampleLines()) {}
+
+  static std::vector<std::string> ExampleLines() {
+    const std::string text = ReadFile(SONDRIX_EXAMPLES_DIR "/cruise-0042.dat");
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      start = end + 1;
+    }
+    return lines;
+  }
+
+  // Columns `column`.. of line `line` (both from 1) replaced by `text`.
+  void Put(std::size_t line, std::size_t column, std::string_view text) {
+    Lines[line - 1].replace(column - 1, text.size(), text);
+  }
+
+  TRunOutcome Run() {
+    std::string source;
+    for (const std::string& line : Lines)
+      source += line + "\r\n";
+    WriteFile(Source, source);
+    TConversionRun run;
+    return test::RunPresented(run, Source, Target, Layout511Index, Host);
+  }
+
+  std::vector<std::string> Lines;
+  TTempDir Dir;
+  std::string Source = Dir.Path("st.dat");
+  std::string Target = Dir.Path("st.nc");
+  TRecordingHost Host;
+};
+
+TEST_F(NetCdfRunTest, ConvertsTheExampleIntoANetCdfTarget) {
+  Put(1, 35, "0229");  // 29 February 2003 is no day, but 2004 is a leap year
+  Put(1, 33, "04");
+  const TRunOutcome outcome = Run();
+  EXPECT_EQ(outcome.Kind, TRunOutcomeKind::Converted);
+  // The file's signature: HDF5, which NetCDF-4 files are.
+  EXPECT_EQ(ReadFile(Target).substr(1, 3), "HDF");
+}
+
+struct TValueCase {
+  std::size_t Line;
+  std::size_t Column;
+  std::string_view Text;
+  std::string_view Failure;
+};
+
+TEST_F(NetCdfRunTest, ValueThatIsNoNumberFailsAtItsLineAndKeepsTheOldTarget) {
+  const TValueCase cases[] = {
+      {3, 19, "12 x", "Temperature (columns 19-22): '12 x' is not a number"},
+      {9, 23, "--881", "Salinity (columns 23-27): '--881' is not a number"},
+      {1, 35, "13", "month (columns 35-36): '13' is not a month"},
+      {1, 35, "0431", "day (columns 37-38): '31' is not a day of 2003-04"},
+      {1, 35, "0229", "day (columns 37-38): '29' is not a day of 2003-02"},
+      {6, 39, "25", "hour (columns 39-40): '25' is not an hour"},
+      {12, 41, "60", "minute (columns 41-42): '60' is not a minute"},
+      {12, 41, " x", "minute (columns 41-42): ' x' is not a minute"},
+      {6, 49, "11 0", "bottom depth (columns 49-52): '11 0' is not a number"},
+  };
+  const std::vector<std::string> example = Lines;
+  for (const TValueCase& c : cases) {
+    SCOPED_TRACE(c.Failure);
+    Lines = example;
+    Host.Calls.clear();
+    WriteFile(Target, "an older target");
+    Put(c.Line, c.Column, c.Text);
+    const TRunOutcome outcome = Run();
+    EXPECT_EQ(outcome.Kind, TRunOutcomeKind::WrongFormat);
+    EXPECT_EQ(outcome.Line, static_cast<std::int64_t>(c.Line));
+    EXPECT_EQ(outcome.FailureText, c.Failure);
+    EXPECT_EQ(Host.Calls.back(), "box error ok: Wrong file format.\rLine No " +
+                                     std::to_string(c.Line) + ".\r" + std::string(c.Failure));
+    // Nothing of the failed file takes the target's name.
+    EXPECT_EQ(ReadFile(Target), "an older target");
+  }
+}
+
+TEST_F(NetCdfRunTest, TargetNamingTheSourceLeavesTheSourceWhole) {
+  Run();
+  const std::string source = ReadFile(Source);
+  TRunSettings settings;
+  settings.Output = TOutputKind::NetCdf;
+  TConversionRun run(settings);
+  // As for the sheet: the claim of the target fails before libnetcdf empties it.
+  try {
+    run.Run(Source, Source, Layout511Index, Host);
+    ADD_FAILURE() << "no failure";
+  } catch (const TIoError& failure) {
+    EXPECT_EQ(failure.Code, io_code::SharingViolation);
+  }
+  EXPECT_EQ(ReadFile(Source), source);
+}
+
+TEST_F(NetCdfRunTest, SourceOfNoLayoutLeavesNoTarget) {
+  Lines = {"not a station file"};
+  EXPECT_EQ(Run().Kind, TRunOutcomeKind::UnknownFormat);
+  EXPECT_FALSE(std::filesystem::exists(Target));
+}
+
+}  // namespace
+}  // namespace sondrix

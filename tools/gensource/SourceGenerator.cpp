@@ -226,7 +226,7 @@ void TSourceGenerator::AppendDataRecord511(std::string& line, int level) {
   // each record would make the generator, not the disk, the bottleneck.
   line += ParameterTails[Below(ParameterTails.size())];
   // Now and then a record is cut short in the middle of the parameters.
-  if (Chance(2)) line.resize(15 + Below(61));
+  if (Chance(2) && Options.CutInsideFields) line.resize(15 + Below(61));
 }
 
 void TSourceGenerator::FillParameterTails() {
@@ -251,7 +251,7 @@ void TSourceGenerator::AppendDataRecord31(std::string& line, int level) {
   const auto temperature = static_cast<std::int64_t>(Below(29000));
   PutRightAligned(record + 7, 5, Chance(3) ? -(temperature % 2000) : temperature);
   if (!Chance(10)) PutRightAligned(record + 12, 5, static_cast<std::int64_t>(10000 + Below(29000)));
-  if (Chance(2)) line.resize(2 + Below(15));
+  if (Chance(2) && Options.CutInsideFields) line.resize(2 + Below(15));
 }
 
 void TSourceGenerator::EndLine(std::string& out, std::string& line) {

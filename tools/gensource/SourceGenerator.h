@@ -13,6 +13,9 @@ struct TGeneratorOptions {
   TSourceLayout Layout = TSourceLayout::Layout511;
   TLineEnds LineEnds = TLineEnds::CrLf;
   std::uint64_t Seed = 1;
+  // Now and then a data record cut short inside a field, as damaged files hold them; without,
+  // every field is whole or blank (what a NetCDF target converts).
+  bool CutInsideFields = true;
 };
 
 // Writes well-formed station files of either layout: every station record announces exactly the

@@ -33,6 +33,7 @@ Writes a generated TGM-3M station file to FILE ('-' for standard output).
                                BYTES long
       --line-ends=crlf|lf|mixed  line ends (default crlf; mixed picks one per line)
       --seed=N                 seed of the content (default 1); same seed, same bytes
+      --whole-fields           never cut a data record short inside a field
   -h, --help                   this text
 )";
 
@@ -78,13 +79,14 @@ struct TCommand {
 
 // The message of a usage error, or empty.
 std::string ParseArguments(int argc, char* argv[], TCommand& command, bool& help) {
-  enum { LongLineOption = 1000, LineEndsOption, SeedOption };
+  enum { LongLineOption = 1000, LineEndsOption, SeedOption, WholeFieldsOption };
   const option options[] = {{"layout", required_argument, nullptr, 'l'},
                             {"size", required_argument, nullptr, 's'},
                             {"records", required_argument, nullptr, 'r'},
                             {"long-line", required_argument, nullptr, LongLineOption},
                             {"line-ends", required_argument, nullptr, LineEndsOption},
                             {"seed", required_argument, nullptr, SeedOption},
+                            {"whole-fields", no_argument, nullptr, WholeFieldsOption},
                             {"help", no_argument, nullptr, 'h'},
                             {nullptr, 0, nullptr, 0}};
   opterr = 0;
@@ -123,6 +125,9 @@ std::string ParseArguments(int argc, char* argv[], TCommand& command, bool& help
         } else {
           return "invalid line ends '" + std::string(value) + "' (choose crlf, lf or mixed)";
         }
+        break;
+      case WholeFieldsOption:
+        command.Options.CutInsideFields = false;
         break;
       case 'h':
         help = true;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ConversionError.h"
+#include "OutputFormat.h"
+
+namespace sondrix {
+
+class TFileSystem;
+
+// A field that the NetCDF output cannot store as a number, or a station's impossible date or
+// time. Raised from the output's record sink while the walk stands at the field's line: the run
+// reports it at that line and removes the target.
+class TNetCdfValueError : public TConversionError {
+ public:
+  TNetCdfValueError(std::string_view field, std::int32_t startColumn, std::int32_t width,
+                    std::string_view text, std::string_view problem);
+
+  std::string Field;  // "Temperature", "month", ...
+  std::int32_t StartColumn;
+  std::int32_t Width;
+  std::string Text;  // the field as it stands in the line
+};
+
+// Global attributes as NAME=VALUE pairs, in the order given.
+using TGlobalAttributes = std::vector<std::pair<std::string, std::string>>;
+
+struct TNetCdfSettings {
+  // Deflate level of every variable, after the shuffle filter; see NETCDF.md for the measurement.
+  static constexpr int DefaultDeflateLevel = 1;
+
+  std::string SourceName;        // the source's file name, for `source`, `history`, `title`
+  TGlobalAttributes Attributes;  // added to the output's own, or replacing them by name
+  std::chrono::system_clock::time_point Created = std::chrono::system_clock::now();
+  int DeflateLevel = DefaultDeflateLevel;
+};
+
+// A NetCDF-4 file of CF-1.8 profiles in a contiguous ragged array: one profile per station, in
+// source order, its levels the station's data records. Values are the numbers the fields stand
+// for (ReadFieldNumber), blanks the fill value. Takes its records on one thread.
+class TNetCdfOutput final : public TOutputFormat {
+ public:
+  // The target's path is claimed and removed through `files`; libnetcdf writes it.
+  TNetCdfOutput(TFileSystem& files, TNetCdfSettings settings);
+  ~TNetCdfOutput() override;
+
+  void Open(const std::string& targetPath) override;
+  void Begin(const TStationLayout& layout, const TCruise& cruise) override;
+  TRecordSink& Records() override;
+  void WriteOut(const TChunkSink* /*chunk*/) override {}
+  void Close(bool sync) override;
+  void Discard() override;
+
+ private:
+  class TWriter;
+  std::unique_ptr<TWriter> Writer;
+};
+
+}  // namespace sondrix

@@ -1,0 +1,61 @@
+#include "OutputCatalog.h"
+
+#include <array>
+
+#include "ConversionRun.h"
+#include "NetCdfOutput.h"
+#include "OdvSheetOutput.h"
+
+namespace sondrix {
+
+namespace {
+
+constexpr std::array<TOutputEntry, 2> Entries{{
+    {TOutputKind::OdvSheet, "odv", ".txt"},
+    {TOutputKind::NetCdf, "netcdf", ".nc"},
+}};
+
+}  // namespace
+
+std::span<const TOutputEntry> OutputFormats() {
+  return Entries;
+}
+
+const TOutputEntry& OutputEntry(TOutputKind kind) {
+  for (const TOutputEntry& entry : Entries) {
+    if (entry.Kind == kind) return entry;
+  }
+  return Entries.front();
+}
+
+std::optional<TOutputKind> OutputKindOfName(std::string_view name) {
+  for (const TOutputEntry& entry : Entries) {
+    if (entry.Name == name) return entry.Kind;
+  }
+  return std::nullopt;
+}
+
+std::optional<TOutputKind> OutputKindOfTarget(std::string_view targetPath) {
+  for (const TOutputEntry& entry : std::span(Entries).subspan(1)) {
+    if (targetPath.ends_with(entry.Extension)) return entry.Kind;
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSystem& files,
+                                         const TLayoutEntry& layout, std::string_view sourcePath,
+                                         std::string_view targetPath) {
+  const TOutputKind kind =
+      settings.Output.value_or(OutputKindOfTarget(targetPath).value_or(TOutputKind::OdvSheet));
+  if (kind == TOutputKind::NetCdf) {
+    TNetCdfSettings netCdf;
+    const std::size_t slash = sourcePath.rfind('/');
+    netCdf.SourceName =
+        std::string(slash == std::string_view::npos ? sourcePath : sourcePath.substr(slash + 1));
+    netCdf.Attributes = settings.Attributes;
+    return std::make_unique<TNetCdfOutput>(files, std::move(netCdf));
+  }
+  return std::make_unique<TOdvSheetOutput>(files, settings.DecimalSeparator, layout.SheetCells);
+}
+
+}  // namespace sondrix

@@ -1,0 +1,301 @@
+#!/usr/bin/env python3
+"""Opens the converter's NetCDF targets with real clients (xarray with CF decoding, netCDF4,
+ncdump) and holds them against the sheet of the same source, cell by cell, and against the
+CF and ERDDAP rules a profile file must keep."""
+
+import argparse
+import datetime
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+import netCDF4
+import numpy as np
+import xarray as xr
+
+FAILURES = []
+
+
+def fail(message):
+    FAILURES.append(message)
+    print("FAIL:", message, file=sys.stderr)
+
+
+def expect(condition, message):
+    if not condition:
+        fail(message)
+
+
+def layout_columns(header_path):
+    """The columns of a layout as its description lists them: (name, unit, start, width, decimals)."""
+    text = open(header_path, encoding="utf-8").read()
+    return [(m[1], m[2], int(m[3]), int(m[4]), int(m[5]))
+            for m in re.finditer(r'\{"([^"]+)", "([^"]*)", \{(\d+), (\d+), (\d+)\}\}', text)]
+
+
+def fortran_value(field, width, decimals):
+    """What a Fortran Fw.d read makes of the field: a float, None for no digit, or "invalid"."""
+    if len(field) < width and any(c.isdigit() for c in field):
+        return "invalid"  # padded with blanks that follow its digits
+    sign, digits, point, seen_digit = "", "", None, False
+    for c in field:
+        if c.isdigit():
+            seen_digit = True
+            digits += c
+        elif c == " ":
+            if seen_digit:
+                return "invalid"
+        elif c in "+-":
+            if sign or seen_digit:
+                return "invalid"
+            sign = c
+        elif c == ".":
+            if point is not None:
+                return "invalid"
+            point = len(digits)
+        else:
+            return "invalid"
+    if not digits:
+        return None
+    fraction = len(digits) - point if point is not None else decimals
+    return float(f"{'-' if sign == '-' else ''}{digits}e-{fraction}")
+
+
+def field_of_cell(cell, width, decimals):
+    """The field back from a sheet cell, which holds it with a point put in at its place."""
+    if decimals == 0:
+        return cell
+    at = min(max(width - decimals, 0), len(cell) - 1)
+    assert cell[at] == ".", (cell, width, decimals)
+    return cell[:at] + cell[at + 1:]
+
+
+def run(command, expect_status=0):
+    result = subprocess.run(command, capture_output=True, text=True)
+    expect(result.returncode == expect_status,
+           f"{' '.join(command)}: status {result.returncode}, not {expect_status}: {result.stderr}")
+    return result
+
+
+def read_sheet(path):
+    with open(path, "rb") as sheet:
+        lines = sheet.read().decode("latin-1").split("\r\n")
+    assert lines[-1] == ""
+    return [line.split("\t") for line in lines[1:-1]]
+
+
+def compare_with_sheet(nc_path, sheet_path, columns, label):
+    rows = read_sheet(sheet_path)
+    ds = xr.open_dataset(nc_path)  # CF decoding: fill values to NaN, times to datetime64
+    obs = ds.sizes["obs"]
+    row_size = ds["row_size"].values
+    expect(int(row_size.sum()) == obs, f"{label}: sum(row_size) {row_size.sum()} != obs {obs}")
+    expect(len(rows) == obs, f"{label}: {len(rows)} sheet rows, {obs} levels")
+    profile_of = np.repeat(np.arange(len(row_size)), row_size)
+    names = [v for v in ds.data_vars if ds[v].dims == ("obs",)]
+    depth_first = ["depth"] + [v for v in names if v != "depth"]
+    data = [ds[name].values for name in depth_first]
+    times = ds["time"].values
+    lat, lon = ds["latitude"].values, ds["longitude"].values
+    bottom = ds["bottom_depth"].values
+    stations, cruises = ds["station"].values, ds["cruise"].values
+    mismatches = 0
+    for i, row in enumerate(rows[:obs]):
+        p = profile_of[i]
+        station_cells = row[:8]
+        if station_cells[0] != cruises[p] or station_cells[1] != stations[p]:
+            mismatches += 1
+        month, day, year = (int(x) for x in station_cells[3].split("/"))
+        hour, minute = (int(x) for x in station_cells[4].split(":"))
+        if np.datetime64(datetime.datetime(year, month, day, hour, minute)) != times[p]:
+            mismatches += 1
+            fail(f"{label}: row {i + 2}: time {times[p]} for {station_cells[3]} {station_cells[4]}")
+        if float(station_cells[5]) != lon[p] or float(station_cells[6]) != lat[p]:
+            mismatches += 1
+            fail(f"{label}: row {i + 2}: position {lon[p]} {lat[p]} for {station_cells[5:7]}")
+        expected_bottom = fortran_value(station_cells[7], len(station_cells[7]), 0)
+        if not (expected_bottom is None and math.isnan(bottom[p]) or expected_bottom == bottom[p]):
+            mismatches += 1
+            fail(f"{label}: row {i + 2}: bottom depth {bottom[p]} for '{station_cells[7]}'")
+        for k, (name, unit, start, width, decimals) in enumerate(columns):
+            cell = row[8 + 2 * k]
+            value = data[k][i]
+            if cell == " ":  # a blank field
+                expected = None
+            else:
+                expected = fortran_value(field_of_cell(cell, width, decimals), width, decimals)
+            if expected == "invalid":
+                fail(f"{label}: row {i + 2}: {name} '{cell}' is no number, yet converted")
+            elif expected is None:
+                if not math.isnan(value):
+                    mismatches += 1
+                    fail(f"{label}: row {i + 2}: {name} blank, NetCDF holds {value}")
+            elif expected != value:
+                mismatches += 1
+                if mismatches < 20:
+                    fail(f"{label}: row {i + 2}: {name} '{cell}' is {expected}, NetCDF holds {value}")
+    expect(mismatches == 0, f"{label}: {mismatches} cells differ")
+    ds.close()
+    return obs
+
+
+def iso(seconds):
+    return datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc).strftime(
+        "%Y-%m-%dT%H:%M:%SZ")
+
+
+def check_cf(path, label):
+    """The rules of CF discrete sampling geometries (contiguous ragged array of profiles) and what
+    ERDDAP's EDDTableFromNcCFFiles and ACDD ask for."""
+    with netCDF4.Dataset(path) as nc:
+        nc.set_auto_mask(False)
+        g = {name: nc.getncattr(name) for name in nc.ncattrs()}
+        expect("CF-1.8" in g.get("Conventions", ""), f"{label}: Conventions {g.get('Conventions')}")
+        expect(g.get("featureType") == "profile", f"{label}: featureType {g.get('featureType')}")
+        expect(g.get("cdm_data_type") == "Profile", f"{label}: cdm_data_type")
+        variables = nc.variables
+        roles = [v for v in variables.values() if "cf_role" in v.ncattrs()]
+        expect(len(roles) == 1 and roles[0].cf_role == "profile_id",
+               f"{label}: {len(roles)} variables with cf_role")
+        profile_dim = roles[0].dimensions[0]
+        counts = [v for v in variables.values() if "sample_dimension" in v.ncattrs()]
+        expect(len(counts) == 1, f"{label}: {len(counts)} variables with sample_dimension")
+        count = counts[0]
+        sample_dim = count.sample_dimension
+        expect(sample_dim in nc.dimensions, f"{label}: sample_dimension {sample_dim} is none")
+        expect(count.dimensions == (profile_dim,) and count.dtype.kind == "i",
+               f"{label}: row_size {count.dimensions} {count.dtype}")
+        expect(int(count[:].sum()) == len(nc.dimensions[sample_dim]), f"{label}: row sizes")
+        for name, v in variables.items():
+            expect("long_name" in v.ncattrs(), f"{label}: {name} has no long_name")
+            if v.dimensions == (sample_dim,) and name != "depth":
+                coordinates = v.getncattr("coordinates").split() if "coordinates" in v.ncattrs() else []
+                expect(coordinates, f"{label}: {name} has no coordinates")
+                for c in coordinates:
+                    expect(c in variables, f"{label}: {name}: coordinate {c} is no variable")
+        depth = variables["depth"]
+        expect(depth.getncattr("positive") == "down" and depth.axis == "Z", f"{label}: depth")
+        for name, v in variables.items():
+            # Coordinate variables proper, and the coordinates of time and place.
+            if name in nc.dimensions or getattr(v, "axis", "") in ("T", "X", "Y"):
+                expect("_FillValue" not in v.ncattrs() and "missing_value" not in v.ncattrs(),
+                       f"{label}: coordinate {name} has a fill value")
+        for listing in ("cdm_profile_variables", "subsetVariables"):
+            for name in g[listing].split(","):
+                expect(name in variables and variables[name].dimensions[:1] == (profile_dim,),
+                       f"{label}: {listing}: {name} is not a variable of the profiles")
+        lat, lon = variables["latitude"][:], variables["longitude"][:]
+        time = variables["time"][:]
+        depth_values = depth[:]
+        depth_values = depth_values[~np.isnan(depth_values)]
+        if len(lat):
+            expect(g["geospatial_lat_min"] == lat.min() and g["geospatial_lat_max"] == lat.max(),
+                   f"{label}: latitude extent")
+            expect(g["geospatial_lon_min"] == lon.min() and g["geospatial_lon_max"] == lon.max(),
+                   f"{label}: longitude extent")
+            expect(g["time_coverage_start"] == iso(time.min()) and
+                   g["time_coverage_end"] == iso(time.max()), f"{label}: time coverage")
+        if len(depth_values):
+            expect(g["geospatial_vertical_min"] == depth_values.min() and
+                   g["geospatial_vertical_max"] == depth_values.max(), f"{label}: vertical extent")
+        expect(g.get("geospatial_vertical_positive") == "down", f"{label}: vertical positive")
+        for name in ("title", "summary", "source", "history", "date_created",
+                     "standard_name_vocabulary"):
+            expect(name in g, f"{label}: no global {name}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--convert", required=True)
+    parser.add_argument("--gensource", required=True)
+    parser.add_argument("--layouts", required=True, help="the folder of Layout511.h and Layout31.h")
+    parser.add_argument("--example", required=True)
+    args = parser.parse_args()
+    convert = [args.convert, "-y", "-q", "--decimal-separator=."]
+
+    with tempfile.TemporaryDirectory() as work:
+        path = lambda name: os.path.join(work, name)
+        # Sources of both layouts, large enough for several blocks of levels and of profiles.
+        for layout, size, seed in (("511", "2M", 1), ("31", "1M", 2), ("31", "64K", 3)):
+            label = f"layout {layout} seed {seed}"
+            source = path(f"s{layout}-{seed}.dat")
+            run([args.gensource, "-l", layout, "-s", size, f"--seed={seed}", "--whole-fields",
+                 source])
+            run(convert + [source, path("sheet.txt")])
+            # A target ending in .nc chooses NetCDF; --to does in a batch.
+            run(convert + [source, path("by-name.nc")])
+            run(convert + ["--to=netcdf", "-d", work, source])
+            expect(os.path.exists(path(f"s{layout}-{seed}.nc")), f"{label}: no NAME.nc in the batch")
+            columns = layout_columns(os.path.join(args.layouts, f"Layout{layout}.h"))
+            levels = compare_with_sheet(path("by-name.nc"), path("sheet.txt"), columns, label)
+            check_cf(path("by-name.nc"), label)
+            print(f"{label}: {levels} levels agree with the sheet")
+
+        # The example, with a station of no data records in the middle: a profile of row_size 0.
+        with open(args.example, "rb") as example:
+            example_lines = example.read().split(b"\r\n")
+        lines = list(example_lines)
+        station = lines[5]
+        lines[5:11] = [station[:8] + b"01" + station[10:]]
+        source = path("gap.dat")
+        with open(source, "wb") as gap:
+            gap.write(b"\r\n".join(lines))
+        run(convert + ["--attribute", "title=Cruise 42", "--attribute=institution=Somewhere",
+                       source, path("gap.nc")])
+        run(convert + [source, path("gap.txt")])
+        columns = layout_columns(os.path.join(args.layouts, "Layout511.h"))
+        compare_with_sheet(path("gap.nc"), path("gap.txt"), columns, "gap")
+        check_cf(path("gap.nc"), "gap")
+        with xr.open_dataset(path("gap.nc")) as ds:
+            expect(list(ds["row_size"].values) == [4, 0, 3], f"gap: row sizes {ds['row_size'].values}")
+            expect(list(ds["station"].values) == ["013-01", "014-01", "015-02"], "gap: stations")
+            expect(len(set(ds["profile_id"].values)) == 3, "gap: profile ids not unique")
+            expect(ds.attrs["title"] == "Cruise 42" and ds.attrs["institution"] == "Somewhere",
+                   "gap: --attribute")
+
+        # Records cut inside a field, as the generator makes them by default: a digit followed by
+        # the blanks that pad the record is no number, and the first such line stops the run.
+        run([args.gensource, "-l", "511", "-s", "256K", path("cut.dat")])
+        result = run(convert + [path("cut.dat"), path("cut.nc")], expect_status=1)
+        expect(re.search(r"Line No \d+\. \w+ \(columns \d+-\d+\): '.*' is not a number",
+                         result.stderr), f"cut: message {result.stderr!r}")
+        expect(not os.path.exists(path("cut.nc")), "cut: a target was left")
+
+        # A wrong type code, which the walk finds: as for the sheet, the file keeps the levels
+        # before the line, complete and consistent.
+        wrong = list(example_lines)
+        wrong[8] = wrong[8][:5] + b"513" + wrong[8][8:]
+        with open(path("wrong.dat"), "wb") as out:
+            out.write(b"\r\n".join(wrong))
+        run(convert + [path("wrong.dat"), path("wrong.nc")], expect_status=1)
+        check_cf(path("wrong.nc"), "wrong")
+        with xr.open_dataset(path("wrong.nc")) as ds:
+            expect(list(ds["row_size"].values) == [4, 2] and ds.sizes["obs"] == 6,
+                   f"wrong: row sizes {ds['row_size'].values}")
+
+        # ncdump reads the header.
+        dump = run(["ncdump", "-h", path("gap.nc")])
+        expect('featureType = "profile"' in dump.stdout, "ncdump -h shows no featureType")
+
+        # A field that is no number: the run fails at its line, names the field, leaves no target.
+        bad = list(lines)
+        bad[2] = bad[2][:18] + b"1 2 " + bad[2][22:]
+        with open(path("bad.dat"), "wb") as out:
+            out.write(b"\r\n".join(bad))
+        result = run(convert + [path("bad.dat"), path("bad.nc")], expect_status=1)
+        expect("Line No 3" in result.stderr and "Temperature (columns 19-22): '1 2 '" in result.stderr,
+               f"bad: message {result.stderr!r}")
+        expect(not os.path.exists(path("bad.nc")), "bad: a target was left")
+
+    if FAILURES:
+        print(f"{len(FAILURES)} failures", file=sys.stderr)
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
