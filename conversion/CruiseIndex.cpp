@@ -65,6 +65,8 @@ class TIndexObserver final : public TCheckObserver {
     Summary.Cruise.assign(cruise.Code);
     Summary.Cruise += '-';
     Summary.Cruise += cruise.Suffix;
+    Progress.LayoutIndex = layoutIndex;
+    Progress.Cruise = Summary.Cruise;
   }
 
   void Station(std::int64_t line, std::uint64_t offset, const TStationRecord& station) override {
