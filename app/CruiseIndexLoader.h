@@ -19,9 +19,9 @@ class TCruiseIndexLoader : public QObject {
   Q_OBJECT
 
  public:
-  using TBatch = std::function<void(std::vector<TIndexedStation> stations,
-                                    std::vector<TIndexedProblem> problems,
-                                    const TIndexProgress& progress)>;
+  using TBatch =
+      std::function<void(std::vector<TIndexedStation> stations,
+                         std::vector<TIndexedProblem> problems, const TIndexProgress& progress)>;
   // `failure` is empty unless the source could not be read.
   using TFinished = std::function<void(const TIndexSummary& summary, const QString& failure)>;
 

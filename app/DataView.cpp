@@ -117,7 +117,8 @@ void TDataView::CreateControls() {
   recentButton->setMenu(recentMenu);
   connect(recentMenu, &QMenu::aboutToShow, this, [this, recentMenu] {
     recentMenu->clear();
-    const QStringList recent = Settings().value(QStringLiteral("DataView/RecentSources")).toStringList();
+    const QStringList recent =
+        Settings().value(QStringLiteral("DataView/RecentSources")).toStringList();
     if (recent.isEmpty()) recentMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
     for (const QString& path : recent)
       recentMenu->addAction(path, this, [this, path] { OpenSource(path); });
@@ -228,17 +229,16 @@ void TDataView::CreateControls() {
           &TDataView::TableSelectionChanged);
   connect(Map, &TCruiseMap::StationClicked, this, &TDataView::MapStationClicked);
   connect(ParameterChooser, &QComboBox::currentIndexChanged, this, &TDataView::ShowParameter);
-  connect(ProblemList, &QTreeWidget::currentItemChanged, this, [this] {
-    ShowProblem(ProblemList->indexOfTopLevelItem(ProblemList->currentItem()));
-  });
+  connect(ProblemList, &QTreeWidget::currentItemChanged, this,
+          [this] { ShowProblem(ProblemList->indexOfTopLevelItem(ProblemList->currentItem())); });
 }
 
 void TDataView::ChooseSource() {
   QSettings settings = Settings();
   const QString folder = settings.value(QStringLiteral("DataView/LastFolder")).toString();
-  const QString path = QFileDialog::getOpenFileName(
-      this, QStringLiteral("Source"), folder,
-      QStringLiteral("TGM-3M files (*.dat);;All files (*)"));
+  const QString path =
+      QFileDialog::getOpenFileName(this, QStringLiteral("Source"), folder,
+                                   QStringLiteral("TGM-3M files (*.dat);;All files (*)"));
   if (!path.isEmpty()) OpenSource(path);
 }
 
@@ -433,7 +433,8 @@ void TDataView::ReadProfiles() {
 
 void TDataView::ShowParameter() {
   const TLayoutDescription& description = LayoutDescription(LayoutIndex);
-  const std::size_t column = static_cast<std::size_t>(std::max(ParameterChooser->currentIndex(), 0)) + 1;
+  const std::size_t column =
+      static_cast<std::size_t>(std::max(ParameterChooser->currentIndex(), 0)) + 1;
   if (column >= description.Columns.size()) return;
   std::vector<TProfileCurve> curves;
   for (std::size_t n = 0; n < ShownProfiles.size(); ++n) {
@@ -484,11 +485,10 @@ void TDataView::ShowProblem(int problemRow) {
   }
   const int start = problem.Problem.StartColumn;
   const int width = std::max(problem.Problem.Width, 1);
-  ProblemCaption->setText(
-      start > 0 ? QStringLiteral("Line %1, columns %2:")
-                      .arg(problem.Problem.Line)
-                      .arg(QString::fromStdString(ColumnsText(problem.Problem)))
-                : QStringLiteral("Line %1:").arg(problem.Problem.Line));
+  ProblemCaption->setText(start > 0 ? QStringLiteral("Line %1, columns %2:")
+                                          .arg(problem.Problem.Line)
+                                          .arg(QString::fromStdString(ColumnsText(problem.Problem)))
+                                    : QStringLiteral("Line %1:").arg(problem.Problem.Line));
   const QString text = VisibleLine(*line);
   const int rulerColumns =
       std::max<int>(static_cast<int>(text.size()), start > 0 ? start + width - 1 : 0);

@@ -16,8 +16,8 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
-#include <QToolButton>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QUrl>
 #include <cstdio>
 #include <limits>
@@ -322,9 +322,12 @@ void TMainWindow::CreateDataViewButton() {
   DataViewButton->setText(QStringLiteral("View"));
   DataViewButton->setGeometry(295, 9, 42, 19);
   DataViewButton->setFont(FontOf("Verdana", 10));
-  DataViewButton->setToolTip(QStringLiteral("See the source's stations, profiles and problems (Ctrl+I)"));
+  DataViewButton->setToolTip(
+      QStringLiteral("See the source's stations, profiles and problems (Ctrl+I)"));
   DataViewButton->setAccessibleName(QStringLiteral("Data view"));
   DataViewButton->setAttribute(Qt::WA_NoMousePropagation);
+  // Out of the tab order, which stays the window's own: the keyboard has Ctrl+I.
+  DataViewButton->setFocusPolicy(Qt::NoFocus);
   connect(DataViewButton, &QToolButton::clicked, this, [this] { OpenDataView(); });
   auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
   connect(shortcut, &QShortcut::activated, this, [this] { OpenDataView(); });

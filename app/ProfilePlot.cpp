@@ -111,9 +111,9 @@ void TProfilePlot::paintEvent(QPaintEvent*) {
     painter.drawLine(QPointF(plot.left(), wy), QPointF(plot.right(), wy));
     painter.setPen(QColor(60, 60, 60));
     const QString text = TickText(y, stepY);
-    painter.drawText(QPointF(plot.left() - 4 - metrics.horizontalAdvance(text),
-                             wy + metrics.ascent() / 2.0),
-                     text);
+    painter.drawText(
+        QPointF(plot.left() - 4 - metrics.horizontalAdvance(text), wy + metrics.ascent() / 2.0),
+        text);
   }
   painter.setPen(QColor(60, 60, 60));
   painter.drawRect(plot);
@@ -146,7 +146,8 @@ void TProfilePlot::paintEvent(QPaintEvent*) {
     const QString text = Shown[n].Label;
     const double x = plot.right() - 8 - metrics.horizontalAdvance(text) - 18;
     painter.setPen(QPen(CurveColour(n), 3));
-    painter.drawLine(QPointF(x, y + metrics.height() / 2.0), QPointF(x + 12, y + metrics.height() / 2.0));
+    painter.drawLine(QPointF(x, y + metrics.height() / 2.0),
+                     QPointF(x + 12, y + metrics.height() / 2.0));
     painter.setPen(QColor(30, 30, 30));
     painter.drawText(QPointF(x + 16, y + metrics.ascent()), text);
   }

@@ -22,8 +22,7 @@ class TProfilePlot : public QWidget {
   explicit TProfilePlot(QWidget* parent = nullptr);
 
   // `parameter` and `depth` with their units: "Temperature [C]".
-  void SetCurves(const QString& parameter, const QString& depth,
-                 std::vector<TProfileCurve> curves);
+  void SetCurves(const QString& parameter, const QString& depth, std::vector<TProfileCurve> curves);
   const std::vector<TProfileCurve>& Curves() const { return Shown; }
 
   // The colour of the n-th curve.

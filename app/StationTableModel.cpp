@@ -77,7 +77,8 @@ QVariant TStationTableModel::data(const QModelIndex& index, int role) const {
     case TimeColumn:
       return Latin1(station.Time);
     case LatitudeColumn:
-      return sorting ? QVariant(station.Latitude) : QVariant(QString::number(station.Latitude, 'f', 3));
+      return sorting ? QVariant(station.Latitude)
+                     : QVariant(QString::number(station.Latitude, 'f', 3));
     case LongitudeColumn:
       return sorting ? QVariant(station.Longitude)
                      : QVariant(QString::number(station.Longitude, 'f', 3));

@@ -39,8 +39,8 @@ struct TIndexedProblem {
 
 // What the index has read so far.
 struct TIndexProgress {
-  int LayoutIndex = 0;  // known from the first batch on
-  std::string Cruise;   // as TIndexSummary::Cruise
+  int LayoutIndex = 0;      // known from the first batch on
+  std::string Cruise;       // as TIndexSummary::Cruise
   std::uint64_t Bytes = 0;  // of the source passed
   std::uint64_t TotalBytes = 0;
   std::int64_t Stations = 0;
