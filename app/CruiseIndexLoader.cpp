@@ -1,5 +1,6 @@
 #include "CruiseIndexLoader.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <exception>
 #include <utility>
@@ -41,21 +42,42 @@ void TCruiseIndexLoader::Start(const QString& path, TIndexOptions options) {
     };
     TIndexSummary summary;
     QString failure;
+    // Batches are gathered here and handed over at most every HandOverInterval: one delivery a
+    // batch flooded the window's queue with hundreds of them a second, each a model insertion
+    // and a repaint.
+    std::vector<TIndexedStation> stations;
+    std::vector<TIndexedProblem> problems;
+    TIndexProgress latest;
+    QElapsedTimer sinceHandOver;
+    bool first = true;
+    const auto handOver = [&] {
+      if (stations.empty() && problems.empty()) return;
+      deliver([this, s = std::move(stations), p = std::move(problems), latest]() mutable {
+        if (OnBatch) OnBatch(std::move(s), std::move(p), latest);
+      });
+      stations = {};
+      problems = {};
+      sinceHandOver.start();
+    };
     try {
       TCruiseIndex index;
-      summary = index.Build(
-          sourcePath, options, *stop,
-          [&](std::span<const TIndexedStation> stations, std::span<const TIndexedProblem> problems,
-              const TIndexProgress& progress) {
-            deliver([this, s = std::vector<TIndexedStation>(stations.begin(), stations.end()),
-                     p = std::vector<TIndexedProblem>(problems.begin(), problems.end()),
-                     progress]() mutable {
-              if (OnBatch) OnBatch(std::move(s), std::move(p), progress);
-            });
-          });
+      summary =
+          index.Build(sourcePath, options, *stop,
+                      [&](std::span<const TIndexedStation> batch,
+                          std::span<const TIndexedProblem> found, const TIndexProgress& progress) {
+                        stations.insert(stations.end(), batch.begin(), batch.end());
+                        problems.insert(problems.end(), found.begin(), found.end());
+                        latest = progress;
+                        // The first batch at once, so the map shows something as soon as it can.
+                        if (first || sinceHandOver.elapsed() >= HandOverInterval) handOver();
+                        first = false;
+                      });
+      handOver();
     } catch (const TIoError& error) {
+      handOver();
       failure = QString::fromStdString(error.what());
     } catch (const std::exception& error) {
+      handOver();
       failure = QString::fromStdString(error.what());
     }
     deliver([this, summary, failure] {

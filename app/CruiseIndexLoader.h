@@ -34,6 +34,10 @@ class TCruiseIndexLoader : public QObject {
   void Stop();
   bool Running() const { return Thread.joinable() && !Done.load(); }
 
+  // How often batches are handed over at most, in milliseconds: often enough that the view
+  // visibly fills, rarely enough that the window's work per delivery does not add up.
+  static constexpr qint64 HandOverInterval = 100;
+
   TBatch OnBatch;
   TFinished OnFinished;
 

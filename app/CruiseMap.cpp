@@ -13,7 +13,8 @@ namespace sondrix {
 
 namespace {
 
-constexpr double MinimumSpan = 0.01;  // degrees: a single station still shows a small area
+constexpr double MinimumSpan = 0.01;
+constexpr std::size_t ManyStations = 4000;  // degrees: a single station still shows a small area
 
 // "30°N", "12.5°W", "0°".
 QString DegreeLabel(double value, int decimals, char positive, char negative) {
@@ -181,34 +182,104 @@ void TCruiseMap::paintEvent(QPaintEvent*) {
     return;
   }
 
-  // The track in file order, then the stations over it. Far more stations than pixels cost one
-  // pass each: 30 000 stations paint in a few milliseconds.
-  QPainterPath track;
-  track.moveTo(ToWidget(Positions.front()));
-  for (std::size_t i = 1; i < Positions.size(); ++i)
-    track.lineTo(ToWidget(Positions[i]));
-  painter.setPen(QPen(QColor(120, 140, 170, 160), 1.0));
-  painter.drawPath(track);
-
-  std::vector<QPointF> points;
-  points.reserve(Positions.size());
-  for (const QPointF& p : Positions)
-    points.push_back(ToWidget(p));
-  painter.setPen(QPen(QColor(20, 70, 160), 4.0, Qt::SolidLine, Qt::RoundCap));
-  painter.drawPoints(points.data(), static_cast<int>(points.size()));
+  // The track in file order, then the stations over it, from a layer drawn again only when the
+  // stations or the area change: a selection costs a few circles.
+  const qreal ratio = devicePixelRatioF();
+  const QSize layerSize = (QSizeF(size()) * ratio).toSize();
+  if (Layer.size() != layerSize || LayerArea != Area || LayerStations != Positions.size()) {
+    // Stations added to an unchanged area are drawn over the layer as it is: a fill then costs
+    // each station once, however often the map is painted meanwhile.
+    const bool added = Layer.size() == layerSize && LayerArea == Area &&
+                       LayerStations > ManyStations && LayerStations < Positions.size();
+    DrawStationLayer(layerSize, ratio, added ? LayerStations - 1 : 0);
+  }
+  painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), Layer);
   // The first station, where the track begins.
   painter.setPen(QPen(QColor(0, 130, 60), 2.0));
   painter.setBrush(Qt::NoBrush);
-  painter.drawRect(QRectF(points.front() - QPointF(4, 4), QSizeF(8, 8)));
+  painter.drawRect(QRectF(ToWidget(Positions.front()) - QPointF(4, 4), QSizeF(8, 8)));
 
   painter.setPen(QPen(QColor(210, 30, 30), 2.0));
   painter.setBrush(QColor(255, 80, 60, 120));
   for (const std::size_t i : SelectedStations) {
-    if (i < points.size()) painter.drawEllipse(points[i], 6.0, 6.0);
+    if (i < Positions.size()) painter.drawEllipse(ToWidget(Positions[i]), 6.0, 6.0);
   }
   painter.setPen(QColor(60, 60, 60));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(QRectF(0, 0, width() - 1, height() - 1));
+}
+
+void TCruiseMap::DrawStationLayer(const QSize& layerSize, qreal ratio, std::size_t from) {
+  if (from == 0) {
+    Layer = QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
+    Layer.setDevicePixelRatio(ratio);
+    Layer.fill(Qt::transparent);
+  }
+  LayerArea = Area;
+  LayerStations = Positions.size();
+  std::vector<QPointF> points;
+  points.reserve(Positions.size() - from);
+  for (std::size_t i = from; i < Positions.size(); ++i)
+    points.push_back(ToWidget(Positions[i]));
+  if (Positions.size() <= ManyStations) {
+    QPainter painter(&Layer);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor(120, 140, 170, 160), 1.0));
+    painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+    painter.setPen(QPen(QColor(20, 70, 160), 4.0, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPoints(points.data(), static_cast<int>(points.size()));
+    return;
+  }
+  // Many stations are set as pixels straight into the layer: the raster engine hands every
+  // segment of a polyline to its thread pool, and 60 000 segments took 200 ms a paint, mostly
+  // waking threads (perf); set by hand, track and stations take a few milliseconds.
+  const int w = Layer.width();
+  const int h = Layer.height();
+  const QRgb trackColour = qPremultiply(qRgba(120, 140, 170, 110));
+  // The pixels once: scanLine() checks for a shared image at every call.
+  auto* const pixels = reinterpret_cast<QRgb*>(Layer.bits());
+  const qsizetype stride = Layer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  const auto plot = [&](int x, int y, QRgb colour) {
+    if (x >= 0 && y >= 0 && x < w && y < h) pixels[y * stride + x] = colour;
+  };
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    // Bresenham's line, clipped to a margin around the layer so that a far zoom costs nothing.
+    double x0 = points[i - 1].x() * ratio, y0 = points[i - 1].y() * ratio;
+    double x1 = points[i].x() * ratio, y1 = points[i].y() * ratio;
+    if (std::max(x0, x1) < 0 || std::max(y0, y1) < 0 || std::min(x0, x1) >= w ||
+        std::min(y0, y1) >= h || std::abs(x1 - x0) + std::abs(y1 - y0) > 4.0 * (w + h)) {
+      continue;
+    }
+    int ax = static_cast<int>(x0), ay = static_cast<int>(y0);
+    const int bx = static_cast<int>(x1), by = static_cast<int>(y1);
+    const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
+    const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+      plot(ax, ay, trackColour);
+      if (ax == bx && ay == by) break;
+      const int twice = 2 * error;
+      if (twice >= dy) {
+        error += dy;
+        ax += sx;
+      }
+      if (twice <= dx) {
+        error += dx;
+        ay += sy;
+      }
+    }
+  }
+  const QRgb dot = qPremultiply(qRgb(20, 70, 160));
+  const int half = std::max(1, static_cast<int>(std::lround(ratio)));
+  for (const QPointF& p : points) {
+    const int cx = static_cast<int>(p.x() * ratio);
+    const int cy = static_cast<int>(p.y() * ratio);
+    if (cx < -half || cy < -half || cx >= w + half || cy >= h + half) continue;
+    for (int y = std::max(cy - half, 0); y <= std::min(cy + half, h - 1); ++y) {
+      for (int x = std::max(cx - half, 0); x <= std::min(cx + half, w - 1); ++x)
+        pixels[y * stride + x] = dot;
+    }
+  }
 }
 
 void TCruiseMap::wheelEvent(QWheelEvent* event) {

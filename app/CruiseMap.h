@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -55,10 +56,16 @@ class TCruiseMap : public QWidget {
   QRectF FittedArea(const QRectF& wanted) const;
   double LongitudeScale() const;
   void DrawGraticule(QPainter& painter) const;
+  // Draws the stations from `from` on into the layer; from 0, a new layer.
+  void DrawStationLayer(const QSize& layerSize, qreal ratio, std::size_t from);
 
   std::vector<QPointF> Positions;
   QRectF Bounds;  // of all positions
   bool HaveBounds = false;
+  // The track and the stations as last drawn, for the area and the stations they show.
+  QImage Layer;
+  QRectF LayerArea;
+  std::size_t LayerStations = 0;
   std::vector<std::size_t> SelectedStations;
   QRectF Area{-180, -90, 360, 180};
   bool FollowAll = true;  // the view fits every station until the user zooms or pans
