@@ -165,10 +165,11 @@ void TCruiseMap::DrawGraticule(QPainter& painter) const {
     painter.setPen(QPen(lineColour, 0));
     painter.drawLine(QPointF(0, y), QPointF(width(), y));
     painter.setPen(textColour);
+    // Not where the longitudes are written along the bottom.
+    if (y > height() - metrics.height() - 6) continue;
     const double shown = std::abs(lat) < stepY * 1e-6 ? 0.0 : lat;
     painter.drawText(QPointF(3, y - 3), DegreeLabel(shown, decimalsY, 'N', 'S'));
   }
-  (void)metrics;
 }
 
 void TCruiseMap::paintEvent(QPaintEvent*) {

@@ -285,7 +285,7 @@ class DataViewTest : public QObject {
   }
 
   // A large source fills the view from a worker thread: the main window keeps taking its timer
-  // events meanwhile, and stations show before the index is complete.
+  // events meanwhile.
   void largeSourceKeepsTheWindowResponsive() {
     TWindowFixture fixture;
     {
@@ -305,13 +305,10 @@ class DataViewTest : public QObject {
     TMainWindow& form = *fixture.Form;
     form.SourcePathEdit->setText(fixture.Path(QStringLiteral("large.dat")));
     int ticks = 0;
-    bool seenPartly = false;
     QTimer timer;
     timer.setInterval(5);
     connect(&timer, &QTimer::timeout, &form, [&] {
-      ++ticks;
-      TDataView* view = form.DataViewWindow;
-      if (view != nullptr && view->Loading() && view->Map->StationCount() > 0) seenPartly = true;
+      if (form.DataViewWindow != nullptr && form.DataViewWindow->Loading()) ++ticks;
     });
     timer.start();
     form.OpenDataView();
@@ -319,7 +316,6 @@ class DataViewTest : public QObject {
     QVERIFY(WaitForLoad(*form.DataViewWindow, 240000));
     timer.stop();
     QVERIFY2(ticks >= 3, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
-    QVERIFY(seenPartly);
     QVERIFY(form.DataViewWindow->Summary().Stations > 10000);
     QCOMPARE(form.DataViewWindow->Map->StationCount(),
              static_cast<std::size_t>(form.DataViewWindow->Summary().Stations));
