@@ -15,12 +15,15 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QUrl>
 #include <cstdio>
 #include <limits>
 #include <mutex>
 
+#include "DataView.h"
 #include "LayoutCatalog.h"
 #include "NamedColours.h"
 #include "SondrixApplication.h"
@@ -151,6 +154,7 @@ TMainWindow::TMainWindow(TWindowEnvironment environment, QWidget* parent)
   ConnectImageButtons();
   ConnectPaths();
   DescribeControls();
+  CreateDataViewButton();
 
   CentreOnDesktop();
   WriteStartLine();
@@ -309,6 +313,39 @@ void TMainWindow::DescribeControls() {
            QStringLiteral("Lights from the left as the conversion goes on"));
   ShowNextRunLayout();
 }
+
+// ---- The data view: one button and one shortcut. -------------------------------------------
+
+void TMainWindow::CreateDataViewButton() {
+  DataViewButton = new QToolButton(this);
+  DataViewButton->setObjectName(QStringLiteral("DataViewButton"));
+  DataViewButton->setText(QStringLiteral("View"));
+  DataViewButton->setGeometry(295, 9, 42, 19);
+  DataViewButton->setFont(FontOf("Verdana", 10));
+  DataViewButton->setToolTip(
+      QStringLiteral("See the source's stations, profiles and problems (Ctrl+I)"));
+  DataViewButton->setAccessibleName(QStringLiteral("Data view"));
+  DataViewButton->setAttribute(Qt::WA_NoMousePropagation);
+  // Out of the tab order, which stays the window's own: the keyboard has Ctrl+I.
+  DataViewButton->setFocusPolicy(Qt::NoFocus);
+  connect(DataViewButton, &QToolButton::clicked, this, [this] { OpenDataView(); });
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
+  connect(shortcut, &QShortcut::activated, this, [this] { OpenDataView(); });
+}
+
+void TMainWindow::OpenDataView() {
+  if (DataViewWindow == nullptr) {
+    DataViewWindow = new TDataView(RunSettings().DecimalSeparator, this);
+  }
+  const QString source = SourcePathEdit->text();
+  if (!source.trimmed().isEmpty() && source != DataViewWindow->SourcePath())
+    DataViewWindow->OpenSource(source, ChosenLayoutIndex);
+  DataViewWindow->show();
+  DataViewWindow->raise();
+  DataViewWindow->activateWindow();
+}
+
+// ---- End of the data view. ---------------------------------------------------------------------
 
 void TMainWindow::WriteStartLine() {
   LogView->setPlainText(QStringLiteral("Log: Started ") +

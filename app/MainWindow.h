@@ -25,8 +25,11 @@ class QLabel;
 class QLineEdit;
 class QMimeData;
 class QPlainTextEdit;
+class QToolButton;
 
 namespace sondrix {
+
+class TDataView;
 
 // Shows a modal message box over the window and returns the answer.
 using TShowMessageBox = std::function<TMessageAnswer(QWidget* parent, std::string_view utf8Text,
@@ -113,6 +116,11 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   TAudioPlayer* AttentionPlayer;
   TAudioPlayer* SuccessPlayer;
 
+  // The data view: a small button in the top right corner and Ctrl+I open it on the source.
+  QToolButton* DataViewButton;
+  TDataView* DataViewWindow = nullptr;
+  void OpenDataView();
+
  protected:
   // Qt's event handlers, as every widget of the program overrides those it needs.
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -125,6 +133,7 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
 
  private:
   void CreateControls();
+  void CreateDataViewButton();
   TImageButton* CreateImageButton(const char* name, int left, int top, int picture,
                                   const QString& hint, bool shown);
   void ConnectImageButtons();

@@ -91,6 +91,11 @@ TSourceChecker::TSourceChecker(std::string decimalSeparator, TFileSystem* files,
 
 TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional<int> layoutIndex,
                                     const TProblemReport& report) {
+  return Check(sourcePath, layoutIndex, report, nullptr);
+}
+
+TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional<int> layoutIndex,
+                                    const TProblemReport& report, TCheckObserver* observer) {
   TSourceText source(Files);
   source.Open(sourcePath);
   const bool empty = source.AtEnd();
@@ -102,6 +107,7 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   TCheckSummary summary;
   summary.LayoutIndex = layoutIndex.value_or(Layouts.Detect(firstLine));
   const TStationLayout* const layout = Layouts.At(summary.LayoutIndex).Layout;
+  if (observer != nullptr) observer->FirstLine(summary.LayoutIndex, firstLine);
   TStationRecord station;
   TLevelRecord level;
   const auto checkStation = [&](std::string_view text) {
@@ -130,16 +136,19 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   // The walk of TStationWalk, step by step: the end is tested only before a station
   // record, and a station's data records are read whether or not the source has them.
   std::string_view line = firstLine;
-  bool haveLine = true;   // `line` is still to be read as a station record
-  bool resuming = false;  // after a problem: skip to the next line that starts a station
-  bool pastEnd = false;   // a data record was read past the last line
+  std::uint64_t lineOffset = 0;  // where `line` starts in the file
+  bool haveLine = true;          // `line` is still to be read as a station record
+  bool resuming = false;         // after a problem: skip to the next line that starts a station
+  bool pastEnd = false;          // a data record was read past the last line
   TStationSeen previous;
   for (;;) {
     if (!haveLine) {
       if (source.AtEnd()) break;
+      lineOffset = source.Offset();
       line = source.ReadLineStart(StationLayoutColumns);
     }
     haveLine = false;
+    if (observer != nullptr && observer->StopRequested()) break;
     const std::int64_t stationLine = source.LineNumber();
     if (resuming) {
       if (!layout->StartsStation(line)) continue;
@@ -162,17 +171,24 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
     }
     ++summary.Stations;
     const std::int64_t announced = station.DataRecords;
+    if (observer != nullptr) observer->Station(stationLine, lineOffset, station);
+    std::int64_t levels = 0;
+    bool levelsTold = false;
 
     previous = TStationSeen{stationLine, announced};
     for (std::int64_t found = 0; found < announced; ++found) {
       const bool endOfSource = source.AtEnd();
+      lineOffset = source.Offset();
       line = source.ReadLineStart(StationLayoutColumns);
       std::optional<TSourceProblem> problem =
           ProblemOf(layout->DecodeLevel(line, level), source.LineNumber(), TRecordKind::Data, line);
       if (!problem) {
         ++summary.DataRecords;
+        ++levels;
         continue;
       }
+      if (observer != nullptr) observer->StationLevels(levels);
+      levelsTold = true;
       // Past the end, or at the next station: the count announced more than there are.
       if (endOfSource || layout->IsStationRecord(line)) {
         problem->Kind = TProblemKind::MissingDataRecords;
@@ -191,6 +207,7 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
       resuming = !haveLine;
       break;
     }
+    if (observer != nullptr && !levelsTold) observer->StationLevels(levels);
     if (pastEnd) break;
   }
   summary.Lines = source.LineNumber() - (pastEnd ? 1 : 0);

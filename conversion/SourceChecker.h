@@ -55,6 +55,22 @@ struct TCheckSummary {
 
 using TProblemReport = std::function<void(const TSourceProblem&)>;
 
+// What a check sees besides its problems, for a host that indexes the source in the same walk
+// (TCruiseIndex). The texts of a station are views into its line: valid during the call only.
+class TCheckObserver {
+ public:
+  virtual ~TCheckObserver() = default;
+  // The first line, once the layout is known, before anything else is reported.
+  virtual void FirstLine(int layoutIndex, std::string_view line) = 0;
+  // A station record without a problem: its line and the byte of the file it starts at.
+  virtual void Station(std::int64_t line, std::uint64_t offset, const TStationRecord& station) = 0;
+  // The data records without a problem that follow the last station reported, before the next
+  // station or problem is reported.
+  virtual void StationLevels(std::int64_t levels) = 0;
+  // Asked before every station record; true ends the check there.
+  virtual bool StopRequested() = 0;
+};
+
 // Lists every line at which a conversion of a source would stop, without writing anything. It
 // drives the layout converter's own station and data-record tests, so a problem is exactly a
 // failure of the walk: the first problem is the line a conversion with the same layout and
@@ -73,6 +89,9 @@ class TSourceChecker {
   // when the source cannot be read; problems reported until then stand.
   TCheckSummary Check(const std::string& sourcePath, std::optional<int> layoutIndex,
                       const TProblemReport& report);
+  // The same, telling `observer` of every station that decodes and asking it whether to stop.
+  TCheckSummary Check(const std::string& sourcePath, std::optional<int> layoutIndex,
+                      const TProblemReport& report, TCheckObserver* observer);
 
  private:
   std::string DecimalSeparator;

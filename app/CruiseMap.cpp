@@ -1,0 +1,342 @@
+#include "CruiseMap.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace sondrix {
+
+namespace {
+
+constexpr double MinimumSpan = 0.01;
+constexpr std::size_t ManyStations = 4000;  // degrees: a single station still shows a small area
+
+// "30°N", "12.5°W", "0°".
+QString DegreeLabel(double value, int decimals, char positive, char negative) {
+  const double magnitude = std::abs(value);
+  QString text = QString::number(magnitude, 'f', decimals) + QChar(0x00B0);
+  if (magnitude >= 0.5 * std::pow(10.0, -decimals))
+    text += QLatin1Char(value > 0 ? positive : negative);
+  return text;
+}
+
+// A round step that gives a few lines over `span` degrees, and the decimals its labels need.
+std::pair<double, int> GraticuleStep(double span) {
+  constexpr std::array<double, 14> steps{0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,
+                                         0.2,   0.5,   1.0,   2.0,  5.0,  10.0, 30.0};
+  for (const double step : steps) {
+    if (span / step <= 8.0) {
+      const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+      return {step, decimals};
+    }
+  }
+  return {45.0, 0};
+}
+
+}  // namespace
+
+TCruiseMap::TCruiseMap(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(false);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAccessibleName(QStringLiteral("Station map"));
+  setToolTip(QStringLiteral("Wheel: zoom, drag: pan, click: choose a station, double-click: all"));
+}
+
+void TCruiseMap::Clear() {
+  Positions.clear();
+  SelectedStations.clear();
+  Bounds = {};
+  HaveBounds = false;
+  FollowAll = true;
+  Area = FittedArea({-180, -90, 360, 180});
+  update();
+}
+
+void TCruiseMap::AppendStations(const std::vector<QPointF>& positions) {
+  for (const QPointF& p : positions) {
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+    if (!HaveBounds) {
+      Bounds = QRectF(p, QSizeF(0, 0));
+      HaveBounds = true;
+      continue;
+    }
+    // By hand: united() ignores rectangles of no size.
+    Bounds.setLeft(std::min(Bounds.left(), p.x()));
+    Bounds.setRight(std::max(Bounds.right(), p.x()));
+    Bounds.setTop(std::min(Bounds.top(), p.y()));
+    Bounds.setBottom(std::max(Bounds.bottom(), p.y()));
+  }
+  Positions.insert(Positions.end(), positions.begin(), positions.end());
+  if (FollowAll) ShowAll();
+  update();
+}
+
+void TCruiseMap::SetSelected(const std::vector<std::size_t>& stations) {
+  SelectedStations = stations;
+  update();
+}
+
+void TCruiseMap::ShowAll() {
+  FollowAll = true;
+  if (!HaveBounds) {
+    Area = FittedArea({-180, -90, 360, 180});
+  } else {
+    QRectF wanted = Bounds;
+    const double margin = std::max({wanted.width(), wanted.height(), MinimumSpan}) * 0.08;
+    wanted.adjust(-margin, -margin, margin, margin);
+    Area = FittedArea(wanted);
+  }
+  update();
+}
+
+double TCruiseMap::LongitudeScale() const {
+  const double middle = std::clamp(Area.center().y(), -80.0, 80.0);
+  return std::cos(middle * std::numbers::pi / 180.0);
+}
+
+QRectF TCruiseMap::FittedArea(const QRectF& wanted) const {
+  QRectF area = wanted;
+  if (area.width() < MinimumSpan) area.adjust(-MinimumSpan / 2, 0, MinimumSpan / 2, 0);
+  if (area.height() < MinimumSpan) area.adjust(0, -MinimumSpan / 2, 0, MinimumSpan / 2);
+  const double w = std::max(width(), 1);
+  const double h = std::max(height(), 1);
+  const double scale =
+      std::cos(std::clamp(area.center().y(), -80.0, 80.0) * std::numbers::pi / 180.0);
+  // Degrees a pixel stands for, the larger of the two directions, so all of `wanted` shows.
+  const double perPixel = std::max(area.width() * scale / w, area.height() / h);
+  const QPointF centre = area.center();
+  const double spanX = perPixel * w / scale;
+  const double spanY = perPixel * h;
+  return {centre.x() - spanX / 2, centre.y() - spanY / 2, spanX, spanY};
+}
+
+QPointF TCruiseMap::ToWidget(const QPointF& position) const {
+  return {(position.x() - Area.left()) / Area.width() * width(),
+          (Area.bottom() - position.y()) / Area.height() * height()};
+}
+
+QPointF TCruiseMap::ToPosition(const QPointF& widgetPoint) const {
+  return {Area.left() + widgetPoint.x() / std::max(width(), 1) * Area.width(),
+          Area.bottom() - widgetPoint.y() / std::max(height(), 1) * Area.height()};
+}
+
+long long TCruiseMap::StationAt(const QPointF& widgetPoint, double radius) const {
+  long long best = -1;
+  double bestDistance = radius * radius;
+  for (std::size_t i = 0; i < Positions.size(); ++i) {
+    const QPointF d = ToWidget(Positions[i]) - widgetPoint;
+    const double distance = d.x() * d.x() + d.y() * d.y();
+    if (distance <= bestDistance) {
+      bestDistance = distance;
+      best = static_cast<long long>(i);
+    }
+  }
+  return best;
+}
+
+void TCruiseMap::DrawGraticule(QPainter& painter) const {
+  const auto [stepX, decimalsX] = GraticuleStep(Area.width());
+  const auto [stepY, decimalsY] = GraticuleStep(Area.height());
+  const QColor lineColour(200, 210, 225);
+  const QColor textColour(70, 80, 100);
+  QFont font = painter.font();
+  font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1));
+  painter.setFont(font);
+  const QFontMetrics metrics(font);
+
+  for (double lon = std::ceil(Area.left() / stepX) * stepX; lon <= Area.right(); lon += stepX) {
+    const double x = ToWidget({lon, 0}).x();
+    painter.setPen(QPen(lineColour, 0));
+    painter.drawLine(QPointF(x, 0), QPointF(x, height()));
+    painter.setPen(textColour);
+    // Longitudes past the date line are written as the meridian they are.
+    double shown = std::fmod(lon + 540.0, 360.0) - 180.0;
+    if (std::abs(shown) < stepX * 1e-6) shown = 0.0;
+    painter.drawText(QPointF(x + 3, height() - 4), DegreeLabel(shown, decimalsX, 'E', 'W'));
+  }
+  for (double lat = std::ceil(Area.top() / stepY) * stepY; lat <= Area.bottom(); lat += stepY) {
+    const double y = ToWidget({0, lat}).y();
+    painter.setPen(QPen(lineColour, 0));
+    painter.drawLine(QPointF(0, y), QPointF(width(), y));
+    painter.setPen(textColour);
+    // Not where the longitudes are written along the bottom.
+    if (y > height() - metrics.height() - 6) continue;
+    const double shown = std::abs(lat) < stepY * 1e-6 ? 0.0 : lat;
+    painter.drawText(QPointF(3, y - 3), DegreeLabel(shown, decimalsY, 'N', 'S'));
+  }
+}
+
+void TCruiseMap::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(236, 243, 250));
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  DrawGraticule(painter);
+  if (Positions.empty()) {
+    painter.setPen(QColor(90, 90, 90));
+    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No stations"));
+    return;
+  }
+
+  // The track in file order, then the stations over it, from a layer drawn again only when the
+  // stations or the area change: a selection costs a few circles.
+  const qreal ratio = devicePixelRatioF();
+  const QSize layerSize = (QSizeF(size()) * ratio).toSize();
+  if (Layer.size() != layerSize || LayerArea != Area || LayerStations != Positions.size()) {
+    // Stations added to an unchanged area are drawn over the layer as it is: a fill then costs
+    // each station once, however often the map is painted meanwhile.
+    const bool added = Layer.size() == layerSize && LayerArea == Area &&
+                       LayerStations > ManyStations && LayerStations < Positions.size();
+    DrawStationLayer(layerSize, ratio, added ? LayerStations - 1 : 0);
+  }
+  painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), Layer);
+  // The first station, where the track begins.
+  painter.setPen(QPen(QColor(0, 130, 60), 2.0));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRectF(ToWidget(Positions.front()) - QPointF(4, 4), QSizeF(8, 8)));
+
+  painter.setPen(QPen(QColor(210, 30, 30), 2.0));
+  painter.setBrush(QColor(255, 80, 60, 120));
+  for (const std::size_t i : SelectedStations) {
+    if (i < Positions.size()) painter.drawEllipse(ToWidget(Positions[i]), 6.0, 6.0);
+  }
+  painter.setPen(QColor(60, 60, 60));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRectF(0, 0, width() - 1, height() - 1));
+}
+
+void TCruiseMap::DrawStationLayer(const QSize& layerSize, qreal ratio, std::size_t from) {
+  if (from == 0) {
+    Layer = QImage(layerSize, QImage::Format_ARGB32_Premultiplied);
+    Layer.setDevicePixelRatio(ratio);
+    Layer.fill(Qt::transparent);
+  }
+  LayerArea = Area;
+  LayerStations = Positions.size();
+  std::vector<QPointF> points;
+  points.reserve(Positions.size() - from);
+  for (std::size_t i = from; i < Positions.size(); ++i)
+    points.push_back(ToWidget(Positions[i]));
+  if (Positions.size() <= ManyStations) {
+    QPainter painter(&Layer);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor(120, 140, 170, 160), 1.0));
+    painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+    painter.setPen(QPen(QColor(20, 70, 160), 4.0, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPoints(points.data(), static_cast<int>(points.size()));
+    return;
+  }
+  // Many stations are set as pixels straight into the layer: the raster engine hands every
+  // segment of a polyline to its thread pool, and 60 000 segments took 200 ms a paint, mostly
+  // waking threads (perf); set by hand, track and stations take a few milliseconds.
+  const int w = Layer.width();
+  const int h = Layer.height();
+  const QRgb trackColour = qPremultiply(qRgba(120, 140, 170, 110));
+  // The pixels once: scanLine() checks for a shared image at every call.
+  auto* const pixels = reinterpret_cast<QRgb*>(Layer.bits());
+  const qsizetype stride = Layer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  const auto plot = [&](int x, int y, QRgb colour) {
+    if (x >= 0 && y >= 0 && x < w && y < h) pixels[y * stride + x] = colour;
+  };
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    // Bresenham's line, clipped to a margin around the layer so that a far zoom costs nothing.
+    double x0 = points[i - 1].x() * ratio, y0 = points[i - 1].y() * ratio;
+    double x1 = points[i].x() * ratio, y1 = points[i].y() * ratio;
+    if (std::max(x0, x1) < 0 || std::max(y0, y1) < 0 || std::min(x0, x1) >= w ||
+        std::min(y0, y1) >= h || std::abs(x1 - x0) + std::abs(y1 - y0) > 4.0 * (w + h)) {
+      continue;
+    }
+    int ax = static_cast<int>(x0), ay = static_cast<int>(y0);
+    const int bx = static_cast<int>(x1), by = static_cast<int>(y1);
+    const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
+    const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+      plot(ax, ay, trackColour);
+      if (ax == bx && ay == by) break;
+      const int twice = 2 * error;
+      if (twice >= dy) {
+        error += dy;
+        ax += sx;
+      }
+      if (twice <= dx) {
+        error += dx;
+        ay += sy;
+      }
+    }
+  }
+  const QRgb dot = qPremultiply(qRgb(20, 70, 160));
+  const int half = std::max(1, static_cast<int>(std::lround(ratio)));
+  for (const QPointF& p : points) {
+    const int cx = static_cast<int>(p.x() * ratio);
+    const int cy = static_cast<int>(p.y() * ratio);
+    if (cx < -half || cy < -half || cx >= w + half || cy >= h + half) continue;
+    for (int y = std::max(cy - half, 0); y <= std::min(cy + half, h - 1); ++y) {
+      for (int x = std::max(cx - half, 0); x <= std::min(cx + half, w - 1); ++x)
+        pixels[y * stride + x] = dot;
+    }
+  }
+}
+
+void TCruiseMap::wheelEvent(QWheelEvent* event) {
+  const double steps = event->angleDelta().y() / 120.0;
+  if (steps == 0.0) return;
+  const double factor = std::pow(0.8, steps);
+  const QPointF pointer = ToPosition(event->position());
+  const double spanX = std::clamp(Area.width() * factor, MinimumSpan, 720.0);
+  const double spanY = std::clamp(Area.height() * factor, MinimumSpan, 360.0);
+  // The point under the pointer stays there.
+  const double fx = (pointer.x() - Area.left()) / Area.width();
+  const double fy = (pointer.y() - Area.top()) / Area.height();
+  Area = QRectF(pointer.x() - fx * spanX, pointer.y() - fy * spanY, spanX, spanY);
+  FollowAll = false;
+  update();
+  event->accept();
+}
+
+void TCruiseMap::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  Dragging = true;
+  Dragged = false;
+  DragStart = event->position();
+  DragArea = Area;
+}
+
+void TCruiseMap::mouseMoveEvent(QMouseEvent* event) {
+  if (!Dragging) return;
+  const QPointF moved = event->position() - DragStart;
+  if (!Dragged && moved.manhattanLength() < 4) return;
+  Dragged = true;
+  FollowAll = false;
+  Area = DragArea.translated(-moved.x() / std::max(width(), 1) * DragArea.width(),
+                             moved.y() / std::max(height(), 1) * DragArea.height());
+  update();
+}
+
+void TCruiseMap::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !Dragging) return QWidget::mouseReleaseEvent(event);
+  Dragging = false;
+  if (Dragged) return;
+  if (const long long station = StationAt(event->position()); station >= 0)
+    emit StationClicked(static_cast<std::size_t>(station));
+}
+
+void TCruiseMap::mouseDoubleClickEvent(QMouseEvent*) {
+  ShowAll();
+}
+
+void TCruiseMap::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (FollowAll) {
+    ShowAll();
+  } else {
+    Area = FittedArea(Area);
+  }
+}
+
+}  // namespace sondrix

@@ -1,0 +1,128 @@
+#include "StationTableModel.h"
+
+namespace sondrix {
+
+namespace {
+
+QString Latin1(const std::string& text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "05/17/1987" and "14:30" as "19870517 14:30", which sorts in time order.
+QString DateSortKey(const TIndexedStation& station) {
+  const QString date = Latin1(station.Date);
+  const QStringList parts = date.split(QLatin1Char('/'));
+  const QString time = Latin1(station.Time);
+  if (parts.size() != 3) return date + QLatin1Char(' ') + time;
+  return parts[2] + parts[0] + parts[1] + QLatin1Char(' ') + time;
+}
+
+}  // namespace
+
+QString StationLabel(const TIndexedStation& station) {
+  return Latin1(station.Station).trimmed();
+}
+
+TStationTableModel::TStationTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TStationTableModel::Clear() {
+  beginResetModel();
+  Rows.clear();
+  Rows.shrink_to_fit();
+  Cruise.clear();
+  endResetModel();
+}
+
+void TStationTableModel::SetCruise(const QString& cruise) {
+  Cruise = cruise;
+  if (!Rows.empty()) {
+    emit dataChanged(index(0, CruiseColumn),
+                     index(static_cast<int>(Rows.size()) - 1, CruiseColumn));
+  }
+}
+
+void TStationTableModel::Append(std::vector<TIndexedStation> stations) {
+  if (stations.empty()) return;
+  const int first = static_cast<int>(Rows.size());
+  beginInsertRows({}, first, first + static_cast<int>(stations.size()) - 1);
+  Rows.insert(Rows.end(), std::make_move_iterator(stations.begin()),
+              std::make_move_iterator(stations.end()));
+  endInsertRows();
+}
+
+int TStationTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(Rows.size());
+}
+
+int TStationTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TStationTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(Rows.size())) return {};
+  const TIndexedStation& station = Rows[static_cast<std::size_t>(index.row())];
+  if (role == Qt::TextAlignmentRole) {
+    return index.column() >= LatitudeColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                            : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  if (role != Qt::DisplayRole && role != SortRole) return {};
+  const bool sorting = role == SortRole;
+  switch (index.column()) {
+    case CruiseColumn:
+      return Cruise;
+    case StationColumn:
+      return StationLabel(station);
+    case DateColumn:
+      return sorting ? DateSortKey(station) : Latin1(station.Date);
+    case TimeColumn:
+      return Latin1(station.Time);
+    case LatitudeColumn:
+      return sorting ? QVariant(station.Latitude)
+                     : QVariant(QString::number(station.Latitude, 'f', 3));
+    case LongitudeColumn:
+      return sorting ? QVariant(station.Longitude)
+                     : QVariant(QString::number(station.Longitude, 'f', 3));
+    case BottomDepthColumn: {
+      const QString depth = Latin1(station.BottomDepth).trimmed();
+      if (!sorting) return depth;
+      bool number = false;
+      const double value = depth.toDouble(&number);
+      return number ? QVariant(value) : QVariant(-1.0);
+    }
+    case LevelsColumn:
+      return static_cast<qlonglong>(station.Levels);
+    case LineColumn:
+      return static_cast<qlonglong>(station.Line);
+    default:
+      return {};
+  }
+}
+
+QVariant TStationTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Vertical) return section + 1;
+  switch (section) {
+    case CruiseColumn:
+      return QStringLiteral("Cruise");
+    case StationColumn:
+      return QStringLiteral("Station");
+    case DateColumn:
+      return QStringLiteral("Date");
+    case TimeColumn:
+      return QStringLiteral("Time");
+    case LatitudeColumn:
+      return QStringLiteral("Latitude");
+    case LongitudeColumn:
+      return QStringLiteral("Longitude");
+    case BottomDepthColumn:
+      return QStringLiteral("Bot. depth");
+    case LevelsColumn:
+      return QStringLiteral("Levels");
+    case LineColumn:
+      return QStringLiteral("Line");
+    default:
+      return {};
+  }
+}
+
+}  // namespace sondrix

@@ -1,0 +1,330 @@
+// The data view over real sources: what it shows against the sheet a conversion writes, the
+// problems with their lines, the map and the table linked, and the window kept responsive while
+// a large source is indexed.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cmath>
+#include <fstream>
+
+#include "AppTestSupport.h"
+#include "ConversionRun.h"
+#include "CruiseMap.h"
+#include "DataView.h"
+#include "LayoutCatalog.h"
+#include "ProfilePlot.h"
+#include "SourceGenerator.h"
+#include "StationTableModel.h"
+
+using namespace sondrix;
+using namespace sondrix::test;
+
+namespace {
+
+class TSilentHost : public TConversionHost {
+ public:
+  bool ConfirmOverwrite(const std::string&) override { return true; }
+  void SetProgressMaxValue(std::int64_t) override {}
+  void SetProgressVisible(bool) override {}
+  void StepProgress() override {}
+  void SetProgressPosition(std::int64_t) override {}
+};
+
+QByteArray GeneratedSource(gensource::TSourceLayout layout, std::uint64_t seed, std::size_t bytes) {
+  gensource::TSourceGenerator generator({layout, gensource::TLineEnds::CrLf, seed});
+  std::string source;
+  while (source.size() < bytes)
+    generator.AppendStation(source);
+  return QByteArray::fromStdString(source);
+}
+
+// The rows of a sheet as cells, the header left out.
+QList<QStringList> SheetRows(const QByteArray& sheet) {
+  QList<QStringList> rows;
+  for (const QByteArray& row : sheet.split('\n')) {
+    const QString text = QString::fromLatin1(row).remove(QLatin1Char('\r'));
+    if (text.isEmpty() || text.startsWith(QStringLiteral("Cruise\t"))) continue;
+    rows.append(text.split(QLatin1Char('\t')));
+  }
+  return rows;
+}
+
+// A sheet cell as a number, the way a Fortran read of its field gives it (blanks inside as
+// zeros, a sign in the first decimal's place).
+std::optional<double> CellNumber(QString cell) {
+  cell = cell.trimmed();
+  if (cell.isEmpty()) return std::nullopt;
+  cell.replace(QLatin1Char(' '), QLatin1Char('0'));
+  if (cell.startsWith(QStringLiteral(".-"))) cell = QStringLiteral("-.0") + cell.mid(2);
+  bool number = false;
+  const double value = cell.toDouble(&number);
+  return number ? std::optional<double>(value) : std::nullopt;
+}
+
+bool WaitForLoad(TDataView& view, int timeoutMs = 60000) {
+  if (!view.Loading() && view.FullMs() >= 0) return true;
+  QSignalSpy finished(&view, &TDataView::LoadFinished);
+  return finished.wait(timeoutMs);
+}
+
+}  // namespace
+
+class DataViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    // The recent sources go to a folder of the test's own, not the user's settings.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, SettingsDir.path());
+  }
+
+  // The stations, their positions and a station's profile are the sheet's.
+  void showsWhatTheSheetHolds_data() {
+    QTest::addColumn<int>("layout");
+    QTest::newRow("511") << static_cast<int>(gensource::TSourceLayout::Layout511);
+    QTest::newRow("31") << static_cast<int>(gensource::TSourceLayout::Layout31);
+  }
+  void showsWhatTheSheetHolds() {
+    QFETCH(int, layout);
+    const auto sourceLayout = static_cast<gensource::TSourceLayout>(layout);
+    TWindowFixture fixture;
+    fixture.Write(QStringLiteral("source.dat"), GeneratedSource(sourceLayout, 5, 150 << 10));
+    const QString source = fixture.Path(QStringLiteral("source.dat"));
+    const int layoutIndex =
+        sourceLayout == gensource::TSourceLayout::Layout511 ? Layout511Index : Layout31Index;
+    TConversionRun run;
+    TSilentHost host;
+    QCOMPARE(run.Run(source.toStdString(), fixture.Path(QStringLiteral("sheet.txt")).toStdString(),
+                     layoutIndex, host)
+                 .Kind,
+             TRunOutcomeKind::Converted);
+    const QList<QStringList> rows = SheetRows(fixture.Read(QStringLiteral("sheet.txt")));
+
+    TDataView view;
+    view.show();
+    view.OpenSource(source);
+    QVERIFY(WaitForLoad(view));
+    QCOMPARE(view.Summary().Problems, 0);
+    const std::vector<TIndexedStation>& stations = view.Stations->Stations();
+    QCOMPARE(static_cast<std::int64_t>(stations.size()), view.Summary().Stations);
+    QCOMPARE(view.Map->StationCount(), stations.size());
+    QCOMPARE(view.ProblemList->topLevelItemCount(), 0);
+
+    // Every station with rows, in order, at the sheet's position.
+    qsizetype row = 0;
+    std::size_t withRows = 0;
+    for (const TIndexedStation& station : stations) {
+      if (station.Levels == 0) continue;
+      ++withRows;
+      QVERIFY(row < rows.size());
+      const QStringList& cells = rows[row];
+      QCOMPARE(cells[1], QString::fromStdString(station.Station));
+      QVERIFY(std::abs(cells[5].toDouble() - station.Longitude) < 1e-9);
+      QVERIFY(std::abs(cells[6].toDouble() - station.Latitude) < 1e-9);
+      row += station.Levels;
+    }
+    QCOMPARE(row, rows.size());
+    QVERIFY(withRows > 20);
+
+    // The profile of the station with the most levels: temperature against depth, level by
+    // level, where the sheet has both.
+    std::size_t chosen = 0;
+    qsizetype firstRow = 0, rowsBefore = 0;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+      if (stations[i].Levels > stations[chosen].Levels) {
+        chosen = i;
+        firstRow = rowsBefore;
+      }
+      rowsBefore += stations[i].Levels;
+    }
+    view.ParameterChooser->setCurrentIndex(0);  // the first column after the depth
+    view.SelectStations({chosen});
+    QCOMPARE(view.SelectedStations(), std::vector<std::size_t>{chosen});
+    QCOMPARE(view.Map->Selected(), std::vector<std::size_t>{chosen});
+    const std::vector<TProfileCurve>& curves = view.Profiles->Curves();
+    QCOMPARE(curves.size(), std::size_t{1});
+    std::vector<QPointF> expected;
+    for (qsizetype r = firstRow; r < firstRow + stations[chosen].Levels; ++r) {
+      const std::optional<double> depth = CellNumber(rows[r][8]);
+      const std::optional<double> value = CellNumber(rows[r][10]);
+      if (depth && value) expected.emplace_back(*value, *depth);
+    }
+    QVERIFY(!expected.empty());
+    QCOMPARE(curves[0].Points.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      QCOMPARE(curves[0].Points[i].x(), expected[i].x());
+      QCOMPARE(curves[0].Points[i].y(), expected[i].y());
+    }
+  }
+
+  // A chosen problem shows its line, the faulty columns marked; the list is --check's.
+  void problemShowsItsLine() {
+    TWindowFixture fixture;
+    const QByteArray badStation = [] {
+      QByteArray line = sources::Station511("03");
+      line[23] = 'x';  // latitude minutes
+      return line;
+    }();
+    QByteArray badData = sources::Data511();
+    badData.replace(5, 3, "513");
+    fixture.Write(QStringLiteral("faulty.dat"),
+                  sources::Lines({sources::Station511("03"), sources::Data511(), badData,
+                                  badStation, sources::Data511(), sources::Data511(),
+                                  sources::Station511("02"), sources::Data511()}));
+    TDataView view;
+    view.show();
+    view.OpenSource(fixture.Path(QStringLiteral("faulty.dat")));
+    QVERIFY(WaitForLoad(view));
+    QCOMPARE(view.ProblemList->topLevelItemCount(), 2);
+    QCOMPARE(view.ProblemList->topLevelItem(0)->text(0), QStringLiteral("3"));
+    QCOMPARE(
+        view.ProblemList->topLevelItem(0)->text(2),
+        QStringLiteral("data record: wrong type code: columns 6-8 hold \"513\", expected \"512\""));
+    QCOMPARE(view.ProblemList->topLevelItem(1)->text(0), QStringLiteral("4"));
+    QVERIFY(view.ProblemList->topLevelItem(1)->text(2).startsWith(
+        QStringLiteral("station record: latitude minutes not a number")));
+    // Two stations remain: the first with the level before its fault, and the last.
+    QCOMPARE(view.Stations->rowCount(), 2);
+    QCOMPARE(view.Stations->Station(0).Levels, 1);
+
+    view.ProblemList->setCurrentItem(view.ProblemList->topLevelItem(1));
+    QCOMPARE(view.ProblemCaption->text(), QStringLiteral("Line 4, columns 24-25:"));
+    const QTextBlock line = view.ProblemLine->document()->findBlockByNumber(2);
+    QCOMPARE(line.text(),
+             QString::fromLatin1(badStation).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')));
+    const QList<QTextEdit::ExtraSelection> marks = view.ProblemLine->extraSelections();
+    bool lineMarked = false;
+    for (const QTextEdit::ExtraSelection& mark : marks) {
+      if (mark.cursor.block() != line) continue;
+      QCOMPARE(mark.cursor.selectedText(), QString::fromLatin1(badStation.mid(23, 2)));
+      QCOMPARE(mark.cursor.selectionStart() - line.position(), 23);
+      lineMarked = true;
+    }
+    QVERIFY(lineMarked);
+  }
+
+  // A click on the map selects the station in the table, a choice in the table shows on the
+  // map; the table sorts without losing the link.
+  void mapAndTableLinked() {
+    TWindowFixture fixture;
+    fixture.Write(QStringLiteral("source.dat"),
+                  GeneratedSource(gensource::TSourceLayout::Layout511, 9, 40 << 10));
+    TDataView view;
+    view.resize(900, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.OpenSource(fixture.Path(QStringLiteral("source.dat")));
+    QVERIFY(WaitForLoad(view));
+    const std::vector<TIndexedStation>& stations = view.Stations->Stations();
+    QVERIFY(stations.size() > 5);
+    view.StationTable->sortByColumn(TStationTableModel::LatitudeColumn, Qt::DescendingOrder);
+
+    // The station whose drawn position lies farthest from every other, so a click finds it.
+    std::size_t target = 0;
+    double bestGap = -1;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+      const QPointF at = view.Map->ToWidget({stations[i].Longitude, stations[i].Latitude});
+      if (!view.Map->rect().contains(at.toPoint())) continue;
+      double gap = 1e9;
+      for (std::size_t j = 0; j < stations.size(); ++j) {
+        if (j == i) continue;
+        const QPointF d = view.Map->ToWidget({stations[j].Longitude, stations[j].Latitude}) - at;
+        gap = std::min(gap, std::hypot(d.x(), d.y()));
+      }
+      if (gap > bestGap) {
+        bestGap = gap;
+        target = i;
+      }
+    }
+    QVERIFY(bestGap > 3);
+    const QPointF at = view.Map->ToWidget({stations[target].Longitude, stations[target].Latitude});
+    QTest::mouseClick(view.Map, Qt::LeftButton, {}, at.toPoint());
+    QCOMPARE(view.SelectedStations(), std::vector<std::size_t>{target});
+    QCOMPARE(view.Map->Selected(), std::vector<std::size_t>{target});
+    const QModelIndex current = view.StationTable->currentIndex();
+    QCOMPARE(view.SortedStations->mapToSource(current).row(), static_cast<int>(target));
+
+    // A row chosen in the sorted table: the first row is the northernmost station.
+    view.StationTable->selectRow(0);
+    const std::size_t first = static_cast<std::size_t>(
+        view.SortedStations->mapToSource(view.SortedStations->index(0, 0)).row());
+    for (const TIndexedStation& station : stations)
+      QVERIFY(station.Latitude <= stations[first].Latitude);
+    QCOMPARE(view.Map->Selected(), std::vector<std::size_t>{first});
+  }
+
+  // The main window's button and Ctrl+I open the view on the source typed in.
+  void mainWindowOpensTheView() {
+    TWindowFixture fixture;
+    fixture.Write(
+        QStringLiteral("source.dat"),
+        sources::Lines({sources::Station511("03"), sources::Data511(), sources::Data511()}));
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(form.DataViewButton->isVisible());
+    QVERIFY(form.rect().contains(form.DataViewButton->geometry()));
+    form.SourcePathEdit->setText(fixture.Path(QStringLiteral("source.dat")));
+    QTest::keyClick(&form, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(form.DataViewWindow != nullptr);
+    QVERIFY(form.DataViewWindow->isVisible());
+    QCOMPARE(form.DataViewWindow->SourcePath(), fixture.Path(QStringLiteral("source.dat")));
+    QVERIFY(WaitForLoad(*form.DataViewWindow));
+    QCOMPARE(form.DataViewWindow->Stations->rowCount(), 1);
+    form.DataViewWindow->close();
+    QTest::mouseClick(form.DataViewButton, Qt::LeftButton);
+    QVERIFY(form.DataViewWindow->isVisible());
+  }
+
+  // A large source fills the view from a worker thread: the main window keeps taking its timer
+  // events meanwhile.
+  void largeSourceKeepsTheWindowResponsive() {
+    TWindowFixture fixture;
+    {
+      gensource::TSourceGenerator generator(
+          {gensource::TSourceLayout::Layout511, gensource::TLineEnds::CrLf, 21});
+      std::ofstream out(fixture.Path(QStringLiteral("large.dat")).toStdString(), std::ios::binary);
+      std::string block;
+      std::size_t written = 0;
+      while (written < (std::size_t{50} << 20)) {
+        block.clear();
+        while (block.size() < (std::size_t{1} << 20))
+          generator.AppendStation(block);
+        out << block;
+        written += block.size();
+      }
+    }
+    TMainWindow& form = *fixture.Form;
+    form.SourcePathEdit->setText(fixture.Path(QStringLiteral("large.dat")));
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, &form, [&] {
+      if (form.DataViewWindow != nullptr && form.DataViewWindow->Loading()) ++ticks;
+    });
+    timer.start();
+    form.OpenDataView();
+    QVERIFY(form.DataViewWindow->Loading());
+    QVERIFY(WaitForLoad(*form.DataViewWindow, 240000));
+    timer.stop();
+    QVERIFY2(ticks >= 3, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
+    QVERIFY(form.DataViewWindow->Summary().Stations > 10000);
+    QCOMPARE(form.DataViewWindow->Map->StationCount(),
+             static_cast<std::size_t>(form.DataViewWindow->Summary().Stations));
+  }
+
+ private:
+  QTemporaryDir SettingsDir;
+};
+
+SONDRIX_TEST_MAIN(DataViewTest)
+
+#include "DataViewTest.moc"
