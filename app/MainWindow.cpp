@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include <sys/stat.h>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -13,11 +14,16 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextDocument>
 #include <QUrl>
+
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <mutex>
 
@@ -112,14 +118,39 @@ QLabel* CreateLabel(QWidget* parent, const char* name, const QString& text, cons
   return label;
 }
 
+// The name of the layout whose station record the file's first line is; empty when it is none,
+// or the file is no regular file (a pipe's open would wait for a writer).
+std::string StationLayoutOfFile(const QString& path) {
+  if (!QFileInfo(path).isFile()) return {};
+  std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
+  std::string line;
+  if (!file || !std::getline(file, line)) return {};
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const TLayoutCatalog& layouts = BuiltInLayouts();
+  const int index = layouts.Detect(line);
+  if (!layouts.At(index).Layout->IsStationRecord(line)) return {};
+  return std::string(layouts.At(index).Description().Name);
+}
+
+// The same file by path, or by device and inode (a link, another spelling of the path).
+bool SameFile(const QString& first, const QString& second) {
+  if (first == second) return true;
+  struct stat a {};
+  struct stat b {};
+  return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
+         ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
 QLineEdit* CreateEdit(QWidget* parent, const char* name, const QRect& where) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setGeometry(where);
   edit->setMaxLength(std::numeric_limits<int>::max());
-  edit->setStyleSheet(
-      QStringLiteral("QLineEdit { background-color: rgb(228, 228, 228); border: 1px solid black; "
-                     "padding-left: 1px; }"));
+  edit->setStyleSheet(QStringLiteral(
+      "QLineEdit { background-color: rgb(228, 228, 228); border: 1px solid black; "
+      "padding-left: 1px; } QLineEdit:disabled { background-color: rgb(240, 240, 240); "
+      "color: gray; border-color: gray; }"));
   edit->setAttribute(Qt::WA_NoMousePropagation);
   return edit;
 }
@@ -189,6 +220,8 @@ void TMainWindow::CreateControls() {
   style.UnlitTop = colours::SkyBlue;
   style.UnlitBottom = colours::Blue;
   ProgressLeds->SetLedStyle(style);
+  // One step per row, against the line count: the row fills as the walk goes, not at a tenth.
+  ProgressLeds->SetStep(1);
   ProgressLeds->hide();
 
   ConvertButton = CreateImageButton("ConvertButton", 8, 120, 2, QStringLiteral("Convert"), true);
@@ -234,6 +267,17 @@ void TMainWindow::CreateControls() {
   TargetDialog =
       new TFileDialog(QFileDialog::AcceptSave, {QStringLiteral("ODV Spreadsheet (*.txt)")}, this);
   TargetDialog->setObjectName(QStringLiteral("TargetDialog"));
+
+  StopButton = new QPushButton(QStringLiteral("Stop"), this);
+  StopButton->setObjectName(QStringLiteral("StopButton"));
+  StopButton->setGeometry(291, 120, 45, 45);
+  StopButton->setFont(FontOf("Verdana", 9));
+  StopButton->setToolTip(QStringLiteral("Stop the conversion (Esc); the target is not written"));
+  StopButton->hide();
+  connect(StopButton, &QPushButton::clicked, this, [this] { StopRun(); });
+  StopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  StopShortcut->setEnabled(false);
+  connect(StopShortcut, &QShortcut::activated, this, [this] { StopRun(); });
 
   AttentionPlayer = new TAudioPlayer(this);
   AttentionPlayer->setObjectName(QStringLiteral("AttentionPlayer"));
@@ -464,6 +508,7 @@ void TMainWindow::TargetButtonClick() {
 
 void TMainWindow::ConvertButtonClick() {
   if (RunActive()) return;
+  if (RefuseSameFile(SourcePathEdit->text(), TargetPathEdit->text())) return;
   // Read the source once more, and show and run that very layout.
   const int layoutIndex = NextRunLayoutIndex();
   ShowLayout(layoutIndex);
@@ -471,16 +516,18 @@ void TMainWindow::ConvertButtonClick() {
   ActiveRun = &run;
   CloseAfterRun = false;
   SinceEvents.invalidate();
-  SourcePathEdit->setReadOnly(true);
-  TargetPathEdit->setReadOnly(true);
-  const auto endRun = qScopeGuard([this] {
+  const QPointer<QWidget> focused = QApplication::focusWidget();
+  LockForRun(true);
+  const auto endRun = qScopeGuard([this, focused] {
     ActiveRun = nullptr;
-    SourcePathEdit->setReadOnly(false);
-    TargetPathEdit->setReadOnly(false);
+    LockForRun(false);
+    if (focused != nullptr) focused->setFocus();
   });
   const TRunOutcome outcome =
       run.Run(QFile::encodeName(SourcePathEdit->text()).toStdString(),
               QFile::encodeName(TargetPathEdit->text()).toStdString(), layoutIndex, *this);
+  // Station lines are not stepped: a finished walk fills the row here, never before.
+  if (outcome.Kind == TRunOutcomeKind::Converted) SetProgressPosition(ProgressLeds->MaxValue());
   // Still as part of the run: the window stays locked while the box is open.
   PresentRunReport(RunReportOf(outcome), Environment.Clock, *this);
   if (CloseAfterRun) {
@@ -488,6 +535,47 @@ void TMainWindow::ConvertButtonClick() {
     ActiveRun = nullptr;
     close();
   }
+}
+
+bool TMainWindow::RefuseSameFile(const QString& source, const QString& target) {
+  if (source.isEmpty() || target.isEmpty() || !SameFile(source, target)) return false;
+  PlayCue(*AttentionPlayer);
+  ShowMessageBox(SameFileText(target.toStdString()), TMessageKind::Error, TMessageButtons::Ok);
+  return true;
+}
+
+void TMainWindow::LockForRun(bool locked) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(SourcePathEdit), static_cast<QWidget*>(TargetPathEdit),
+        static_cast<QWidget*>(SourceButton), static_cast<QWidget*>(TargetButton),
+        static_cast<QWidget*>(ConvertButton), static_cast<QWidget*>(AboutButton)}) {
+    control->setEnabled(!locked);
+  }
+  ShownPercent = -1;
+  StopButton->setText(QStringLiteral("Stop"));
+  AboutButton->setVisible(!locked);
+  StopButton->setVisible(locked);
+  StopButton->setEnabled(locked);
+  StopShortcut->setEnabled(locked);
+  if (locked) StopButton->setFocus();
+}
+
+void TMainWindow::StopRun() {
+  if (ActiveRun == nullptr) return;
+  StopButton->setEnabled(false);
+  ActiveRun->RequestStop();
+}
+
+// The share of the source's lines walked, in whole percent, on the Stop button and in the LEDs'
+// hint; written only when the figure changes, so a step costs nothing otherwise.
+void TMainWindow::ShowProgressShare() {
+  const std::int64_t maximum = ProgressLeds->MaxValue();
+  const int percent = maximum <= 0 ? 0 : static_cast<int>(ProgressLeds->Position() * 100 / maximum);
+  if (percent == ShownPercent) return;
+  ShownPercent = percent;
+  const QString share = QStringLiteral("%1 %").arg(percent);
+  ProgressLeds->setToolTip(QStringLiteral("%1 of the source converted").arg(share));
+  if (RunActive()) StopButton->setText(QStringLiteral("Stop\n") + share);
 }
 
 void TMainWindow::AboutButtonClick() {
@@ -506,9 +594,10 @@ void TMainWindow::LetEventsThrough() {
 }
 
 TRunSettings TMainWindow::RunSettings() const {
-  TRunSettings settings;
-  settings.DecimalSeparator = UserFormats.DecimalSeparator;
-  return settings;
+  // One separator per sheet: the engine's numbers that the locale does not reach (the positions'
+  // minutes, the cut cells) keep the point, so a comma for the rest gave rows like
+  // "-34,25 ... 15.23" under ru_RU. `sondrix-convert --decimal-separator` still offers it.
+  return TRunSettings{};
 }
 
 TMessageAnswer TMainWindow::ShowMessageBox(std::string_view text, TMessageKind kind,
@@ -544,9 +633,12 @@ void TMainWindow::PlayCue(TAudioPlayer& player) {
   std::fflush(stderr);
 }
 
-bool TMainWindow::ConfirmOverwrite(const std::string&) {
+bool TMainWindow::ConfirmOverwrite(const std::string& targetPath) {
   PlayCue(OverwriteQuestion.Cue);
-  return ShowMessageBox(OverwriteQuestion.Text, OverwriteQuestion.Kind, TMessageButtons::YesNo) ==
+  const QString target = QFile::decodeName(QByteArray::fromStdString(targetPath));
+  const std::string text =
+      NamedOverwriteQuestionText(target.toStdString(), StationLayoutOfFile(target));
+  return ShowMessageBox(text, OverwriteQuestion.Kind, TMessageButtons::YesNo) ==
          TMessageAnswer::Yes;
 }
 
@@ -580,6 +672,7 @@ void TMainWindow::SetProgressVisible(bool visible) {
 
 void TMainWindow::StepProgress() {
   ProgressLeds->StepIt();
+  ShowProgressShare();
   LetEventsThrough();
 }
 
@@ -587,11 +680,13 @@ void TMainWindow::StepProgressBy(std::int64_t steps) {
   if (steps <= 0) return;
   // Each step is clamped to the maximum, so many of them are one step of their sum.
   ProgressLeds->SetPosition(ProgressLeds->Position() + ProgressLeds->Step() * steps);
+  ShowProgressShare();
   LetEventsThrough();
 }
 
 void TMainWindow::SetProgressPosition(std::int64_t position) {
   ProgressLeds->SetPosition(position);
+  ShowProgressShare();
   LetEventsThrough();
 }
 

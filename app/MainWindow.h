@@ -23,6 +23,8 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QShortcut;
 class QMimeData;
 class QPlainTextEdit;
 
@@ -78,6 +80,8 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // Whether that layout was chosen in the source dialog rather than found in the source.
   bool LayoutChosen() const { return ChosenLayoutIndex.has_value(); }
   bool RunActive() const { return ActiveRun != nullptr; }
+  // Stop and Esc during a run: it ends before its next row and drops its target; the window stays.
+  void StopRun();
 
   // A signal asks the program to end (a logout, a `kill`): a run under way stops at its next row
   // and removes its target, no box waits for an answer, and the window closes.
@@ -112,6 +116,9 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   TFileDialog* TargetDialog;
   TAudioPlayer* AttentionPlayer;
   TAudioPlayer* SuccessPlayer;
+  // Shown in About's place during a run, with the share of the source converted.
+  QPushButton* StopButton;
+  QShortcut* StopShortcut;
 
  protected:
   // Qt's event handlers, as every widget of the program overrides those it needs.
@@ -145,6 +152,12 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // Lets the window take events while a run holds the thread, at most every few milliseconds.
   void LetEventsThrough();
   void PlayCue(TAudioPlayer& player);
+  // The run's controls: every path and button off and looking it, Stop on; and back.
+  void LockForRun(bool locked);
+  void ShowProgressShare();
+  // The same file as source and target, by path or by device and inode: refused before any
+  // question, since the run would empty the source while reading it.
+  bool RefuseSameFile(const QString& source, const QString& target);
   TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind, TMessageButtons buttons);
 
   TWindowEnvironment Environment;
@@ -159,6 +172,7 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   bool CloseAfterRun = false;
   bool EndingForSignal = false;
   bool CueFailureReported = false;
+  int ShownPercent = -1;
   QElapsedTimer SinceEvents;
 };
 

@@ -1,5 +1,6 @@
 #include "MessageDialog.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -16,7 +17,9 @@ TMessageDialog::TMessageDialog(const QString& caption, const QString& text, QMes
   if (buttons == TMessageButtons::YesNo) {
     YesButton = addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-    setDefaultButton(qobject_cast<QPushButton*>(YesButton));
+    // Enter alone must never destroy anything: every question of the program is one whose Yes
+    // replaces, removes or stops something.
+    setDefaultButton(no);
     setEscapeButton(no);
   } else {
     QPushButton* ok = addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -34,12 +37,25 @@ TMessageAnswer TMessageDialog::Ask() {
 void TMessageDialog::showEvent(QShowEvent* event) {
   // QMessageBox settles its size here; only then can the box be centred.
   QMessageBox::showEvent(event);
+  WidenForCaption();
   const QScreen* screen =
       parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   QRect box = frameGeometry();
   box.moveCenter(screen->availableGeometry().center());
   move(box.topLeft());
+}
+
+// A narrow box had the window manager cut its caption ("So…ix"): the box is made wide enough for
+// the caption in the title bar's font (taken as the application's, a little larger) beside the
+// frame's icon and buttons.
+void TMessageDialog::WidenForCaption() {
+  QFont titleFont = font();
+  titleFont.setBold(true);
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+  const int needed = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + CaptionMargin;
+  if (width() >= needed) return;
+  setFixedWidth(needed);
 }
 
 QString MessageBoxText(std::string_view utf8Text) {

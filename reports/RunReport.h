@@ -31,6 +31,14 @@ inline constexpr std::string_view OverwriteQuestionText =
     "Target file already exists.\r\nData, contained in this file, will be lost.\r\nDo you wish "
     "to continue?";
 
+// The window's question before an existing target is replaced: it names the file, and says so
+// when the file's first line is a station record (`stationLayout`, the layout's name, not empty),
+// that is when the target looks like a source rather than a sheet.
+std::string NamedOverwriteQuestionText(std::string_view targetPath, std::string_view stationLayout);
+
+// The refusal of a run whose target is its source (the same path, or the same file by another).
+std::string SameFileText(std::string_view path);
+
 // The question before an existing target is replaced: the cue sounds, then the box asks.
 struct TQuestion {
   TCue Cue;

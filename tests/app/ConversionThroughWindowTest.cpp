@@ -1,5 +1,6 @@
 // Whole conversions started from the window, with its message boxes answered from a script (and
 // a few by keys on the real boxes), its log pane, its LEDs and its sounds.
+#include <unistd.h>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
@@ -214,7 +216,7 @@ class ConversionThroughWindowTest : public QObject {
   void overwriteQuestion_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("overwrites");
-    QTest::newRow("Enter answers Yes") << int(TBoxAnswer::Enter) << true;
+    QTest::newRow("Enter answers No") << int(TBoxAnswer::Enter) << false;
     QTest::newRow("Yes clicked") << int(TBoxAnswer::ClickYes) << true;
     QTest::newRow("Esc answers No") << int(TBoxAnswer::Escape) << false;
     QTest::newRow("No clicked") << int(TBoxAnswer::ClickNo) << false;
@@ -240,10 +242,10 @@ class ConversionThroughWindowTest : public QObject {
     const TSeenBox& question = script.Boxes.front();
     QCOMPARE(question.Caption, QStringLiteral("Confirm"));
     QCOMPARE(question.Icon, QMessageBox::Question);
-    QCOMPARE(question.Text, QStringLiteral("Target file already exists.\nData, contained in this "
-                                           "file, will be lost.\nDo you wish to continue?"));
+    QCOMPARE(question.Text, "The target file already exists:\n" + fixture.Path(T) +
+                                "\nIts data will be lost. Replace it?");
     QCOMPARE(question.Buttons, (QStringList{"&Yes", "&No"}));
-    QCOMPARE(question.DefaultButton, QStringLiteral("&Yes"));
+    QCOMPARE(question.DefaultButton, QStringLiteral("&No"));
     QCOMPARE(question.EscapeButton, QStringLiteral("&No"));
     if (overwrites) {
       QCOMPARE(script.Boxes.size(), std::size_t{2});
@@ -256,6 +258,217 @@ class ConversionThroughWindowTest : public QObject {
     }
   }
 
+  // The slip that cost a user a source: its path typed into the target box (or left there from
+  // before), another source dropped, Convert, then Enter on the question. The question names the
+  // file, says it looks like station data, and Enter answers No: the file stays as it was.
+  void ordinarySlipLosesNoFile() {
+    TWindowFixture fixture(TBoxes::Real);
+    TMainWindow& form = *fixture.Form;
+    const QByteArray kept = Lines({Station511(), Data511()});
+    fixture.Write("cruise-0042.dat", kept);
+    fixture.Write("cruise-0043.dat", Lines({Station511(), Data511()}));
+    QTest::keyClicks(form.TargetPathEdit, fixture.Path("cruise-0042.dat"));
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(fixture.Path("cruise-0043.dat"))});
+    const QPoint freeArea(58, 60);
+    QDragEnterEvent enter(freeArea, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    QDropEvent drop(QPointF(freeArea), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &drop);
+    QCOMPARE(form.SourcePathEdit->text(), fixture.Path("cruise-0043.dat"));
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("cruise-0042.dat"));
+
+    TModalScript script(&form);
+    script.AnswerBox(TBoxAnswer::Enter);
+    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(script.AllStepsDone());
+    QVERIFY(script.Unexpected.empty());
+    QCOMPARE(script.Boxes.size(), std::size_t{1});
+    const TSeenBox& question = script.Boxes.front();
+    QVERIFY2(question.Text.contains(fixture.Path("cruise-0042.dat")), qPrintable(question.Text));
+    QVERIFY2(question.Text.contains("station data") && question.Text.contains("layout-511"),
+             qPrintable(question.Text));
+    QCOMPARE(question.DefaultButton, QStringLiteral("&No"));
+    QCOMPARE(fixture.Read("cruise-0042.dat"), kept);
+    QCOMPARE(fixture.MemoLines().size(), 1);
+  }
+
+  // The source as its own target, by the same path or another name of the same file, is refused
+  // before any question, in words; nothing is touched.
+  void sourceAsTargetIsRefused_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the same path") << "path";
+    QTest::newRow("a symbolic link to it") << "symlink";
+    QTest::newRow("a hard link to it") << "hardlink";
+    QTest::newRow("another spelling") << "dotted";
+  }
+
+  void sourceAsTargetIsRefused() {
+    QFETCH(QString, how);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    const QByteArray source = Lines({Station511(), Data511()});
+    fixture.Write(S, source);
+    QString target = fixture.Path(S);
+    if (how == "symlink") {
+      target = fixture.Path("link.txt");
+      QVERIFY(QFile::link(fixture.Path(S), target));
+    } else if (how == "hardlink") {
+      target = fixture.Path("hard.txt");
+      QVERIFY(::link(QFile::encodeName(fixture.Path(S)).constData(),
+                     QFile::encodeName(target).constData()) == 0);
+    } else if (how == "dotted") {
+      target = fixture.Path("./" + S);
+    }
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(target);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    const TSeenBox& box = fixture.Script->Boxes.front();
+    QCOMPARE(box.Kind, TMessageKind::Error);
+    QCOMPARE(box.Text, "The target is the source:\n" + target +
+                           "\nConverting a file onto itself would destroy it. Choose another "
+                           "target file.");
+    QCOMPARE(fixture.Read(S), source);
+    QCOMPARE(fixture.MemoLines().size(), 1);
+    QVERIFY(!form.RunActive());
+    QVERIFY(form.ConvertButton->isEnabled());
+  }
+
+  // The LEDs follow the rows walked: a source whose walk breaks off halfway never lit more than
+  // half of them, and a finished walk fills the row only once it has ended. The share stands on
+  // the Stop button meanwhile.
+  void progressFollowsTheRows_data() {
+    QTest::addColumn<int>("brokenLine");  // 0: none
+    QTest::addColumn<int>("fewestLit");
+    QTest::addColumn<int>("mostLit");
+    QTest::newRow("broken halfway") << 4951 << 8 << 9;
+    QTest::newRow("broken at a tenth") << 1001 << 1 << 2;
+    QTest::newRow("converted") << 0 << 18 << 18;
+  }
+
+  void progressFollowsTheRows() {
+    QFETCH(int, brokenLine);
+    QFETCH(int, fewestLit);
+    QFETCH(int, mostLit);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QByteArrayList lines = Many511(100).split('\n');
+    lines.removeLast();
+    if (brokenLine > 0) lines[brokenLine - 1].replace(5, 3, "999");
+    const QByteArray source = lines.join('\n') + '\n';
+    fixture.Write(S, source);
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
+    struct TWatch : QObject {
+      TMainWindow* Form = nullptr;
+      int MostLitWhileWalking = 0;
+      QStringList StopTexts;
+      bool ControlsOffWhileWalking = true;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !Form->ProgressLeds->isVisible()) return false;
+        // The success box comes after the row is filled: only paints before any box count.
+        if (!Form->RunActive()) return false;
+        MostLitWhileWalking = std::max(MostLitWhileWalking, Form->ProgressLeds->LitLeds());
+        StopTexts << Form->StopButton->text();
+        ControlsOffWhileWalking = ControlsOffWhileWalking && !Form->SourcePathEdit->isEnabled() &&
+                                  !Form->TargetPathEdit->isEnabled() &&
+                                  !Form->ConvertButton->isEnabled() &&
+                                  Form->StopButton->isVisible() && !Form->AboutButton->isVisible();
+        return false;
+      }
+    } watch;
+    watch.Form = &form;
+    form.ProgressLeds->installEventFilter(&watch);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    const TSeenBox& box = fixture.Script->Boxes.front();
+    QVERIFY2(watch.MostLitWhileWalking >= fewestLit && watch.MostLitWhileWalking <= mostLit,
+             qPrintable(QString::number(watch.MostLitWhileWalking)));
+    QVERIFY(watch.ControlsOffWhileWalking);
+    if (brokenLine == 0) {
+      QCOMPARE(box.Text, QStringLiteral("Conversion successfully completed"));
+      QCOMPARE(box.IndicatorPosition, qint64(lines.size()));
+    } else {
+      // The share before the break: rows walked of all lines, in whole percent.
+      const int percent = (brokenLine - 1 - (brokenLine - 1) / 99 - 1) * 100 / int(lines.size());
+      QVERIFY2(watch.StopTexts.contains(QStringLiteral("Stop\n%1 %").arg(percent)) ||
+                   watch.StopTexts.contains(QStringLiteral("Stop\n%1 %").arg(percent - 1)),
+               qPrintable(watch.StopTexts.join(' ')));
+    }
+    // After the run every control is back.
+    QVERIFY(form.SourcePathEdit->isEnabled() && form.ConvertButton->isEnabled());
+    QVERIFY(form.AboutButton->isVisible() && !form.StopButton->isVisible());
+  }
+
+  // Stop, by its button or Esc, ends the run without closing the window: the target is dropped,
+  // and an existing target stays as it was.
+  void stopDuringARun_data() {
+    QTest::addColumn<bool>("byEscape");
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("Stop button, new target") << false << false;
+    QTest::newRow("Esc, existing target") << true << true;
+  }
+
+  void stopDuringARun() {
+    QFETCH(bool, byEscape);
+    QFETCH(bool, targetExists);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    fixture.Write(S, Many511(100));
+    if (targetExists) fixture.Write(T, "old sheet");
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
+    struct TStopWhenWalking : QObject {
+      TMainWindow* Form = nullptr;
+      bool ByEscape = false;
+      bool Done = false;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Show || Done) return false;
+        Done = true;
+        QMetaObject::invokeMethod(
+            Form,
+            [form = Form, escape = ByEscape] {
+              if (escape) {
+                QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+              } else {
+                TWindowFixture::Click(form->StopButton);
+              }
+            },
+            Qt::QueuedConnection);
+        return false;
+      }
+    } stopper;
+    stopper.Form = &form;
+    stopper.ByEscape = byEscape;
+    form.ProgressLeds->installEventFilter(&stopper);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    if (targetExists) fixture.Script->Answers.push_front(TMessageAnswer::Yes);
+    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(stopper.Done);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.back().Text, QStringLiteral("Conversion stopped."));
+    QVERIFY(form.isVisible());
+    QCOMPARE(fixture.MemoLines().size(), 2);
+    QVERIFY(fixture.MemoLines().back().endsWith(" Stopped"));
+    if (targetExists) {
+      QCOMPARE(fixture.Read(T), QByteArray("old sheet"));
+    } else {
+      QVERIFY(!QFile::exists(fixture.Path(T)));
+    }
+    // Nothing was left behind beside the target, and the window works again.
+    QCOMPARE(QDir(fixture.Path("")).entryList(QDir::Files).size(), targetExists ? 2 : 1);
+    fixture.Write(S, Lines({Station511(), Data511()}));
+    fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
+    if (!targetExists) fixture.Script->Answers.pop_front();
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Boxes.back().Text,
+             QStringLiteral("Conversion successfully completed"));
+  }
+
   // A missing source reaches the application's default error report after the question; the
   // target keeps its content and the window stays usable.
   void missingSourceShowsTheDefaultErrorReport() {
@@ -265,7 +478,7 @@ class ConversionThroughWindowTest : public QObject {
     form.SourcePathEdit->setText(fixture.Path("missing.dat"));
     form.TargetPathEdit->setText(fixture.Path(T));
     TModalScript script(&form);
-    script.AnswerBox(TBoxAnswer::Enter);  // Yes to the question
+    script.AnswerBox(TBoxAnswer::ClickYes);
     script.AnswerBox(TBoxAnswer::Enter);
     TWindowFixture::Click(form.ConvertButton);
     QVERIFY(script.AllStepsDone());
@@ -282,7 +495,7 @@ class ConversionThroughWindowTest : public QObject {
 
     fixture.Write(S, Lines({Station511(), Data511()}));
     form.SourcePathEdit->setText(fixture.Path(S));
-    script.AnswerBox(TBoxAnswer::Enter);
+    script.AnswerBox(TBoxAnswer::ClickYes);
     script.AnswerBox(TBoxAnswer::Enter);
     TWindowFixture::Click(form.ConvertButton);
     QVERIFY(script.AllStepsDone());
@@ -361,7 +574,8 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(!form.SuccessPlayer->Active());
   }
 
-  // The user's separator and formats reach the run, and are read again when the locale changes.
+  // The user's date and time formats reach the log, and are read again when the locale changes;
+  // the sheet keeps the point whatever the locale's separator, so a row never mixes two.
   void userFormatsAndLocaleChange() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
@@ -379,7 +593,8 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
     TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Unexpected, 0);
-    QVERIFY(fixture.Read(T).contains("\t-34,25\t44,333\t"));
+    QVERIFY(fixture.Read(T).contains("\t-34.25\t44.333\t"));
+    QVERIFY(!fixture.Read(T).contains(','));
     QVERIFY(fixture.MemoLines().back().startsWith("2004-05-12 14.03.27- Conversion FROM "));
   }
 

@@ -15,6 +15,7 @@
 
 #include "AppTestSupport.h"
 #include "LayoutCatalog.h"
+#include "MessageDialog.h"
 
 using namespace sondrix;
 using namespace sondrix::test;
@@ -217,7 +218,8 @@ class MainWindowTest : public QObject {
       form.StepProgressBy(steps);
       QCOMPARE(form.ProgressLeds->Position(), oneByOne);
     }
-    QCOMPARE(form.ProgressLeds->Position(), qint64{100});
+    // One step per row: the last run of 20 steps stands at 20 of 100.
+    QCOMPARE(form.ProgressLeds->Position(), qint64{20});
   }
 
   // Tab runs through every visible control: each path, then its picker; Convert; the log;
@@ -527,6 +529,26 @@ class MainWindowTest : public QObject {
                                       "spreadsheet.\n\nMailto: support@sondrix.example"));
     QCOMPARE(box.Buttons, QStringList{"OK"});
     QCOMPARE(fixture.Form->LogView->toPlainText(), before);
+  }
+
+  // A box with a short text was narrower than its caption, which the title bar then cut
+  // ("So…ix"): every box is wide enough for its caption in a bold, larger title font.
+  void boxesAreWideEnoughForTheirCaption_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("the program's title") << ApplicationTitle();
+    QTest::newRow("a long caption") << QStringLiteral("Подтверждение перезаписи файла");
+  }
+
+  void boxesAreWideEnoughForTheirCaption() {
+    QFETCH(QString, caption);
+    TMessageDialog box(caption, QStringLiteral("x"), QMessageBox::Critical, TMessageButtons::Ok);
+    box.show();
+    const int shownWidth = box.width();
+    QFont title = box.font();
+    title.setBold(true);
+    QVERIFY2(shownWidth >= QFontMetrics(title).horizontalAdvance(caption) + 100,
+             qPrintable(QString::number(shownWidth)));
+    box.close();
   }
 
   void hiddenButtonsAreUnreachable() {
