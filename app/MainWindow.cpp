@@ -27,9 +27,12 @@
 #include <limits>
 #include <mutex>
 
+#include "IoError.h"
 #include "LayoutCatalog.h"
 #include "NamedColours.h"
 #include "SondrixApplication.h"
+#include "SourceChecker.h"
+#include "WindowTexts.h"
 
 // The assets are compiled into a static library; this pulls them into every program using it.
 static void InitAssets() {
@@ -58,9 +61,9 @@ QString LayoutText(int layoutIndex) {
 // The source dialog's file types: the first reads the layout from the source, then one per
 // layout of the catalog, in its order, fixes that layout.
 QStringList SourceFileTypes() {
-  QStringList types{QStringLiteral("TGM-3M files (*.dat)")};
+  QStringList types{TMainWindow::tr("TGM-3M files (*.dat)")};
   for (int layoutIndex = 1; layoutIndex <= LayoutCount(); ++layoutIndex)
-    types << QStringLiteral("TGM-3M layout %1 files (*.dat)").arg(LayoutText(layoutIndex));
+    types << TMainWindow::tr("TGM-3M layout %1 files (*.dat)").arg(LayoutText(layoutIndex));
   return types;
 }
 
@@ -111,8 +114,10 @@ QLabel* CreateLabel(QWidget* parent, const char* name, const QString& text, cons
                     const QFont& font) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(where);
   label->setFont(font);
+  // As wide as its text needs, so that a longer translation is never cut.
+  label->setGeometry(
+      where.adjusted(0, 0, std::max(0, label->sizeHint().width() - where.width()), 0));
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setAttribute(Qt::WA_NoMousePropagation);
   return label;
@@ -200,13 +205,14 @@ void TMainWindow::CreateControls() {
   FooterGradient->AlignToBottom(17);
 
   const QFont verdana13 = FontOf("Verdana", 13);
-  const QString specifyFile = QStringLiteral("Specify file");
-  SourceButton = CreateImageButton("SourceButton", 8, 8, 0, specifyFile, true);
-  SourceLabel = CreateLabel(this, "SourceLabel", QStringLiteral("Source file"),
-                            QRect(64, 13, 70, 16), verdana13);
-  TargetLabel = CreateLabel(this, "TargetLabel", QStringLiteral("Target file"),
-                            QRect(64, 69, 68, 16), verdana13);
-  TargetButton = CreateImageButton("TargetButton", 8, 64, 0, specifyFile, true);
+  SourceButton = CreateImageButton("SourceButton", 8, 8, 0,
+                                   tr("Specify file: the TGM-3M source (*.dat)"), true);
+  SourceLabel =
+      CreateLabel(this, "SourceLabel", tr("Source file"), QRect(64, 13, 70, 16), verdana13);
+  TargetLabel =
+      CreateLabel(this, "TargetLabel", tr("Target file"), QRect(64, 69, 68, 16), verdana13);
+  TargetButton = CreateImageButton("TargetButton", 8, 64, 0,
+                                   tr("Specify file: the ODV spreadsheet to write (*.txt)"), true);
 
   ProgressLeds = new TLedIndicator(this);
   ProgressLeds->setObjectName(QStringLiteral("ProgressLeds"));
@@ -224,11 +230,11 @@ void TMainWindow::CreateControls() {
   ProgressLeds->SetStep(1);
   ProgressLeds->hide();
 
-  ConvertButton = CreateImageButton("ConvertButton", 8, 120, 2, QStringLiteral("Convert"), true);
+  ConvertButton = CreateImageButton("ConvertButton", 8, 120, 2, tr("Convert"), true);
   SettingsButton =
       CreateImageButton("SettingsButton", 233, 120, 4, QStringLiteral("Настройки"), false);
-  AboutButton = CreateImageButton("AboutButton", 291, 120, 6, QStringLiteral("About"), true);
-  ExitButton = CreateImageButton("ExitButton", 244, 120, 8, QStringLiteral("Exit"), false);
+  AboutButton = CreateImageButton("AboutButton", 291, 120, 6, tr("About"), true);
+  ExitButton = CreateImageButton("ExitButton", 244, 120, 8, tr("Exit"), false);
 
   SourcePathEdit = CreateEdit(this, "SourcePathEdit", QRect(64, 32, 273, 19));
   TargetPathEdit = CreateEdit(this, "TargetPathEdit", QRect(64, 88, 273, 19));
@@ -264,15 +270,14 @@ void TMainWindow::CreateControls() {
 
   SourceDialog = new TFileDialog(QFileDialog::AcceptOpen, SourceFileTypes(), this);
   SourceDialog->setObjectName(QStringLiteral("SourceDialog"));
-  TargetDialog =
-      new TFileDialog(QFileDialog::AcceptSave, {QStringLiteral("ODV Spreadsheet (*.txt)")}, this);
+  TargetDialog = new TFileDialog(QFileDialog::AcceptSave, {tr("ODV Spreadsheet (*.txt)")}, this);
   TargetDialog->setObjectName(QStringLiteral("TargetDialog"));
 
-  StopButton = new QPushButton(QStringLiteral("Stop"), this);
+  StopButton = new QPushButton(tr("Stop"), this);
   StopButton->setObjectName(QStringLiteral("StopButton"));
   StopButton->setGeometry(291, 120, 45, 45);
   StopButton->setFont(FontOf("Verdana", 9));
-  StopButton->setToolTip(QStringLiteral("Stop the conversion (Esc); the target is not written"));
+  StopButton->setToolTip(tr("Stop the conversion (Esc); the target is not written"));
   StopButton->hide();
   connect(StopButton, &QPushButton::clicked, this, [this] { StopRun(); });
   StopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -337,20 +342,19 @@ void TMainWindow::DescribeControls() {
   };
   SourceLabel->setBuddy(SourcePathEdit);
   TargetLabel->setBuddy(TargetPathEdit);
-  SourcePathEdit->setAccessibleName(QStringLiteral("Source file"));
-  SourcePathEdit->setPlaceholderText(QStringLiteral("TGM-3M source file (*.dat)"));
-  describe(TargetPathEdit, QStringLiteral("Target file"),
-           QStringLiteral("Path of the ODV spreadsheet (*.txt) to write"));
+  SourcePathEdit->setAccessibleName(tr("Source file"));
+  SourcePathEdit->setPlaceholderText(tr("TGM-3M source file (*.dat)"));
+  describe(TargetPathEdit, tr("Target file"), tr("Path of the ODV spreadsheet (*.txt) to write"));
   TargetPathEdit->setToolTip(TargetPathEdit->accessibleDescription());
-  describe(SourceButton, QStringLiteral("Choose source file"), {});
-  describe(TargetButton, QStringLiteral("Choose target file"), {});
-  describe(ConvertButton, QStringLiteral("Convert"), {});
-  describe(SettingsButton, QStringLiteral("Settings"), {});
-  describe(AboutButton, QStringLiteral("About"), {});
-  describe(ExitButton, QStringLiteral("Exit"), {});
-  describe(LogView, QStringLiteral("Log"), QStringLiteral("Outcomes of the conversions"));
-  describe(ProgressLeds, QStringLiteral("Progress"),
-           QStringLiteral("Lights from the left as the conversion goes on"));
+  describe(SourceButton, tr("Choose source file"), {});
+  describe(TargetButton, tr("Choose target file"), {});
+  describe(ConvertButton, tr("Convert"), {});
+  describe(SettingsButton, tr("Settings"), {});
+  describe(AboutButton, tr("About"), {});
+  describe(ExitButton, tr("Exit"), {});
+  describe(LogView, tr("Log"), tr("Outcomes of the conversions"));
+  describe(ProgressLeds, tr("Progress"), tr("Lights from the left as the conversion goes on"));
+  describe(StopButton, tr("Stop"), tr("Stops the conversion; the target is not written"));
   ShowNextRunLayout();
 }
 
@@ -399,8 +403,9 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (AskingToStop || CloseAfterRun) return;
   AskingToStop = true;
-  const TMessageAnswer answer = Environment.ShowMessageBox(
-      this, StopQuestionText, TMessageKind::Confirmation, TMessageButtons::YesNo);
+  const TMessageAnswer answer =
+      Environment.ShowMessageBox(this, TWindowTexts::StopQuestion().toStdString(),
+                                 TMessageKind::Confirmation, TMessageButtons::YesNo);
   AskingToStop = false;
   // The run holds the thread again at once: draw the window over the box's image now.
   repaint();
@@ -483,15 +488,14 @@ void TMainWindow::ShowNextRunLayout() {
 
 void TMainWindow::ShowLayout(int layoutIndex) {
   const QString layout = LayoutText(layoutIndex);
-  const QString how = LayoutChosen() ? QStringLiteral(
-                                           "chosen in the source dialog; its first file type "
-                                           "reads the layout from the file again")
-                                     : QStringLiteral("read from the source file's first line");
-  const QString source = QStringLiteral("Source file, layout %1 (%2)").arg(layout, how);
+  const QString how = LayoutChosen() ? tr("chosen in the source dialog; its first file type "
+                                          "reads the layout from the file again")
+                                     : tr("read from the source file's first line");
+  const QString source = tr("Source file, layout %1 (%2)").arg(layout, how);
   SourcePathEdit->setToolTip(source);
   SourcePathEdit->setAccessibleDescription(source);
   SourceLabel->setToolTip(source);
-  ConvertButton->SetHint(QStringLiteral("Convert as layout %1 (%2)").arg(layout, how));
+  ConvertButton->SetHint(tr("Convert as layout %1 (%2)").arg(layout, how));
 }
 
 void TMainWindow::SourceButtonClick() {
@@ -523,13 +527,26 @@ void TMainWindow::ConvertButtonClick() {
     LockForRun(false);
     if (focused != nullptr) focused->setFocus();
   });
-  const TRunOutcome outcome =
-      run.Run(QFile::encodeName(SourcePathEdit->text()).toStdString(),
-              QFile::encodeName(TargetPathEdit->text()).toStdString(), layoutIndex, *this);
+  const std::string source = QFile::encodeName(SourcePathEdit->text()).toStdString();
+  const std::string target = QFile::encodeName(TargetPathEdit->text()).toStdString();
+  TRunOutcome outcome;
+  try {
+    outcome = run.Run(source, target, layoutIndex, *this);
+  } catch (const TIoError& failure) {
+    // Opening a file failed before the walk: told like a failure inside it, file and cause.
+    outcome = TRunOutcome{.Kind = TRunOutcomeKind::IoFailure,
+                          .LayoutIndex = layoutIndex,
+                          .SourcePath = source,
+                          .TargetPath = target,
+                          .FailureText = failure.what(),
+                          .IoCode = failure.Code};
+  }
   // Station lines are not stepped: a finished walk fills the row here, never before.
   if (outcome.Kind == TRunOutcomeKind::Converted) SetProgressPosition(ProgressLeds->MaxValue());
+  TRunReport report = RunReportOf(outcome, TLogLines::Always);
+  report.BoxText = TWindowTexts::OutcomeBoxText(outcome, ProblemOfWrongLine(outcome)).toStdString();
   // Still as part of the run: the window stays locked while the box is open.
-  PresentRunReport(RunReportOf(outcome), Environment.Clock, *this);
+  PresentRunReport(report, Environment.Clock, *this);
   if (CloseAfterRun) {
     // The user asked to close; the stop has been reported.
     ActiveRun = nullptr;
@@ -537,10 +554,28 @@ void TMainWindow::ConvertButtonClick() {
   }
 }
 
+// The checker walks the source with the same decoders and stops at the same line: its account
+// says what is wrong there. Read again only after a wrong-format outcome, so a run costs nothing.
+QString TMainWindow::ProblemOfWrongLine(const TRunOutcome& outcome) const {
+  if (outcome.Kind != TRunOutcomeKind::WrongFormat) return {};
+  std::optional<TSourceProblem> first;
+  try {
+    TSourceChecker checker(RunSettings().DecimalSeparator);
+    checker.Check(outcome.SourcePath, outcome.LayoutIndex, [&first](const TSourceProblem& problem) {
+      if (!first) first = problem;
+    });
+  } catch (const TIoError&) {
+    return {};
+  }
+  if (!first || first->Line != outcome.Line) return {};
+  return QString::fromStdString(ProblemMessage(*first));
+}
+
 bool TMainWindow::RefuseSameFile(const QString& source, const QString& target) {
   if (source.isEmpty() || target.isEmpty() || !SameFile(source, target)) return false;
   PlayCue(*AttentionPlayer);
-  ShowMessageBox(SameFileText(target.toStdString()), TMessageKind::Error, TMessageButtons::Ok);
+  ShowMessageBox(TWindowTexts::SameFile(target).toStdString(), TMessageKind::Error,
+                 TMessageButtons::Ok);
   return true;
 }
 
@@ -552,7 +587,7 @@ void TMainWindow::LockForRun(bool locked) {
     control->setEnabled(!locked);
   }
   ShownPercent = -1;
-  StopButton->setText(QStringLiteral("Stop"));
+  StopButton->setText(tr("Stop"));
   AboutButton->setVisible(!locked);
   StopButton->setVisible(locked);
   StopButton->setEnabled(locked);
@@ -574,13 +609,14 @@ void TMainWindow::ShowProgressShare() {
   if (percent == ShownPercent) return;
   ShownPercent = percent;
   const QString share = QStringLiteral("%1 %").arg(percent);
-  ProgressLeds->setToolTip(QStringLiteral("%1 of the source converted").arg(share));
-  if (RunActive()) StopButton->setText(QStringLiteral("Stop\n") + share);
+  ProgressLeds->setToolTip(tr("%1 of the source converted").arg(share));
+  if (RunActive()) StopButton->setText(tr("Stop") + QLatin1Char('\n') + share);
 }
 
 void TMainWindow::AboutButtonClick() {
   if (RunActive()) return;
-  Environment.ShowMessageBox(this, AboutText, TMessageKind::Information, TMessageButtons::Ok);
+  Environment.ShowMessageBox(this, TWindowTexts::About().toStdString(), TMessageKind::Information,
+                             TMessageButtons::Ok);
 }
 
 void TMainWindow::ExitButtonClick() {
@@ -636,9 +672,9 @@ void TMainWindow::PlayCue(TAudioPlayer& player) {
 bool TMainWindow::ConfirmOverwrite(const std::string& targetPath) {
   PlayCue(OverwriteQuestion.Cue);
   const QString target = QFile::decodeName(QByteArray::fromStdString(targetPath));
-  const std::string text =
-      NamedOverwriteQuestionText(target.toStdString(), StationLayoutOfFile(target));
-  return ShowMessageBox(text, OverwriteQuestion.Kind, TMessageButtons::YesNo) ==
+  const QString text =
+      TWindowTexts::OverwriteQuestion(target, QString::fromStdString(StationLayoutOfFile(target)));
+  return ShowMessageBox(text.toStdString(), OverwriteQuestion.Kind, TMessageButtons::YesNo) ==
          TMessageAnswer::Yes;
 }
 

@@ -42,13 +42,6 @@ struct TWindowEnvironment {
   TShowMessageBox ShowMessageBox = ShowMessageDialog;
 };
 
-inline constexpr std::string_view StopQuestionText =
-    "A conversion is running.\r\nStop it and remove the unfinished target file?";
-
-inline constexpr std::string_view AboutText =
-    "Oceanographic data converter\r\nfrom TGM-3M format\r\nto ODV spreadsheet.\r\n\r\nMailto: "
-    "support@sondrix.example";
-
 // The program's one window: the two paths with their pickers, Convert, About, the log pane and
 // the progress LEDs. It hosts every conversion run.
 class TMainWindow : public QWidget, public TConversionHost, public TReportPresenter {
@@ -158,6 +151,8 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // The same file as source and target, by path or by device and inode: refused before any
   // question, since the run would empty the source while reading it.
   bool RefuseSameFile(const QString& source, const QString& target);
+  // The source checker's account of the line a wrong-format run stopped at; empty otherwise.
+  QString ProblemOfWrongLine(const TRunOutcome& outcome) const;
   TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind, TMessageButtons buttons);
 
   TWindowEnvironment Environment;

@@ -15,14 +15,14 @@ TMessageDialog::TMessageDialog(const QString& caption, const QString& text, QMes
   setTextFormat(Qt::PlainText);
   setText(text);
   if (buttons == TMessageButtons::YesNo) {
-    YesButton = addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    YesButton = addButton(tr("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = addButton(tr("&No"), QMessageBox::NoRole);
     // Enter alone must never destroy anything: every question of the program is one whose Yes
     // replaces, removes or stops something.
     setDefaultButton(no);
     setEscapeButton(no);
   } else {
-    QPushButton* ok = addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* ok = addButton(tr("OK"), QMessageBox::AcceptRole);
     setDefaultButton(ok);
     setEscapeButton(ok);
   }
@@ -68,13 +68,13 @@ QString MessageBoxText(std::string_view utf8Text) {
 QString MessageCaption(TMessageKind kind) {
   switch (kind) {
     case TMessageKind::Warning:
-      return QStringLiteral("Warning");
+      return TMessageDialog::tr("Warning");
     case TMessageKind::Error:
-      return QStringLiteral("Error");
+      return TMessageDialog::tr("Error");
     case TMessageKind::Information:
-      return QStringLiteral("Information");
+      return TMessageDialog::tr("Information");
     case TMessageKind::Confirmation:
-      return QStringLiteral("Confirm");
+      return TMessageDialog::tr("Confirm");
   }
   return {};
 }

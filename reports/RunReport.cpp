@@ -56,22 +56,7 @@ const TLayoutReportTexts& LayoutReportTexts(int layoutIndex) {
   throw std::invalid_argument("No report texts for layout " + std::string(name));
 }
 
-std::string NamedOverwriteQuestionText(std::string_view targetPath,
-                                       std::string_view stationLayout) {
-  std::string text = "The target file already exists:\r" + std::string(targetPath) + "\r";
-  if (!stationLayout.empty()) {
-    text += "It looks like TGM-3M station data (its first line is a layout-" +
-            std::string(stationLayout) + " station record), not a spreadsheet.\r";
-  }
-  return text + "Its data will be lost. Replace it?";
-}
-
-std::string SameFileText(std::string_view path) {
-  return "The target is the source:\r" + std::string(path) +
-         "\rConverting a file onto itself would destroy it. Choose another target file.";
-}
-
-TRunReport RunReportOf(const TRunOutcome& outcome) {
+TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines) {
   if (outcome.Kind == TRunOutcomeKind::PathsMissing) {
     return {.Steps = {Cue, Box},
             .Cue = TCue::Attention,
@@ -131,7 +116,9 @@ TRunReport RunReportOf(const TRunOutcome& outcome) {
     case TRunOutcomeKind::PathsMissing:
       break;
   }
-  if (!texts.WritesLogLines) std::erase(report.Steps, LogLine);
+  if (!texts.WritesLogLines && logLines == TLogLines::AsTheLayout) {
+    std::erase(report.Steps, LogLine);
+  }
   return report;
 }
 

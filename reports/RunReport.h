@@ -31,14 +31,6 @@ inline constexpr std::string_view OverwriteQuestionText =
     "Target file already exists.\r\nData, contained in this file, will be lost.\r\nDo you wish "
     "to continue?";
 
-// The window's question before an existing target is replaced: it names the file, and says so
-// when the file's first line is a station record (`stationLayout`, the layout's name, not empty),
-// that is when the target looks like a source rather than a sheet.
-std::string NamedOverwriteQuestionText(std::string_view targetPath, std::string_view stationLayout);
-
-// The refusal of a run whose target is its source (the same path, or the same file by another).
-std::string SameFileText(std::string_view path);
-
 // The question before an existing target is replaced: the cue sounds, then the box asks.
 struct TQuestion {
   TCue Cue;
@@ -59,7 +51,11 @@ struct TRunReport {
   std::string LogText{};  // the log line after its date and time
 };
 
-TRunReport RunReportOf(const TRunOutcome& outcome);
+// Which runs write a log line: those of layouts that do (the command line), or every run (the
+// window, whose log pane tells every layout's runs).
+enum class TLogLines { AsTheLayout, Always };
+
+TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines = TLogLines::AsTheLayout);
 
 // A log line: the moment as LogDateTimeText writes it, then the text.
 std::string LogLineAt(const TMomentText& moment, std::string_view logText);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
@@ -22,6 +23,7 @@
 #include "LayoutCatalog.h"
 #include "MessageDialog.h"
 #include "StopSignals.h"
+#include "WindowTexts.h"
 
 using namespace sondrix;
 using namespace sondrix::test;
@@ -111,27 +113,37 @@ class ConversionThroughWindowTest : public QObject {
         << QByteArrayList{Row511(), Row511(), Row511(), Row511()};
     QTest::newRow("511 wrong format past the end")
         << 1 << Lines({Station511("03"), d511}) << "Error"
-        << "Wrong file format.\nLine No 3."
+        << "Wrong file format.\nLine No 3 of\n%S\ndata record: more data records announced than "
+           "follow: the station record of line 1 announces 2, 1 follow before the source "
+           "ends\nThe rows before that line were written to\n%T"
         << ": Wrong file format. File: %S Line No: 3" << false << qint64{0}
         << QByteArrayList{Row511()};
+    const QString unknown511 =
+        "Unknown file format:\n%S\nIts first line is not a layout-511 "
+        "station record. Nothing was written.";
     QTest::newRow("511 unknown format")
-        << 1 << Lines({"not a station"}) << "Warning"
-        << "Unknown file format"
-        << "- Unknown file format: %S" << false << qint64{0} << QByteArrayList{};
+        << 1 << Lines({"not a station"}) << "Warning" << unknown511 << "- Unknown file format: %S"
+        << false << qint64{0} << QByteArrayList{};
     QTest::newRow("511 empty source")
-        << 1 << QByteArray() << "Warning"
-        << "Unknown file format"
-        << "- Unknown file format: %S" << false << qint64{0} << QByteArrayList{};
+        << 1 << QByteArray() << "Warning" << unknown511 << "- Unknown file format: %S" << false
+        << qint64{0} << QByteArrayList{};
+    // Layout 31 speaks the user's language too, English here, and writes its log lines.
     QTest::newRow("31 success") << 3 << Lines({Station31(), Data31(1), Data31(2)}) << "Information"
-                                << QStringLiteral("Преобразование завершено.") << "" << true
+                                << "Conversion successfully completed"
+                                << "- Conversion FROM %S TO %T Successfully completed" << true
                                 << qint64{3} << QByteArrayList{Row31(1), Row31(2)};
     QTest::newRow("31 wrong format")
         << 3 << Lines({Station31("   3"), Data31(1), Data31(2)}) << "Error"
-        << QStringLiteral("Неверный формат файла.\nСтрока 4.") << "" << false << qint64{0}
+        << "Wrong file format.\nLine No 4 of\n%S\ndata record: more data records announced than "
+           "follow: the station record of line 1 announces 3, 2 follow before the source "
+           "ends\nThe rows before that line were written to\n%T"
+        << ": Wrong file format. File: %S Line No: 4" << false << qint64{0}
         << QByteArrayList{Row31(1), Row31(2)};
     QTest::newRow("31 unknown format: a layout-511 source")
-        << 3 << Lines({l511, d511}) << "Warning" << QStringLiteral("Неизвестный формат файла.")
-        << "" << false << qint64{0} << QByteArrayList{};
+        << 3 << Lines({l511, d511}) << "Warning"
+        << "Unknown file format:\n%S\nIts first line is not a layout-31 station record. Nothing "
+           "was written."
+        << "- Unknown file format: %S" << false << qint64{0} << QByteArrayList{};
   }
 
   void outcomes() {
@@ -155,7 +167,7 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     const TSeenBox& box = fixture.Script->Boxes.front();
     QCOMPARE(box.Caption, caption);
-    QCOMPARE(box.Text, text);
+    QCOMPARE(box.Text, QString(text).replace("%S", fixture.Path(S)).replace("%T", fixture.Path(T)));
     QCOMPARE(box.Buttons, QStringList{"OK"});
     QCOMPARE(box.IndicatorVisible, indicatorShownDuringBox);
     QCOMPARE(box.IndicatorPosition, positionDuringBox);
@@ -450,7 +462,8 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture::Click(form.ConvertButton);
     QVERIFY(stopper.Done);
     QCOMPARE(fixture.Script->Unexpected, 0);
-    QCOMPARE(fixture.Script->Boxes.back().Text, QStringLiteral("Conversion stopped."));
+    QCOMPARE(fixture.Script->Boxes.back().Text,
+             QStringLiteral("Conversion stopped. The target was not written."));
     QVERIFY(form.isVisible());
     QCOMPARE(fixture.MemoLines().size(), 2);
     QVERIFY(fixture.MemoLines().back().endsWith(" Stopped"));
@@ -469,8 +482,86 @@ class ConversionThroughWindowTest : public QObject {
              QStringLiteral("Conversion successfully completed"));
   }
 
-  // A missing source reaches the application's default error report after the question; the
-  // target keeps its content and the window stays usable.
+  // A failure names the file and its cause in plain words.
+  void failuresInPlainWords_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a missing folder")
+        << "no/such/out.txt" << false
+        << "The target file cannot be written:\n%T\nReason: the folder does not exist.";
+    QTest::newRow("a read-only folder")
+        << "locked/out.txt" << true
+        << "The target file cannot be written:\n%T\nReason: the folder is read-only.";
+  }
+
+  void failuresInPlainWords() {
+    QFETCH(QString, target);
+    QFETCH(bool, readOnlyFolder);
+    QFETCH(QString, text);
+    if (readOnlyFolder && ::geteuid() == 0) QSKIP("the superuser writes into read-only folders");
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    fixture.Write(S, Lines({Station511(), Data511()}));
+    if (readOnlyFolder) {
+      QVERIFY(QDir().mkdir(fixture.Path("locked")));
+      QVERIFY(QFile::setPermissions(fixture.Path("locked"), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(target));
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QCOMPARE(fixture.Script->Boxes.front().Kind, TMessageKind::Error);
+    QCOMPARE(fixture.Script->Boxes.front().Text, QString(text).replace("%T", fixture.Path(target)));
+    if (readOnlyFolder)
+      QFile::setPermissions(fixture.Path("locked"),
+                            QFile::WriteOwner | QFile::ReadOwner | QFile::ExeOwner);
+  }
+
+  // Under a Russian locale every outcome of both layouts is told in Russian.
+  void russianOutcomes_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("text");  // its start
+    QTest::newRow("511 converted")
+        << Lines({Station511(), Data511()}) << T << QStringLiteral("Преобразование завершено.");
+    QTest::newRow("31 converted") << Lines({Station31(), Data31(1), Data31(2)}) << T
+                                  << QStringLiteral("Преобразование завершено.");
+    QTest::newRow("511 wrong format") << Lines({Station511("03"), Data511()}) << T
+                                      << QStringLiteral("Неверный формат файла.\nСтрока 3 файла\n");
+    QTest::newRow("unknown format")
+        << Lines({"no station"}) << T << QStringLiteral("Неизвестный формат файла:\n");
+    QTest::newRow("a missing folder") << Lines({Station31(), Data31(1), Data31(2)}) << "no/out.txt"
+                                      << QStringLiteral("Выходной файл не удаётся записать:\n");
+  }
+
+  void russianOutcomes() {
+    QFETCH(QByteArray, source);
+    QFETCH(QString, target);
+    QFETCH(QString, text);
+    QVERIFY(InstallWindowTranslation(QLocale(QLocale::Russian, QLocale::Russia)));
+    const auto restoreEnglish = qScopeGuard([] { InstallWindowTranslation(QLocale::system()); });
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    fixture.Write(S, source);
+    QTest::keyClicks(form.SourcePathEdit, fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(target));
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    const QString shown = fixture.Script->Boxes.front().Text;
+    QVERIFY2(shown.startsWith(text), qPrintable(shown));
+    QCOMPARE(fixture.Script->Boxes.front().Caption == QStringLiteral("Информация"),
+             text.startsWith(QStringLiteral("Преобразование")));
+    // No English sentence is left in a Russian box (paths and the checker's account aside).
+    for (const char* english : {"successfully", "file format", "cannot be", "Reason", "rows"})
+      QVERIFY2(!shown.contains(QLatin1String(english)), qPrintable(shown));
+  }
+
+  // A missing source is reported after the question, naming the file and the cause; the target
+  // keeps its content and the window stays usable.
   void missingSourceShowsTheDefaultErrorReport() {
     TWindowFixture fixture(TBoxes::Real);
     TMainWindow& form = *fixture.Form;
@@ -485,12 +576,16 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(script.Boxes.size(), std::size_t{2});
     const TSeenBox& report = script.Boxes[1];
-    QCOMPARE(report.Caption, ApplicationTitle());
+    QCOMPARE(report.Caption, QStringLiteral("Error"));
     QCOMPARE(report.Icon, QMessageBox::Critical);
-    QCOMPARE(report.Text, QStringLiteral("File not found."));
+    QCOMPARE(report.Text, "The source file cannot be read:\n" + fixture.Path("missing.dat") +
+                              "\nReason: the file does not exist.");
     QCOMPARE(report.Buttons, QStringList{"OK"});
     QCOMPARE(fixture.Read(T), QByteArray("old content"));
-    QCOMPARE(fixture.MemoLines().size(), 1);
+    QCOMPARE(fixture.MemoLines().size(), 2);
+    QCOMPARE(fixture.MemoLines().back(), "12.05.2004 14:03:27- Conversion FROM " +
+                                             fixture.Path("missing.dat") + " TO " +
+                                             fixture.Path(T) + " failed: File not found.");
     QVERIFY(!form.ProgressLeds->isVisible());
 
     fixture.Write(S, Lines({Station511(), Data511()}));
@@ -516,8 +611,10 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(script.Boxes.size(), std::size_t{1});  // no question for a folder
-    QCOMPARE(script.Boxes.front().Caption, ApplicationTitle());
-    QCOMPARE(script.Boxes.front().Text, QStringLiteral("File access denied."));
+    QCOMPARE(script.Boxes.front().Caption, QStringLiteral("Error"));
+    QCOMPARE(script.Boxes.front().Text, "The target file cannot be written:\n" +
+                                            fixture.Path("folder") +
+                                            "\nReason: the target is a folder.");
   }
 
   void pathsAreUsedAsTyped() {
@@ -558,7 +655,7 @@ class ConversionThroughWindowTest : public QObject {
     {
       TStandardErrorCapture capture;
       TWindowFixture::Click(form.ConvertButton);
-      QCOMPARE(boxes.Boxes.back().Text, QStringLiteral("Wrong file format.\nLine No 3."));
+      QVERIFY(boxes.Boxes.back().Text.startsWith("Wrong file format.\nLine No 3 of\n"));
 
       fixture.Write(S, Lines({Station511(), Data511()}));
       boxes.Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};  // success, after its cue
@@ -635,18 +732,16 @@ class ConversionThroughWindowTest : public QObject {
     const QByteArray l511 = Lines({Station511(), Data511()});
     const QByteArray l31 = Lines({Station31(), Data31(1), Data31(2)});
     const QString ok511 = QStringLiteral("Conversion successfully completed");
-    const QString ok31 = QStringLiteral("Преобразование завершено.");
+    const QString ok31 = ok511;
+    const QString unknown = QStringLiteral("Unknown file format:\n");
     QTest::newRow("typed, layout 511") << l511 << 0 << 511 << false << ok511;
     QTest::newRow("typed, layout 31") << l31 << 0 << 31 << false << ok31;
     QTest::newRow("typed, neither: as today")
-        << Lines({"no station"}) << 0 << 511 << false << QStringLiteral("Unknown file format");
-    QTest::newRow("typed, empty") << QByteArray() << 0 << 511 << false
-                                  << QStringLiteral("Unknown file format");
+        << Lines({"no station"}) << 0 << 511 << false << unknown;
+    QTest::newRow("typed, empty") << QByteArray() << 0 << 511 << false << unknown;
     QTest::newRow("first file type reads the file") << l31 << 1 << 31 << false << ok31;
-    QTest::newRow("layout 511 chosen for a layout-31 file")
-        << l31 << 2 << 511 << true << QStringLiteral("Unknown file format");
-    QTest::newRow("layout 31 chosen for a layout-511 file")
-        << l511 << 3 << 31 << true << QStringLiteral("Неизвестный формат файла.");
+    QTest::newRow("layout 511 chosen for a layout-31 file") << l31 << 2 << 511 << true << unknown;
+    QTest::newRow("layout 31 chosen for a layout-511 file") << l511 << 3 << 31 << true << unknown;
   }
 
   void layoutOfTheNextRun() {
@@ -674,7 +769,8 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
-    QCOMPARE(fixture.Script->Boxes.front().Text, box);
+    QVERIFY2(fixture.Script->Boxes.front().Text.startsWith(box),
+             qPrintable(fixture.Script->Boxes.front().Text));
   }
 
   // A layout fixed in the dialog belongs to the file chosen there: a path typed afterwards is
@@ -687,7 +783,8 @@ class ConversionThroughWindowTest : public QObject {
     ChoosePaths(fixture, "st31.dat", 3, T);
     fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.ConvertButton);
-    QCOMPARE(fixture.Script->Boxes.back().Text, QStringLiteral("Преобразование завершено."));
+    QCOMPARE(fixture.Script->Boxes.back().Text,
+             QStringLiteral("Conversion successfully completed"));
 
     form.SourcePathEdit->selectAll();
     QTest::keyClicks(form.SourcePathEdit, fixture.Path(S));
@@ -760,7 +857,7 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(boxes.size(), std::size_t{2});
     QCOMPARE(boxes[0].Kind, TMessageKind::Confirmation);
-    QCOMPARE(boxes[0].Text, MessageBoxText(StopQuestionText));
+    QCOMPARE(boxes[0].Text, TWindowTexts::StopQuestion());
     // Asked in the middle of the walk, with the LEDs on their way.
     QVERIFY(boxes[0].IndicatorVisible);
     QVERIFY(boxes[0].IndicatorPosition > 0);
@@ -776,18 +873,14 @@ class ConversionThroughWindowTest : public QObject {
       return;
     }
     QCOMPARE(boxes[1].Kind, TMessageKind::Warning);
-    QCOMPARE(boxes[1].Text, layout31 ? QStringLiteral("Преобразование остановлено.")
-                                     : QStringLiteral("Conversion stopped."));
+    QCOMPARE(boxes[1].Text, QStringLiteral("Conversion stopped. The target was not written."));
     QVERIFY(!QFile::exists(fixture.Path(T)));
     QVERIFY(!form.isVisible());
+    // Both layouts tell their runs in the log pane.
     const QStringList log = fixture.MemoLines();
-    if (layout31) {
-      QCOMPARE(log.size(), 1);
-    } else {
-      QCOMPARE(log.size(), 2);
-      QCOMPARE(log[1], "12.05.2004 14:03:27- Conversion FROM " + fixture.Path(S) + " TO " +
-                           fixture.Path(T) + " Stopped");
-    }
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log[1], "12.05.2004 14:03:27- Conversion FROM " + fixture.Path(S) + " TO " +
+                         fixture.Path(T) + " Stopped");
   }
 
   // A signal (a logout, a `kill`) during a run stops it at the next row and removes the target,

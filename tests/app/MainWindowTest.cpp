@@ -16,6 +16,7 @@
 #include "AppTestSupport.h"
 #include "LayoutCatalog.h"
 #include "MessageDialog.h"
+#include "SondrixVersion.h"
 
 using namespace sondrix;
 using namespace sondrix::test;
@@ -137,6 +138,23 @@ class MainWindowTest : public QObject {
     const QString longPath(40000, QLatin1Char('x'));
     form.SourcePathEdit->setText(longPath);
     QCOMPARE(form.SourcePathEdit->text(), longPath);
+  }
+
+  // The window speaks the language of the user's locale: the suite runs under C.UTF-8 (English)
+  // and this test once more under ru_RU.UTF-8 (app.WindowInRussian).
+  void languageFollowsTheLocale() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    const bool russian = QLocale::system().language() == QLocale::Russian;
+    QCOMPARE(form.SourceLabel->text(), russian ? QStringLiteral("Исходный файл") : "Source file");
+    QCOMPARE(form.TargetLabel->text(), russian ? QStringLiteral("Выходной файл") : "Target file");
+    QCOMPARE(MessageCaption(TMessageKind::Confirmation),
+             russian ? QStringLiteral("Подтверждение") : "Confirm");
+    QVERIFY(form.ConvertButton->Hint().startsWith(russian ? QStringLiteral("Преобразовать как")
+                                                          : "Convert as"));
+    // A label's text is never cut: it is as wide as its text needs.
+    for (QLabel* label : {form.SourceLabel, form.TargetLabel})
+      QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
   }
 
   void controlColours_data() {
@@ -525,8 +543,11 @@ class MainWindowTest : public QObject {
     const TSeenBox& box = script.Boxes.front();
     QCOMPARE(box.Caption, QStringLiteral("Information"));
     QCOMPARE(box.Icon, QMessageBox::Information);
-    QCOMPARE(box.Text, QStringLiteral("Oceanographic data converter\nfrom TGM-3M format\nto ODV "
-                                      "spreadsheet.\n\nMailto: support@sondrix.example"));
+    QCOMPARE(box.Text,
+             "Oceanographic data converter\nfrom TGM-3M format\nto ODV spreadsheet.\n\n"
+             "Version " +
+                 QString::fromLatin1(SondrixVersion.data(), qsizetype(SondrixVersion.size())) +
+                 "\n\nMailto: support@sondrix.example");
     QCOMPARE(box.Buttons, QStringList{"OK"});
     QCOMPARE(fixture.Form->LogView->toPlainText(), before);
   }
