@@ -173,7 +173,9 @@ TMainWindow::TMainWindow(TWindowEnvironment environment, QWidget* parent)
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("Sondrix - 2004"));
   setWindowIcon(ApplicationIcon());
-  setFixedSize(ClientWidth, ClientHeight);
+  // The classic look is the default and smallest size; larger, the path boxes and the log grow.
+  setMinimumSize(ClientWidth, ClientHeight);
+  resize(ClientWidth, ClientHeight);
   setFont(FontOf("MS Sans Serif", 11));
   QPalette white = palette();
   white.setColor(QPalette::Window, colours::White);
@@ -330,6 +332,12 @@ void TMainWindow::ConnectPaths() {
   connect(SourcePathEdit, &QLineEdit::textEdited, this,
           [this](const QString& path) { SourceChosen(path); });
   connect(SourcePathEdit, &QLineEdit::textChanged, this, [this] { ShowNextRunLayout(); });
+  connect(TargetPathEdit, &QLineEdit::textChanged, this, [this] { ShowTargetHint(); });
+  // Enter in a path box converts, as the Convert button does.
+  for (QLineEdit* edit : {SourcePathEdit, TargetPathEdit}) {
+    connect(edit, &QLineEdit::returnPressed, this,
+            [this] { RunGuarded([this] { ConvertButtonClick(); }); });
+  }
   SourcePathEdit->installEventFilter(this);
   TargetPathEdit->installEventFilter(this);
 }
@@ -345,7 +353,7 @@ void TMainWindow::DescribeControls() {
   SourcePathEdit->setAccessibleName(tr("Source file"));
   SourcePathEdit->setPlaceholderText(tr("TGM-3M source file (*.dat)"));
   describe(TargetPathEdit, tr("Target file"), tr("Path of the ODV spreadsheet (*.txt) to write"));
-  TargetPathEdit->setToolTip(TargetPathEdit->accessibleDescription());
+  ShowTargetHint();
   describe(SourceButton, tr("Choose source file"), {});
   describe(TargetButton, tr("Choose target file"), {});
   describe(ConvertButton, tr("Convert"), {});
@@ -381,6 +389,22 @@ void TMainWindow::CentreOnDesktop() {
   QRect frame = frameGeometry();
   frame.moveCenter(screen->geometry().center());
   move(frame.topLeft());
+}
+
+// Everything right of the pictures keeps its distance to the right edge, the log and the LEDs to
+// the bottom; at the default size every control is where the classic window had it.
+void TMainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int grownWidth = width() - ClientWidth;
+  const int grownHeight = height() - ClientHeight;
+  SourcePathEdit->setGeometry(64, 32, 273 + grownWidth, 19);
+  TargetPathEdit->setGeometry(64, 88, 273 + grownWidth, 19);
+  LogView->setGeometry(64, 120, 222 + grownWidth, 45 + grownHeight);
+  AboutButton->move(291 + grownWidth, 120);
+  StopButton->move(291 + grownWidth, 120);
+  SettingsButton->move(233 + grownWidth, 120);
+  ExitButton->move(244 + grownWidth, 120);
+  ProgressLeds->setGeometry(8, 171 + grownHeight, 330 + grownWidth, 9);
 }
 
 void TMainWindow::showEvent(QShowEvent* event) {
@@ -455,6 +479,10 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
+void TMainWindow::OpenSource(const QString& path) {
+  if (!path.isEmpty()) SourceChosen(QFileInfo(path).absoluteFilePath());
+}
+
 void TMainWindow::SourceChosen(const QString& path) {
   // A layout fixed in the dialog belonged to the file chosen there.
   ChosenLayoutIndex.reset();
@@ -492,21 +520,34 @@ void TMainWindow::ShowLayout(int layoutIndex) {
                                           "reads the layout from the file again")
                                      : tr("read from the source file's first line");
   const QString source = tr("Source file, layout %1 (%2)").arg(layout, how);
-  SourcePathEdit->setToolTip(source);
+  // The whole path first: a long one does not fit the box.
+  const QString path = SourcePathEdit->text();
+  SourcePathEdit->setToolTip(path.isEmpty() ? source : path + QLatin1Char('\n') + source);
   SourcePathEdit->setAccessibleDescription(source);
   SourceLabel->setToolTip(source);
   ConvertButton->SetHint(tr("Convert as layout %1 (%2)").arg(layout, how));
 }
 
+void TMainWindow::ShowTargetHint() {
+  const QString path = TargetPathEdit->text();
+  const QString description = TargetPathEdit->accessibleDescription();
+  TargetPathEdit->setToolTip(path.isEmpty() ? description : path + QLatin1Char('\n') + description);
+}
+
 void TMainWindow::SourceButtonClick() {
-  if (RunActive() || !SourceDialog->Execute()) return;
+  if (RunActive() || !SourceDialog->Execute(SourcePathEdit->text())) return;
   SourceChosen(SourceDialog->FileName());
   ChosenLayoutIndex = LayoutOfFileType(SourceDialog->FilterIndex());
   ShowNextRunLayout();
 }
 
 void TMainWindow::TargetButtonClick() {
-  if (RunActive() || !TargetDialog->Execute()) return;
+  if (RunActive()) return;
+  // Save As starts from the target in the box, else from the proposal for the source.
+  const QString target = TargetPathEdit->text().isEmpty()
+                             ? ProposedTargetFor(SourcePathEdit->text())
+                             : TargetPathEdit->text();
+  if (!TargetDialog->Execute(target)) return;
   TargetChosen(TargetDialog->FileName());
 }
 

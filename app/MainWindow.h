@@ -80,6 +80,10 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // and removes its target, no box waits for an answer, and the window closes.
   void EndForSignal();
 
+  // A source named on the command line (`sondrix FILE`, the desktop's "Open with"): filled in
+  // as a whole path, with its target proposed.
+  void OpenSource(const QString& path);
+
   // "Log: Started" and the time, the log view's first line.
   void WriteStartLine();
   // Every image button back to its normal picture: the mouse left them for the free window.
@@ -118,6 +122,7 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   void mouseMoveEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -142,6 +147,7 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   void DropFiles(const QMimeData* dropped, QWidget* over);
   void ShowNextRunLayout();
   void ShowLayout(int layoutIndex);
+  void ShowTargetHint();
   // Lets the window take events while a run holds the thread, at most every few milliseconds.
   void LetEventsThrough();
   void PlayCue(TAudioPlayer& player);

@@ -482,6 +482,28 @@ class ConversionThroughWindowTest : public QObject {
              QStringLiteral("Conversion successfully completed"));
   }
 
+  // Enter in either path box converts, as Convert does.
+  void enterInAPathBoxConverts_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("source box") << "SourcePathEdit";
+    QTest::newRow("target box") << "TargetPathEdit";
+  }
+
+  void enterInAPathBoxConverts() {
+    QFETCH(QString, box);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    fixture.Write(S, Lines({Station511(), Data511()}));
+    QTest::keyClicks(form.SourcePathEdit, fixture.Path(S));
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    QTest::keyClick(form.findChild<QLineEdit*>(box), Qt::Key_Return);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QCOMPARE(fixture.Script->Boxes.front().Text,
+             QStringLiteral("Conversion successfully completed"));
+    QVERIFY(fixture.Read(T).endsWith(Row511()));
+  }
+
   // A failure names the file and its cause in plain words.
   void failuresInPlainWords_data() {
     QTest::addColumn<QString>("target");

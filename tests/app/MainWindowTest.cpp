@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -44,7 +45,9 @@ class MainWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Sondrix - 2004"));
     QCOMPARE(form.size(), QSize(344, 184));
-    QCOMPARE(form.minimumSize(), form.maximumSize());
+    // The classic size is the default and the smallest; the window can grow.
+    QCOMPARE(form.minimumSize(), QSize(344, 184));
+    QVERIFY(form.maximumWidth() > 344 && form.maximumHeight() > 184);
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -99,6 +102,40 @@ class MainWindowTest : public QObject {
     QVERIFY(control != nullptr);
     QCOMPARE(control->geometry(), geometry);
     QCOMPARE(control->isVisible(), shown);
+  }
+
+  // A larger window gives the paths and the log the room: they grow with it, About and the LEDs
+  // keep to the right and the bottom edges, and back at the default size all is as before.
+  void controlsFollowTheWindowSize() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    form.resize(644, 384);
+    QTRY_COMPARE(form.size(), QSize(644, 384));
+    QCOMPARE(form.SourcePathEdit->geometry(), QRect(64, 32, 573, 19));
+    QCOMPARE(form.TargetPathEdit->geometry(), QRect(64, 88, 573, 19));
+    QCOMPARE(form.LogView->geometry(), QRect(64, 120, 522, 245));
+    QCOMPARE(form.AboutButton->pos(), QPoint(591, 120));
+    QCOMPARE(form.ProgressLeds->geometry(), QRect(8, 371, 630, 9));
+    QCOMPARE(form.FooterGradient->geometry(), QRect(0, 367, 644, 17));
+    form.resize(344, 184);
+    QTRY_COMPARE(form.size(), QSize(344, 184));
+    QCOMPARE(form.SourcePathEdit->geometry(), QRect(64, 32, 273, 19));
+    QCOMPARE(form.AboutButton->pos(), QPoint(291, 120));
+  }
+
+  // A path too long for its box is shown whole in the box's hint.
+  void pathHintsShowTheWholePath() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    const QString longFolder = "/data/" + QString(120, QLatin1Char('d')) + "/cruise-0042";
+    QTest::keyClicks(form.SourcePathEdit, longFolder + ".dat");
+    QVERIFY2(form.SourcePathEdit->toolTip().startsWith(longFolder + ".dat\n"),
+             qPrintable(form.SourcePathEdit->toolTip()));
+    QVERIFY(form.SourcePathEdit->toolTip().contains("layout 511"));
+    QVERIFY2(form.TargetPathEdit->toolTip().startsWith(longFolder + ".txt\n"),
+             qPrintable(form.TargetPathEdit->toolTip()));
+    form.TargetPathEdit->clear();
+    QCOMPARE(form.TargetPathEdit->toolTip(), form.TargetPathEdit->accessibleDescription());
   }
 
   // Later controls lie over earlier ones; the edit boxes and the memo over every graphic one.
@@ -454,6 +491,15 @@ class MainWindowTest : public QObject {
     QCOMPARE(quiet.Form->TargetPathEdit->text(), QString());
   }
 
+  // `sondrix FILE`: the file fills the source box as a whole path and proposes its target.
+  void sourceFromTheCommandLine() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    form.OpenSource(QStringLiteral("cruise-0042.dat"));
+    QCOMPARE(form.SourcePathEdit->text(), QDir::current().absoluteFilePath("cruise-0042.dat"));
+    QCOMPARE(form.TargetPathEdit->text(), QDir::current().absoluteFilePath("cruise-0042.txt"));
+  }
+
   void startUpLine_data() {
     QTest::addColumn<QString>("shortDate");
     QTest::addColumn<QString>("longTime");
@@ -591,7 +637,8 @@ class MainWindowTest : public QObject {
   void sourcePicker() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
-    const QString chosen = fixture.Path("station.dat");  // need not exist
+    const QString chosen = fixture.Path("station.dat");
+    fixture.Write("station.dat", "x");
     TModalScript script(&form);
     script.WorkFileDialog([&](QFileDialog& dialog) {
       QCOMPARE(dialog.nameFilters(),
@@ -606,16 +653,39 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.SourcePathEdit->text(), chosen);
     QCOMPARE(form.SourceDialog->FilterIndex(), 1);
 
-    // The last name is offered again; cancelling keeps the path.
-    QString offered;
-    script.WorkFileDialog([&](QFileDialog& dialog) {
+    // It opens where the source in the box is, that name offered; cancelling keeps the path.
+    QVERIFY(QDir().mkdir(fixture.Path("other")));
+    const QString elsewhere = fixture.Path("other/elsewhere.dat");
+    QString offered, folder;
+    const auto look = [&](QFileDialog& dialog) {
       offered = dialog.selectedFiles().value(0);
+      folder = dialog.directory().absolutePath();
       dialog.reject();
-    });
-    form.SourcePathEdit->setText(QStringLiteral("typed by hand"));
+    };
+    script.WorkFileDialog(look);
+    form.SourcePathEdit->setText(elsewhere);
+    TWindowFixture::Click(form.SourceButton);
+    QCOMPARE(offered, elsewhere);
+    QCOMPARE(folder, fixture.Path("other"));
+    QCOMPARE(form.SourcePathEdit->text(), elsewhere);
+
+    // With an empty box, where the user last chose a file.
+    script.WorkFileDialog(look);
+    form.SourcePathEdit->clear();
     TWindowFixture::Click(form.SourceButton);
     QCOMPARE(offered, chosen);
-    QCOMPARE(form.SourcePathEdit->text(), QStringLiteral("typed by hand"));
+
+    // A name of no file is refused: the picker stays open.
+    bool stayedOpen = false;
+    script.WorkFileDialog([&](QFileDialog& dialog) {
+      dialog.setDirectory(fixture.Path(""));
+      ChooseFile(dialog, QStringLiteral("missing.dat"));
+      stayedOpen = dialog.isVisible();
+      dialog.reject();
+    });
+    TWindowFixture::Click(form.SourceButton);
+    QVERIFY(stayedOpen);
+    QVERIFY(form.SourcePathEdit->text().isEmpty());
     QVERIFY(script.AllStepsDone());
   }
 
@@ -674,11 +744,25 @@ class MainWindowTest : public QObject {
     QVERIFY(!popup->isVisible());
   }
 
-  void targetPickerAddsNoExtensionAndAsksNothing() {
+  // Save As opens on the target's proposal, in the source's folder; a name typed without an
+  // extension gets ".txt"; an existing file is taken without a question (the run asks).
+  void targetPickerProposesAddsTxtAndAsksNothing() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     fixture.Write("exists.txt", "keep");
+    fixture.Write("cruise.dat", "x");
     TModalScript script(&form);
+    form.SourcePathEdit->setText(fixture.Path("cruise.dat"));  // set: nothing proposed yet
+    QString offered, folder;
+    script.WorkFileDialog([&](QFileDialog& dialog) {
+      offered = dialog.selectedFiles().value(0);
+      folder = dialog.directory().absolutePath();
+      dialog.reject();
+    });
+    TWindowFixture::Click(form.TargetButton);
+    QCOMPARE(offered, fixture.Path("cruise.txt"));
+    QCOMPARE(QDir(folder), QDir(fixture.Path("")));
+
     const auto typeName = [&](const char* typed) {
       script.WorkFileDialog([&fixture, typed](QFileDialog& dialog) {
         QCOMPARE(dialog.nameFilters(), QStringList{"ODV Spreadsheet (*.txt)"});
@@ -688,7 +772,9 @@ class MainWindowTest : public QObject {
       TWindowFixture::Click(form.TargetButton);
     };
     typeName("result");
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("result"));
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("result.txt"));
+    typeName("sheet.csv");
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("sheet.csv"));
     typeName("exists.txt");
     QCOMPARE(form.TargetPathEdit->text(), fixture.Path("exists.txt"));
     QVERIFY(script.AllStepsDone());
