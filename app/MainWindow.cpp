@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include <sys/stat.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -32,6 +33,7 @@
 #include "NamedColours.h"
 #include "SondrixApplication.h"
 #include "SourceChecker.h"
+#include "WindowAccessible.h"
 #include "WindowTexts.h"
 
 // The assets are compiled into a static library; this pulls them into every program using it.
@@ -154,7 +156,8 @@ QLineEdit* CreateEdit(QWidget* parent, const char* name, const QRect& where) {
   edit->setMaxLength(std::numeric_limits<int>::max());
   edit->setStyleSheet(QStringLiteral(
       "QLineEdit { background-color: rgb(228, 228, 228); border: 1px solid black; "
-      "padding-left: 1px; } QLineEdit:disabled { background-color: rgb(240, 240, 240); "
+      "padding-left: 1px; } QLineEdit:focus { border: 2px solid rgb(22, 44, 112); "
+      "padding-left: 0px; } QLineEdit:disabled { background-color: rgb(240, 240, 240); "
       "color: gray; border-color: gray; }"));
   edit->setAttribute(Qt::WA_NoMousePropagation);
   return edit;
@@ -169,6 +172,7 @@ TMainWindow::TMainWindow(TWindowEnvironment environment, QWidget* parent)
       UserFormats(Environment.ReadUserFormats()) {
   static std::once_flag assetsLoaded;
   std::call_once(assetsLoaded, InitAssets);
+  InstallWindowAccessibility();
 
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("Sondrix - 2004"));
@@ -192,6 +196,8 @@ TMainWindow::TMainWindow(TWindowEnvironment environment, QWidget* parent)
 
   CentreOnDesktop();
   WriteStartLine();
+  // The window opens ready for the source path to be typed.
+  SourcePathEdit->setFocus();
 }
 
 void TMainWindow::CreateControls() {
@@ -303,6 +309,8 @@ TImageButton* TMainWindow::CreateImageButton(const char* name, int left, int top
   button->SetBitmapIndex(picture);
   button->SetHint(hint);
   button->setVisible(shown);
+  // A hidden button is no stop of Tab, nor offered to a screen reader as one that takes focus.
+  if (!shown) button->setFocusPolicy(Qt::NoFocus);
   return button;
 }
 
@@ -350,6 +358,9 @@ void TMainWindow::DescribeControls() {
   };
   SourceLabel->setBuddy(SourcePathEdit);
   TargetLabel->setBuddy(TargetPathEdit);
+  // A label's own words: its hint is the box's, which would otherwise be its description too.
+  SourceLabel->setAccessibleDescription(tr("Names the source path box"));
+  TargetLabel->setAccessibleDescription(tr("Names the target path box"));
   SourcePathEdit->setAccessibleName(tr("Source file"));
   SourcePathEdit->setPlaceholderText(tr("TGM-3M source file (*.dat)"));
   describe(TargetPathEdit, tr("Target file"), tr("Path of the ODV spreadsheet (*.txt) to write"));
@@ -651,6 +662,11 @@ void TMainWindow::ShowProgressShare() {
   ShownPercent = percent;
   const QString share = QStringLiteral("%1 %").arg(percent);
   ProgressLeds->setToolTip(tr("%1 of the source converted").arg(share));
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent changed(ProgressLeds,
+                                        QVariant::fromValue(ProgressLeds->Position()));
+    QAccessible::updateAccessibility(&changed);
+  }
   if (RunActive()) StopButton->setText(tr("Stop") + QLatin1Char('\n') + share);
 }
 

@@ -279,6 +279,14 @@ Mailto: support@sondrix.example</source>
         <source>%1 of the source converted</source>
         <translation>Преобразовано %1 исходного файла</translation>
     </message>
+    <message>
+        <source>Names the source path box</source>
+        <translation>Подпись поля пути исходного файла</translation>
+    </message>
+    <message>
+        <source>Names the target path box</source>
+        <translation>Подпись поля пути выходного файла</translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TMessageDialog</name>

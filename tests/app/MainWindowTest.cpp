@@ -199,7 +199,9 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QColor>("colour");
     QTest::newRow("SourcePathEdit ground") << QPoint(300, 41) << QColor(228, 228, 228);
     QTest::newRow("TargetPathEdit ground") << QPoint(300, 97) << QColor(228, 228, 228);
-    QTest::newRow("SourcePathEdit border") << QPoint(64, 41) << QColor(Qt::black);
+    // The source box has the focus at the start and shows it by its frame.
+    QTest::newRow("TargetPathEdit border") << QPoint(64, 97) << QColor(Qt::black);
+    QTest::newRow("SourcePathEdit focus frame") << QPoint(64, 41) << QColor(22, 44, 112);
     QTest::newRow("LogView ground") << QPoint(200, 160) << QColor(202, 223, 247);
     QTest::newRow("gradient top") << QPoint(172, 167) << QColor(Qt::white);
   }
@@ -249,8 +251,9 @@ class MainWindowTest : public QObject {
     QVERIFY2(button->Hint().startsWith(hint), qPrintable(button->Hint()));
     QCOMPARE(button->BitmapIndex(), normal);
     QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
-    // Reached by Tab; a click leaves the focus where it was.
-    QCOMPARE(button->focusPolicy(), Qt::TabFocus);
+    // Reached by Tab while shown; a click leaves the focus where it was.
+    QCOMPARE(button->focusPolicy(), button->isVisible() ? Qt::TabFocus : Qt::NoFocus);
+    QVERIFY2(!button->hasFocus(), qPrintable(QApplication::focusWidget()->objectName()));
     // Drawn unscaled: the button shows exactly its picture.
     const QImage picture = button->BitmapList()->Bitmap(normal).toImage();
     QCOMPARE(picture.size(), QSize(45, 45));
@@ -359,6 +362,64 @@ class MainWindowTest : public QObject {
       QCOMPARE(accessible->actionInterface()->actionNames(),
                QStringList{QAccessibleActionInterface::pressAction()});
     }
+  }
+
+  // The window is a frame whose children are the shown controls only, each with a description of
+  // its own; hidden buttons take no focus.
+  void accessibleTree() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QStringList names, descriptions;
+    for (int i = 0; i < window->childCount(); ++i) {
+      QAccessibleInterface* child = window->child(i);
+      QVERIFY(child != nullptr);
+      QCOMPARE(window->indexOfChild(child), i);
+      auto* widget = qobject_cast<QWidget*>(child->object());
+      QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
+      names << widget->objectName();
+      const QString description = child->text(QAccessible::Description);
+      if (!description.isEmpty()) {
+        QVERIFY2(!descriptions.contains(description), qPrintable(description));
+        descriptions << description;
+      }
+    }
+    QCOMPARE(names, (QStringList{"SourceButton", "SourceLabel", "TargetLabel", "TargetButton",
+                                 "ConvertButton", "AboutButton", "SourcePathEdit", "TargetPathEdit",
+                                 "LogView"}));
+    QCOMPARE(form.SettingsButton->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(form.ExitButton->focusPolicy(), Qt::NoFocus);
+  }
+
+  // The LEDs are a progress bar with its value for a screen reader.
+  void progressIsAnAccessibleProgressBar() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QAccessibleInterface* leds = QAccessible::queryAccessibleInterface(form.ProgressLeds);
+    QCOMPARE(leds->role(), QAccessible::ProgressBar);
+    QAccessibleValueInterface* value = leds->valueInterface();
+    QVERIFY(value != nullptr);
+    form.SetProgressMaxValue(400);
+    form.SetProgressPosition(100);
+    QCOMPARE(value->currentValue().toLongLong(), 100);
+    QCOMPARE(value->maximumValue().toLongLong(), 400);
+    QCOMPARE(value->minimumValue().toLongLong(), 0);
+    QCOMPARE(leds->text(QAccessible::Value), QStringLiteral("25 %"));
+  }
+
+  // A focused text box shows it: its frame is drawn otherwise than unfocused.
+  void focusedTextBoxShowsAFrame() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.TargetPathEdit->setFocus();
+    const QImage unfocused = form.SourcePathEdit->grab().toImage();
+    form.SourcePathEdit->setFocus();
+    QTRY_VERIFY(form.SourcePathEdit->hasFocus());
+    const QImage focused = form.SourcePathEdit->grab().toImage();
+    QVERIFY(focused.pixelColor(1, 9) != unfocused.pixelColor(1, 9));
   }
 
   void pressingAnImageButtonThroughAccessibility() {
