@@ -23,7 +23,8 @@ Pick the source file (*.dat) with the upper folder button and the target file
 then press the convert button. The layout is read from the source's first line
 (its hint on the window names it); a file type of the source dialog can fix
 layout 511 or 31 for the file chosen with it. Every outcome is shown in a
-message box; the runs of layout 511 are also written to the log pane. Closing
+message box, in the language of the user's locale (English or Russian), and
+written to the log pane. Stop, or Esc, ends a run and drops its target; closing
 the window during a run asks whether to stop it. SIGTERM, SIGHUP or SIGINT
 stops a run without asking, removes its unfinished target and ends the program
 with status 128 + the signal's number.

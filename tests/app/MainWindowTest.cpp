@@ -261,6 +261,20 @@ class MainWindowTest : public QObject {
              picture.convertToFormat(QImage::Format_RGB32));
   }
 
+  // A button that does nothing during a run looks it: its picture is drawn faded.
+  void disabledButtonLooksIt() {
+    TWindowFixture fixture;
+    TImageButton* convert = fixture.Form->ConvertButton;
+    const QImage enabled = convert->grab().toImage();
+    convert->setEnabled(false);
+    const QImage disabled = convert->grab().toImage();
+    QVERIFY(disabled != enabled);
+    // Lighter: the wash is white.
+    const QColor frame = enabled.pixelColor(2, 22), faded = disabled.pixelColor(2, 22);
+    QVERIFY2(faded.lightness() > frame.lightness(),
+             qPrintable(QStringLiteral("%1 -> %2").arg(frame.name(), faded.name())));
+  }
+
   // Rows converted on the run's second thread step the indicator in one call: it must end where
   // as many single steps end, each of which stops at the maximum.
   void progressStepsBySum() {
