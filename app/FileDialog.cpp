@@ -2,8 +2,22 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace sondrix {
+
+namespace {
+
+// "txt" of "ODV Spreadsheet (*.txt)"; empty when the type names no single extension.
+QString DefaultSuffixOf(const QStringList& fileTypes) {
+  if (fileTypes.isEmpty()) return {};
+  static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.([A-Za-z0-9]+)\\)"));
+  const QRegularExpressionMatch match = pattern.match(fileTypes.constFirst());
+  return match.hasMatch() ? match.captured(1) : QString();
+}
+
+}  // namespace
 
 TFileDialog::TFileDialog(QFileDialog::AcceptMode mode, const QStringList& fileTypes,
                          QWidget* parent)
@@ -11,11 +25,11 @@ TFileDialog::TFileDialog(QFileDialog::AcceptMode mode, const QStringList& fileTy
   // Qt's own dialog behaves the same on every desktop and can be driven by tests.
   setOption(QFileDialog::DontUseNativeDialog);
   setAcceptMode(mode);
-  // A typed name is taken as it stands: no existence check, no extension added, no overwrite
-  // question (the conversion asks before it overwrites).
-  setFileMode(QFileDialog::AnyFile);
+  // A source must exist; a target name without an extension gets the first file type's (".txt").
+  // No overwrite question here: the conversion asks before it overwrites, naming the file.
+  setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   setOption(QFileDialog::DontConfirmOverwrite);
-  setDefaultSuffix(QString());
+  setDefaultSuffix(mode == QFileDialog::AcceptSave ? DefaultSuffixOf(fileTypes) : QString());
   setNameFilters(fileTypes);
   setSizeGripEnabled(true);
 }
@@ -30,8 +44,14 @@ void TFileDialog::done(int result) {
   QFileDialog::done(result);
 }
 
-bool TFileDialog::Execute() {
-  if (!ChosenName.isEmpty()) selectFile(ChosenName);
+bool TFileDialog::Execute(const QString& startPath) {
+  // Where the file in the box is, else where the user last was, with its name offered.
+  const QString offered = startPath.isEmpty() ? ChosenName : startPath;
+  if (!offered.isEmpty()) {
+    const QFileInfo info(offered);
+    if (info.absoluteDir().exists()) setDirectory(info.absolutePath());
+    selectFile(info.fileName());
+  }
   if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return false;
   ChosenName = selectedFiles().constFirst();
   const qsizetype type = nameFilters().indexOf(selectedNameFilter());

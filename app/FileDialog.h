@@ -14,9 +14,10 @@ class TFileDialog : public QFileDialog {
   TFileDialog(QFileDialog::AcceptMode mode, const QStringList& fileTypes,
               QWidget* parent = nullptr);
 
-  // Shows the picker modally, offering the last chosen name again. True when the user chose a
-  // file: FileName is then its full path and FilterIndex the number of its file type.
-  bool Execute();
+  // Shows the picker modally in the folder of `startPath` with its name offered, or, without
+  // one, as the user left it with the last chosen name. True when the user chose a file: FileName
+  // is then its full path and FilterIndex the number of its file type.
+  bool Execute(const QString& startPath = {});
 
   QString FileName() const { return ChosenName; }
   // Counted from 1; 1 until a file has been chosen.

@@ -12,6 +12,7 @@ namespace sondrix {
 namespace {
 
 const QColor FocusColour(22, 44, 112);
+const QColor DisabledWash(255, 255, 255, 160);
 
 // What a screen reader sees of an image button: a push button it can press.
 class TImageButtonAccessible : public QAccessibleWidget {
@@ -79,6 +80,8 @@ void TImageButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QPixmap picture = List->BitmapFor(Index, devicePixelRatioF());
   painter.drawPixmap(QRect(QPoint(0, 0), List->BitmapSize(Index)), picture);
+  // A button that does nothing now (during a run) looks faded, as disabled controls do.
+  if (!isEnabled()) painter.fillRect(rect(), DisabledWash);
   if (hasFocus()) {
     // Inside the picture's frame, so the button keeps its size.
     painter.setPen(QPen(FocusColour, 1.0, Qt::DotLine));

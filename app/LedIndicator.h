@@ -43,6 +43,8 @@ class TLedIndicator : public QWidget {
   void SetPosition(std::int64_t position);
 
   std::int64_t Step() const { return StepSize; }
+  // At least 1.
+  void SetStep(std::int64_t step) { StepSize = step < 1 ? 1 : step; }
   void StepIt() { SetPosition(Current + StepSize); }
 
   // Of the LEDs, the first Percent1 percent take LedStyle; the window gives every LED that look.
@@ -63,7 +65,7 @@ class TLedIndicator : public QWidget {
   std::int64_t Minimum = 0;
   std::int64_t Maximum = 100;
   std::int64_t Current = 0;
-  const std::int64_t StepSize = 10;
+  std::int64_t StepSize = 10;
   int FirstStylePercent = 100;
   int SecondStylePercent = 0;
   int Spacing = 2;

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include <sys/stat.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -13,20 +15,28 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
+
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <mutex>
 
 #include "DataView.h"
+#include "IoError.h"
 #include "LayoutCatalog.h"
 #include "NamedColours.h"
 #include "SondrixApplication.h"
+#include "SourceChecker.h"
+#include "WindowAccessible.h"
+#include "WindowTexts.h"
 
 // The assets are compiled into a static library; this pulls them into every program using it.
 static void InitAssets() {
@@ -55,9 +65,9 @@ QString LayoutText(int layoutIndex) {
 // The source dialog's file types: the first reads the layout from the source, then one per
 // layout of the catalog, in its order, fixes that layout.
 QStringList SourceFileTypes() {
-  QStringList types{QStringLiteral("TGM-3M files (*.dat)")};
+  QStringList types{TMainWindow::tr("TGM-3M files (*.dat)")};
   for (int layoutIndex = 1; layoutIndex <= LayoutCount(); ++layoutIndex)
-    types << QStringLiteral("TGM-3M layout %1 files (*.dat)").arg(LayoutText(layoutIndex));
+    types << TMainWindow::tr("TGM-3M layout %1 files (*.dat)").arg(LayoutText(layoutIndex));
   return types;
 }
 
@@ -108,11 +118,37 @@ QLabel* CreateLabel(QWidget* parent, const char* name, const QString& text, cons
                     const QFont& font) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setGeometry(where);
   label->setFont(font);
+  // As wide as its text needs, so that a longer translation is never cut.
+  label->setGeometry(
+      where.adjusted(0, 0, std::max(0, label->sizeHint().width() - where.width()), 0));
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setAttribute(Qt::WA_NoMousePropagation);
   return label;
+}
+
+// The name of the layout whose station record the file's first line is; empty when it is none,
+// or the file is no regular file (a pipe's open would wait for a writer).
+std::string StationLayoutOfFile(const QString& path) {
+  if (!QFileInfo(path).isFile()) return {};
+  std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
+  std::string line;
+  if (!file || !std::getline(file, line)) return {};
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const TLayoutCatalog& layouts = BuiltInLayouts();
+  const int index = layouts.Detect(line);
+  if (!layouts.At(index).Layout->IsStationRecord(line)) return {};
+  return std::string(layouts.At(index).Description().Name);
+}
+
+// The same file by path, or by device and inode (a link, another spelling of the path).
+bool SameFile(const QString& first, const QString& second) {
+  if (first == second) return true;
+  struct stat a {};
+  struct stat b {};
+  return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
+         ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 QLineEdit* CreateEdit(QWidget* parent, const char* name, const QRect& where) {
@@ -120,9 +156,11 @@ QLineEdit* CreateEdit(QWidget* parent, const char* name, const QRect& where) {
   edit->setObjectName(QString::fromLatin1(name));
   edit->setGeometry(where);
   edit->setMaxLength(std::numeric_limits<int>::max());
-  edit->setStyleSheet(
-      QStringLiteral("QLineEdit { background-color: rgb(228, 228, 228); border: 1px solid black; "
-                     "padding-left: 1px; }"));
+  edit->setStyleSheet(QStringLiteral(
+      "QLineEdit { background-color: rgb(228, 228, 228); border: 1px solid black; "
+      "padding-left: 1px; } QLineEdit:focus { border: 2px solid rgb(22, 44, 112); "
+      "padding-left: 0px; } QLineEdit:disabled { background-color: rgb(240, 240, 240); "
+      "color: gray; border-color: gray; }"));
   edit->setAttribute(Qt::WA_NoMousePropagation);
   return edit;
 }
@@ -136,11 +174,14 @@ TMainWindow::TMainWindow(TWindowEnvironment environment, QWidget* parent)
       UserFormats(Environment.ReadUserFormats()) {
   static std::once_flag assetsLoaded;
   std::call_once(assetsLoaded, InitAssets);
+  InstallWindowAccessibility();
 
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("Sondrix - 2004"));
   setWindowIcon(ApplicationIcon());
-  setFixedSize(ClientWidth, ClientHeight);
+  // The classic look is the default and smallest size; larger, the path boxes and the log grow.
+  setMinimumSize(ClientWidth, ClientHeight);
+  resize(ClientWidth, ClientHeight);
   setFont(FontOf("MS Sans Serif", 11));
   QPalette white = palette();
   white.setColor(QPalette::Window, colours::White);
@@ -158,6 +199,8 @@ TMainWindow::TMainWindow(TWindowEnvironment environment, QWidget* parent)
 
   CentreOnDesktop();
   WriteStartLine();
+  // The window opens ready for the source path to be typed.
+  SourcePathEdit->setFocus();
 }
 
 void TMainWindow::CreateControls() {
@@ -173,13 +216,14 @@ void TMainWindow::CreateControls() {
   FooterGradient->AlignToBottom(17);
 
   const QFont verdana13 = FontOf("Verdana", 13);
-  const QString specifyFile = QStringLiteral("Specify file");
-  SourceButton = CreateImageButton("SourceButton", 8, 8, 0, specifyFile, true);
-  SourceLabel = CreateLabel(this, "SourceLabel", QStringLiteral("Source file"),
-                            QRect(64, 13, 70, 16), verdana13);
-  TargetLabel = CreateLabel(this, "TargetLabel", QStringLiteral("Target file"),
-                            QRect(64, 69, 68, 16), verdana13);
-  TargetButton = CreateImageButton("TargetButton", 8, 64, 0, specifyFile, true);
+  SourceButton = CreateImageButton("SourceButton", 8, 8, 0,
+                                   tr("Specify file: the TGM-3M source (*.dat)"), true);
+  SourceLabel =
+      CreateLabel(this, "SourceLabel", tr("Source file"), QRect(64, 13, 70, 16), verdana13);
+  TargetLabel =
+      CreateLabel(this, "TargetLabel", tr("Target file"), QRect(64, 69, 68, 16), verdana13);
+  TargetButton = CreateImageButton("TargetButton", 8, 64, 0,
+                                   tr("Specify file: the ODV spreadsheet to write (*.txt)"), true);
 
   ProgressLeds = new TLedIndicator(this);
   ProgressLeds->setObjectName(QStringLiteral("ProgressLeds"));
@@ -193,13 +237,15 @@ void TMainWindow::CreateControls() {
   style.UnlitTop = colours::SkyBlue;
   style.UnlitBottom = colours::Blue;
   ProgressLeds->SetLedStyle(style);
+  // One step per row, against the line count: the row fills as the walk goes, not at a tenth.
+  ProgressLeds->SetStep(1);
   ProgressLeds->hide();
 
-  ConvertButton = CreateImageButton("ConvertButton", 8, 120, 2, QStringLiteral("Convert"), true);
+  ConvertButton = CreateImageButton("ConvertButton", 8, 120, 2, tr("Convert"), true);
   SettingsButton =
       CreateImageButton("SettingsButton", 233, 120, 4, QStringLiteral("Настройки"), false);
-  AboutButton = CreateImageButton("AboutButton", 291, 120, 6, QStringLiteral("About"), true);
-  ExitButton = CreateImageButton("ExitButton", 244, 120, 8, QStringLiteral("Exit"), false);
+  AboutButton = CreateImageButton("AboutButton", 291, 120, 6, tr("About"), true);
+  ExitButton = CreateImageButton("ExitButton", 244, 120, 8, tr("Exit"), false);
 
   SourcePathEdit = CreateEdit(this, "SourcePathEdit", QRect(64, 32, 273, 19));
   TargetPathEdit = CreateEdit(this, "TargetPathEdit", QRect(64, 88, 273, 19));
@@ -235,9 +281,19 @@ void TMainWindow::CreateControls() {
 
   SourceDialog = new TFileDialog(QFileDialog::AcceptOpen, SourceFileTypes(), this);
   SourceDialog->setObjectName(QStringLiteral("SourceDialog"));
-  TargetDialog =
-      new TFileDialog(QFileDialog::AcceptSave, {QStringLiteral("ODV Spreadsheet (*.txt)")}, this);
+  TargetDialog = new TFileDialog(QFileDialog::AcceptSave, {tr("ODV Spreadsheet (*.txt)")}, this);
   TargetDialog->setObjectName(QStringLiteral("TargetDialog"));
+
+  StopButton = new QPushButton(tr("Stop"), this);
+  StopButton->setObjectName(QStringLiteral("StopButton"));
+  StopButton->setGeometry(291, 120, 45, 45);
+  StopButton->setFont(FontOf("Verdana", 9));
+  StopButton->setToolTip(tr("Stop the conversion (Esc); the target is not written"));
+  StopButton->hide();
+  connect(StopButton, &QPushButton::clicked, this, [this] { StopRun(); });
+  StopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  StopShortcut->setEnabled(false);
+  connect(StopShortcut, &QShortcut::activated, this, [this] { StopRun(); });
 
   AttentionPlayer = new TAudioPlayer(this);
   AttentionPlayer->setObjectName(QStringLiteral("AttentionPlayer"));
@@ -256,6 +312,8 @@ TImageButton* TMainWindow::CreateImageButton(const char* name, int left, int top
   button->SetBitmapIndex(picture);
   button->SetHint(hint);
   button->setVisible(shown);
+  // A hidden button is no stop of Tab, nor offered to a screen reader as one that takes focus.
+  if (!shown) button->setFocusPolicy(Qt::NoFocus);
   return button;
 }
 
@@ -285,6 +343,12 @@ void TMainWindow::ConnectPaths() {
   connect(SourcePathEdit, &QLineEdit::textEdited, this,
           [this](const QString& path) { SourceChosen(path); });
   connect(SourcePathEdit, &QLineEdit::textChanged, this, [this] { ShowNextRunLayout(); });
+  connect(TargetPathEdit, &QLineEdit::textChanged, this, [this] { ShowTargetHint(); });
+  // Enter in a path box converts, as the Convert button does.
+  for (QLineEdit* edit : {SourcePathEdit, TargetPathEdit}) {
+    connect(edit, &QLineEdit::returnPressed, this,
+            [this] { RunGuarded([this] { ConvertButtonClick(); }); });
+  }
   SourcePathEdit->installEventFilter(this);
   TargetPathEdit->installEventFilter(this);
 }
@@ -297,20 +361,22 @@ void TMainWindow::DescribeControls() {
   };
   SourceLabel->setBuddy(SourcePathEdit);
   TargetLabel->setBuddy(TargetPathEdit);
-  SourcePathEdit->setAccessibleName(QStringLiteral("Source file"));
-  SourcePathEdit->setPlaceholderText(QStringLiteral("TGM-3M source file (*.dat)"));
-  describe(TargetPathEdit, QStringLiteral("Target file"),
-           QStringLiteral("Path of the ODV spreadsheet (*.txt) to write"));
-  TargetPathEdit->setToolTip(TargetPathEdit->accessibleDescription());
-  describe(SourceButton, QStringLiteral("Choose source file"), {});
-  describe(TargetButton, QStringLiteral("Choose target file"), {});
-  describe(ConvertButton, QStringLiteral("Convert"), {});
-  describe(SettingsButton, QStringLiteral("Settings"), {});
-  describe(AboutButton, QStringLiteral("About"), {});
-  describe(ExitButton, QStringLiteral("Exit"), {});
-  describe(LogView, QStringLiteral("Log"), QStringLiteral("Outcomes of the conversions"));
-  describe(ProgressLeds, QStringLiteral("Progress"),
-           QStringLiteral("Lights from the left as the conversion goes on"));
+  // A label's own words: its hint is the box's, which would otherwise be its description too.
+  SourceLabel->setAccessibleDescription(tr("Names the source path box"));
+  TargetLabel->setAccessibleDescription(tr("Names the target path box"));
+  SourcePathEdit->setAccessibleName(tr("Source file"));
+  SourcePathEdit->setPlaceholderText(tr("TGM-3M source file (*.dat)"));
+  describe(TargetPathEdit, tr("Target file"), tr("Path of the ODV spreadsheet (*.txt) to write"));
+  ShowTargetHint();
+  describe(SourceButton, tr("Choose source file"), {});
+  describe(TargetButton, tr("Choose target file"), {});
+  describe(ConvertButton, tr("Convert"), {});
+  describe(SettingsButton, tr("Settings"), {});
+  describe(AboutButton, tr("About"), {});
+  describe(ExitButton, tr("Exit"), {});
+  describe(LogView, tr("Log"), tr("Outcomes of the conversions"));
+  describe(ProgressLeds, tr("Progress"), tr("Lights from the left as the conversion goes on"));
+  describe(StopButton, tr("Stop"), tr("Stops the conversion; the target is not written"));
   ShowNextRunLayout();
 }
 
@@ -372,6 +438,22 @@ void TMainWindow::CentreOnDesktop() {
   move(frame.topLeft());
 }
 
+// Everything right of the pictures keeps its distance to the right edge, the log and the LEDs to
+// the bottom; at the default size every control is where the classic window had it.
+void TMainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int grownWidth = width() - ClientWidth;
+  const int grownHeight = height() - ClientHeight;
+  SourcePathEdit->setGeometry(64, 32, 273 + grownWidth, 19);
+  TargetPathEdit->setGeometry(64, 88, 273 + grownWidth, 19);
+  LogView->setGeometry(64, 120, 222 + grownWidth, 45 + grownHeight);
+  AboutButton->move(291 + grownWidth, 120);
+  StopButton->move(291 + grownWidth, 120);
+  SettingsButton->move(233 + grownWidth, 120);
+  ExitButton->move(244 + grownWidth, 120);
+  ProgressLeds->setGeometry(8, 171 + grownHeight, 330 + grownWidth, 9);
+}
+
 void TMainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // The frame's size is known only once the window exists on the screen.
@@ -392,8 +474,9 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
   if (AskingToStop || CloseAfterRun) return;
   AskingToStop = true;
-  const TMessageAnswer answer = Environment.ShowMessageBox(
-      this, StopQuestionText, TMessageKind::Confirmation, TMessageButtons::YesNo);
+  const TMessageAnswer answer =
+      Environment.ShowMessageBox(this, TWindowTexts::StopQuestion().toStdString(),
+                                 TMessageKind::Confirmation, TMessageButtons::YesNo);
   AskingToStop = false;
   // The run holds the thread again at once: draw the window over the box's image now.
   repaint();
@@ -443,6 +526,10 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   return true;
 }
 
+void TMainWindow::OpenSource(const QString& path) {
+  if (!path.isEmpty()) SourceChosen(QFileInfo(path).absoluteFilePath());
+}
+
 void TMainWindow::SourceChosen(const QString& path) {
   // A layout fixed in the dialog belonged to the file chosen there.
   ChosenLayoutIndex.reset();
@@ -476,31 +563,44 @@ void TMainWindow::ShowNextRunLayout() {
 
 void TMainWindow::ShowLayout(int layoutIndex) {
   const QString layout = LayoutText(layoutIndex);
-  const QString how = LayoutChosen() ? QStringLiteral(
-                                           "chosen in the source dialog; its first file type "
-                                           "reads the layout from the file again")
-                                     : QStringLiteral("read from the source file's first line");
-  const QString source = QStringLiteral("Source file, layout %1 (%2)").arg(layout, how);
-  SourcePathEdit->setToolTip(source);
+  const QString how = LayoutChosen() ? tr("chosen in the source dialog; its first file type "
+                                          "reads the layout from the file again")
+                                     : tr("read from the source file's first line");
+  const QString source = tr("Source file, layout %1 (%2)").arg(layout, how);
+  // The whole path first: a long one does not fit the box.
+  const QString path = SourcePathEdit->text();
+  SourcePathEdit->setToolTip(path.isEmpty() ? source : path + QLatin1Char('\n') + source);
   SourcePathEdit->setAccessibleDescription(source);
   SourceLabel->setToolTip(source);
-  ConvertButton->SetHint(QStringLiteral("Convert as layout %1 (%2)").arg(layout, how));
+  ConvertButton->SetHint(tr("Convert as layout %1 (%2)").arg(layout, how));
+}
+
+void TMainWindow::ShowTargetHint() {
+  const QString path = TargetPathEdit->text();
+  const QString description = TargetPathEdit->accessibleDescription();
+  TargetPathEdit->setToolTip(path.isEmpty() ? description : path + QLatin1Char('\n') + description);
 }
 
 void TMainWindow::SourceButtonClick() {
-  if (RunActive() || !SourceDialog->Execute()) return;
+  if (RunActive() || !SourceDialog->Execute(SourcePathEdit->text())) return;
   SourceChosen(SourceDialog->FileName());
   ChosenLayoutIndex = LayoutOfFileType(SourceDialog->FilterIndex());
   ShowNextRunLayout();
 }
 
 void TMainWindow::TargetButtonClick() {
-  if (RunActive() || !TargetDialog->Execute()) return;
+  if (RunActive()) return;
+  // Save As starts from the target in the box, else from the proposal for the source.
+  const QString target = TargetPathEdit->text().isEmpty()
+                             ? ProposedTargetFor(SourcePathEdit->text())
+                             : TargetPathEdit->text();
+  if (!TargetDialog->Execute(target)) return;
   TargetChosen(TargetDialog->FileName());
 }
 
 void TMainWindow::ConvertButtonClick() {
   if (RunActive()) return;
+  if (RefuseSameFile(SourcePathEdit->text(), TargetPathEdit->text())) return;
   // Read the source once more, and show and run that very layout.
   const int layoutIndex = NextRunLayoutIndex();
   ShowLayout(layoutIndex);
@@ -508,18 +608,33 @@ void TMainWindow::ConvertButtonClick() {
   ActiveRun = &run;
   CloseAfterRun = false;
   SinceEvents.invalidate();
-  SourcePathEdit->setReadOnly(true);
-  TargetPathEdit->setReadOnly(true);
-  const auto endRun = qScopeGuard([this] {
+  const QPointer<QWidget> focused = QApplication::focusWidget();
+  LockForRun(true);
+  const auto endRun = qScopeGuard([this, focused] {
     ActiveRun = nullptr;
-    SourcePathEdit->setReadOnly(false);
-    TargetPathEdit->setReadOnly(false);
+    LockForRun(false);
+    if (focused != nullptr) focused->setFocus();
   });
-  const TRunOutcome outcome =
-      run.Run(QFile::encodeName(SourcePathEdit->text()).toStdString(),
-              QFile::encodeName(TargetPathEdit->text()).toStdString(), layoutIndex, *this);
+  const std::string source = QFile::encodeName(SourcePathEdit->text()).toStdString();
+  const std::string target = QFile::encodeName(TargetPathEdit->text()).toStdString();
+  TRunOutcome outcome;
+  try {
+    outcome = run.Run(source, target, layoutIndex, *this);
+  } catch (const TIoError& failure) {
+    // Opening a file failed before the walk: told like a failure inside it, file and cause.
+    outcome = TRunOutcome{.Kind = TRunOutcomeKind::IoFailure,
+                          .LayoutIndex = layoutIndex,
+                          .SourcePath = source,
+                          .TargetPath = target,
+                          .FailureText = failure.what(),
+                          .IoCode = failure.Code};
+  }
+  // Station lines are not stepped: a finished walk fills the row here, never before.
+  if (outcome.Kind == TRunOutcomeKind::Converted) SetProgressPosition(ProgressLeds->MaxValue());
+  TRunReport report = RunReportOf(outcome, TLogLines::Always);
+  report.BoxText = TWindowTexts::OutcomeBoxText(outcome, ProblemOfWrongLine(outcome)).toStdString();
   // Still as part of the run: the window stays locked while the box is open.
-  PresentRunReport(RunReportOf(outcome), Environment.Clock, *this);
+  PresentRunReport(report, Environment.Clock, *this);
   if (CloseAfterRun) {
     // The user asked to close; the stop has been reported.
     ActiveRun = nullptr;
@@ -527,9 +642,74 @@ void TMainWindow::ConvertButtonClick() {
   }
 }
 
+// The checker walks the source with the same decoders and stops at the same line: its account
+// says what is wrong there. Read again only after a wrong-format outcome, so a run costs nothing.
+QString TMainWindow::ProblemOfWrongLine(const TRunOutcome& outcome) const {
+  if (outcome.Kind != TRunOutcomeKind::WrongFormat) return {};
+  std::optional<TSourceProblem> first;
+  try {
+    TSourceChecker checker(RunSettings().DecimalSeparator);
+    checker.Check(outcome.SourcePath, outcome.LayoutIndex, [&first](const TSourceProblem& problem) {
+      if (!first) first = problem;
+    });
+  } catch (const TIoError&) {
+    return {};
+  }
+  if (!first || first->Line != outcome.Line) return {};
+  return QString::fromStdString(ProblemMessage(*first));
+}
+
+bool TMainWindow::RefuseSameFile(const QString& source, const QString& target) {
+  if (source.isEmpty() || target.isEmpty() || !SameFile(source, target)) return false;
+  PlayCue(*AttentionPlayer);
+  ShowMessageBox(TWindowTexts::SameFile(target).toStdString(), TMessageKind::Error,
+                 TMessageButtons::Ok);
+  return true;
+}
+
+void TMainWindow::LockForRun(bool locked) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(SourcePathEdit), static_cast<QWidget*>(TargetPathEdit),
+        static_cast<QWidget*>(SourceButton), static_cast<QWidget*>(TargetButton),
+        static_cast<QWidget*>(ConvertButton), static_cast<QWidget*>(AboutButton)}) {
+    control->setEnabled(!locked);
+  }
+  ShownPercent = -1;
+  StopButton->setText(tr("Stop"));
+  AboutButton->setVisible(!locked);
+  StopButton->setVisible(locked);
+  StopButton->setEnabled(locked);
+  StopShortcut->setEnabled(locked);
+  if (locked) StopButton->setFocus();
+}
+
+void TMainWindow::StopRun() {
+  if (ActiveRun == nullptr) return;
+  StopButton->setEnabled(false);
+  ActiveRun->RequestStop();
+}
+
+// The share of the source's lines walked, in whole percent, on the Stop button and in the LEDs'
+// hint; written only when the figure changes, so a step costs nothing otherwise.
+void TMainWindow::ShowProgressShare() {
+  const std::int64_t maximum = ProgressLeds->MaxValue();
+  const int percent = maximum <= 0 ? 0 : static_cast<int>(ProgressLeds->Position() * 100 / maximum);
+  if (percent == ShownPercent) return;
+  ShownPercent = percent;
+  const QString share = QStringLiteral("%1 %").arg(percent);
+  ProgressLeds->setToolTip(tr("%1 of the source converted").arg(share));
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent changed(ProgressLeds,
+                                        QVariant::fromValue(ProgressLeds->Position()));
+    QAccessible::updateAccessibility(&changed);
+  }
+  if (RunActive()) StopButton->setText(tr("Stop") + QLatin1Char('\n') + share);
+}
+
 void TMainWindow::AboutButtonClick() {
   if (RunActive()) return;
-  Environment.ShowMessageBox(this, AboutText, TMessageKind::Information, TMessageButtons::Ok);
+  Environment.ShowMessageBox(this, TWindowTexts::About().toStdString(), TMessageKind::Information,
+                             TMessageButtons::Ok);
 }
 
 void TMainWindow::ExitButtonClick() {
@@ -543,9 +723,10 @@ void TMainWindow::LetEventsThrough() {
 }
 
 TRunSettings TMainWindow::RunSettings() const {
-  TRunSettings settings;
-  settings.DecimalSeparator = UserFormats.DecimalSeparator;
-  return settings;
+  // One separator per sheet: the engine's numbers that the locale does not reach (the positions'
+  // minutes, the cut cells) keep the point, so a comma for the rest gave rows like
+  // "-34,25 ... 15.23" under ru_RU. `sondrix-convert --decimal-separator` still offers it.
+  return TRunSettings{};
 }
 
 TMessageAnswer TMainWindow::ShowMessageBox(std::string_view text, TMessageKind kind,
@@ -581,9 +762,12 @@ void TMainWindow::PlayCue(TAudioPlayer& player) {
   std::fflush(stderr);
 }
 
-bool TMainWindow::ConfirmOverwrite(const std::string&) {
+bool TMainWindow::ConfirmOverwrite(const std::string& targetPath) {
   PlayCue(OverwriteQuestion.Cue);
-  return ShowMessageBox(OverwriteQuestion.Text, OverwriteQuestion.Kind, TMessageButtons::YesNo) ==
+  const QString target = QFile::decodeName(QByteArray::fromStdString(targetPath));
+  const QString text =
+      TWindowTexts::OverwriteQuestion(target, QString::fromStdString(StationLayoutOfFile(target)));
+  return ShowMessageBox(text.toStdString(), OverwriteQuestion.Kind, TMessageButtons::YesNo) ==
          TMessageAnswer::Yes;
 }
 
@@ -617,6 +801,7 @@ void TMainWindow::SetProgressVisible(bool visible) {
 
 void TMainWindow::StepProgress() {
   ProgressLeds->StepIt();
+  ShowProgressShare();
   LetEventsThrough();
 }
 
@@ -624,11 +809,13 @@ void TMainWindow::StepProgressBy(std::int64_t steps) {
   if (steps <= 0) return;
   // Each step is clamped to the maximum, so many of them are one step of their sum.
   ProgressLeds->SetPosition(ProgressLeds->Position() + ProgressLeds->Step() * steps);
+  ShowProgressShare();
   LetEventsThrough();
 }
 
 void TMainWindow::SetProgressPosition(std::int64_t position) {
   ProgressLeds->SetPosition(position);
+  ShowProgressShare();
   LetEventsThrough();
 }
 

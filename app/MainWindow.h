@@ -23,6 +23,8 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QShortcut;
 class QMimeData;
 class QPlainTextEdit;
 class QToolButton;
@@ -42,13 +44,6 @@ struct TWindowEnvironment {
   TMomentClock Clock = CurrentMomentText;
   TShowMessageBox ShowMessageBox = ShowMessageDialog;
 };
-
-inline constexpr std::string_view StopQuestionText =
-    "A conversion is running.\r\nStop it and remove the unfinished target file?";
-
-inline constexpr std::string_view AboutText =
-    "Oceanographic data converter\r\nfrom TGM-3M format\r\nto ODV spreadsheet.\r\n\r\nMailto: "
-    "support@sondrix.example";
 
 // The program's one window: the two paths with their pickers, Convert, About, the log pane and
 // the progress LEDs. It hosts every conversion run.
@@ -81,10 +76,16 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // Whether that layout was chosen in the source dialog rather than found in the source.
   bool LayoutChosen() const { return ChosenLayoutIndex.has_value(); }
   bool RunActive() const { return ActiveRun != nullptr; }
+  // Stop and Esc during a run: it ends before its next row and drops its target; the window stays.
+  void StopRun();
 
   // A signal asks the program to end (a logout, a `kill`): a run under way stops at its next row
   // and removes its target, no box waits for an answer, and the window closes.
   void EndForSignal();
+
+  // A source named on the command line (`sondrix FILE`, the desktop's "Open with"): filled in
+  // as a whole path, with its target proposed.
+  void OpenSource(const QString& path);
 
   // "Log: Started" and the time, the log view's first line.
   void WriteStartLine();
@@ -115,6 +116,9 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   TFileDialog* TargetDialog;
   TAudioPlayer* AttentionPlayer;
   TAudioPlayer* SuccessPlayer;
+  // Shown in About's place during a run, with the share of the source converted.
+  QPushButton* StopButton;
+  QShortcut* StopShortcut;
 
   // The data view: a small button in the top right corner and Ctrl+I open it on the source.
   QToolButton* DataViewButton;
@@ -126,6 +130,7 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   void mouseMoveEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -151,9 +156,18 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   void DropFiles(const QMimeData* dropped, QWidget* over);
   void ShowNextRunLayout();
   void ShowLayout(int layoutIndex);
+  void ShowTargetHint();
   // Lets the window take events while a run holds the thread, at most every few milliseconds.
   void LetEventsThrough();
   void PlayCue(TAudioPlayer& player);
+  // The run's controls: every path and button off and looking it, Stop on; and back.
+  void LockForRun(bool locked);
+  void ShowProgressShare();
+  // The same file as source and target, by path or by device and inode: refused before any
+  // question, since the run would empty the source while reading it.
+  bool RefuseSameFile(const QString& source, const QString& target);
+  // The source checker's account of the line a wrong-format run stopped at; empty otherwise.
+  QString ProblemOfWrongLine(const TRunOutcome& outcome) const;
   TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind, TMessageButtons buttons);
 
   TWindowEnvironment Environment;
@@ -168,6 +182,7 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   bool CloseAfterRun = false;
   bool EndingForSignal = false;
   bool CueFailureReported = false;
+  int ShownPercent = -1;
   QElapsedTimer SinceEvents;
 };
 

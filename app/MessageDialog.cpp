@@ -1,5 +1,6 @@
 #include "MessageDialog.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -14,12 +15,14 @@ TMessageDialog::TMessageDialog(const QString& caption, const QString& text, QMes
   setTextFormat(Qt::PlainText);
   setText(text);
   if (buttons == TMessageButtons::YesNo) {
-    YesButton = addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-    setDefaultButton(qobject_cast<QPushButton*>(YesButton));
+    YesButton = addButton(tr("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = addButton(tr("&No"), QMessageBox::NoRole);
+    // Enter alone must never destroy anything: every question of the program is one whose Yes
+    // replaces, removes or stops something.
+    setDefaultButton(no);
     setEscapeButton(no);
   } else {
-    QPushButton* ok = addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* ok = addButton(tr("OK"), QMessageBox::AcceptRole);
     setDefaultButton(ok);
     setEscapeButton(ok);
   }
@@ -34,12 +37,25 @@ TMessageAnswer TMessageDialog::Ask() {
 void TMessageDialog::showEvent(QShowEvent* event) {
   // QMessageBox settles its size here; only then can the box be centred.
   QMessageBox::showEvent(event);
+  WidenForCaption();
   const QScreen* screen =
       parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   QRect box = frameGeometry();
   box.moveCenter(screen->availableGeometry().center());
   move(box.topLeft());
+}
+
+// A narrow box had the window manager cut its caption ("So…ix"): the box is made wide enough for
+// the caption in the title bar's font (taken as the application's, a little larger) beside the
+// frame's icon and buttons.
+void TMessageDialog::WidenForCaption() {
+  QFont titleFont = font();
+  titleFont.setBold(true);
+  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+  const int needed = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + CaptionMargin;
+  if (width() >= needed) return;
+  setFixedWidth(needed);
 }
 
 QString MessageBoxText(std::string_view utf8Text) {
@@ -52,13 +68,13 @@ QString MessageBoxText(std::string_view utf8Text) {
 QString MessageCaption(TMessageKind kind) {
   switch (kind) {
     case TMessageKind::Warning:
-      return QStringLiteral("Warning");
+      return TMessageDialog::tr("Warning");
     case TMessageKind::Error:
-      return QStringLiteral("Error");
+      return TMessageDialog::tr("Error");
     case TMessageKind::Information:
-      return QStringLiteral("Information");
+      return TMessageDialog::tr("Information");
     case TMessageKind::Confirmation:
-      return QStringLiteral("Confirm");
+      return TMessageDialog::tr("Confirm");
   }
   return {};
 }

@@ -8,7 +8,8 @@
 
 namespace sondrix {
 
-// A message box that opens centred on the screen rather than on its parent.
+// A message box that opens centred on the screen rather than on its parent, wide enough for its
+// caption; a question's default button is No.
 class TMessageDialog : public QMessageBox {
   Q_OBJECT
 
@@ -22,7 +23,13 @@ class TMessageDialog : public QMessageBox {
  protected:
   void showEvent(QShowEvent* event) override;
 
+ public:
+  // Room beside the caption for the title bar's icon and buttons.
+  static constexpr int CaptionMargin = 160;
+
  private:
+  void WidenForCaption();
+
   QAbstractButton* YesButton = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include "ErrorReportText.h"
 #include "MessageDialog.h"
+#include "WindowTexts.h"
 
 namespace sondrix {
 
@@ -35,6 +36,10 @@ void RunGuarded(const std::function<void()>& handler) {
   }
 }
 
-TSondrixApplication::TSondrixApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TSondrixApplication::TSondrixApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The window speaks the user's language: LC_ALL, LC_MESSAGES or LANG as the C library reads
+  // them, English where no translation is built.
+  InstallWindowTranslation(QLocale::system());
+}
 
 }  // namespace sondrix

@@ -56,7 +56,7 @@ const TLayoutReportTexts& LayoutReportTexts(int layoutIndex) {
   throw std::invalid_argument("No report texts for layout " + std::string(name));
 }
 
-TRunReport RunReportOf(const TRunOutcome& outcome) {
+TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines) {
   if (outcome.Kind == TRunOutcomeKind::PathsMissing) {
     return {.Steps = {Cue, Box},
             .Cue = TCue::Attention,
@@ -117,7 +117,9 @@ TRunReport RunReportOf(const TRunOutcome& outcome) {
     case TRunOutcomeKind::PathsMissing:
       break;
   }
-  if (!texts.WritesLogLines) std::erase(report.Steps, LogLine);
+  if (!texts.WritesLogLines && logLines == TLogLines::AsTheLayout) {
+    std::erase(report.Steps, LogLine);
+  }
   return report;
 }
 

@@ -51,7 +51,11 @@ struct TRunReport {
   std::string LogText{};  // the log line after its date and time
 };
 
-TRunReport RunReportOf(const TRunOutcome& outcome);
+// Which runs write a log line: those of layouts that do (the command line), or every run (the
+// window, whose log pane tells every layout's runs).
+enum class TLogLines { AsTheLayout, Always };
+
+TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines = TLogLines::AsTheLayout);
 
 // A log line: the moment as LogDateTimeText writes it, then the text.
 std::string LogLineAt(const TMomentText& moment, std::string_view logText);

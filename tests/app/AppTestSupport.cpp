@@ -139,6 +139,9 @@ TMessageAnswer TScriptedBoxes::Show(QWidget* parent, std::string_view utf8Text, 
   seen.Text = MessageBoxText(utf8Text);
   seen.Icon = MessageIcon(kind);
   seen.Buttons = buttons == TMessageButtons::YesNo ? QStringList{"&Yes", "&No"} : QStringList{"OK"};
+  // As the real box sets them.
+  seen.DefaultButton = seen.Buttons.back();
+  seen.EscapeButton = seen.Buttons.back();
   ObserveIndicator(seen, qobject_cast<TMainWindow*>(parent));
   Boxes.push_back(seen);
   if (WhileShown) WhileShown(seen);

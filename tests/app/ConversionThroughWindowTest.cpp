@@ -1,5 +1,6 @@
 // Whole conversions started from the window, with its message boxes answered from a script (and
 // a few by keys on the real boxes), its log pane, its LEDs and its sounds.
+#include <unistd.h>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
@@ -20,6 +23,7 @@
 #include "LayoutCatalog.h"
 #include "MessageDialog.h"
 #include "StopSignals.h"
+#include "WindowTexts.h"
 
 using namespace sondrix;
 using namespace sondrix::test;
@@ -109,27 +113,37 @@ class ConversionThroughWindowTest : public QObject {
         << QByteArrayList{Row511(), Row511(), Row511(), Row511()};
     QTest::newRow("511 wrong format past the end")
         << 1 << Lines({Station511("03"), d511}) << "Error"
-        << "Wrong file format.\nLine No 3."
+        << "Wrong file format.\nLine No 3 of\n%S\ndata record: more data records announced than "
+           "follow: the station record of line 1 announces 2, 1 follow before the source "
+           "ends\nThe rows before that line were written to\n%T"
         << ": Wrong file format. File: %S Line No: 3" << false << qint64{0}
         << QByteArrayList{Row511()};
+    const QString unknown511 =
+        "Unknown file format:\n%S\nIts first line is not a layout-511 "
+        "station record. Nothing was written.";
     QTest::newRow("511 unknown format")
-        << 1 << Lines({"not a station"}) << "Warning"
-        << "Unknown file format"
-        << "- Unknown file format: %S" << false << qint64{0} << QByteArrayList{};
+        << 1 << Lines({"not a station"}) << "Warning" << unknown511 << "- Unknown file format: %S"
+        << false << qint64{0} << QByteArrayList{};
     QTest::newRow("511 empty source")
-        << 1 << QByteArray() << "Warning"
-        << "Unknown file format"
-        << "- Unknown file format: %S" << false << qint64{0} << QByteArrayList{};
+        << 1 << QByteArray() << "Warning" << unknown511 << "- Unknown file format: %S" << false
+        << qint64{0} << QByteArrayList{};
+    // Layout 31 speaks the user's language too, English here, and writes its log lines.
     QTest::newRow("31 success") << 3 << Lines({Station31(), Data31(1), Data31(2)}) << "Information"
-                                << QStringLiteral("Преобразование завершено.") << "" << true
+                                << "Conversion successfully completed"
+                                << "- Conversion FROM %S TO %T Successfully completed" << true
                                 << qint64{3} << QByteArrayList{Row31(1), Row31(2)};
     QTest::newRow("31 wrong format")
         << 3 << Lines({Station31("   3"), Data31(1), Data31(2)}) << "Error"
-        << QStringLiteral("Неверный формат файла.\nСтрока 4.") << "" << false << qint64{0}
+        << "Wrong file format.\nLine No 4 of\n%S\ndata record: more data records announced than "
+           "follow: the station record of line 1 announces 3, 2 follow before the source "
+           "ends\nThe rows before that line were written to\n%T"
+        << ": Wrong file format. File: %S Line No: 4" << false << qint64{0}
         << QByteArrayList{Row31(1), Row31(2)};
     QTest::newRow("31 unknown format: a layout-511 source")
-        << 3 << Lines({l511, d511}) << "Warning" << QStringLiteral("Неизвестный формат файла.")
-        << "" << false << qint64{0} << QByteArrayList{};
+        << 3 << Lines({l511, d511}) << "Warning"
+        << "Unknown file format:\n%S\nIts first line is not a layout-31 station record. Nothing "
+           "was written."
+        << "- Unknown file format: %S" << false << qint64{0} << QByteArrayList{};
   }
 
   void outcomes() {
@@ -153,7 +167,7 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     const TSeenBox& box = fixture.Script->Boxes.front();
     QCOMPARE(box.Caption, caption);
-    QCOMPARE(box.Text, text);
+    QCOMPARE(box.Text, QString(text).replace("%S", fixture.Path(S)).replace("%T", fixture.Path(T)));
     QCOMPARE(box.Buttons, QStringList{"OK"});
     QCOMPARE(box.IndicatorVisible, indicatorShownDuringBox);
     QCOMPARE(box.IndicatorPosition, positionDuringBox);
@@ -214,7 +228,7 @@ class ConversionThroughWindowTest : public QObject {
   void overwriteQuestion_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("overwrites");
-    QTest::newRow("Enter answers Yes") << int(TBoxAnswer::Enter) << true;
+    QTest::newRow("Enter answers No") << int(TBoxAnswer::Enter) << false;
     QTest::newRow("Yes clicked") << int(TBoxAnswer::ClickYes) << true;
     QTest::newRow("Esc answers No") << int(TBoxAnswer::Escape) << false;
     QTest::newRow("No clicked") << int(TBoxAnswer::ClickNo) << false;
@@ -240,10 +254,10 @@ class ConversionThroughWindowTest : public QObject {
     const TSeenBox& question = script.Boxes.front();
     QCOMPARE(question.Caption, QStringLiteral("Confirm"));
     QCOMPARE(question.Icon, QMessageBox::Question);
-    QCOMPARE(question.Text, QStringLiteral("Target file already exists.\nData, contained in this "
-                                           "file, will be lost.\nDo you wish to continue?"));
+    QCOMPARE(question.Text, "The target file already exists:\n" + fixture.Path(T) +
+                                "\nIts data will be lost. Replace it?");
     QCOMPARE(question.Buttons, (QStringList{"&Yes", "&No"}));
-    QCOMPARE(question.DefaultButton, QStringLiteral("&Yes"));
+    QCOMPARE(question.DefaultButton, QStringLiteral("&No"));
     QCOMPARE(question.EscapeButton, QStringLiteral("&No"));
     if (overwrites) {
       QCOMPARE(script.Boxes.size(), std::size_t{2});
@@ -256,8 +270,320 @@ class ConversionThroughWindowTest : public QObject {
     }
   }
 
-  // A missing source reaches the application's default error report after the question; the
-  // target keeps its content and the window stays usable.
+  // The slip that cost a user a source: its path typed into the target box (or left there from
+  // before), another source dropped, Convert, then Enter on the question. The question names the
+  // file, says it looks like station data, and Enter answers No: the file stays as it was.
+  void ordinarySlipLosesNoFile() {
+    TWindowFixture fixture(TBoxes::Real);
+    TMainWindow& form = *fixture.Form;
+    const QByteArray kept = Lines({Station511(), Data511()});
+    fixture.Write("cruise-0042.dat", kept);
+    fixture.Write("cruise-0043.dat", Lines({Station511(), Data511()}));
+    QTest::keyClicks(form.TargetPathEdit, fixture.Path("cruise-0042.dat"));
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(fixture.Path("cruise-0043.dat"))});
+    const QPoint freeArea(58, 60);
+    QDragEnterEvent enter(freeArea, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    QDropEvent drop(QPointF(freeArea), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &drop);
+    QCOMPARE(form.SourcePathEdit->text(), fixture.Path("cruise-0043.dat"));
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("cruise-0042.dat"));
+
+    TModalScript script(&form);
+    script.AnswerBox(TBoxAnswer::Enter);
+    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(script.AllStepsDone());
+    QVERIFY(script.Unexpected.empty());
+    QCOMPARE(script.Boxes.size(), std::size_t{1});
+    const TSeenBox& question = script.Boxes.front();
+    QVERIFY2(question.Text.contains(fixture.Path("cruise-0042.dat")), qPrintable(question.Text));
+    QVERIFY2(question.Text.contains("station data") && question.Text.contains("layout-511"),
+             qPrintable(question.Text));
+    QCOMPARE(question.DefaultButton, QStringLiteral("&No"));
+    QCOMPARE(fixture.Read("cruise-0042.dat"), kept);
+    QCOMPARE(fixture.MemoLines().size(), 1);
+  }
+
+  // The source as its own target, by the same path or another name of the same file, is refused
+  // before any question, in words; nothing is touched.
+  void sourceAsTargetIsRefused_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the same path") << "path";
+    QTest::newRow("a symbolic link to it") << "symlink";
+    QTest::newRow("a hard link to it") << "hardlink";
+    QTest::newRow("another spelling") << "dotted";
+  }
+
+  void sourceAsTargetIsRefused() {
+    QFETCH(QString, how);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    const QByteArray source = Lines({Station511(), Data511()});
+    fixture.Write(S, source);
+    QString target = fixture.Path(S);
+    if (how == "symlink") {
+      target = fixture.Path("link.txt");
+      QVERIFY(QFile::link(fixture.Path(S), target));
+    } else if (how == "hardlink") {
+      target = fixture.Path("hard.txt");
+      QVERIFY(::link(QFile::encodeName(fixture.Path(S)).constData(),
+                     QFile::encodeName(target).constData()) == 0);
+    } else if (how == "dotted") {
+      target = fixture.Path("./" + S);
+    }
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(target);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    const TSeenBox& box = fixture.Script->Boxes.front();
+    QCOMPARE(box.Kind, TMessageKind::Error);
+    QCOMPARE(box.Text, "The target is the source:\n" + target +
+                           "\nConverting a file onto itself would destroy it. Choose another "
+                           "target file.");
+    QCOMPARE(fixture.Read(S), source);
+    QCOMPARE(fixture.MemoLines().size(), 1);
+    QVERIFY(!form.RunActive());
+    QVERIFY(form.ConvertButton->isEnabled());
+  }
+
+  // The LEDs follow the rows walked: a source whose walk breaks off halfway never lit more than
+  // half of them, and a finished walk fills the row only once it has ended. The share stands on
+  // the Stop button meanwhile.
+  void progressFollowsTheRows_data() {
+    QTest::addColumn<int>("brokenLine");  // 0: none
+    QTest::addColumn<int>("fewestLit");
+    QTest::addColumn<int>("mostLit");
+    QTest::newRow("broken halfway") << 4951 << 8 << 9;
+    QTest::newRow("broken at a tenth") << 1001 << 1 << 2;
+    QTest::newRow("converted") << 0 << 18 << 18;
+  }
+
+  void progressFollowsTheRows() {
+    QFETCH(int, brokenLine);
+    QFETCH(int, fewestLit);
+    QFETCH(int, mostLit);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QByteArrayList lines = Many511(100).split('\n');
+    lines.removeLast();
+    if (brokenLine > 0) lines[brokenLine - 1].replace(5, 3, "999");
+    const QByteArray source = lines.join('\n') + '\n';
+    fixture.Write(S, source);
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
+    struct TWatch : QObject {
+      TMainWindow* Form = nullptr;
+      int MostLitWhileWalking = 0;
+      QStringList StopTexts;
+      bool ControlsOffWhileWalking = true;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !Form->ProgressLeds->isVisible()) return false;
+        // The success box comes after the row is filled: only paints before any box count.
+        if (!Form->RunActive()) return false;
+        MostLitWhileWalking = std::max(MostLitWhileWalking, Form->ProgressLeds->LitLeds());
+        StopTexts << Form->StopButton->text();
+        ControlsOffWhileWalking = ControlsOffWhileWalking && !Form->SourcePathEdit->isEnabled() &&
+                                  !Form->TargetPathEdit->isEnabled() &&
+                                  !Form->ConvertButton->isEnabled() &&
+                                  Form->StopButton->isVisible() && !Form->AboutButton->isVisible();
+        return false;
+      }
+    } watch;
+    watch.Form = &form;
+    form.ProgressLeds->installEventFilter(&watch);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    const TSeenBox& box = fixture.Script->Boxes.front();
+    QVERIFY2(watch.MostLitWhileWalking >= fewestLit && watch.MostLitWhileWalking <= mostLit,
+             qPrintable(QString::number(watch.MostLitWhileWalking)));
+    QVERIFY(watch.ControlsOffWhileWalking);
+    if (brokenLine == 0) {
+      QCOMPARE(box.Text, QStringLiteral("Conversion successfully completed"));
+      QCOMPARE(box.IndicatorPosition, qint64(lines.size()));
+    } else {
+      // The share before the break: rows walked of all lines, in whole percent.
+      const int percent = (brokenLine - 1 - (brokenLine - 1) / 99 - 1) * 100 / int(lines.size());
+      QVERIFY2(watch.StopTexts.contains(QStringLiteral("Stop\n%1 %").arg(percent)) ||
+                   watch.StopTexts.contains(QStringLiteral("Stop\n%1 %").arg(percent - 1)),
+               qPrintable(watch.StopTexts.join(' ')));
+    }
+    // After the run every control is back.
+    QVERIFY(form.SourcePathEdit->isEnabled() && form.ConvertButton->isEnabled());
+    QVERIFY(form.AboutButton->isVisible() && !form.StopButton->isVisible());
+  }
+
+  // Stop, by its button or Esc, ends the run without closing the window: the target is dropped,
+  // and an existing target stays as it was.
+  void stopDuringARun_data() {
+    QTest::addColumn<bool>("byEscape");
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("Stop button, new target") << false << false;
+    QTest::newRow("Esc, existing target") << true << true;
+  }
+
+  void stopDuringARun() {
+    QFETCH(bool, byEscape);
+    QFETCH(bool, targetExists);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    fixture.Write(S, Many511(100));
+    if (targetExists) fixture.Write(T, "old sheet");
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
+    struct TStopWhenWalking : QObject {
+      TMainWindow* Form = nullptr;
+      bool ByEscape = false;
+      bool Done = false;
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Show || Done) return false;
+        Done = true;
+        QMetaObject::invokeMethod(
+            Form,
+            [form = Form, escape = ByEscape] {
+              if (escape) {
+                QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
+              } else {
+                TWindowFixture::Click(form->StopButton);
+              }
+            },
+            Qt::QueuedConnection);
+        return false;
+      }
+    } stopper;
+    stopper.Form = &form;
+    stopper.ByEscape = byEscape;
+    form.ProgressLeds->installEventFilter(&stopper);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    if (targetExists) fixture.Script->Answers.push_front(TMessageAnswer::Yes);
+    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(stopper.Done);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.back().Text,
+             QStringLiteral("Conversion stopped. The target was not written."));
+    QVERIFY(form.isVisible());
+    QCOMPARE(fixture.MemoLines().size(), 2);
+    QVERIFY(fixture.MemoLines().back().endsWith(" Stopped"));
+    if (targetExists) {
+      QCOMPARE(fixture.Read(T), QByteArray("old sheet"));
+    } else {
+      QVERIFY(!QFile::exists(fixture.Path(T)));
+    }
+    // Nothing was left behind beside the target, and the window works again.
+    QCOMPARE(QDir(fixture.Path("")).entryList(QDir::Files).size(), targetExists ? 2 : 1);
+    fixture.Write(S, Lines({Station511(), Data511()}));
+    fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
+    if (!targetExists) fixture.Script->Answers.pop_front();
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Boxes.back().Text,
+             QStringLiteral("Conversion successfully completed"));
+  }
+
+  // Enter in either path box converts, as Convert does.
+  void enterInAPathBoxConverts_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("source box") << "SourcePathEdit";
+    QTest::newRow("target box") << "TargetPathEdit";
+  }
+
+  void enterInAPathBoxConverts() {
+    QFETCH(QString, box);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    fixture.Write(S, Lines({Station511(), Data511()}));
+    QTest::keyClicks(form.SourcePathEdit, fixture.Path(S));
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    QTest::keyClick(form.findChild<QLineEdit*>(box), Qt::Key_Return);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QCOMPARE(fixture.Script->Boxes.front().Text,
+             QStringLiteral("Conversion successfully completed"));
+    QVERIFY(fixture.Read(T).endsWith(Row511()));
+  }
+
+  // A failure names the file and its cause in plain words.
+  void failuresInPlainWords_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("readOnlyFolder");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a missing folder")
+        << "no/such/out.txt" << false
+        << "The target file cannot be written:\n%T\nReason: the folder does not exist.";
+    QTest::newRow("a read-only folder")
+        << "locked/out.txt" << true
+        << "The target file cannot be written:\n%T\nReason: the folder is read-only.";
+  }
+
+  void failuresInPlainWords() {
+    QFETCH(QString, target);
+    QFETCH(bool, readOnlyFolder);
+    QFETCH(QString, text);
+    if (readOnlyFolder && ::geteuid() == 0) QSKIP("the superuser writes into read-only folders");
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    fixture.Write(S, Lines({Station511(), Data511()}));
+    if (readOnlyFolder) {
+      QVERIFY(QDir().mkdir(fixture.Path("locked")));
+      QVERIFY(QFile::setPermissions(fixture.Path("locked"), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(target));
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QCOMPARE(fixture.Script->Boxes.front().Kind, TMessageKind::Error);
+    QCOMPARE(fixture.Script->Boxes.front().Text, QString(text).replace("%T", fixture.Path(target)));
+    if (readOnlyFolder)
+      QFile::setPermissions(fixture.Path("locked"),
+                            QFile::WriteOwner | QFile::ReadOwner | QFile::ExeOwner);
+  }
+
+  // Under a Russian locale every outcome of both layouts is told in Russian.
+  void russianOutcomes_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("text");  // its start
+    QTest::newRow("511 converted")
+        << Lines({Station511(), Data511()}) << T << QStringLiteral("Преобразование завершено.");
+    QTest::newRow("31 converted") << Lines({Station31(), Data31(1), Data31(2)}) << T
+                                  << QStringLiteral("Преобразование завершено.");
+    QTest::newRow("511 wrong format") << Lines({Station511("03"), Data511()}) << T
+                                      << QStringLiteral("Неверный формат файла.\nСтрока 3 файла\n");
+    QTest::newRow("unknown format")
+        << Lines({"no station"}) << T << QStringLiteral("Неизвестный формат файла:\n");
+    QTest::newRow("a missing folder") << Lines({Station31(), Data31(1), Data31(2)}) << "no/out.txt"
+                                      << QStringLiteral("Выходной файл не удаётся записать:\n");
+  }
+
+  void russianOutcomes() {
+    QFETCH(QByteArray, source);
+    QFETCH(QString, target);
+    QFETCH(QString, text);
+    QVERIFY(InstallWindowTranslation(QLocale(QLocale::Russian, QLocale::Russia)));
+    const auto restoreEnglish = qScopeGuard([] { InstallWindowTranslation(QLocale::system()); });
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    fixture.Write(S, source);
+    QTest::keyClicks(form.SourcePathEdit, fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(target));
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    const QString shown = fixture.Script->Boxes.front().Text;
+    QVERIFY2(shown.startsWith(text), qPrintable(shown));
+    QCOMPARE(fixture.Script->Boxes.front().Caption == QStringLiteral("Информация"),
+             text.startsWith(QStringLiteral("Преобразование")));
+    // No English sentence is left in a Russian box (paths and the checker's account aside).
+    for (const char* english : {"successfully", "file format", "cannot be", "Reason", "rows"})
+      QVERIFY2(!shown.contains(QLatin1String(english)), qPrintable(shown));
+  }
+
+  // A missing source is reported after the question, naming the file and the cause; the target
+  // keeps its content and the window stays usable.
   void missingSourceShowsTheDefaultErrorReport() {
     TWindowFixture fixture(TBoxes::Real);
     TMainWindow& form = *fixture.Form;
@@ -265,24 +591,28 @@ class ConversionThroughWindowTest : public QObject {
     form.SourcePathEdit->setText(fixture.Path("missing.dat"));
     form.TargetPathEdit->setText(fixture.Path(T));
     TModalScript script(&form);
-    script.AnswerBox(TBoxAnswer::Enter);  // Yes to the question
+    script.AnswerBox(TBoxAnswer::ClickYes);
     script.AnswerBox(TBoxAnswer::Enter);
     TWindowFixture::Click(form.ConvertButton);
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(script.Boxes.size(), std::size_t{2});
     const TSeenBox& report = script.Boxes[1];
-    QCOMPARE(report.Caption, ApplicationTitle());
+    QCOMPARE(report.Caption, QStringLiteral("Error"));
     QCOMPARE(report.Icon, QMessageBox::Critical);
-    QCOMPARE(report.Text, QStringLiteral("File not found."));
+    QCOMPARE(report.Text, "The source file cannot be read:\n" + fixture.Path("missing.dat") +
+                              "\nReason: the file does not exist.");
     QCOMPARE(report.Buttons, QStringList{"OK"});
     QCOMPARE(fixture.Read(T), QByteArray("old content"));
-    QCOMPARE(fixture.MemoLines().size(), 1);
+    QCOMPARE(fixture.MemoLines().size(), 2);
+    QCOMPARE(fixture.MemoLines().back(), "12.05.2004 14:03:27- Conversion FROM " +
+                                             fixture.Path("missing.dat") + " TO " +
+                                             fixture.Path(T) + " failed: File not found.");
     QVERIFY(!form.ProgressLeds->isVisible());
 
     fixture.Write(S, Lines({Station511(), Data511()}));
     form.SourcePathEdit->setText(fixture.Path(S));
-    script.AnswerBox(TBoxAnswer::Enter);
+    script.AnswerBox(TBoxAnswer::ClickYes);
     script.AnswerBox(TBoxAnswer::Enter);
     TWindowFixture::Click(form.ConvertButton);
     QVERIFY(script.AllStepsDone());
@@ -303,8 +633,10 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(script.Boxes.size(), std::size_t{1});  // no question for a folder
-    QCOMPARE(script.Boxes.front().Caption, ApplicationTitle());
-    QCOMPARE(script.Boxes.front().Text, QStringLiteral("File access denied."));
+    QCOMPARE(script.Boxes.front().Caption, QStringLiteral("Error"));
+    QCOMPARE(script.Boxes.front().Text, "The target file cannot be written:\n" +
+                                            fixture.Path("folder") +
+                                            "\nReason: the target is a folder.");
   }
 
   void pathsAreUsedAsTyped() {
@@ -345,7 +677,7 @@ class ConversionThroughWindowTest : public QObject {
     {
       TStandardErrorCapture capture;
       TWindowFixture::Click(form.ConvertButton);
-      QCOMPARE(boxes.Boxes.back().Text, QStringLiteral("Wrong file format.\nLine No 3."));
+      QVERIFY(boxes.Boxes.back().Text.startsWith("Wrong file format.\nLine No 3 of\n"));
 
       fixture.Write(S, Lines({Station511(), Data511()}));
       boxes.Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};  // success, after its cue
@@ -361,7 +693,8 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(!form.SuccessPlayer->Active());
   }
 
-  // The user's separator and formats reach the run, and are read again when the locale changes.
+  // The user's date and time formats reach the log, and are read again when the locale changes;
+  // the sheet keeps the point whatever the locale's separator, so a row never mixes two.
   void userFormatsAndLocaleChange() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
@@ -379,7 +712,8 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
     TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Unexpected, 0);
-    QVERIFY(fixture.Read(T).contains("\t-34,25\t44,333\t"));
+    QVERIFY(fixture.Read(T).contains("\t-34.25\t44.333\t"));
+    QVERIFY(!fixture.Read(T).contains(','));
     QVERIFY(fixture.MemoLines().back().startsWith("2004-05-12 14.03.27- Conversion FROM "));
   }
 
@@ -420,18 +754,16 @@ class ConversionThroughWindowTest : public QObject {
     const QByteArray l511 = Lines({Station511(), Data511()});
     const QByteArray l31 = Lines({Station31(), Data31(1), Data31(2)});
     const QString ok511 = QStringLiteral("Conversion successfully completed");
-    const QString ok31 = QStringLiteral("Преобразование завершено.");
+    const QString ok31 = ok511;
+    const QString unknown = QStringLiteral("Unknown file format:\n");
     QTest::newRow("typed, layout 511") << l511 << 0 << 511 << false << ok511;
     QTest::newRow("typed, layout 31") << l31 << 0 << 31 << false << ok31;
     QTest::newRow("typed, neither: as today")
-        << Lines({"no station"}) << 0 << 511 << false << QStringLiteral("Unknown file format");
-    QTest::newRow("typed, empty") << QByteArray() << 0 << 511 << false
-                                  << QStringLiteral("Unknown file format");
+        << Lines({"no station"}) << 0 << 511 << false << unknown;
+    QTest::newRow("typed, empty") << QByteArray() << 0 << 511 << false << unknown;
     QTest::newRow("first file type reads the file") << l31 << 1 << 31 << false << ok31;
-    QTest::newRow("layout 511 chosen for a layout-31 file")
-        << l31 << 2 << 511 << true << QStringLiteral("Unknown file format");
-    QTest::newRow("layout 31 chosen for a layout-511 file")
-        << l511 << 3 << 31 << true << QStringLiteral("Неизвестный формат файла.");
+    QTest::newRow("layout 511 chosen for a layout-31 file") << l31 << 2 << 511 << true << unknown;
+    QTest::newRow("layout 31 chosen for a layout-511 file") << l511 << 3 << 31 << true << unknown;
   }
 
   void layoutOfTheNextRun() {
@@ -459,7 +791,8 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
-    QCOMPARE(fixture.Script->Boxes.front().Text, box);
+    QVERIFY2(fixture.Script->Boxes.front().Text.startsWith(box),
+             qPrintable(fixture.Script->Boxes.front().Text));
   }
 
   // A layout fixed in the dialog belongs to the file chosen there: a path typed afterwards is
@@ -472,7 +805,8 @@ class ConversionThroughWindowTest : public QObject {
     ChoosePaths(fixture, "st31.dat", 3, T);
     fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.ConvertButton);
-    QCOMPARE(fixture.Script->Boxes.back().Text, QStringLiteral("Преобразование завершено."));
+    QCOMPARE(fixture.Script->Boxes.back().Text,
+             QStringLiteral("Conversion successfully completed"));
 
     form.SourcePathEdit->selectAll();
     QTest::keyClicks(form.SourcePathEdit, fixture.Path(S));
@@ -545,7 +879,7 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(boxes.size(), std::size_t{2});
     QCOMPARE(boxes[0].Kind, TMessageKind::Confirmation);
-    QCOMPARE(boxes[0].Text, MessageBoxText(StopQuestionText));
+    QCOMPARE(boxes[0].Text, TWindowTexts::StopQuestion());
     // Asked in the middle of the walk, with the LEDs on their way.
     QVERIFY(boxes[0].IndicatorVisible);
     QVERIFY(boxes[0].IndicatorPosition > 0);
@@ -561,18 +895,14 @@ class ConversionThroughWindowTest : public QObject {
       return;
     }
     QCOMPARE(boxes[1].Kind, TMessageKind::Warning);
-    QCOMPARE(boxes[1].Text, layout31 ? QStringLiteral("Преобразование остановлено.")
-                                     : QStringLiteral("Conversion stopped."));
+    QCOMPARE(boxes[1].Text, QStringLiteral("Conversion stopped. The target was not written."));
     QVERIFY(!QFile::exists(fixture.Path(T)));
     QVERIFY(!form.isVisible());
+    // Both layouts tell their runs in the log pane.
     const QStringList log = fixture.MemoLines();
-    if (layout31) {
-      QCOMPARE(log.size(), 1);
-    } else {
-      QCOMPARE(log.size(), 2);
-      QCOMPARE(log[1], "12.05.2004 14:03:27- Conversion FROM " + fixture.Path(S) + " TO " +
-                           fixture.Path(T) + " Stopped");
-    }
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log[1], "12.05.2004 14:03:27- Conversion FROM " + fixture.Path(S) + " TO " +
+                         fixture.Path(T) + " Stopped");
   }
 
   // A signal (a logout, a `kill`) during a run stops it at the next row and removes the target,

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,6 +16,8 @@
 
 #include "AppTestSupport.h"
 #include "LayoutCatalog.h"
+#include "MessageDialog.h"
+#include "SondrixVersion.h"
 
 using namespace sondrix;
 using namespace sondrix::test;
@@ -42,7 +45,9 @@ class MainWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Sondrix - 2004"));
     QCOMPARE(form.size(), QSize(344, 184));
-    QCOMPARE(form.minimumSize(), form.maximumSize());
+    // The classic size is the default and the smallest; the window can grow.
+    QCOMPARE(form.minimumSize(), QSize(344, 184));
+    QVERIFY(form.maximumWidth() > 344 && form.maximumHeight() > 184);
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -99,6 +104,40 @@ class MainWindowTest : public QObject {
     QCOMPARE(control->isVisible(), shown);
   }
 
+  // A larger window gives the paths and the log the room: they grow with it, About and the LEDs
+  // keep to the right and the bottom edges, and back at the default size all is as before.
+  void controlsFollowTheWindowSize() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    form.resize(644, 384);
+    QTRY_COMPARE(form.size(), QSize(644, 384));
+    QCOMPARE(form.SourcePathEdit->geometry(), QRect(64, 32, 573, 19));
+    QCOMPARE(form.TargetPathEdit->geometry(), QRect(64, 88, 573, 19));
+    QCOMPARE(form.LogView->geometry(), QRect(64, 120, 522, 245));
+    QCOMPARE(form.AboutButton->pos(), QPoint(591, 120));
+    QCOMPARE(form.ProgressLeds->geometry(), QRect(8, 371, 630, 9));
+    QCOMPARE(form.FooterGradient->geometry(), QRect(0, 367, 644, 17));
+    form.resize(344, 184);
+    QTRY_COMPARE(form.size(), QSize(344, 184));
+    QCOMPARE(form.SourcePathEdit->geometry(), QRect(64, 32, 273, 19));
+    QCOMPARE(form.AboutButton->pos(), QPoint(291, 120));
+  }
+
+  // A path too long for its box is shown whole in the box's hint.
+  void pathHintsShowTheWholePath() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    const QString longFolder = "/data/" + QString(120, QLatin1Char('d')) + "/cruise-0042";
+    QTest::keyClicks(form.SourcePathEdit, longFolder + ".dat");
+    QVERIFY2(form.SourcePathEdit->toolTip().startsWith(longFolder + ".dat\n"),
+             qPrintable(form.SourcePathEdit->toolTip()));
+    QVERIFY(form.SourcePathEdit->toolTip().contains("layout 511"));
+    QVERIFY2(form.TargetPathEdit->toolTip().startsWith(longFolder + ".txt\n"),
+             qPrintable(form.TargetPathEdit->toolTip()));
+    form.TargetPathEdit->clear();
+    QCOMPARE(form.TargetPathEdit->toolTip(), form.TargetPathEdit->accessibleDescription());
+  }
+
   // Later controls lie over earlier ones; the edit boxes and the memo over every graphic one.
   void stackingFollowsCreationOrder() {
     TWindowFixture fixture;
@@ -138,12 +177,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.SourcePathEdit->text(), longPath);
   }
 
+  // The window speaks the language of the user's locale: the suite runs under C.UTF-8 (English)
+  // and this test once more under ru_RU.UTF-8 (app.WindowInRussian).
+  void languageFollowsTheLocale() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    const bool russian = QLocale::system().language() == QLocale::Russian;
+    QCOMPARE(form.SourceLabel->text(), russian ? QStringLiteral("Исходный файл") : "Source file");
+    QCOMPARE(form.TargetLabel->text(), russian ? QStringLiteral("Выходной файл") : "Target file");
+    QCOMPARE(MessageCaption(TMessageKind::Confirmation),
+             russian ? QStringLiteral("Подтверждение") : "Confirm");
+    QVERIFY(form.ConvertButton->Hint().startsWith(russian ? QStringLiteral("Преобразовать как")
+                                                          : "Convert as"));
+    // A label's text is never cut: it is as wide as its text needs.
+    for (QLabel* label : {form.SourceLabel, form.TargetLabel})
+      QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+  }
+
   void controlColours_data() {
     QTest::addColumn<QPoint>("where");
     QTest::addColumn<QColor>("colour");
     QTest::newRow("SourcePathEdit ground") << QPoint(300, 41) << QColor(228, 228, 228);
     QTest::newRow("TargetPathEdit ground") << QPoint(300, 97) << QColor(228, 228, 228);
-    QTest::newRow("SourcePathEdit border") << QPoint(64, 41) << QColor(Qt::black);
+    // The source box has the focus at the start and shows it by its frame.
+    QTest::newRow("TargetPathEdit border") << QPoint(64, 97) << QColor(Qt::black);
+    QTest::newRow("SourcePathEdit focus frame") << QPoint(64, 41) << QColor(22, 44, 112);
     QTest::newRow("LogView ground") << QPoint(200, 160) << QColor(202, 223, 247);
     QTest::newRow("gradient top") << QPoint(172, 167) << QColor(Qt::white);
   }
@@ -193,13 +251,28 @@ class MainWindowTest : public QObject {
     QVERIFY2(button->Hint().startsWith(hint), qPrintable(button->Hint()));
     QCOMPARE(button->BitmapIndex(), normal);
     QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
-    // Reached by Tab; a click leaves the focus where it was.
-    QCOMPARE(button->focusPolicy(), Qt::TabFocus);
+    // Reached by Tab while shown; a click leaves the focus where it was.
+    QCOMPARE(button->focusPolicy(), button->isVisible() ? Qt::TabFocus : Qt::NoFocus);
+    QVERIFY2(!button->hasFocus(), qPrintable(QApplication::focusWidget()->objectName()));
     // Drawn unscaled: the button shows exactly its picture.
     const QImage picture = button->BitmapList()->Bitmap(normal).toImage();
     QCOMPARE(picture.size(), QSize(45, 45));
     QCOMPARE(button->grab().toImage().convertToFormat(QImage::Format_RGB32),
              picture.convertToFormat(QImage::Format_RGB32));
+  }
+
+  // A button that does nothing during a run looks it: its picture is drawn faded.
+  void disabledButtonLooksIt() {
+    TWindowFixture fixture;
+    TImageButton* convert = fixture.Form->ConvertButton;
+    const QImage enabled = convert->grab().toImage();
+    convert->setEnabled(false);
+    const QImage disabled = convert->grab().toImage();
+    QVERIFY(disabled != enabled);
+    // Lighter: the wash is white.
+    const QColor frame = enabled.pixelColor(2, 22), faded = disabled.pixelColor(2, 22);
+    QVERIFY2(faded.lightness() > frame.lightness(),
+             qPrintable(QStringLiteral("%1 -> %2").arg(frame.name(), faded.name())));
   }
 
   // Rows converted on the run's second thread step the indicator in one call: it must end where
@@ -217,7 +290,8 @@ class MainWindowTest : public QObject {
       form.StepProgressBy(steps);
       QCOMPARE(form.ProgressLeds->Position(), oneByOne);
     }
-    QCOMPARE(form.ProgressLeds->Position(), qint64{100});
+    // One step per row: the last run of 20 steps stands at 20 of 100.
+    QCOMPARE(form.ProgressLeds->Position(), qint64{20});
   }
 
   // Tab runs through every visible control: each path, then its picker; Convert; the log;
@@ -302,6 +376,64 @@ class MainWindowTest : public QObject {
       QCOMPARE(accessible->actionInterface()->actionNames(),
                QStringList{QAccessibleActionInterface::pressAction()});
     }
+  }
+
+  // The window is a frame whose children are the shown controls only, each with a description of
+  // its own; hidden buttons take no focus.
+  void accessibleTree() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QStringList names, descriptions;
+    for (int i = 0; i < window->childCount(); ++i) {
+      QAccessibleInterface* child = window->child(i);
+      QVERIFY(child != nullptr);
+      QCOMPARE(window->indexOfChild(child), i);
+      auto* widget = qobject_cast<QWidget*>(child->object());
+      QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
+      names << widget->objectName();
+      const QString description = child->text(QAccessible::Description);
+      if (!description.isEmpty()) {
+        QVERIFY2(!descriptions.contains(description), qPrintable(description));
+        descriptions << description;
+      }
+    }
+    QCOMPARE(names, (QStringList{"SourceButton", "SourceLabel", "TargetLabel", "TargetButton",
+                                 "ConvertButton", "AboutButton", "SourcePathEdit", "TargetPathEdit",
+                                 "LogView"}));
+    QCOMPARE(form.SettingsButton->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(form.ExitButton->focusPolicy(), Qt::NoFocus);
+  }
+
+  // The LEDs are a progress bar with its value for a screen reader.
+  void progressIsAnAccessibleProgressBar() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QAccessibleInterface* leds = QAccessible::queryAccessibleInterface(form.ProgressLeds);
+    QCOMPARE(leds->role(), QAccessible::ProgressBar);
+    QAccessibleValueInterface* value = leds->valueInterface();
+    QVERIFY(value != nullptr);
+    form.SetProgressMaxValue(400);
+    form.SetProgressPosition(100);
+    QCOMPARE(value->currentValue().toLongLong(), 100);
+    QCOMPARE(value->maximumValue().toLongLong(), 400);
+    QCOMPARE(value->minimumValue().toLongLong(), 0);
+    QCOMPARE(leds->text(QAccessible::Value), QStringLiteral("25 %"));
+  }
+
+  // A focused text box shows it: its frame is drawn otherwise than unfocused.
+  void focusedTextBoxShowsAFrame() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.TargetPathEdit->setFocus();
+    const QImage unfocused = form.SourcePathEdit->grab().toImage();
+    form.SourcePathEdit->setFocus();
+    QTRY_VERIFY(form.SourcePathEdit->hasFocus());
+    const QImage focused = form.SourcePathEdit->grab().toImage();
+    QVERIFY(focused.pixelColor(1, 9) != unfocused.pixelColor(1, 9));
   }
 
   void pressingAnImageButtonThroughAccessibility() {
@@ -434,6 +566,15 @@ class MainWindowTest : public QObject {
     QCOMPARE(quiet.Form->TargetPathEdit->text(), QString());
   }
 
+  // `sondrix FILE`: the file fills the source box as a whole path and proposes its target.
+  void sourceFromTheCommandLine() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    form.OpenSource(QStringLiteral("cruise-0042.dat"));
+    QCOMPARE(form.SourcePathEdit->text(), QDir::current().absoluteFilePath("cruise-0042.dat"));
+    QCOMPARE(form.TargetPathEdit->text(), QDir::current().absoluteFilePath("cruise-0042.txt"));
+  }
+
   void startUpLine_data() {
     QTest::addColumn<QString>("shortDate");
     QTest::addColumn<QString>("longTime");
@@ -523,10 +664,33 @@ class MainWindowTest : public QObject {
     const TSeenBox& box = script.Boxes.front();
     QCOMPARE(box.Caption, QStringLiteral("Information"));
     QCOMPARE(box.Icon, QMessageBox::Information);
-    QCOMPARE(box.Text, QStringLiteral("Oceanographic data converter\nfrom TGM-3M format\nto ODV "
-                                      "spreadsheet.\n\nMailto: support@sondrix.example"));
+    QCOMPARE(box.Text,
+             "Oceanographic data converter\nfrom TGM-3M format\nto ODV spreadsheet.\n\n"
+             "Version " +
+                 QString::fromLatin1(SondrixVersion.data(), qsizetype(SondrixVersion.size())) +
+                 "\n\nMailto: support@sondrix.example");
     QCOMPARE(box.Buttons, QStringList{"OK"});
     QCOMPARE(fixture.Form->LogView->toPlainText(), before);
+  }
+
+  // A box with a short text was narrower than its caption, which the title bar then cut
+  // ("So…ix"): every box is wide enough for its caption in a bold, larger title font.
+  void boxesAreWideEnoughForTheirCaption_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("the program's title") << ApplicationTitle();
+    QTest::newRow("a long caption") << QStringLiteral("Подтверждение перезаписи файла");
+  }
+
+  void boxesAreWideEnoughForTheirCaption() {
+    QFETCH(QString, caption);
+    TMessageDialog box(caption, QStringLiteral("x"), QMessageBox::Critical, TMessageButtons::Ok);
+    box.show();
+    const int shownWidth = box.width();
+    QFont title = box.font();
+    title.setBold(true);
+    QVERIFY2(shownWidth >= QFontMetrics(title).horizontalAdvance(caption) + 100,
+             qPrintable(QString::number(shownWidth)));
+    box.close();
   }
 
   void hiddenButtonsAreUnreachable() {
@@ -548,7 +712,8 @@ class MainWindowTest : public QObject {
   void sourcePicker() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
-    const QString chosen = fixture.Path("station.dat");  // need not exist
+    const QString chosen = fixture.Path("station.dat");
+    fixture.Write("station.dat", "x");
     TModalScript script(&form);
     script.WorkFileDialog([&](QFileDialog& dialog) {
       QCOMPARE(dialog.nameFilters(),
@@ -563,16 +728,39 @@ class MainWindowTest : public QObject {
     QCOMPARE(form.SourcePathEdit->text(), chosen);
     QCOMPARE(form.SourceDialog->FilterIndex(), 1);
 
-    // The last name is offered again; cancelling keeps the path.
-    QString offered;
-    script.WorkFileDialog([&](QFileDialog& dialog) {
+    // It opens where the source in the box is, that name offered; cancelling keeps the path.
+    QVERIFY(QDir().mkdir(fixture.Path("other")));
+    const QString elsewhere = fixture.Path("other/elsewhere.dat");
+    QString offered, folder;
+    const auto look = [&](QFileDialog& dialog) {
       offered = dialog.selectedFiles().value(0);
+      folder = dialog.directory().absolutePath();
       dialog.reject();
-    });
-    form.SourcePathEdit->setText(QStringLiteral("typed by hand"));
+    };
+    script.WorkFileDialog(look);
+    form.SourcePathEdit->setText(elsewhere);
+    TWindowFixture::Click(form.SourceButton);
+    QCOMPARE(offered, elsewhere);
+    QCOMPARE(folder, fixture.Path("other"));
+    QCOMPARE(form.SourcePathEdit->text(), elsewhere);
+
+    // With an empty box, where the user last chose a file.
+    script.WorkFileDialog(look);
+    form.SourcePathEdit->clear();
     TWindowFixture::Click(form.SourceButton);
     QCOMPARE(offered, chosen);
-    QCOMPARE(form.SourcePathEdit->text(), QStringLiteral("typed by hand"));
+
+    // A name of no file is refused: the picker stays open.
+    bool stayedOpen = false;
+    script.WorkFileDialog([&](QFileDialog& dialog) {
+      dialog.setDirectory(fixture.Path(""));
+      ChooseFile(dialog, QStringLiteral("missing.dat"));
+      stayedOpen = dialog.isVisible();
+      dialog.reject();
+    });
+    TWindowFixture::Click(form.SourceButton);
+    QVERIFY(stayedOpen);
+    QVERIFY(form.SourcePathEdit->text().isEmpty());
     QVERIFY(script.AllStepsDone());
   }
 
@@ -631,11 +819,25 @@ class MainWindowTest : public QObject {
     QVERIFY(!popup->isVisible());
   }
 
-  void targetPickerAddsNoExtensionAndAsksNothing() {
+  // Save As opens on the target's proposal, in the source's folder; a name typed without an
+  // extension gets ".txt"; an existing file is taken without a question (the run asks).
+  void targetPickerProposesAddsTxtAndAsksNothing() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     fixture.Write("exists.txt", "keep");
+    fixture.Write("cruise.dat", "x");
     TModalScript script(&form);
+    form.SourcePathEdit->setText(fixture.Path("cruise.dat"));  // set: nothing proposed yet
+    QString offered, folder;
+    script.WorkFileDialog([&](QFileDialog& dialog) {
+      offered = dialog.selectedFiles().value(0);
+      folder = dialog.directory().absolutePath();
+      dialog.reject();
+    });
+    TWindowFixture::Click(form.TargetButton);
+    QCOMPARE(offered, fixture.Path("cruise.txt"));
+    QCOMPARE(QDir(folder), QDir(fixture.Path("")));
+
     const auto typeName = [&](const char* typed) {
       script.WorkFileDialog([&fixture, typed](QFileDialog& dialog) {
         QCOMPARE(dialog.nameFilters(), QStringList{"ODV Spreadsheet (*.txt)"});
@@ -645,7 +847,9 @@ class MainWindowTest : public QObject {
       TWindowFixture::Click(form.TargetButton);
     };
     typeName("result");
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("result"));
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("result.txt"));
+    typeName("sheet.csv");
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("sheet.csv"));
     typeName("exists.txt");
     QCOMPARE(form.TargetPathEdit->text(), fixture.Path("exists.txt"));
     QVERIFY(script.AllStepsDone());

@@ -320,7 +320,8 @@ class PlatformControlsTest : public QObject {
     const int ok = int(TMessageButtons::Ok), yesNo = int(TMessageButtons::YesNo);
     QTest::newRow("OK by Enter") << ok << int(TBoxAnswer::Enter) << int(TMessageAnswer::Ok);
     QTest::newRow("OK by Esc") << ok << int(TBoxAnswer::Escape) << int(TMessageAnswer::Ok);
-    QTest::newRow("Yes by Enter") << yesNo << int(TBoxAnswer::Enter) << int(TMessageAnswer::Yes);
+    // Enter alone never answers Yes: No is the default of a question.
+    QTest::newRow("No by Enter") << yesNo << int(TBoxAnswer::Enter) << int(TMessageAnswer::No);
     QTest::newRow("No by Esc") << yesNo << int(TBoxAnswer::Escape) << int(TMessageAnswer::No);
     QTest::newRow("Yes clicked") << yesNo << int(TBoxAnswer::ClickYes) << int(TMessageAnswer::Yes);
     QTest::newRow("No clicked") << yesNo << int(TBoxAnswer::ClickNo) << int(TMessageAnswer::No);

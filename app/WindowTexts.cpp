@@ -1,0 +1,158 @@
+#include "WindowTexts.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTranslator>
+#include <memory>
+
+#include "IoError.h"
+#include "LayoutCatalog.h"
+#include "SondrixVersion.h"
+
+namespace sondrix {
+
+namespace {
+
+QString Path(const std::string& path) {
+  return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString Layout(int layoutIndex) {
+  const std::string_view name = LayoutName(layoutIndex);
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The folder a path names its file in ("." for a bare name).
+QString FolderOf(const QString& path) {
+  const QFileInfo info(path);
+  return info.path().isEmpty() ? QStringLiteral(".") : info.path();
+}
+
+}  // namespace
+
+QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& problem) {
+  const QString source = Path(outcome.SourcePath);
+  const QString target = Path(outcome.TargetPath);
+  switch (outcome.Kind) {
+    case TRunOutcomeKind::Converted:
+      return tr("Conversion successfully completed");
+    case TRunOutcomeKind::UnknownFormat:
+      return tr("Unknown file format:\n%1\nIts first line is not a layout-%2 station record. "
+                "Nothing was written.")
+          .arg(source, Layout(outcome.LayoutIndex));
+    case TRunOutcomeKind::WrongFormat: {
+      QString text =
+          tr("Wrong file format.\nLine No %1 of\n%2").arg(QString::number(outcome.Line), source);
+      if (!problem.isEmpty()) text += QLatin1Char('\n') + problem;
+      return text + QLatin1Char('\n') +
+             tr("The rows before that line were written to\n%1").arg(target);
+    }
+    case TRunOutcomeKind::IoFailure:
+      return IoFailureText(outcome.IoCode, source, target);
+    case TRunOutcomeKind::OutOfMemory:
+      return tr("Out of memory at line %1. The target was not written.")
+          .arg(QString::number(outcome.Line));
+    case TRunOutcomeKind::InternalError:
+      return tr("The program failed at line %1: %2. The target was not written.")
+          .arg(QString::number(outcome.Line), QString::fromStdString(outcome.FailureText));
+    case TRunOutcomeKind::Stopped:
+      return tr("Conversion stopped. The target was not written.");
+    case TRunOutcomeKind::PathsMissing:
+      return tr("Specify source and target filenames.");
+    case TRunOutcomeKind::Declined:
+      break;
+  }
+  return {};
+}
+
+// The code says what failed, not at which file: the file is the one the cause fits (a source
+// that is missing or unreadable, else the target).
+QString TWindowTexts::IoFailureText(int ioCode, const QString& source, const QString& target) {
+  const QFileInfo sourceInfo(source);
+  const bool sourceAtFault = !sourceInfo.exists() || !sourceInfo.isReadable();
+  const QString file = sourceAtFault ? source : target;
+  QString cause;
+  switch (ioCode) {
+    case io_code::FileNotFound:
+      cause = tr("the file does not exist");
+      break;
+    case io_code::PathNotFound:
+      cause = QFileInfo(FolderOf(file)).isDir() ? tr("the name is not valid")
+                                                : tr("the folder does not exist");
+      break;
+    case io_code::AccessDenied:
+      if (!sourceAtFault && QFileInfo(target).isDir()) {
+        cause = tr("the target is a folder");
+      } else if (!sourceAtFault && QFileInfo(FolderOf(target)).isDir() &&
+                 ::access(QFile::encodeName(FolderOf(target)).constData(), W_OK) != 0) {
+        cause = tr("the folder is read-only");
+      } else {
+        cause = tr("access is denied");
+      }
+      break;
+    case io_code::DiskFull:
+      cause = tr("the disk is full");
+      break;
+    case io_code::SharingViolation:
+      cause = tr("the target is the source");
+      break;
+    case io_code::TooManyOpenFiles:
+      cause = tr("too many files are open");
+      break;
+    default:
+      cause = tr("input/output error %1").arg(ioCode);
+      break;
+  }
+  const QString which = sourceAtFault ? tr("The source file cannot be read:")
+                                      : tr("The target file cannot be written:");
+  return tr("%1\n%2\nReason: %3.").arg(which, file, cause);
+}
+
+QString TWindowTexts::OverwriteQuestion(const QString& target, const QString& stationLayout) {
+  QString text = tr("The target file already exists:\n%1\n").arg(target);
+  if (!stationLayout.isEmpty()) {
+    text += tr("It looks like TGM-3M station data (its first line is a layout-%1 station "
+               "record), not a spreadsheet.\n")
+                .arg(stationLayout);
+  }
+  return text + tr("Its data will be lost. Replace it?");
+}
+
+QString TWindowTexts::SameFile(const QString& path) {
+  return tr("The target is the source:\n%1\nConverting a file onto itself would destroy it. "
+            "Choose another target file.")
+      .arg(path);
+}
+
+QString TWindowTexts::StopQuestion() {
+  return tr("A conversion is running.\nStop it and remove the unfinished target file?");
+}
+
+QString TWindowTexts::About() {
+  return tr("Oceanographic data converter\nfrom TGM-3M format\nto ODV spreadsheet.\n\nVersion "
+            "%1\n\nMailto: support@sondrix.example")
+      .arg(QString::fromLatin1(SondrixVersion.data(),
+                               static_cast<qsizetype>(SondrixVersion.size())));
+}
+
+bool InstallWindowTranslation(const QLocale& locale) {
+  static std::unique_ptr<QTranslator> installed;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed.get());
+    installed.reset();
+  }
+  auto translator = std::make_unique<QTranslator>();
+  // English is the texts' own language; ":/i18n" holds the .qm files built with the program.
+  if (locale.language() == QLocale::English || locale.language() == QLocale::C ||
+      !translator->load(locale, QStringLiteral("sondrix"), QStringLiteral("_"),
+                        QStringLiteral(":/i18n"))) {
+    return false;
+  }
+  QCoreApplication::installTranslator(translator.get());
+  installed = std::move(translator);
+  return true;
+}
+
+}  // namespace sondrix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QString>
+
+#include "ConversionRun.h"
+
+namespace sondrix {
+
+// The window's own words for what a run ends with, in the user's language (Qt's translations:
+// app/translations/*.ts). The command line keeps the fixed texts of reports/; the log lines stay
+// in their fixed English form in both programs.
+class TWindowTexts {
+  Q_DECLARE_TR_FUNCTIONS(TWindowTexts)
+
+ public:
+  // The box a run's outcome ends with; `problem` is the source checker's account of the wrong
+  // line (empty when none was found). Empty for outcomes without a box.
+  static QString OutcomeBoxText(const TRunOutcome& outcome, const QString& problem = {});
+  // A failure to open or read a file outside the walk: which file, and why in plain words.
+  static QString IoFailureText(int ioCode, const QString& source, const QString& target);
+  static QString OverwriteQuestion(const QString& target, const QString& stationLayout);
+  static QString SameFile(const QString& path);
+  static QString StopQuestion();
+  static QString About();
+};
+
+// Loads the window's translation for the locale's language (none for English) into the
+// application, replacing one loaded before. True when one was loaded.
+bool InstallWindowTranslation(const QLocale& locale);
+
+}  // namespace sondrix

@@ -1,0 +1,322 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>TWindowTexts</name>
+    <message>
+        <source>Conversion successfully completed</source>
+        <translation>Преобразование завершено.</translation>
+    </message>
+    <message>
+        <source>Unknown file format:
+%1
+Its first line is not a layout-%2 station record. Nothing was written.</source>
+        <translation>Неизвестный формат файла:
+%1
+Его первая строка не является станционной записью формата %2. Ничего не записано.</translation>
+    </message>
+    <message>
+        <source>Wrong file format.
+Line No %1 of
+%2</source>
+        <translation>Неверный формат файла.
+Строка %1 файла
+%2</translation>
+    </message>
+    <message>
+        <source>The rows before that line were written to
+%1</source>
+        <translation>Строки до неё записаны в
+%1</translation>
+    </message>
+    <message>
+        <source>Out of memory at line %1. The target was not written.</source>
+        <translation>Недостаточно памяти (строка %1). Выходной файл не записан.</translation>
+    </message>
+    <message>
+        <source>The program failed at line %1: %2. The target was not written.</source>
+        <translation>Сбой программы на строке %1: %2. Выходной файл не записан.</translation>
+    </message>
+    <message>
+        <source>Conversion stopped. The target was not written.</source>
+        <translation>Преобразование остановлено. Выходной файл не записан.</translation>
+    </message>
+    <message>
+        <source>Specify source and target filenames.</source>
+        <translation>Укажите имена исходного и выходного файлов.</translation>
+    </message>
+    <message>
+        <source>the file does not exist</source>
+        <translation>файл не существует</translation>
+    </message>
+    <message>
+        <source>the name is not valid</source>
+        <translation>недопустимое имя файла</translation>
+    </message>
+    <message>
+        <source>the folder does not exist</source>
+        <translation>папка не существует</translation>
+    </message>
+    <message>
+        <source>the target is a folder</source>
+        <translation>выходной файл является папкой</translation>
+    </message>
+    <message>
+        <source>the folder is read-only</source>
+        <translation>папка доступна только для чтения</translation>
+    </message>
+    <message>
+        <source>access is denied</source>
+        <translation>доступ запрещён</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>диск заполнен</translation>
+    </message>
+    <message>
+        <source>the target is the source</source>
+        <translation>выходной файл совпадает с исходным</translation>
+    </message>
+    <message>
+        <source>too many files are open</source>
+        <translation>открыто слишком много файлов</translation>
+    </message>
+    <message>
+        <source>input/output error %1</source>
+        <translation>ошибка ввода-вывода %1</translation>
+    </message>
+    <message>
+        <source>The source file cannot be read:</source>
+        <translation>Исходный файл не удаётся прочитать:</translation>
+    </message>
+    <message>
+        <source>The target file cannot be written:</source>
+        <translation>Выходной файл не удаётся записать:</translation>
+    </message>
+    <message>
+        <source>%1
+%2
+Reason: %3.</source>
+        <translation>%1
+%2
+Причина: %3.</translation>
+    </message>
+    <message>
+        <source>The target file already exists:
+%1
+</source>
+        <translation>Выходной файл уже существует:
+%1
+</translation>
+    </message>
+    <message>
+        <source>It looks like TGM-3M station data (its first line is a layout-%1 station record), not a spreadsheet.
+</source>
+        <translation>Похоже, это станционные данные TGM-3M (первая строка — станционная запись формата %1), а не таблица.
+</translation>
+    </message>
+    <message>
+        <source>Its data will be lost. Replace it?</source>
+        <translation>Его данные будут потеряны. Заменить его?</translation>
+    </message>
+    <message>
+        <source>The target is the source:
+%1
+Converting a file onto itself would destroy it. Choose another target file.</source>
+        <translation>Выходной файл совпадает с исходным:
+%1
+Преобразование файла в самого себя уничтожило бы его. Выберите другой выходной файл.</translation>
+    </message>
+    <message>
+        <source>A conversion is running.
+Stop it and remove the unfinished target file?</source>
+        <translation>Идёт преобразование.
+Остановить его и удалить незавершённый выходной файл?</translation>
+    </message>
+    <message>
+        <source>Oceanographic data converter
+from TGM-3M format
+to ODV spreadsheet.
+
+Version %1
+
+Mailto: support@sondrix.example</source>
+        <translation>Конвертер океанографических данных
+из формата TGM-3M
+в таблицу ODV.
+
+Версия %1
+
+Почта: support@sondrix.example</translation>
+    </message>
+</context>
+<context>
+    <name>sondrix::TAudioPlayer</name>
+    <message>
+        <source>The sound is not an uncompressed RIFF WAVE sound.</source>
+        <translation>Звук не является несжатым звуком RIFF WAVE.</translation>
+    </message>
+    <message>
+        <source>There is no audio output device.</source>
+        <translation>Нет устройства вывода звука.</translation>
+    </message>
+    <message>
+        <source>The audio output device refuses the sound&apos;s format.</source>
+        <translation>Устройство вывода звука не принимает формат звука.</translation>
+    </message>
+    <message>
+        <source>The audio output device could not be opened.</source>
+        <translation>Не удалось открыть устройство вывода звука.</translation>
+    </message>
+</context>
+<context>
+    <name>sondrix::TMainWindow</name>
+    <message>
+        <source>TGM-3M files (*.dat)</source>
+        <translation>Файлы TGM-3M (*.dat)</translation>
+    </message>
+    <message>
+        <source>TGM-3M layout %1 files (*.dat)</source>
+        <translation>Файлы TGM-3M формата %1 (*.dat)</translation>
+    </message>
+    <message>
+        <source>Specify file: the TGM-3M source (*.dat)</source>
+        <translation>Укажите файл: исходный файл TGM-3M (*.dat)</translation>
+    </message>
+    <message>
+        <source>Source file</source>
+        <translation>Исходный файл</translation>
+    </message>
+    <message>
+        <source>Target file</source>
+        <translation>Выходной файл</translation>
+    </message>
+    <message>
+        <source>Specify file: the ODV spreadsheet to write (*.txt)</source>
+        <translation>Укажите файл: таблица ODV для записи (*.txt)</translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation>Преобразовать</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>ODV Spreadsheet (*.txt)</source>
+        <translation>Таблица ODV (*.txt)</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Стоп</translation>
+    </message>
+    <message>
+        <source>Stop the conversion (Esc); the target is not written</source>
+        <translation>Остановить преобразование (Esc); выходной файл не записывается</translation>
+    </message>
+    <message>
+        <source>TGM-3M source file (*.dat)</source>
+        <translation>Исходный файл TGM-3M (*.dat)</translation>
+    </message>
+    <message>
+        <source>Path of the ODV spreadsheet (*.txt) to write</source>
+        <translation>Путь к записываемой таблице ODV (*.txt)</translation>
+    </message>
+    <message>
+        <source>Choose source file</source>
+        <translation>Выбрать исходный файл</translation>
+    </message>
+    <message>
+        <source>Choose target file</source>
+        <translation>Выбрать выходной файл</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Журнал</translation>
+    </message>
+    <message>
+        <source>Outcomes of the conversions</source>
+        <translation>Результаты преобразований</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Ход преобразования</translation>
+    </message>
+    <message>
+        <source>Lights from the left as the conversion goes on</source>
+        <translation>Загорается слева направо по ходу преобразования</translation>
+    </message>
+    <message>
+        <source>Stops the conversion; the target is not written</source>
+        <translation>Останавливает преобразование; выходной файл не записывается</translation>
+    </message>
+    <message>
+        <source>chosen in the source dialog; its first file type reads the layout from the file again</source>
+        <translation>выбран в диалоге исходного файла; его первый тип файлов снова читает формат из файла</translation>
+    </message>
+    <message>
+        <source>read from the source file&apos;s first line</source>
+        <translation>прочитан из первой строки исходного файла</translation>
+    </message>
+    <message>
+        <source>Source file, layout %1 (%2)</source>
+        <translation>Исходный файл, формат %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Convert as layout %1 (%2)</source>
+        <translation>Преобразовать как формат %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 of the source converted</source>
+        <translation>Преобразовано %1 исходного файла</translation>
+    </message>
+    <message>
+        <source>Names the source path box</source>
+        <translation>Подпись поля пути исходного файла</translation>
+    </message>
+    <message>
+        <source>Names the target path box</source>
+        <translation>Подпись поля пути выходного файла</translation>
+    </message>
+</context>
+<context>
+    <name>sondrix::TMessageDialog</name>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Да</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Нет</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Предупреждение</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Подтверждение</translation>
+    </message>
+</context>
+</TS>
