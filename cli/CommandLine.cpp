@@ -23,7 +23,15 @@ enum : int {
   SyncOption
 };
 
-constexpr std::array<option, 12> LongOptions{{
+// The options of whole archives, numbered apart so other options can be added above.
+enum : int {
+  FollowOption = 320,
+  IncludeOption,
+  ExcludeOption,
+  SummaryOption,
+};
+
+constexpr std::array<option, 18> LongOptions{{
     {"layout", required_argument, nullptr, 'l'},
     {"yes", no_argument, nullptr, 'y'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -35,11 +43,17 @@ constexpr std::array<option, 12> LongOptions{{
     {"check", no_argument, nullptr, CheckOption},
     {"format", required_argument, nullptr, FormatOption},
     {"sync", no_argument, nullptr, SyncOption},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"follow", no_argument, nullptr, FollowOption},
+    {"include", required_argument, nullptr, IncludeOption},
+    {"exclude", required_argument, nullptr, ExcludeOption},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"summary", required_argument, nullptr, SummaryOption},
     {nullptr, 0, nullptr, 0},
 }};
 
 // The leading ':' makes a missing value report ':' instead of '?'.
-constexpr const char* ShortOptions = ":l:yqd:h";
+constexpr const char* ShortOptions = ":l:yqd:hrj:";
 
 std::string Quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
@@ -98,6 +112,34 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// A -j value: 1 to 1024 files at once; none for anything else.
+std::optional<unsigned> ReadJobs(std::string_view value) {
+  constexpr unsigned MostJobs = 1024;
+  if (value.empty() || value.size() > 4) return std::nullopt;
+  unsigned jobs = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (jobs == 0 || jobs > MostJobs) return std::nullopt;
+  return jobs;
+}
+
+// -r: the operands are folders (or files) under which the sources are found when the batch
+// starts; the targets' collisions are checked then, before any file is touched.
+std::string TreeOperands(TCliOptions& options, const std::optional<std::string>& folder,
+                         std::vector<std::string> operands) {
+  if (!folder) return "-r needs a target folder: -d DIR";
+  if (!IsFolder(*folder)) return "-d: " + Quoted(*folder) + " is not a folder";
+  if (operands.empty()) return "missing SOURCE";
+  for (const std::string& root : operands) {
+    if (root.empty()) return "a SOURCE is empty";
+  }
+  options.Tree.TargetFolder = *folder;
+  options.Tree.Roots = std::move(operands);
+  return {};
+}
+
 // Reads the options; returns the usage error, empty when there is none.
 std::string ReadOptions(int argc, char* argv[], TCliOptions& options,
                         std::optional<std::string>& folder) {
@@ -152,6 +194,34 @@ std::string ReadOptions(int argc, char* argv[], TCliOptions& options,
           return "invalid format " + Quoted(value) + " (choose text or json)";
         }
         break;
+      case 'r':
+        options.Tree.Recursive = true;
+        break;
+      case FollowOption:
+        options.Tree.FollowLinks = true;
+        break;
+      case IncludeOption:
+      case ExcludeOption:
+        if (value.empty()) return "a pattern of --include or --exclude must not be empty";
+        (option == IncludeOption ? options.Tree.Include : options.Tree.Exclude).push_back(value);
+        break;
+      case 'j': {
+        const std::optional<unsigned> jobs = ReadJobs(value);
+        if (!jobs) return "invalid number of jobs " + Quoted(value) + " (a whole number from 1)";
+        options.Parallel = jobs;
+        break;
+      }
+      case SummaryOption:
+        if (value == "text") {
+          options.Summary = TSummaryFormat::Text;
+        } else if (value == "json") {
+          options.Summary = TSummaryFormat::Json;
+        } else if (value == "none") {
+          options.Summary = TSummaryFormat::None;
+        } else {
+          return "invalid summary " + Quoted(value) + " (choose text, json or none)";
+        }
+        break;
       case ':':
         return "option " + Quoted(argv[optind - 1]) + " requires a value";
       default:  // '?': unknown, or an ambiguous abbreviation of a long option
@@ -190,6 +260,15 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
   }
   if (options.Format) {
     parsed.UsageError = "--format applies to --check only";
+    return parsed;
+  }
+  if (options.Tree.Recursive) {
+    parsed.UsageError = TreeOperands(options, folder, std::move(operands));
+    return parsed;
+  }
+  if (options.Tree.FollowLinks || !options.Tree.Include.empty() ||
+      !options.Tree.Exclude.empty()) {
+    parsed.UsageError = "--follow, --include and --exclude apply to -r only";
     return parsed;
   }
   if (!folder) {

@@ -46,7 +46,10 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   TOdvSheetOutput writer(files, Settings.DecimalSeparator, layout.SheetCells);
   writer.Open(targetPath);
 
-  const std::int64_t lineCount = source.CountRemainingLines();
+  // Decided once, before the count pass that uses it too.
+  const TWalkPlan plan = Settings.WalkPlan.value_or(TWalkPlan{.Processors = AvailableProcessors()});
+  const std::int64_t lineCount =
+      source.CountRemainingLines(TSourceText::DefaultCountBlockSize, plan.Processors);
   source.Rewind();
   const std::string firstLine(source.ReadLineStart(StationLayoutColumns));
   host.SetProgressMaxValue(lineCount);
@@ -63,7 +66,6 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   host.SetProgressVisible(true);
   source.Rewind();
 
-  const TWalkPlan plan = Settings.WalkPlan.value_or(TWalkPlan{.Processors = AvailableProcessors()});
   const TStationWalk walk(*layout.Layout, Settings.DecimalSeparator, plan);
   TWalkEnd end = TWalkEnd::Completed;
   std::optional<TIoError> ioFailure;
