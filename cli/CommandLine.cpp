@@ -327,14 +327,17 @@ std::string UsageText() {
   // The layouts come from the catalog, so the help cannot offer one the program lacks.
   return R"(Usage: sondrix-convert [OPTION]... SOURCE TARGET
   or:  sondrix-convert [OPTION]... -d DIR SOURCE...
+  or:  sondrix-convert [OPTION]... -r -d DIR FOLDER...
   or:  sondrix-convert --check [OPTION]... SOURCE...
 Convert TGM-3M station data (layout )" +
          LayoutNames() + R"() into an ODV spreadsheet file.
 
 The first form converts SOURCE into TARGET. The second converts each SOURCE into
 DIR, naming the target after the source with its extension replaced by .txt;
-it goes on after a failed file. The third lists every line of each SOURCE at
-which its conversion would stop, and writes nothing.
+it goes on after a failed file. The third converts every source under each
+FOLDER into the same relative path under DIR, making folders as needed. The
+last lists every line of each SOURCE at which its conversion would stop, and
+writes nothing.
 
 Options:
   -d, --target-dir=DIR        convert every SOURCE into the folder DIR
@@ -353,6 +356,21 @@ Options:
       --sync                  put each target on the disk (fsync) before it
                               takes its name, and its folder after, so that it
                               survives a power cut whole; slower
+  -r, --recursive             the operands are folders: convert the sources
+                              under them, in the order of their names, into
+                              the same relative paths under DIR (-d)
+      --include=GLOB          with -r, convert the files whose names match
+                              GLOB (repeatable; default: *.dat and *.DAT)
+      --exclude=GLOB          with -r, skip the files and folders whose names
+                              match GLOB (repeatable)
+      --follow                with -r, follow symbolic links in the folders
+                              (each folder is entered once)
+  -j, --jobs=N                convert N files at once (default: one for each
+                              processor); the messages keep the files' order
+      --summary=text|json|none
+                              at the end of a batch, a summary line on
+                              standard error (text; by default on a terminal
+                              only), or one JSON object on standard output
   -h, --help                  show this help and exit
       --version               show the version and exit
       --check                 list the problems of each SOURCE: every line at
@@ -380,7 +398,8 @@ is killed leaves no half-written target. A pipe, a device, or a file with
 several hard links is written in place instead.
 
 SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the conversion before its next row;
-the file it began is removed and a batch stops after that file.
+the file it began is removed and a batch stops after that file (with -j, after
+the files under way, each stopped and removed the same way).
 
 Exit status:
   0   converted
