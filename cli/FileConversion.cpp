@@ -1,5 +1,8 @@
 #include "FileConversion.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -386,6 +389,14 @@ class TBatch {
 
 int ConvertAll(const TCliOptions& options) {
   AdoptUserLocale();
+#if defined(__GLIBC__)
+  // A run's buffers (the source's 64 KiB, the writer's two blocks of 512 KiB) are freed at its
+  // end; by default the C library gives the top of the heap back to the system then, and the next
+  // file takes it again, page by page, each page zeroed by the kernel. Kept, the next run finds
+  // them: a batch of 2,000 sources of 4-80 KiB spent a third of its time in brk and page faults.
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
   TRunSettings settings;
   settings.DecimalSeparator = options.DecimalSeparator.value_or(UserDecimalSeparator());
   settings.Sync = options.Sync;

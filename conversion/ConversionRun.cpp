@@ -46,8 +46,10 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   TOdvSheetOutput writer(files, Settings.DecimalSeparator, layout.SheetCells);
   writer.Open(targetPath);
 
-  // Decided once, before the count pass that uses it too.
-  const TWalkPlan plan = Settings.WalkPlan.value_or(TWalkPlan{.Processors = AvailableProcessors()});
+  // Decided once, before the count pass that uses it too. Not value_or, which would read the
+  // processors (affinity and cgroup files, 12 system calls) for every run of a batch as well.
+  const TWalkPlan plan =
+      Settings.WalkPlan ? *Settings.WalkPlan : TWalkPlan{.Processors = AvailableProcessors()};
   const std::int64_t lineCount =
       source.CountRemainingLines(TSourceText::DefaultCountBlockSize, plan.Processors);
   source.Rewind();
