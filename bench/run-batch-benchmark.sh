@@ -12,8 +12,9 @@
 #   - j1:   sondrix-convert -y -q -j 1 -r -d OUT SRC         (the batch, one file at a time)
 #   - j2:   sondrix-convert -y -q -j 2 -r -d OUT SRC         (two files at once)
 #   - glob: sondrix-convert -y -q -j 1 -d OUT SRC/*/*.dat    (the batch named file by file)
-# and prints the medians, the ratios to "one" and the peak resident memory of each (the
-# largest over the turns). The goals: j1 at most 1.5 and j2 at most 1.0 times "one", j2 under
+# and prints the medians of the elapsed and of the processor time (user + system), the ratios of
+# the elapsed medians to "one", and the peak resident memory of each (the largest over the
+# turns). On a machine shared with other work the processor time is the steadier figure. The goals: j1 at most 1.5 and j2 at most 1.0 times "one", j2 under
 # 32 MiB. The outputs are deleted before every turn; nothing is synced (tmpfs).
 set -euo pipefail
 
@@ -75,14 +76,14 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 # Runs one case; appends its seconds to times_CASE and keeps its largest peak RSS in rss_CASE.
-declare -A times rss
+declare -A times cpus rss
 timeCase() {
   local name=$1 start status=0
   shift
   rm -rf "$work/out" "$work/all.txt"
   mkdir -p "$work/out"
   start=$(now)
-  /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null 2>"$work/err" || status=$?
+  /usr/bin/time -f '%M %U %S' -o "$work/rss" "$@" >/dev/null 2>"$work/err" || status=$?
   local seconds
   seconds=$(since "$start")
   if [ "$status" -ne 0 ]; then
@@ -91,8 +92,9 @@ timeCase() {
     exit 1
   fi
   times[$name]="${times[$name]:-} $seconds"
-  local kib
-  kib=$(tail -n 1 "$work/rss")
+  local kib user system
+  read -r kib user system < <(tail -n 1 "$work/rss")
+  cpus[$name]="${cpus[$name]:-} $(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')"
   if [ "${rss[$name]:-0}" -lt "$kib" ]; then rss[$name]=$kib; fi
 }
 
@@ -112,10 +114,11 @@ done
 
 # shellcheck disable=SC2086 # the lists of times are meant to split
 oneMedian=$(median ${times[one]})
-printf '%-5s %9s %9s %10s  %s\n' case "median s" "x one" "peak RSS" "all turns (s)"
+printf '%-5s %9s %9s %9s %10s  %s\n' case "median s" "x one" "cpu s" "peak RSS" "all turns (s)"
 for name in one j1 j2 glob; do
   # shellcheck disable=SC2086
   m=$(median ${times[$name]})
-  printf '%-5s %9s %9s %6s MiB %s\n' "$name" "$m" "$(ratio "$m" "$oneMedian")" \
-    "$(mib "${rss[$name]}")" "${times[$name]}"
+  # shellcheck disable=SC2086
+  printf '%-5s %9s %9s %9s %6s MiB %s\n' "$name" "$m" "$(ratio "$m" "$oneMedian")" \
+    "$(median ${cpus[$name]})" "$(mib "${rss[$name]}")" "${times[$name]}"
 done

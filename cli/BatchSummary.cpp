@@ -76,18 +76,16 @@ std::string SummaryJson(const TBatchTally& tally) {
     return "\"" + std::string(name) + "\":" + std::to_string(value) + ",";
   };
   return "{" + member("files", tally.Files) + member("converted", tally.Converted) +
-         member("wrong_format", tally.WrongFormat) +
-         member("unknown_format", tally.UnknownFormat) + member("io_failure", tally.IoFailures) +
-         member("not_overwritten", tally.NotConfirmed) +
-         member("internal_error", tally.InternalErrors) +
-         member("interrupted", tally.Interrupted) + member("not_started", tally.NotStarted) +
-         member("bytes", tally.Bytes) + "\"seconds\":" + seconds.data() + "," +
-         member("jobs", tally.Jobs) + "\"exit_status\":" + std::to_string(tally.ExitStatus) +
-         "}\n";
+         member("wrong_format", tally.WrongFormat) + member("unknown_format", tally.UnknownFormat) +
+         member("io_failure", tally.IoFailures) + member("not_overwritten", tally.NotConfirmed) +
+         member("internal_error", tally.InternalErrors) + member("interrupted", tally.Interrupted) +
+         member("not_started", tally.NotStarted) + member("bytes", tally.Bytes) +
+         "\"seconds\":" + seconds.data() + "," + member("jobs", tally.Jobs) +
+         "\"exit_status\":" + std::to_string(tally.ExitStatus) + "}\n";
 }
 
-std::string BatchProgressText(std::uint64_t filesDone, std::uint64_t files,
-                              std::uint64_t bytesDone, std::uint64_t bytes) {
+std::string BatchProgressText(std::uint64_t filesDone, std::uint64_t files, std::uint64_t bytesDone,
+                              std::uint64_t bytes) {
   return std::to_string(filesDone) + "/" + std::to_string(files) + " files, " +
          Megabytes(bytesDone) + "/" + Megabytes(bytes) + " MB";
 }

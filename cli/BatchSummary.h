@@ -33,7 +33,7 @@ std::string SummaryText(const TBatchTally& tally);
 std::string SummaryJson(const TBatchTally& tally);
 
 // "120/2000 files, 5.2/87.0 MB": the progress line of a batch.
-std::string BatchProgressText(std::uint64_t filesDone, std::uint64_t files,
-                              std::uint64_t bytesDone, std::uint64_t bytes);
+std::string BatchProgressText(std::uint64_t filesDone, std::uint64_t files, std::uint64_t bytesDone,
+                              std::uint64_t bytes);
 
 }  // namespace sondrix::cli

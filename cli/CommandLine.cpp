@@ -266,8 +266,7 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
     parsed.UsageError = TreeOperands(options, folder, std::move(operands));
     return parsed;
   }
-  if (options.Tree.FollowLinks || !options.Tree.Include.empty() ||
-      !options.Tree.Exclude.empty()) {
+  if (options.Tree.FollowLinks || !options.Tree.Include.empty() || !options.Tree.Exclude.empty()) {
     parsed.UsageError = "--follow, --include and --exclude apply to -r only";
     return parsed;
   }

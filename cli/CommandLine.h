@@ -34,12 +34,12 @@ enum class TSummaryFormat { Auto, Text, Json, None };
 
 // How -r finds the sources under its folders.
 struct TTreeOptions {
-  bool Recursive = false;             // -r: the operands are folders, walked to the bottom
-  bool FollowLinks = false;           // --follow: symbolic links inside the folders too
-  std::vector<std::string> Include;   // --include patterns; *.dat and *.DAT when none is given
-  std::vector<std::string> Exclude;   // --exclude patterns, for files and folders alike
-  std::string TargetFolder;           // -d
-  std::vector<std::string> Roots;     // the operands, in command-line order
+  bool Recursive = false;            // -r: the operands are folders, walked to the bottom
+  bool FollowLinks = false;          // --follow: symbolic links inside the folders too
+  std::vector<std::string> Include;  // --include patterns; *.dat and *.DAT when none is given
+  std::vector<std::string> Exclude;  // --exclude patterns, for files and folders alike
+  std::string TargetFolder;          // -d
+  std::vector<std::string> Roots;    // the operands, in command-line order
 };
 
 struct TCliOptions {

@@ -105,7 +105,6 @@ int ExitStatusOf(const TRunOutcome& outcome) {
   return exit_status::IoFailure;
 }
 
-
 TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutIndex,
                            TConversionRun& run, TTerminalHost& host) {
   host.BeginFile(job.Source, job.Target);
@@ -379,9 +378,9 @@ class TBatch {
 
   std::mutex Mutex;
   std::condition_variable Changed;
-  std::vector<TSlot> Slots;  // one a file, in the order of the files
-  std::size_t Next = 0;      // the first file no thread has taken
-  std::size_t Ended = 0;     // threads that took their last file
+  std::vector<TSlot> Slots;       // one a file, in the order of the files
+  std::size_t Next = 0;           // the first file no thread has taken
+  std::size_t Ended = 0;          // threads that took their last file
   std::ostringstream NoMessages;  // a deferring host writes nothing itself
 };
 

@@ -70,7 +70,8 @@ class TTreeWalk {
   // The folder's entries in byte order, or none when it cannot be read (a problem then).
   std::optional<std::vector<TEntry>> ReadFolder(const std::string& path, bool follow) {
     // A folder replaced by a link since it was listed is not followed either.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) {
       Listing.Problems.push_back({path, FailureText(errno, path), exit_status::IoFailure});
       return std::nullopt;
@@ -80,8 +81,9 @@ class TTreeWalk {
       ::close(fd);
       // Only a link leads back to a folder already walked: a loop, or a second way in.
       Listing.Problems.push_back(
-          {path, "A folder already walked, reached again through a symbolic link; not entered "
-                 "again",
+          {path,
+           "A folder already walked, reached again through a symbolic link; not entered "
+           "again",
            0});
       return std::nullopt;
     }

@@ -195,9 +195,8 @@ bool TTerminalHost::Ask(std::string_view question, int terminal) {
 
 void TTerminalHost::PrintLine(std::string_view subject, std::string_view text) {
   if (Settings.Deferred != nullptr) {
-    Settings.Deferred->push_back(
-        {false, std::string(ProgramName) + ": " + std::string(subject) + ": " + OneLine(text) +
-                    "\n"});
+    Settings.Deferred->push_back({false, std::string(ProgramName) + ": " + std::string(subject) +
+                                             ": " + OneLine(text) + "\n"});
     return;
   }
   ClearProgress();
@@ -230,7 +229,8 @@ void TTerminalHost::SetProgressMaxValue(std::int64_t maxValue) {
 }
 
 void TTerminalHost::SetProgressVisible(bool visible) {
-  if (visible && Settings.ShowProgress && Settings.Deferred == nullptr && MaxValue >= ProgressLineCount) {
+  if (visible && Settings.ShowProgress && Settings.Deferred == nullptr &&
+      MaxValue >= ProgressLineCount) {
     Rows = 0;
     DrawProgress();
   } else {

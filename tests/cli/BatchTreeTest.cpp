@@ -146,25 +146,25 @@ TEST_P(SondrixConvertTreeCases, MirrorsTheFoldersInTheOrderOfTheNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SondrixConvertTreeCases,
-    ::testing::Values(
-        TTreeCase{"OneFileAtATime",
-                  {"-j", "1"},
-                  {"a/b/deep.dat", "a/b/unknown.dat", "a/upper.DAT", "top.dat", "wrong.dat",
-                   "z/last.dat"},
-                  2},
-        TTreeCase{"TwoFilesAtOnce",
-                  {"--jobs=2"},
-                  {"a/b/deep.dat", "a/b/unknown.dat", "a/upper.DAT", "top.dat", "wrong.dat",
-                   "z/last.dat"},
-                  2},
-        TTreeCase{"ExcludedFolderAndFile",
-                  {"-j", "2", "--exclude=b", "--exclude=top.*"},
-                  {"a/upper.DAT", "wrong.dat", "z/last.dat"},
-                  1},
-        TTreeCase{"IncludeReplacesTheDefault",
-                  {"--include=*.dat", "--include=deep*"},
-                  {"a/b/deep.dat", "a/b/unknown.dat", "top.dat", "wrong.dat", "z/last.dat"},
-                  2}),
+    ::testing::Values(TTreeCase{"OneFileAtATime",
+                                {"-j", "1"},
+                                {"a/b/deep.dat", "a/b/unknown.dat", "a/upper.DAT", "top.dat",
+                                 "wrong.dat", "z/last.dat"},
+                                2},
+                      TTreeCase{"TwoFilesAtOnce",
+                                {"--jobs=2"},
+                                {"a/b/deep.dat", "a/b/unknown.dat", "a/upper.DAT", "top.dat",
+                                 "wrong.dat", "z/last.dat"},
+                                2},
+                      TTreeCase{"ExcludedFolderAndFile",
+                                {"-j", "2", "--exclude=b", "--exclude=top.*"},
+                                {"a/upper.DAT", "wrong.dat", "z/last.dat"},
+                                1},
+                      TTreeCase{
+                          "IncludeReplacesTheDefault",
+                          {"--include=*.dat", "--include=deep*"},
+                          {"a/b/deep.dat", "a/b/unknown.dat", "top.dat", "wrong.dat", "z/last.dat"},
+                          2}),
     [](const auto& test) { return std::string(test.param.Name); });
 
 TEST_F(SondrixConvertTree, RootThatIsAFileGoesIntoTheTargetFolder) {
@@ -176,7 +176,7 @@ TEST_F(SondrixConvertTree, RootThatIsAFileGoesIntoTheTargetFolder) {
 
   EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
   EXPECT_EQ(FilesUnder(out), (std::map<std::string, std::string>{{"single.txt", Target511()},
-                                                                   {"a/x.txt", Target511()}}));
+                                                                 {"a/x.txt", Target511()}}));
 }
 
 // Targets that collide are refused before anything is written, also across two roots.
@@ -229,14 +229,13 @@ TEST_F(SondrixConvertTree, LinkLoopEndsTheWalk) {
 
   fs::remove_all(out);
   fs::create_directory(out);
-  const TProcessResult followed =
-      RunConvert({"-q", "-r", "--follow", "-d", out, Dir.Path("src")});
+  const TProcessResult followed = RunConvert({"-q", "-r", "--follow", "-d", out, Dir.Path("src")});
   EXPECT_EQ(followed.ExitStatus, 0);
-  EXPECT_EQ(followed.Errors,
-            Message(Dir.Path("src/a/up"), "A folder already walked, reached again through a "
-                                          "symbolic link; not entered again"));
+  EXPECT_EQ(followed.Errors, Message(Dir.Path("src/a/up"),
+                                     "A folder already walked, reached again through a "
+                                     "symbolic link; not entered again"));
   EXPECT_EQ(FilesUnder(out), (std::map<std::string, std::string>{{"a/link.txt", Target511()},
-                                                                   {"a/x.txt", Target511()}}));
+                                                                 {"a/x.txt", Target511()}}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -316,7 +315,8 @@ TEST_F(SondrixConvertTree, InterruptLeavesNoUnfinishedTarget) {
 
 // The members of a flat JSON object of numbers; none when the text is not one such object.
 std::optional<std::map<std::string, double>> ParsedNumbers(const std::string& text) {
-  static const std::regex Object(R"(^\{("[a-z_]+":-?[0-9]+(\.[0-9]+)?,)*"[a-z_]+":-?[0-9]+(\.[0-9]+)?\}\n$)");
+  static const std::regex Object(
+      R"(^\{("[a-z_]+":-?[0-9]+(\.[0-9]+)?,)*"[a-z_]+":-?[0-9]+(\.[0-9]+)?\}\n$)");
   if (!std::regex_match(text, Object)) return std::nullopt;
   static const std::regex Member(R"re("([a-z_]+)":(-?[0-9.]+))re");
   std::map<std::string, double> members;
@@ -345,9 +345,17 @@ TEST_F(SondrixConvertTree, JsonSummaryCountsEveryKind) {
   const bool root = geteuid() == 0;  // reads any folder
   EXPECT_EQ(result.ExitStatus, root ? 2 : 3);
   const std::map<std::string, double> expected = {
-      {"files", 4},       {"converted", 2},       {"wrong_format", 1},  {"unknown_format", 1},
-      {"io_failure", root ? 0 : 1}, {"not_overwritten", 0}, {"internal_error", 0},
-      {"interrupted", 0}, {"not_started", 0},     {"jobs", 2},          {"exit_status", root ? 2 : 3},
+      {"files", 4},
+      {"converted", 2},
+      {"wrong_format", 1},
+      {"unknown_format", 1},
+      {"io_failure", root ? 0 : 1},
+      {"not_overwritten", 0},
+      {"internal_error", 0},
+      {"interrupted", 0},
+      {"not_started", 0},
+      {"jobs", 2},
+      {"exit_status", root ? 2 : 3},
   };
   for (const auto& [name, value] : expected) {
     ASSERT_TRUE(summary->contains(name)) << name;

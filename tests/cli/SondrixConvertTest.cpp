@@ -346,10 +346,13 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"PatternWithoutTree",
                    {"--include=*.x", "-d", "{out}", "{source}"},
                    "--follow, --include and --exclude apply to -r only"},
-        TUsageCase{"EmptyPattern", {"-r", "--exclude=", "-d", "{out}", "{out}"}, "must not be empty"},
+        TUsageCase{
+            "EmptyPattern", {"-r", "--exclude=", "-d", "{out}", "{out}"}, "must not be empty"},
         TUsageCase{"NoJobs", {"-j", "0", "{source}", "{target}"}, "invalid number of jobs '0'"},
-        TUsageCase{"JobsNotANumber", {"--jobs=two", "{source}", "{target}"}, "invalid number of jobs"},
-        TUsageCase{"BadSummary", {"--summary=xml", "{source}", "{target}"}, "invalid summary 'xml'"}),
+        TUsageCase{
+            "JobsNotANumber", {"--jobs=two", "{source}", "{target}"}, "invalid number of jobs"},
+        TUsageCase{
+            "BadSummary", {"--summary=xml", "{source}", "{target}"}, "invalid summary 'xml'"}),
     [](const auto& test) { return std::string(test.param.Name); });
 
 // ---------------------------------------------------------------------------------------------
