@@ -205,7 +205,8 @@ std::uint64_t TSourceText::RemainingBytes() const {
 
 std::int64_t TSourceText::CountRemainingLines(std::size_t blockSize, unsigned processors) {
   // With one processor a second thread would only take turns with this one.
-  if (!CanMove() || RemainingBytes() <= blockSize ||
+  // The size first: for a small source it is the only system call here.
+  if (RemainingBytes() <= blockSize || !CanMove() ||
       (processors != 0 ? processors : AvailableProcessors()) < 2) {
     return SkipRemainingLines();
   }

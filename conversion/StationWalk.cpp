@@ -173,7 +173,8 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
   // A source within one chunk has nothing to hand the second thread, and its target fits one
   // block: neither the walk's nor the output's thread would pay for its start (a batch of 2,000
   // sources of 4-80 KiB started two threads per file).
-  const bool withinOneChunk = chunkSize != 0 && source.RemainingBytes() <= chunkSize;
+  const bool withinOneChunk =
+      Plan.Processors >= 2 && chunkSize != 0 && source.RemainingBytes() <= chunkSize;
   // With one processor the output's own thread would only take turns with this one.
   if (Plan.Processors < 2 || withinOneChunk) output.SetWritesAtOnce(true);
   if (chunkSize == 0 || Plan.Processors < 2 || withinOneChunk || !source.CanMove()) {
