@@ -3,10 +3,12 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -29,6 +32,7 @@
 #include "LayoutCatalog.h"
 #include "LogFile.h"
 #include "SourceTree.h"
+#include "StationLayout.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
 #include "WorkerThread.h"
@@ -39,7 +43,7 @@ namespace {
 
 int LayoutIndexFor(std::optional<int> chosen, const std::string& sourcePath) {
   if (chosen) return *chosen;
-  return DetectSourceLayoutIndex(sourcePath);
+  return SourceLayoutIndex(sourcePath);
 }
 
 // Why the source cannot be converted before anything is opened; empty when it may be. The run
@@ -103,6 +107,31 @@ int ExitStatusOf(const TRunOutcome& outcome) {
       return exit_status::Usage;
   }
   return exit_status::IoFailure;
+}
+
+int SourceLayoutIndex(const std::string& sourcePath) {
+  // The source is known to be a regular file or missing (SourceRefusal): opening cannot block.
+  const int fd = open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return DetectLayoutIndex({});
+  // The first line as the run reads it (see TSourceText): up to its LF or a Ctrl-Z, without its
+  // CRs, cut to the columns a layout looks at.
+  std::string line;
+  std::array<char, 4096> block{};
+  bool ended = false;
+  while (!ended && line.size() < StationLayoutColumns) {
+    const ssize_t got = read(fd, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (const char c : std::span(block.data(), static_cast<std::size_t>(got))) {
+      if (c == '\n' || c == '\x1a' || line.size() == StationLayoutColumns) {
+        ended = true;
+        break;
+      }
+      if (c != '\r') line += c;
+    }
+  }
+  close(fd);
+  return DetectLayoutIndex(line);
 }
 
 TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutIndex,
