@@ -293,6 +293,10 @@ class TBatch {
   int RunInTurn() {
     TConversionRun run(Settings);
     const TInterruptGuard interrupts(run);
+    return ConvertInTurn(run);
+  }
+
+  int ConvertInTurn(TConversionRun& run) {
     int worst = exit_status::Converted;
     for (const TConversionJob& job : Jobs) {
       const int status = Count(ConvertJob(job, run, Host));
@@ -324,11 +328,12 @@ class TBatch {
       try {
         threads.push_back(StartThreadWithoutSignals([this, &run] { Serve(run); }));
       } catch (const std::system_error&) {
-        if (threads.empty()) throw;
         break;  // fewer threads, the same files
       }
     }
     const std::size_t serving = threads.size();
+    // Not even one thread: the files in turn, here.
+    if (serving == 0) return ConvertInTurn(runs.front());
 
     int worst = exit_status::Converted;
     std::size_t reported = 0;
@@ -370,7 +375,8 @@ class TBatch {
     TTerminalSettings terminal = Terminal;
     terminal.Deferred = &lines;
     terminal.ShowProgress = false;
-    TTerminalHost host(terminal, NoMessages);
+    std::ostringstream noMessages;  // a deferring host writes nothing itself
+    TTerminalHost host(terminal, noMessages);
     for (;;) {
       std::size_t job = 0;
       {
@@ -411,10 +417,9 @@ class TBatch {
 
   std::mutex Mutex;
   std::condition_variable Changed;
-  std::vector<TSlot> Slots;       // one a file, in the order of the files
-  std::size_t Next = 0;           // the first file no thread has taken
-  std::size_t Ended = 0;          // threads that took their last file
-  std::ostringstream NoMessages;  // a deferring host writes nothing itself
+  std::vector<TSlot> Slots;  // one a file, in the order of the files
+  std::size_t Next = 0;      // the first file no thread has taken
+  std::size_t Ended = 0;     // threads that took their last file
 };
 
 }  // namespace
