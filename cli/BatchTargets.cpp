@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace sondrix::cli {
@@ -18,17 +19,44 @@ struct TPlace {
   std::optional<TIdentity> Identity;  // when the file exists
 };
 
-TPlace PlaceOf(const std::string& path) {
-  namespace fs = std::filesystem;
-  TPlace place;
-  std::error_code error;
-  fs::path normal = fs::weakly_canonical(fs::absolute(path, error), error);
-  if (error) normal = fs::path(path).lexically_normal();
-  place.Path = normal.string();
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0) place.Identity = TIdentity{info.st_dev, info.st_ino};
-  return place;
-}
+// Normalises paths, resolving each folder once: a batch of thousands of files in a few folders
+// then costs a stat a file, where resolving every path again cost some 24 stat and 9 readlink
+// calls a file.
+class TPlaces {
+ public:
+  TPlace Of(const std::string& path) {
+    namespace fs = std::filesystem;
+    TPlace place;
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") {
+      place.Path = Normal(path);
+    } else {
+      const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+      auto known = Folders.find(folder);
+      if (known == Folders.end()) known = Folders.emplace(folder, Normal(folder)).first;
+      place.Path = (fs::path(known->second) / name).string();
+    }
+    // The name itself may be a link, or a second name of a file: its device and inode tell.
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) place.Identity = TIdentity{info.st_dev, info.st_ino};
+    return place;
+  }
+
+ private:
+  static std::string Normal(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path normal = fs::weakly_canonical(fs::absolute(path, error), error);
+    if (error) normal = fs::path(path).lexically_normal();
+    std::string text = normal.string();
+    while (text.size() > 1 && text.back() == '/')
+      text.pop_back();
+    return text;
+  }
+
+  std::unordered_map<std::string, std::string> Folders;
+};
 
 std::string Quoted(const std::string& text) {
   return "'" + text + "'";
@@ -57,9 +85,10 @@ class TPlaceIndex {
 }  // namespace
 
 std::string BatchCollision(const std::vector<TConversionJob>& jobs) {
+  TPlaces places;
   TPlaceIndex targets;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    const TPlace target = PlaceOf(jobs[i].Target);
+    const TPlace target = places.Of(jobs[i].Target);
     if (const std::optional<std::size_t> earlier = targets.Find(target)) {
       return Quoted(jobs[*earlier].Source) + " and " + Quoted(jobs[i].Source) +
              " would both be converted into " + Quoted(jobs[*earlier].Target);
@@ -67,7 +96,7 @@ std::string BatchCollision(const std::vector<TConversionJob>& jobs) {
     targets.Add(target, i);
   }
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (const std::optional<std::size_t> job = targets.Find(PlaceOf(jobs[i].Source))) {
+    if (const std::optional<std::size_t> job = targets.Find(places.Of(jobs[i].Source))) {
       const std::string into =
           Quoted(jobs[*job].Source) + " would be converted into " + Quoted(jobs[*job].Target);
       if (*job == i) return into + ", which is that source itself";

@@ -25,7 +25,15 @@ enum : int {
   AttributeOption
 };
 
-constexpr std::array<option, 14> LongOptions{{
+// The options of whole archives, numbered apart so other options can be added above.
+enum : int {
+  FollowOption = 320,
+  IncludeOption,
+  ExcludeOption,
+  SummaryOption,
+};
+
+constexpr std::array<option, 20> LongOptions{{
     {"layout", required_argument, nullptr, 'l'},
     {"yes", no_argument, nullptr, 'y'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -39,11 +47,17 @@ constexpr std::array<option, 14> LongOptions{{
     {"sync", no_argument, nullptr, SyncOption},
     {"to", required_argument, nullptr, ToOption},
     {"attribute", required_argument, nullptr, AttributeOption},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"follow", no_argument, nullptr, FollowOption},
+    {"include", required_argument, nullptr, IncludeOption},
+    {"exclude", required_argument, nullptr, ExcludeOption},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"summary", required_argument, nullptr, SummaryOption},
     {nullptr, 0, nullptr, 0},
 }};
 
 // The leading ':' makes a missing value report ':' instead of '?'.
-constexpr const char* ShortOptions = ":l:yqd:h";
+constexpr const char* ShortOptions = ":l:yqd:hrj:";
 
 std::string Quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
@@ -100,6 +114,34 @@ std::string HelpOption(std::string_view words, std::string_view description) {
 bool IsFolder(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// A -j value: 1 to 1024 files at once; none for anything else.
+std::optional<unsigned> ReadJobs(std::string_view value) {
+  constexpr unsigned MostJobs = 1024;
+  if (value.empty() || value.size() > 4) return std::nullopt;
+  unsigned jobs = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (jobs == 0 || jobs > MostJobs) return std::nullopt;
+  return jobs;
+}
+
+// -r: the operands are folders (or files) under which the sources are found when the batch
+// starts; the targets' collisions are checked then, before any file is touched.
+std::string TreeOperands(TCliOptions& options, const std::optional<std::string>& folder,
+                         std::vector<std::string> operands) {
+  if (!folder) return "-r needs a target folder: -d DIR";
+  if (!IsFolder(*folder)) return "-d: " + Quoted(*folder) + " is not a folder";
+  if (operands.empty()) return "missing SOURCE";
+  for (const std::string& root : operands) {
+    if (root.empty()) return "a SOURCE is empty";
+  }
+  options.Tree.TargetFolder = *folder;
+  options.Tree.Roots = std::move(operands);
+  return {};
 }
 
 // Reads the options; returns the usage error, empty when there is none.
@@ -169,6 +211,34 @@ std::string ReadOptions(int argc, char* argv[], TCliOptions& options,
         options.Attributes.emplace_back(value.substr(0, equals), value.substr(equals + 1));
         break;
       }
+      case 'r':
+        options.Tree.Recursive = true;
+        break;
+      case FollowOption:
+        options.Tree.FollowLinks = true;
+        break;
+      case IncludeOption:
+      case ExcludeOption:
+        if (value.empty()) return "a pattern of --include or --exclude must not be empty";
+        (option == IncludeOption ? options.Tree.Include : options.Tree.Exclude).push_back(value);
+        break;
+      case 'j': {
+        const std::optional<unsigned> jobs = ReadJobs(value);
+        if (!jobs) return "invalid number of jobs " + Quoted(value) + " (a whole number from 1)";
+        options.Parallel = jobs;
+        break;
+      }
+      case SummaryOption:
+        if (value == "text") {
+          options.Summary = TSummaryFormat::Text;
+        } else if (value == "json") {
+          options.Summary = TSummaryFormat::Json;
+        } else if (value == "none") {
+          options.Summary = TSummaryFormat::None;
+        } else {
+          return "invalid summary " + Quoted(value) + " (choose text, json or none)";
+        }
+        break;
       case ':':
         return "option " + Quoted(argv[optind - 1]) + " requires a value";
       default:  // '?': unknown, or an ambiguous abbreviation of a long option
@@ -211,6 +281,14 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
   }
   if (options.Format) {
     parsed.UsageError = "--format applies to --check only";
+    return parsed;
+  }
+  if (options.Tree.Recursive) {
+    parsed.UsageError = TreeOperands(options, folder, std::move(operands));
+    return parsed;
+  }
+  if (options.Tree.FollowLinks || !options.Tree.Include.empty() || !options.Tree.Exclude.empty()) {
+    parsed.UsageError = "--follow, --include and --exclude apply to -r only";
     return parsed;
   }
   if (!folder) {
@@ -271,6 +349,7 @@ std::string UsageText() {
   // The layouts come from the catalog, so the help cannot offer one the program lacks.
   return R"(Usage: sondrix-convert [OPTION]... SOURCE TARGET
   or:  sondrix-convert [OPTION]... -d DIR SOURCE...
+  or:  sondrix-convert [OPTION]... -r -d DIR FOLDER...
   or:  sondrix-convert --check [OPTION]... SOURCE...
 Convert TGM-3M station data (layout )" +
          LayoutNames() + R"() into an ODV spreadsheet file,
@@ -280,6 +359,11 @@ The first form converts SOURCE into TARGET. The second converts each SOURCE into
 DIR, naming the target after the source with its extension replaced by .txt
 (.nc with --to=netcdf); it goes on after a failed file. The third lists every line of each SOURCE at
 which its conversion would stop, and writes nothing.
+DIR, naming the target after the source with its extension replaced by .txt;
+it goes on after a failed file. The third converts every source under each
+FOLDER into the same relative path under DIR, making folders as needed. The
+last lists every line of each SOURCE at which its conversion would stop, and
+writes nothing.
 
 Options:
   -d, --target-dir=DIR        convert every SOURCE into the folder DIR
@@ -304,6 +388,21 @@ Options:
       --sync                  put each target on the disk (fsync) before it
                               takes its name, and its folder after, so that it
                               survives a power cut whole; slower
+  -r, --recursive             the operands are folders: convert the sources
+                              under them, in the order of their names, into
+                              the same relative paths under DIR (-d)
+      --include=GLOB          with -r, convert the files whose names match
+                              GLOB (repeatable; default: *.dat and *.DAT)
+      --exclude=GLOB          with -r, skip the files and folders whose names
+                              match GLOB (repeatable)
+      --follow                with -r, follow symbolic links in the folders
+                              (each folder is entered once)
+  -j, --jobs=N                convert N files at once (default: one for each
+                              processor); the messages keep the files' order
+      --summary=text|json|none
+                              at the end of a batch, a summary line on
+                              standard error (text; by default on a terminal
+                              only), or one JSON object on standard output
   -h, --help                  show this help and exit
       --version               show the version and exit
       --check                 list the problems of each SOURCE: every line at
@@ -331,7 +430,8 @@ is killed leaves no half-written target. A pipe, a device, or a file with
 several hard links is written in place instead.
 
 SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the conversion before its next row;
-the file it began is removed and a batch stops after that file.
+the file it began is removed and a batch stops after that file (with -j, after
+the files under way, each stopped and removed the same way).
 
 Exit status:
   0   converted

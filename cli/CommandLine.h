@@ -32,6 +32,19 @@ struct TConversionJob {
   std::string Target;
 };
 
+// What --summary asks for at the end of a batch; by default a text summary on a terminal.
+enum class TSummaryFormat { Auto, Text, Json, None };
+
+// How -r finds the sources under its folders.
+struct TTreeOptions {
+  bool Recursive = false;            // -r: the operands are folders, walked to the bottom
+  bool FollowLinks = false;          // --follow: symbolic links inside the folders too
+  std::vector<std::string> Include;  // --include patterns; *.dat and *.DAT when none is given
+  std::vector<std::string> Exclude;  // --exclude patterns, for files and folders alike
+  std::string TargetFolder;          // -d
+  std::vector<std::string> Roots;    // the operands, in command-line order
+};
+
 struct TCliOptions {
   std::optional<int> LayoutIndex;  // fixed by --layout; none for auto, read from each source
   bool AssumeYes = false;
@@ -47,6 +60,9 @@ struct TCliOptions {
   bool Check = false;  // --check: list each source's problems instead of converting
   std::optional<TReportFormat> Format;  // --check only; text when not given
   std::vector<std::string> Sources;     // --check: in command-line order
+  TTreeOptions Tree;                    // -r: Jobs are listed from the folders before the batch
+  std::optional<unsigned> Parallel;     // -j: files converted at once; by default a processor each
+  TSummaryFormat Summary = TSummaryFormat::Auto;
 };
 
 struct TParsedCommandLine {

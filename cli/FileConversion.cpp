@@ -1,20 +1,41 @@
 #include "FileConversion.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <span>
+#include <sstream>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "BatchSummary.h"
+#include "BatchTargets.h"
 #include "ErrorReportText.h"
 #include "Interrupt.h"
+#include "IoError.h"
 #include "LayoutCatalog.h"
 #include "LogFile.h"
+#include "SourceTree.h"
+#include "StationLayout.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
+#include "WorkerThread.h"
 
 namespace sondrix::cli {
 
@@ -22,18 +43,23 @@ namespace {
 
 int LayoutIndexFor(std::optional<int> chosen, const std::string& sourcePath) {
   if (chosen) return *chosen;
-  return DetectSourceLayoutIndex(sourcePath);
+  return SourceLayoutIndex(sourcePath);
 }
 
 // Why the source cannot be converted before anything is opened; empty when it may be. The run
 // reads its source twice (a count pass, then the walk), which only a regular file allows.
-std::string SourceRefusal(const std::string& sourcePath) {
+// `bytes`: the size of a regular file.
+std::string SourceRefusal(const std::string& sourcePath, std::uint64_t& bytes) {
   if (sourcePath == "-") {
     return "The source must be a regular file; standard input cannot be read twice.";
   }
   struct stat info {};
   // A source that cannot be reached is the run's to report, with its own texts.
-  if (stat(sourcePath.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+  if (stat(sourcePath.c_str(), &info) != 0) return {};
+  if (S_ISREG(info.st_mode)) {
+    bytes = static_cast<std::uint64_t>(info.st_size);
+    return {};
+  }
   const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
                      : S_ISFIFO(info.st_mode) ? "a pipe"
                      : S_ISCHR(info.st_mode)  ? "a character device"
@@ -83,23 +109,48 @@ int ExitStatusOf(const TRunOutcome& outcome) {
   return exit_status::IoFailure;
 }
 
-int ConvertFile(const TConversionJob& job, std::optional<int> layoutIndex, TConversionRun& run,
-                TTerminalHost& host) {
+int SourceLayoutIndex(const std::string& sourcePath) {
+  // The source is known to be a regular file or missing (SourceRefusal): opening cannot block.
+  const int fd = open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return DetectLayoutIndex({});
+  // The first line as the run reads it (see TSourceText): up to its LF or a Ctrl-Z, without its
+  // CRs, cut to the columns a layout looks at.
+  std::string line;
+  std::array<char, 4096> block{};
+  bool ended = false;
+  while (!ended && line.size() < StationLayoutColumns) {
+    const ssize_t got = read(fd, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (const char c : std::span(block.data(), static_cast<std::size_t>(got))) {
+      if (c == '\n' || c == '\x1a' || line.size() == StationLayoutColumns) {
+        ended = true;
+        break;
+      }
+      if (c != '\r') line += c;
+    }
+  }
+  close(fd);
+  return DetectLayoutIndex(line);
+}
+
+TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutIndex,
+                           TConversionRun& run, TTerminalHost& host) {
   host.BeginFile(job.Source, job.Target);
+  TFileResult result;
   std::optional<TRunOutcomeKind> outcome;
-  int status = exit_status::IoFailure;
   const bool started = InterruptSignal() == 0;
   if (started) {
-    if (const std::string refusal = SourceRefusal(job.Source); !refusal.empty()) {
+    if (const std::string refusal = SourceRefusal(job.Source, result.Bytes); !refusal.empty()) {
       host.PrintMessage(refusal);
-      return exit_status::IoFailure;
+      return result;
     }
     try {
       const TRunOutcome ended =
           run.Run(job.Source, job.Target, LayoutIndexFor(layoutIndex, job.Source), host);
       host.Present(ended);
       outcome = ended.Kind;
-      status = ExitStatusOf(ended);
+      result.Status = ExitStatusOf(ended);
     } catch (const std::exception& failure) {
       host.ReportFailure(failure.what());
     } catch (...) {
@@ -108,19 +159,300 @@ int ConvertFile(const TConversionJob& job, std::optional<int> layoutIndex, TConv
   }
   if (const int signal = InterruptSignal(); signal != 0) {
     host.PrintMessage(InterruptedText(signal, job.Target, started, outcome));
-    return exit_status::InterruptedBase + signal;
+    result.Status = exit_status::InterruptedBase + signal;
+    return result;
   }
   // The conversion is done, but a log line it could not write is an I/O failure too.
-  return host.LogFailed() ? std::max(status, exit_status::IoFailure) : status;
+  if (host.LogFailed()) result.Status = std::max(result.Status, exit_status::IoFailure);
+  return result;
 }
+
+int ConvertFile(const TConversionJob& job, std::optional<int> layoutIndex, TConversionRun& run,
+                TTerminalHost& host) {
+  return ConvertOneFile(job, layoutIndex, run, host).Status;
+}
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// How often the reports of files converted side by side are written, at the latest.
+constexpr std::chrono::milliseconds ReportInterval{40};
+
+// Makes the folders of the targets under the target folder, each once; safe from several
+// threads.
+class TTargetFolders {
+ public:
+  explicit TTargetFolders(const std::string& top) {
+    if (!top.empty()) Made.insert(Trimmed(top));
+  }
+
+  // The failure's text when the target's folder could not be made; empty when it is there.
+  std::string Make(const std::string& targetPath) {
+    const std::size_t slash = targetPath.rfind('/');
+    if (slash == std::string::npos || slash == 0) return {};
+    const std::lock_guard lock(Mutex);
+    return MakeFolder(targetPath.substr(0, slash));
+  }
+
+ private:
+  static std::string Trimmed(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+      path.pop_back();
+    return path;
+  }
+
+  std::string MakeFolder(const std::string& folder) {
+    if (Made.contains(folder)) return {};
+    const std::size_t slash = folder.rfind('/');
+    if (slash != std::string::npos && slash != 0) {
+      if (std::string failure = MakeFolder(folder.substr(0, slash)); !failure.empty()) {
+        return failure;
+      }
+    }
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+      return ErrorReportText(TIoError::FromErrno(errno, folder + "/").what());
+    }
+    Made.insert(folder);
+    return {};
+  }
+
+  std::mutex Mutex;
+  std::set<std::string> Made;
+};
+
+// One batch: the runs, the order of its reports, its progress line and its summary.
+class TBatch {
+ public:
+  TBatch(const TCliOptions& options, std::vector<TConversionJob> jobs, TTerminalHost& host,
+         TTerminalSettings terminal, TRunSettings settings, unsigned parallel)
+      : Options(options),
+        Jobs(std::move(jobs)),
+        Host(host),
+        Terminal(terminal),
+        Settings(std::move(settings)),
+        Parallel(parallel),
+        Folders(options.Tree.Recursive ? options.Tree.TargetFolder : std::string()),
+        ShowProgress(terminal.ShowProgress && Jobs.size() > 1) {
+    Tally.Files = Jobs.size();
+    Tally.Jobs = Parallel;
+    if (ShowProgress) {
+      // Only for the progress line: a stat a file, before the first one starts.
+      for (const TConversionJob& job : Jobs) {
+        struct stat info {};
+        if (stat(job.Source.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+          TotalBytes += static_cast<std::uint64_t>(info.st_size);
+        }
+      }
+    }
+  }
+
+  // Converts every file; returns the worst status, or 128 + the signal.
+  int Run() {
+    const TClock::time_point start = TClock::now();
+    int worst = Parallel > 1 ? RunSideBySide() : RunInTurn();
+    Tally.Seconds = std::chrono::duration<double>(TClock::now() - start).count();
+    if (ShowProgress) Host.ShowBatchProgress({});
+    Tally.NotStarted = Tally.Files - Done;
+    Tally.ExitStatus = worst;
+    return worst;
+  }
+
+  TBatchTally& Summary() { return Tally; }
+
+ private:
+  // The target's folder first, for a tree; then the run.
+  TFileResult ConvertJob(const TConversionJob& job, TConversionRun& run, TTerminalHost& host) {
+    if (InterruptSignal() == 0) {
+      if (const std::string failure = Folders.Make(job.Target); !failure.empty()) {
+        host.BeginFile(job.Source, job.Target);
+        host.PrintMessage(failure);
+        return {};
+      }
+    }
+    return ConvertOneFile(job, Options.LayoutIndex, run, host);
+  }
+
+  // Counts a file whose reports are out; returns its status.
+  int Count(const TFileResult& result) {
+    ++Done;
+    Tally.Add(result.Status);
+    Tally.Bytes += result.Bytes;
+    DoneBytes += result.Bytes;
+    if (ShowProgress && Done < Jobs.size()) {
+      const TClock::time_point now = TClock::now();
+      if (now - LastDrawn >= std::chrono::milliseconds(100)) {
+        LastDrawn = now;
+        Host.ShowBatchProgress(BatchProgressText(Done, Jobs.size(), DoneBytes, TotalBytes));
+      }
+    }
+    return result.Status;
+  }
+
+  // One file after the other on this thread, reporting as it goes.
+  int RunInTurn() {
+    TConversionRun run(Settings);
+    const TInterruptGuard interrupts(run);
+    return ConvertInTurn(run);
+  }
+
+  int ConvertInTurn(TConversionRun& run) {
+    int worst = exit_status::Converted;
+    for (const TConversionJob& job : Jobs) {
+      const int status = Count(ConvertJob(job, run, Host));
+      // A batch stops after the file a signal came during.
+      if (status >= exit_status::InterruptedBase) return status;
+      worst = std::max(worst, status);
+    }
+    return worst;
+  }
+
+  struct TSlot {
+    bool Finished = false;
+    TFileResult Result;
+    std::vector<TDeferredLine> Lines;
+  };
+
+  // Parallel files at once, each on a thread of the batch with a run of its own; the reports
+  // of each file are kept and written here in the order of the files, as RunInTurn writes them.
+  int RunSideBySide() {
+    std::deque<TConversionRun> runs;
+    std::vector<TConversionRun*> guarded;
+    for (unsigned i = 0; i < Parallel; ++i)
+      guarded.push_back(&runs.emplace_back(Settings));
+    const TInterruptGuard interrupts(guarded);
+
+    Slots.resize(Jobs.size());
+    std::vector<std::thread> threads;
+    for (TConversionRun& run : runs) {
+      try {
+        threads.push_back(StartThreadWithoutSignals([this, &run] { Serve(run); }));
+      } catch (const std::system_error&) {
+        break;  // fewer threads, the same files
+      }
+    }
+    const std::size_t serving = threads.size();
+    // Not even one thread: the files in turn, here.
+    if (serving == 0) return ConvertInTurn(runs.front());
+
+    int worst = exit_status::Converted;
+    std::size_t reported = 0;
+    for (;;) {
+      std::vector<TSlot> ready;
+      bool over = false;
+      {
+        std::unique_lock lock(Mutex);
+        // The threads say only when they end: reports a few hundredths of a second late cost
+        // nothing, a wake for every file cost a context switch each (3,600 for 2,000 files).
+        Changed.wait_for(lock, ReportInterval, [&] {
+          return (reported < Slots.size() && Slots[reported].Finished) || Ended == serving;
+        });
+        while (reported < Slots.size() && Slots[reported].Finished)
+          ready.push_back(std::move(Slots[reported++]));
+        over = Ended == serving && (reported == Slots.size() || !Slots[reported].Finished);
+      }
+      for (TSlot& slot : ready) {
+        TFileResult& result = slot.Result;
+        // The log lines go out here, in order; one that fails is an I/O failure of its file.
+        if (Host.Replay(slot.Lines) && result.Status < exit_status::InterruptedBase) {
+          result.Status = std::max(result.Status, exit_status::IoFailure);
+        }
+        worst = std::max(worst, Count(result));
+      }
+      if (over) break;
+    }
+    for (std::thread& thread : threads)
+      thread.join();
+    if (const int signal = InterruptSignal(); signal != 0) {
+      return exit_status::InterruptedBase + signal;
+    }
+    return worst;
+  }
+
+  // A thread of the batch: the next file not taken, until none is left or a signal came.
+  void Serve(TConversionRun& run) {
+    std::vector<TDeferredLine> lines;
+    TTerminalSettings terminal = Terminal;
+    terminal.Deferred = &lines;
+    terminal.ShowProgress = false;
+    std::ostringstream noMessages;  // a deferring host writes nothing itself
+    TTerminalHost host(terminal, noMessages);
+    for (;;) {
+      std::size_t job = 0;
+      {
+        const std::lock_guard lock(Mutex);
+        if (InterruptSignal() != 0 || Next == Jobs.size()) break;
+        job = Next++;
+      }
+      lines.clear();
+      TFileResult result = ConvertJob(Jobs[job], run, host);
+      {
+        const std::lock_guard lock(Mutex);
+        Slots[job].Result = result;
+        Slots[job].Lines = std::move(lines);
+        Slots[job].Finished = true;
+      }
+      lines = {};
+    }
+    {
+      const std::lock_guard lock(Mutex);
+      ++Ended;
+    }
+    Changed.notify_all();
+  }
+
+  const TCliOptions& Options;
+  const std::vector<TConversionJob> Jobs;
+  TTerminalHost& Host;
+  TTerminalSettings Terminal;
+  TRunSettings Settings;
+  unsigned Parallel;
+  TTargetFolders Folders;
+  bool ShowProgress;
+  TBatchTally Tally;
+  std::uint64_t Done = 0;
+  std::uint64_t DoneBytes = 0;
+  std::uint64_t TotalBytes = 0;
+  TClock::time_point LastDrawn = TClock::now();
+
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  std::vector<TSlot> Slots;  // one a file, in the order of the files
+  std::size_t Next = 0;      // the first file no thread has taken
+  std::size_t Ended = 0;     // threads that took their last file
+};
+
+}  // namespace
 
 int ConvertAll(const TCliOptions& options) {
   AdoptUserLocale();
+#if defined(__GLIBC__)
+  // A run's buffers (the source's 64 KiB, the writer's two blocks of 512 KiB) are freed at its
+  // end; by default the C library gives the top of the heap back to the system then, and the next
+  // file takes it again, page by page, each page zeroed by the kernel. Kept, the next run finds
+  // them: a batch of 2,000 sources of 4-80 KiB spent a third of its time in brk and page faults.
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
   TRunSettings settings;
   settings.DecimalSeparator = options.DecimalSeparator.value_or(UserDecimalSeparator());
   settings.Sync = options.Sync;
   settings.Output = options.Output;
   settings.Attributes = options.Attributes;
+
+  std::vector<TConversionJob> jobs = options.Jobs;
+  std::vector<TTreeProblem> problems;
+  if (options.Tree.Recursive) {
+    TSourceTree tree = ListSourceTree(options.Tree);
+    // One target per source, none of them a source: checked before any file is touched.
+    if (const std::string collision = BatchCollision(tree.Jobs); !collision.empty()) {
+      std::cerr << std::string(ProgramName) + ": " + collision + "\nTry '" +
+                       std::string(ProgramName) + " --help' for more information.\n";
+      return exit_status::Usage;
+    }
+    jobs = std::move(tree.Jobs);
+    problems = std::move(tree.Problems);
+  }
 
   std::optional<TLogFile> log;
   if (options.LogPath) {
@@ -141,16 +473,47 @@ int ConvertAll(const TCliOptions& options) {
   terminal.Log = log ? &*log : nullptr;
   TTerminalHost host(terminal, std::cerr);
 
-  TConversionRun run(settings);
-  const TInterruptGuard interrupts(run);
+  // Decided once for the batch. Files side by side keep the processors busy by themselves: each
+  // walk on one thread, no thread of its own for a file. Questions are asked one at a time.
+  const unsigned processors = AvailableProcessors();
+  unsigned parallel = options.Parallel.value_or(processors);
+  if (terminal.AskOnTerminal && !terminal.AssumeYes) parallel = 1;
+  parallel = static_cast<unsigned>(std::clamp<std::size_t>(jobs.size(), 1, parallel));
+  settings.WalkPlan = TWalkPlan{.Processors = parallel > 1 ? 1U : processors};
+
   int worst = exit_status::Converted;
-  for (const TConversionJob& job : options.Jobs) {
-    const int status = ConvertFile(job, options.LayoutIndex, run, host);
-    // A batch stops after the file a signal came during.
-    if (status >= exit_status::InterruptedBase) return status;
-    worst = std::max(worst, status);
+  TBatchTally problemTally;
+  for (const TTreeProblem& problem : problems) {
+    host.BeginFile(problem.Path, {});
+    host.PrintMessage(problem.Text);
+    worst = std::max(worst, problem.Status);
+    if (problem.Status != 0) problemTally.Add(problem.Status);
   }
-  return worst;
+
+  TBatch batch(options, std::move(jobs), host, terminal, settings, parallel);
+  const int status = batch.Run();
+  TBatchTally& tally = batch.Summary();
+  tally.IoFailures += problemTally.IoFailures;
+  const int exitStatus = status >= exit_status::InterruptedBase ? status : std::max(worst, status);
+  tally.ExitStatus = exitStatus;
+
+  const bool isBatch = options.Tree.Recursive || tally.Files > 1;
+  const bool interrupted = exitStatus >= exit_status::InterruptedBase;
+  switch (options.Summary) {
+    case TSummaryFormat::Json:
+      std::cout << SummaryJson(tally) << std::flush;
+      break;
+    case TSummaryFormat::Text:
+      host.PrintBatchLine(SummaryText(tally));
+      break;
+    case TSummaryFormat::Auto:
+      // On a terminal only; after a signal the lines of the stop stay the last ones.
+      if (isBatch && !interrupted && terminal.ShowProgress) host.PrintBatchLine(SummaryText(tally));
+      break;
+    case TSummaryFormat::None:
+      break;
+  }
+  return exitStatus;
 }
 
 }  // namespace sondrix::cli

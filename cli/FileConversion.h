@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -10,16 +11,33 @@ namespace sondrix::cli {
 
 class TTerminalHost;
 
+// How one file ended.
+struct TFileResult {
+  int Status = exit_status::IoFailure;
+  std::uint64_t Bytes = 0;  // the source's size, when it is a regular file
+};
+
+// The layout of a source whose layout was not chosen, from its first line as the run reads it;
+// the first layout when the file cannot be read, so that the run meets the failure. The same as
+// DetectSourceLayoutIndex, for a regular file, in three system calls where that takes seven: a
+// batch of small files pays it for each.
+int SourceLayoutIndex(const std::string& sourcePath);
+
 // The exit status of a run's outcome.
 int ExitStatusOf(const TRunOutcome& outcome);
+
+// One run over one file.
+TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutIndex,
+                           TConversionRun& run, TTerminalHost& host);
 
 // One run over one file; returns its exit status. Failures leaving the run are reported here, and
 // so is a signal that interrupted the program.
 int ConvertFile(const TConversionJob& job, std::optional<int> layoutIndex, TConversionRun& run,
                 TTerminalHost& host);
 
-// The whole command: the user's locale, the log file, then every job in turn. Returns the
-// highest exit status among the files, or 128 + the signal that interrupted the program.
+// The whole command: the user's locale, the sources under the folders of -r, the log file, then
+// every job, in turn or several at once (-j), and the batch's summary. Returns the highest exit
+// status among the files, or 128 + the signal that interrupted the program.
 int ConvertAll(const TCliOptions& options);
 
 }  // namespace sondrix::cli

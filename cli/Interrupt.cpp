@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <utility>
 
 namespace sondrix::cli {
 
@@ -16,9 +17,18 @@ constexpr std::array<int, 3> InterruptSignals{SIGINT, SIGTERM, SIGHUP};
 
 // Only lock-free atomics: the handler reads and writes them.
 std::atomic<int> CaughtSignal{0};
-std::atomic<TConversionRun*> GuardedRun{nullptr};
+std::atomic<TConversionRun* const*> GuardedRuns{nullptr};
+std::atomic<std::size_t> GuardedRunCount{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-static_assert(std::atomic<TConversionRun*>::is_always_lock_free);
+static_assert(std::atomic<TConversionRun* const*>::is_always_lock_free);
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
+
+void StopGuardedRuns() noexcept {
+  TConversionRun* const* const runs = GuardedRuns.load();
+  const std::size_t count = runs != nullptr ? GuardedRunCount.load() : 0;
+  for (std::size_t i = 0; i < count; ++i)
+    runs[i]->RequestStop();
+}
 
 std::array<struct sigaction, InterruptSignals.size()> PreviousActions{};
 std::array<bool, InterruptSignals.size()> Installed{};
@@ -26,7 +36,7 @@ std::array<bool, InterruptSignals.size()> Installed{};
 extern "C" void OnInterrupt(int signal) {
   int none = 0;
   CaughtSignal.compare_exchange_strong(none, signal);
-  if (TConversionRun* run = GuardedRun.load()) run->RequestStop();
+  StopGuardedRuns();
 }
 
 sigset_t InterruptSet() {
@@ -39,8 +49,13 @@ sigset_t InterruptSet() {
 
 }  // namespace
 
-TInterruptGuard::TInterruptGuard(TConversionRun& run) {
-  GuardedRun.store(&run);
+TInterruptGuard::TInterruptGuard(TConversionRun& run)
+    : TInterruptGuard(std::vector<TConversionRun*>{&run}) {}
+
+TInterruptGuard::TInterruptGuard(std::vector<TConversionRun*> runs) : Runs(std::move(runs)) {
+  // The count first: the handler reads as many as both allow.
+  GuardedRunCount.store(Runs.size());
+  GuardedRuns.store(Runs.data());
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   action.sa_mask = InterruptSet();
@@ -58,7 +73,8 @@ TInterruptGuard::~TInterruptGuard() {
   for (std::size_t i = 0; i < InterruptSignals.size(); ++i) {
     if (Installed[i]) sigaction(InterruptSignals[i], &PreviousActions[i], nullptr);
   }
-  GuardedRun.store(nullptr);
+  GuardedRuns.store(nullptr);
+  GuardedRunCount.store(0);
 }
 
 int InterruptSignal() noexcept {
@@ -66,8 +82,7 @@ int InterruptSignal() noexcept {
 }
 
 void RenewStopRequest() noexcept {
-  if (InterruptSignal() == 0) return;
-  if (TConversionRun* run = GuardedRun.load()) run->RequestStop();
+  if (InterruptSignal() != 0) StopGuardedRuns();
 }
 
 std::string InterruptSignalName(int signal) {

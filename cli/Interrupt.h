@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ConversionRun.h"
 
@@ -12,15 +14,21 @@ namespace sondrix::cli {
 class TInterruptGuard {
  public:
   explicit TInterruptGuard(TConversionRun& run);
+  // Every run of a batch converting files side by side: a signal stops them all. The runs must
+  // outlive the guard.
+  explicit TInterruptGuard(std::vector<TConversionRun*> runs);
   TInterruptGuard(const TInterruptGuard&) = delete;
   TInterruptGuard& operator=(const TInterruptGuard&) = delete;
   ~TInterruptGuard();
+
+ private:
+  std::vector<TConversionRun*> Runs;
 };
 
 // The signal that interrupted the program, 0 while none has.
 int InterruptSignal() noexcept;
 
-// Asks the run again to stop when a signal has come: the run forgets a request made before it
+// Asks the runs again to stop when a signal has come: a run forgets a request made before it
 // started.
 void RenewStopRequest() noexcept;
 

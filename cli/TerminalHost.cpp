@@ -119,9 +119,43 @@ void TTerminalHost::Present(const TRunOutcome& outcome) {
   PresentRunReport(RunReportOf(outcome), Settings.Clock, *this);
 }
 
+bool TTerminalHost::Replay(const std::vector<TDeferredLine>& lines) {
+  LogLineFailed = false;
+  for (const TDeferredLine& line : lines) {
+    if (line.IsLogLine) {
+      AppendLogLine(line.Text);
+    } else {
+      ClearProgress();
+      Messages.clear();
+      Messages << line.Text << std::flush;
+    }
+  }
+  return LogLineFailed;
+}
+
+void TTerminalHost::ShowBatchProgress(const std::string& text) {
+  if (text.empty()) {
+    ClearProgress();
+    return;
+  }
+  std::string line = std::string(ProgramName) + ": " + text;
+  Truncate(line, TerminalColumns() - 1);
+  const std::size_t width = line.size();
+  if (width < DrawnWidth) line.append(DrawnWidth - width, ' ');
+  Messages.clear();
+  Messages << ('\r' + line) << std::flush;
+  DrawnWidth = width;
+}
+
+void TTerminalHost::PrintBatchLine(std::string_view text) {
+  ClearProgress();
+  Messages.clear();
+  Messages << (std::string(ProgramName) + ": " + OneLine(text) + "\n") << std::flush;
+}
+
 bool TTerminalHost::ConfirmOverwrite(const std::string& targetPath) {
   if (Settings.AssumeYes) return true;
-  if (Settings.AskOnTerminal) {
+  if (Settings.AskOnTerminal && Settings.Deferred == nullptr) {
     // Standard error may be a log file: the question goes where the user reads and answers.
     const TTerminal terminal;
     if (terminal.Descriptor() >= 0) return Ask(OverwriteQuestion.Text, terminal.Descriptor());
@@ -160,6 +194,11 @@ bool TTerminalHost::Ask(std::string_view question, int terminal) {
 }
 
 void TTerminalHost::PrintLine(std::string_view subject, std::string_view text) {
+  if (Settings.Deferred != nullptr) {
+    Settings.Deferred->push_back({false, std::string(ProgramName) + ": " + std::string(subject) +
+                                             ": " + OneLine(text) + "\n"});
+    return;
+  }
   ClearProgress();
   // A signal may have cut an earlier write short; that must not silence this message.
   Messages.clear();
@@ -170,6 +209,10 @@ void TTerminalHost::PrintLine(std::string_view subject, std::string_view text) {
 
 void TTerminalHost::AppendLogLine(std::string_view line) {
   if (Settings.Log == nullptr) return;
+  if (Settings.Deferred != nullptr) {
+    Settings.Deferred->push_back({true, std::string(line)});
+    return;
+  }
   // The conversion itself is done by now: its own report still deserves to be shown.
   try {
     Settings.Log->AppendLine(line);
@@ -186,7 +229,8 @@ void TTerminalHost::SetProgressMaxValue(std::int64_t maxValue) {
 }
 
 void TTerminalHost::SetProgressVisible(bool visible) {
-  if (visible && Settings.ShowProgress && MaxValue >= ProgressLineCount) {
+  if (visible && Settings.ShowProgress && Settings.Deferred == nullptr &&
+      MaxValue >= ProgressLineCount) {
     Rows = 0;
     DrawProgress();
   } else {

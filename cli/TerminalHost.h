@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ConversionHost.h"
 #include "ConversionRun.h"
@@ -16,6 +17,12 @@ namespace sondrix::cli {
 
 class TLogFile;
 
+// A line a host held back for the batch to print in the order of its files.
+struct TDeferredLine {
+  bool IsLogLine = false;  // for the log file; else a whole message for standard error
+  std::string Text;
+};
+
 struct TTerminalSettings {
   bool AssumeYes = false;      // -y: every overwrite question is answered Yes
   bool Quiet = false;          // no success messages
@@ -23,6 +30,9 @@ struct TTerminalSettings {
   bool ShowProgress = false;   // standard error is a terminal: a progress line is welcome
   TLogFile* Log = nullptr;     // where log lines go; dropped when null
   TMomentClock Clock = CurrentMomentText;  // the time of log lines
+  // When given, messages and log lines are kept here in their order instead of being written,
+  // for a file converted beside others (see Replay); no progress line, no question.
+  std::vector<TDeferredLine>* Deferred = nullptr;
 };
 
 // Hosts a conversion run on a terminal: the overwrite question is asked on the terminal itself or
@@ -49,6 +59,15 @@ class TTerminalHost final : public TConversionHost, private TReportPresenter {
 
   // Tells the outcome of the current file's run, through the report table.
   void Present(const TRunOutcome& outcome);
+
+  // Writes what a deferring host kept, as it would have written it; true when a log line could
+  // not be written (reported here, naming the log file).
+  bool Replay(const std::vector<TDeferredLine>& lines);
+
+  // The progress line of a whole batch, drawn in place as a file's is; empty clears it.
+  void ShowBatchProgress(const std::string& text);
+  // A line of the batch's own, not about one file.
+  void PrintBatchLine(std::string_view text);
 
   bool ConfirmOverwrite(const std::string& targetPath) override;
   void SetProgressMaxValue(std::int64_t maxValue) override;

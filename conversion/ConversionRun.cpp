@@ -48,7 +48,12 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   TOutputFormat& writer = *output;
   writer.Open(targetPath);
 
-  const std::int64_t lineCount = source.CountRemainingLines();
+  // Decided once, before the count pass that uses it too. Not value_or, which would read the
+  // processors (affinity and cgroup files, 12 system calls) for every run of a batch as well.
+  const TWalkPlan plan =
+      Settings.WalkPlan ? *Settings.WalkPlan : TWalkPlan{.Processors = AvailableProcessors()};
+  const std::int64_t lineCount =
+      source.CountRemainingLines(TSourceText::DefaultCountBlockSize, plan.Processors);
   source.Rewind();
   const std::string firstLine(source.ReadLineStart(StationLayoutColumns));
   host.SetProgressMaxValue(lineCount);
@@ -65,7 +70,6 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   host.SetProgressVisible(true);
   source.Rewind();
 
-  const TWalkPlan plan = Settings.WalkPlan.value_or(TWalkPlan{.Processors = AvailableProcessors()});
   const TStationWalk walk(*layout.Layout, Settings.DecimalSeparator, plan);
   TWalkEnd end = TWalkEnd::Completed;
   std::optional<TIoError> ioFailure;

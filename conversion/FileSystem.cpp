@@ -146,6 +146,12 @@ bool TPosixFileSystem::ReadsAt(int fd) {
   return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::uint64_t TPosixFileSystem::SizeOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return UnknownSize;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 void TPosixFileSystem::Write(int fd, std::span<const char> bytes) {
   while (!bytes.empty()) {
     const ssize_t put = ::write(fd, bytes.data(), bytes.size());
@@ -251,6 +257,11 @@ std::size_t TOneCallAtATime::ReadAt(int fd, std::uint64_t offset, std::span<char
 bool TOneCallAtATime::ReadsAt(int fd) {
   const std::lock_guard lock(Mutex);
   return Files.ReadsAt(fd);
+}
+
+std::uint64_t TOneCallAtATime::SizeOf(int fd) {
+  const std::lock_guard lock(Mutex);
+  return Files.SizeOf(fd);
 }
 
 void TOneCallAtATime::Write(int fd, std::span<const char> bytes) {

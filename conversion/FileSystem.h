@@ -58,6 +58,10 @@ class TFileSystem {
   virtual std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer);
   // True when ReadAt works on `fd`: a regular file, not a pipe or a device.
   virtual bool ReadsAt(int /*fd*/) { return false; }
+  // The bytes of the regular file open on `fd`; the largest value when not known, so that a
+  // caller sizing its work by it plans for a large file.
+  virtual std::uint64_t SizeOf(int /*fd*/) { return UnknownSize; }
+  static constexpr std::uint64_t UnknownSize = ~std::uint64_t{0};
 
   // Writes all of the bytes.
   virtual void Write(int fd, std::span<const char> bytes) = 0;
@@ -90,6 +94,7 @@ class TPosixFileSystem final : public TFileSystem {
   std::size_t Read(int fd, std::span<char> buffer) override;
   std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override;
   bool ReadsAt(int fd) override;
+  std::uint64_t SizeOf(int fd) override;
   void Write(int fd, std::span<const char> bytes) override;
   void Close(int fd) override;
   void RemoveOpenFile(const std::string& path, int fd) override;
@@ -114,6 +119,7 @@ class TOneCallAtATime final : public TFileSystem {
   std::size_t Read(int fd, std::span<char> buffer) override;
   std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override;
   bool ReadsAt(int fd) override;
+  std::uint64_t SizeOf(int fd) override;
   void Write(int fd, std::span<const char> bytes) override;
   void Close(int fd) override;
   void RemoveOpenFile(const std::string& path, int fd) override;

@@ -196,9 +196,20 @@ TBlockCount TSourceText::CountBlock(std::uint64_t limit) {
   return count;
 }
 
-std::int64_t TSourceText::CountRemainingLines(std::size_t blockSize) {
+std::uint64_t TSourceText::RemainingBytes() const {
+  if (!IsOpen()) return 0;
+  const std::uint64_t size = Files.SizeOf(Descriptor());
+  if (size == TFileSystem::UnknownSize) return size;
+  return size > Offset() ? size - Offset() : 0;
+}
+
+std::int64_t TSourceText::CountRemainingLines(std::size_t blockSize, unsigned processors) {
   // With one processor a second thread would only take turns with this one.
-  if (!CanMove() || AvailableProcessors() < 2) return SkipRemainingLines();
+  // The size first: for a small source it is the only system call here.
+  if (RemainingBytes() <= blockSize || !CanMove() ||
+      (processors != 0 ? processors : AvailableProcessors()) < 2) {
+    return SkipRemainingLines();
+  }
   TSourceText other(Files);
   other.ReadFileOf(*this);
   TSourceText* const readers[] = {this, &other};

@@ -124,13 +124,19 @@ class TSourceText {
   std::int64_t SkipRemainingLines();
 
   // SkipRemainingLines from a line's start, on two threads where the file allows (CanMove) and
-  // two processors are available: the source in blocks of `blockSize` bytes, every other one
-  // counted by a second reader. Where the reading stands afterwards is unspecified but for
-  // LineNumber; Rewind follows.
-  // No block size was shown better: 128 KiB to 8 MiB all counted 5.5 to 7.4 GB/s in memory
-  // (CountLinesInBlocks, medians of 15 on a busy 2-core machine, spreads wider than that).
+  // two processors are available (`processors`; 0: AvailableProcessors): the source in blocks of
+  // `blockSize` bytes, every other one counted by a second reader. Where the reading stands
+  // afterwards is unspecified but for LineNumber; Rewind follows. No block size was shown better:
+  // 128 KiB to 8 MiB all counted 5.5 to 7.4 GB/s in memory (CountLinesInBlocks, medians of 15 on a
+  // busy 2-core machine, spreads wider than that). A source that ends within one block is counted
+  // on this thread alone, as it is with fewer than two `processors`: a thread started for it costs
+  // more than it saves.
   static constexpr std::size_t DefaultCountBlockSize = std::size_t{1} << 20;
-  std::int64_t CountRemainingLines(std::size_t blockSize = DefaultCountBlockSize);
+  std::int64_t CountRemainingLines(std::size_t blockSize = DefaultCountBlockSize,
+                                   unsigned processors = 0);
+
+  // The bytes from Offset() to the end of the file; TFileSystem::UnknownSize when not known.
+  std::uint64_t RemainingBytes() const;
 
   // Closes the file and opens it again at its first byte; LineNumber becomes 0.
   void Rewind();

@@ -169,10 +169,17 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
   const auto walkHere = [&] {
     return ResultOf(WalkChunk(source, NoEnd, 0, records, sink, &host, stop));
   };
-  // With one processor the output's own thread would only take turns with this one.
-  if (Plan.Processors < 2) output.SetWritesAtOnce(true);
   const std::uint64_t chunkSize = Plan.ChunkSize;
-  if (chunkSize == 0 || Plan.Processors < 2 || !source.CanMove()) return walkHere();
+  // A source within one chunk has nothing to hand the second thread, and its target fits one
+  // block: neither the walk's nor the output's thread would pay for its start (a batch of 2,000
+  // sources of 4-80 KiB started two threads per file).
+  const bool withinOneChunk =
+      Plan.Processors >= 2 && chunkSize != 0 && source.RemainingBytes() <= chunkSize;
+  // With one processor the output's own thread would only take turns with this one.
+  if (Plan.Processors < 2 || withinOneChunk) output.SetWritesAtOnce(true);
+  if (chunkSize == 0 || Plan.Processors < 2 || withinOneChunk || !source.CanMove()) {
+    return walkHere();
+  }
   std::unique_ptr<TChunkSink> first = output.NewChunkSink(chunkSize);
   std::unique_ptr<TChunkSink> secondSink = output.NewChunkSink(chunkSize);
   if (!first || !secondSink) return walkHere();

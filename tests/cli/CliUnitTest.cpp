@@ -95,6 +95,45 @@ TEST(CommandLine, LayoutChoicesComeFromTheCatalog) {
   EXPECT_EQ(ParseCommandLine(2, argv).UsageError, "invalid layout '17' (choose 511, 31 or auto)");
 }
 
+// The batch reads a source's first line itself, in fewer calls than the engine's reader: it must
+// read the same line, whatever line ends, Ctrl-Z or length the start of the file has.
+TEST(SourceLayoutIndex, ReadsTheFirstLineAsTheRunDoes) {
+  const test::TTempDir dir;
+  const std::string line511 = "00001511" + std::string(60, '1');
+  const std::string line31 = "31" + std::string(60, '2');
+  const struct {
+    const char* Name;
+    std::optional<std::string> Bytes;  // no file when absent
+    int Layout;
+  } cases[] = {
+      {"Layout511", line511 + "\r\n" + line31 + "\r\n", Layout511Index},
+      {"Layout31", line31 + "\n", Layout31Index},
+      {"Missing", std::nullopt, Layout511Index},
+      {"Empty", "", Layout511Index},
+      {"NoLineEnd", line31, Layout31Index},
+      {"CtrlZFirst", "\x1a" + line31, Layout511Index},
+      {"CtrlZInsideTheCode",
+       "3\x1a"
+       "1" +
+           line31,
+       Layout511Index},
+      {"LoneCrsAreDropped", "3\r1\r\r" + std::string(60, ' ') + "\n", Layout31Index},
+      {"LoneCrInsideThe511", "000\r01511" + std::string(60, ' ') + "\n", Layout511Index},
+      {"CrBeforeTheCodeMovesIt", "0000\r1511\r\n", Layout511Index},
+      {"LineEndBeforeTheCode", "0000\n1511\n", Layout511Index},
+      {"LongFirstLine", line31 + std::string(100000, 'x') + "\n", Layout31Index},
+      {"ManyCrsBeforeTheCode", std::string(5000, '\r') + line31 + "\n", Layout31Index},
+      {"SecondLineIsNotLookedAt", "hello\n" + line31 + "\n", Layout511Index},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = dir.Path(std::string(c.Name) + ".dat");
+    if (c.Bytes) test::WriteFile(path, *c.Bytes);
+    EXPECT_EQ(SourceLayoutIndex(path), DetectSourceLayoutIndex(path));
+    EXPECT_EQ(SourceLayoutIndex(path), c.Layout);
+  }
+}
+
 // Memory running out is an I/O-class failure; any other exception is the program's own fault.
 // Either way the target is gone and the message says what happened, on both layouts' runs.
 TEST(ConvertFile, FaultsThatAreNotTheSourcesHaveTheirOwnStatuses) {

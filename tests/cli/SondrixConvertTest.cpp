@@ -341,7 +341,18 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"FolderWithoutSources", {"-d", "{out}"}, "missing SOURCE"},
         TUsageCase{"SourceNamingNoFileStopsTheWholeBatch",
                    {"--target-dir={out}", "{source}", "{out}/"},
-                   "names no file"}),
+                   "names no file"},
+        TUsageCase{"TreeWithoutTargetFolder", {"-r", "{out}"}, "-r needs a target folder"},
+        TUsageCase{"PatternWithoutTree",
+                   {"--include=*.x", "-d", "{out}", "{source}"},
+                   "--follow, --include and --exclude apply to -r only"},
+        TUsageCase{
+            "EmptyPattern", {"-r", "--exclude=", "-d", "{out}", "{out}"}, "must not be empty"},
+        TUsageCase{"NoJobs", {"-j", "0", "{source}", "{target}"}, "invalid number of jobs '0'"},
+        TUsageCase{
+            "JobsNotANumber", {"--jobs=two", "{source}", "{target}"}, "invalid number of jobs"},
+        TUsageCase{
+            "BadSummary", {"--summary=xml", "{source}", "{target}"}, "invalid summary 'xml'"}),
     [](const auto& test) { return std::string(test.param.Name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -958,7 +969,8 @@ TEST_P(SondrixConvertSignalDuringWalk, StopsAndDropsTheFileItBegan) {
   if (row.TargetExisted) WriteFile(target, "old");
   std::vector<std::string> arguments = {"-y"};
   if (row.Batch) {
-    arguments.insert(arguments.end(), {"-d", out, BigSource(), second});
+    // One file at a time: side by side, the second file would be converted meanwhile.
+    arguments.insert(arguments.end(), {"-j", "1", "-d", out, BigSource(), second});
   } else {
     arguments.insert(arguments.end(), {BigSource(), target});
   }
