@@ -66,36 +66,36 @@ std::string Quoted(std::string_view text) {
 constexpr std::string_view AutoLayout = "auto";
 
 // The catalog's layout names, then auto: "511, 31 or auto" with these separators.
-std::string LayoutChoices(std::string_view separator, std::string_view lastSeparator) {
+std::string LayoutChoices(const TLayoutCatalog& layouts, std::string_view separator,
+                          std::string_view lastSeparator) {
   std::string choices;
-  for (int layoutIndex = 1; layoutIndex <= LayoutCount(); ++layoutIndex) {
+  for (int layoutIndex = 1; layoutIndex <= layouts.Count(); ++layoutIndex) {
     if (layoutIndex > 1) choices += separator;
-    choices += LayoutName(layoutIndex);
+    choices += layouts.At(layoutIndex).Description().Name;
   }
   return choices + std::string(lastSeparator) + std::string(AutoLayout);
 }
 
 // The names of the catalog's layouts: "511 or 31".
-std::string LayoutNames() {
+std::string LayoutNames(const TLayoutCatalog& layouts) {
   std::string names;
-  for (int layoutIndex = 1; layoutIndex <= LayoutCount(); ++layoutIndex) {
-    if (layoutIndex > 1) names += layoutIndex == LayoutCount() ? " or " : ", ";
-    names += LayoutName(layoutIndex);
+  for (int layoutIndex = 1; layoutIndex <= layouts.Count(); ++layoutIndex) {
+    if (layoutIndex > 1) names += layoutIndex == layouts.Count() ? " or " : ", ";
+    names += layouts.At(layoutIndex).Description().Name;
   }
   return names;
 }
 
 // A --layout value: a layout's name, or auto (none); false for anything else.
-bool ReadLayout(std::string_view value, std::optional<int>& layoutIndex) {
+bool ReadLayout(const TLayoutCatalog& layouts, std::string_view value,
+                std::optional<int>& layoutIndex) {
   if (value == AutoLayout) {
     layoutIndex.reset();
     return true;
   }
-  for (int index = 1; index <= LayoutCount(); ++index) {
-    if (value == LayoutName(index)) {
-      layoutIndex = index;
-      return true;
-    }
+  if (const std::optional<int> index = layouts.IndexOfName(value)) {
+    layoutIndex = index;
+    return true;
   }
   return false;
 }
@@ -145,7 +145,7 @@ std::string TreeOperands(TCliOptions& options, const std::optional<std::string>&
 }
 
 // Reads the options; returns the usage error, empty when there is none.
-std::string ReadOptions(int argc, char* argv[], TCliOptions& options,
+std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, TCliOptions& options,
                         std::optional<std::string>& folder) {
   optind = 0;  // glibc: start afresh, so parsing can be repeated
   opterr = 0;  // our own messages, prefixed with the program's name
@@ -155,9 +155,9 @@ std::string ReadOptions(int argc, char* argv[], TCliOptions& options,
     const std::string value = optarg != nullptr ? optarg : "";
     switch (option) {
       case 'l':
-        if (!ReadLayout(value, options.LayoutIndex)) {
-          return "invalid layout " + Quoted(value) + " (choose " + LayoutChoices(", ", " or ") +
-                 ")";
+        if (!ReadLayout(layouts, value, options.LayoutIndex)) {
+          return "invalid layout " + Quoted(value) + " (choose " +
+                 LayoutChoices(layouts, ", ", " or ") + ")";
         }
         break;
       case 'y':
@@ -263,11 +263,11 @@ std::string CheckOperands(TCliOptions& options, const std::optional<std::string>
 
 }  // namespace
 
-TParsedCommandLine ParseCommandLine(int argc, char* argv[]) {
+TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog& layouts) {
   TParsedCommandLine parsed;
   TCliOptions& options = parsed.Options;
   std::optional<std::string> folder;
-  parsed.UsageError = ReadOptions(argc, argv, options, folder);
+  parsed.UsageError = ReadOptions(argc, argv, layouts, options, folder);
   if (!parsed.UsageError.empty() || options.ShowHelp || options.ShowVersion) return parsed;
 
   std::vector<std::string> operands(argv + optind, argv + argc);
@@ -345,14 +345,14 @@ std::string TargetPathInFolder(std::string_view folder, std::string_view source,
   return target;
 }
 
-std::string UsageText() {
+std::string UsageText(const TLayoutCatalog& layouts) {
   // The layouts come from the catalog, so the help cannot offer one the program lacks.
   return R"(Usage: sondrix-convert [OPTION]... SOURCE TARGET
   or:  sondrix-convert [OPTION]... -d DIR SOURCE...
   or:  sondrix-convert [OPTION]... -r -d DIR FOLDER...
   or:  sondrix-convert --check [OPTION]... SOURCE...
 Convert TGM-3M station data (layout )" +
-         LayoutNames() + R"() into an ODV spreadsheet file,
+         LayoutNames(layouts) + R"() into an ODV spreadsheet file,
 or into a NetCDF file of CF profiles.
 
 The first form converts SOURCE into TARGET. The second converts each SOURCE into
@@ -368,7 +368,7 @@ writes nothing.
 Options:
   -d, --target-dir=DIR        convert every SOURCE into the folder DIR
 )" +
-         HelpOption("-l, --layout=" + LayoutChoices("|", "|"),
+         HelpOption("-l, --layout=" + LayoutChoices(layouts, "|", "|"),
                     "source layout; auto (the default) takes 511 when") +
          R"(
                               columns 6-8 of the first line hold 511, else 31

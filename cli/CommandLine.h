@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LayoutCatalog.h"
 #include "NetCdfOutput.h"
 #include "OutputCatalog.h"
 
@@ -72,14 +73,16 @@ struct TParsedCommandLine {
 
 // Parses options and operands and checks them, including that -d names a folder, so a usage
 // error is found before any file is touched.
-TParsedCommandLine ParseCommandLine(int argc, char* argv[]);
+// `layouts`: those --layout names; tests hand in layouts of their own.
+TParsedCommandLine ParseCommandLine(int argc, char* argv[],
+                                    const TLayoutCatalog& layouts = BuiltInLayouts());
 
 // The target for a source in batch mode: the folder, then the source's file name with its
 // extension replaced by `extension`. Empty when the source names no file ("", "dir/", "..").
 std::string TargetPathInFolder(std::string_view folder, std::string_view source,
                                std::string_view extension = ".txt");
 
-std::string UsageText();
+std::string UsageText(const TLayoutCatalog& layouts = BuiltInLayouts());
 std::string VersionText();
 
 }  // namespace sondrix::cli

@@ -134,6 +134,29 @@ TEST(SourceLayoutIndex, ReadsTheFirstLineAsTheRunDoes) {
   }
 }
 
+// A layout added to a catalog is a --layout choice, in the usage error and the help, with no
+// change to the command line's code.
+TEST(CommandLine, LayoutChoicesComeFromTheCatalogHandedIn) {
+  const test::THeadLayout head;
+  const TLayoutEntry entries[] = {
+      BuiltInLayouts().At(Layout511Index), BuiltInLayouts().At(Layout31Index), {&head, nullptr}};
+  const TLayoutCatalog layouts(entries);
+  std::string option = "--layout=HEAD";
+  char program[] = "sondrix-convert";
+  char source[] = "a.dat";
+  char target[] = "a.txt";
+  char* argv[] = {program, option.data(), source, target, nullptr};
+  const TParsedCommandLine parsed = ParseCommandLine(4, argv, layouts);
+  EXPECT_EQ(parsed.UsageError, "");
+  EXPECT_EQ(parsed.Options.LayoutIndex, 3);
+  option = "--layout=tide";
+  EXPECT_EQ(ParseCommandLine(4, argv, layouts).UsageError,
+            "invalid layout 'tide' (choose 511, 31, HEAD or auto)");
+  const std::string usage = UsageText(layouts);
+  EXPECT_NE(usage.find("(layout 511, 31 or HEAD)"), std::string::npos);
+  EXPECT_NE(usage.find("--layout=511|31|HEAD|auto"), std::string::npos);
+}
+
 // Memory running out is an I/O-class failure; any other exception is the program's own fault.
 // Either way the target is gone and the message says what happened, on both layouts' runs.
 TEST(ConvertFile, FaultsThatAreNotTheSourcesHaveTheirOwnStatuses) {
