@@ -47,7 +47,7 @@ constexpr int WriteFaultCode = 29;
 // path still names this file.
 class TNetCdfFile {
  public:
-  explicit TNetCdfFile(TFileSystem& files) : Files(files) {}
+  TNetCdfFile() = default;
   TNetCdfFile(const TNetCdfFile&) = delete;
   TNetCdfFile& operator=(const TNetCdfFile&) = delete;
   ~TNetCdfFile() {
@@ -93,7 +93,6 @@ class TNetCdfFile {
   }
 
  private:
-  TFileSystem& Files;
   TOpenTarget Target;
   int Id = -1;
   bool Failed = false;
@@ -215,8 +214,8 @@ TNetCdfValueError::TNetCdfValueError(std::string_view field, std::int32_t startC
 // The file and its buffers; the walk's sink for its one thread.
 class TNetCdfOutput::TWriter final : public TRecordSink {
  public:
-  TWriter(TFileSystem& files, TNetCdfSettings settings)
-      : Settings(std::move(settings)), File(files) {}
+  // The library reads and writes the real files itself: the run's file system is not its door.
+  TWriter(TFileSystem& /*files*/, TNetCdfSettings settings) : Settings(std::move(settings)) {}
 
   void Open(const std::string& targetPath) { File.Create(targetPath); }
   void Begin(const TLayoutDescription& layout, const TCruise& cruise);

@@ -17,6 +17,7 @@
 #include "FuzzCheck.h"
 #include "LayoutCatalog.h"
 #include "MemoryFileSystem.h"
+#include "OdvSheetOutput.h"
 #include "OdvSheetWriter.h"
 #include "ReferenceLines.h"
 #include "RunReport.h"
@@ -29,6 +30,7 @@ namespace {
 constexpr int LayoutIndex = SONDRIX_FUZZ_LAYOUT;
 constexpr bool Is511 = LayoutIndex == Layout511Index;
 const TLayoutDescription& Layout = LayoutDescription(LayoutIndex);
+const std::string Header = SheetHeader(Layout);
 const TLayoutReportTexts& Texts = LayoutReportTexts(LayoutIndex);
 constexpr std::size_t RowTabs = Is511 ? 41 : 13;
 
@@ -100,7 +102,7 @@ std::string WrongFormatText(std::int64_t line) {
 
 void CheckRows(std::string_view target, std::string_view source, std::int64_t steps) {
   const std::vector<std::string_view> rows = SplitRows(target);
-  Check(!rows.empty() && rows.front() == Layout.Header, "the target starts with the header row");
+  Check(!rows.empty() && rows.front() == Header, "the target starts with the header row");
   Check(static_cast<std::int64_t>(rows.size()) - 1 == steps, "one progress step per row");
   // TABs in the source land in the copied columns; without them every row has the header's
   // shape: the same cruise label throughout and "1" in every flag column.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +33,8 @@ using T511Cells = sondrix::TCellCutter<sondrix::Layout511Fields, sondrix::Layout
 using T31Cells = sondrix::TCellCutter<sondrix::Layout31Fields, sondrix::Layout31BlankPatterns,
                                       sondrix::TShortRecords::CutAsRead>;
 
-template <std::size_t N, std::size_t M>
-std::string ReferenceDataPart(std::string_view line, const TFieldSpec (&fields)[N],
-                              const std::string_view (&blanks)[M]) {
+std::string ReferenceDataPart(std::string_view line, std::span<const TFieldSpec> fields,
+                              sondrix::TBlankPatterns blanks) {
   std::string dataPart;
   for (const TFieldSpec& spec : fields) {
     const sondrix::TDecodedField field = sondrix::DecodeField(line, spec, blanks);
