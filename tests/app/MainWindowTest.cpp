@@ -269,10 +269,18 @@ class MainWindowTest : public QObject {
     convert->setEnabled(false);
     const QImage disabled = convert->grab().toImage();
     QVERIFY(disabled != enabled);
-    // Lighter: the wash is white.
-    const QColor frame = enabled.pixelColor(2, 22), faded = disabled.pixelColor(2, 22);
-    QVERIFY2(faded.lightness() > frame.lightness(),
-             qPrintable(QStringLiteral("%1 -> %2").arg(frame.name(), faded.name())));
+    // Lighter as a whole: the wash is white.
+    const auto lightness = [](const QImage& image) {
+      qint64 sum = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+          sum += image.pixelColor(x, y).lightness();
+      }
+      return sum;
+    };
+    QVERIFY2(
+        lightness(disabled) > lightness(enabled),
+        qPrintable(QStringLiteral("%1 -> %2").arg(lightness(enabled)).arg(lightness(disabled))));
   }
 
   // Rows converted on the run's second thread step the indicator in one call: it must end where
@@ -401,7 +409,7 @@ class MainWindowTest : public QObject {
     }
     QCOMPARE(names, (QStringList{"SourceButton", "SourceLabel", "TargetLabel", "TargetButton",
                                  "ConvertButton", "AboutButton", "SourcePathEdit", "TargetPathEdit",
-                                 "LogView"}));
+                                 "LogView", "DataViewButton"}));
     QCOMPARE(form.SettingsButton->focusPolicy(), Qt::NoFocus);
     QCOMPARE(form.ExitButton->focusPolicy(), Qt::NoFocus);
   }
