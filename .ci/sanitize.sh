@@ -16,6 +16,8 @@ werror=OFF
 # and need no leak suppression.
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:strict_init_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The C library's own locale names (see the file); tests that need more append theirs.
+export LSAN_OPTIONS=suppressions=$root/tests/cli/glibc-locale.supp:
 export QT_QPA_PLATFORM=offscreen
 
 # The test lists are read from the executables at build time, so the options above apply there
