@@ -105,6 +105,15 @@ for source in examples/*.dat; do
   fi
 done
 
+# NetCDF from the installed program: the package brings the library it needs.
+sondrix-convert -q -y examples/cruise-0042.dat "$scratch/converted.nc" ||
+  fail "sondrix-convert to NetCDF failed"
+if command -v ncdump >/dev/null; then
+  ncdump -h "$scratch/converted.nc" | grep -q 'featureType = "profile"' ||
+    fail "the NetCDF target is no CF profile file"
+fi
+echo "examples/cruise-0042.dat: converted to NetCDF"
+
 echo "== bash completion"
 completion=/usr/share/bash-completion/completions/sondrix-convert
 [ -f "$completion" ] || fail "$completion is missing"
