@@ -31,6 +31,11 @@ TFileDialog::TFileDialog(QFileDialog::AcceptMode mode, const QStringList& fileTy
   setOption(QFileDialog::DontConfirmOverwrite);
   setDefaultSuffix(mode == QFileDialog::AcceptSave ? DefaultSuffixOf(fileTypes) : QString());
   setNameFilters(fileTypes);
+  // The file type chosen gives a name typed without one its extension: ".nc" for NetCDF.
+  if (mode == QFileDialog::AcceptSave) {
+    connect(this, &QFileDialog::filterSelected, this,
+            [this](const QString& type) { setDefaultSuffix(DefaultSuffixOf({type})); });
+  }
   setSizeGripEnabled(true);
 }
 

@@ -281,7 +281,8 @@ void TMainWindow::CreateControls() {
 
   SourceDialog = new TFileDialog(QFileDialog::AcceptOpen, SourceFileTypes(), this);
   SourceDialog->setObjectName(QStringLiteral("SourceDialog"));
-  TargetDialog = new TFileDialog(QFileDialog::AcceptSave, {tr("ODV Spreadsheet (*.txt)")}, this);
+  TargetDialog = new TFileDialog(QFileDialog::AcceptSave,
+                                 {tr("ODV Spreadsheet (*.txt)"), tr("NetCDF (*.nc)")}, this);
   TargetDialog->setObjectName(QStringLiteral("TargetDialog"));
 
   StopButton = new QPushButton(tr("Stop"), this);

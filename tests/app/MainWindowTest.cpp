@@ -828,7 +828,8 @@ class MainWindowTest : public QObject {
   }
 
   // Save As opens on the target's proposal, in the source's folder; a name typed without an
-  // extension gets ".txt"; an existing file is taken without a question (the run asks).
+  // extension gets ".txt", or ".nc" with the NetCDF type chosen; an existing file is taken without
+  // a question (the run asks).
   void targetPickerProposesAddsTxtAndAsksNothing() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
@@ -846,14 +847,22 @@ class MainWindowTest : public QObject {
     QCOMPARE(offered, fixture.Path("cruise.txt"));
     QCOMPARE(QDir(folder), QDir(fixture.Path("")));
 
-    const auto typeName = [&](const char* typed) {
-      script.WorkFileDialog([&fixture, typed](QFileDialog& dialog) {
-        QCOMPARE(dialog.nameFilters(), QStringList{"ODV Spreadsheet (*.txt)"});
+    const auto typeName = [&](const char* typed, const char* type = nullptr) {
+      script.WorkFileDialog([&fixture, typed, type](QFileDialog& dialog) {
+        QCOMPARE(dialog.nameFilters(), (QStringList{"ODV Spreadsheet (*.txt)", "NetCDF (*.nc)"}));
         dialog.setDirectory(fixture.Path(""));
+        if (type != nullptr) {
+          dialog.selectNameFilter(QString::fromLatin1(type));
+          emit dialog.filterSelected(QString::fromLatin1(type));
+        }
         ChooseFile(dialog, QString::fromLatin1(typed));
       });
       TWindowFixture::Click(form.TargetButton);
     };
+    typeName("profiles", "NetCDF (*.nc)");
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("profiles.nc"));
+    typeName("result", "ODV Spreadsheet (*.txt)");
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("result.txt"));
     typeName("result");
     QCOMPARE(form.TargetPathEdit->text(), fixture.Path("result.txt"));
     typeName("sheet.csv");
