@@ -109,8 +109,9 @@ done
 sondrix-convert -q -y examples/cruise-0042.dat "$scratch/converted.nc" ||
   fail "sondrix-convert to NetCDF failed"
 if command -v ncdump >/dev/null; then
-  ncdump -h "$scratch/converted.nc" | grep -q 'featureType = "profile"' ||
-    fail "the NetCDF target is no CF profile file"
+  # Read whole first: grep -q would end the pipe early, and pipefail take ncdump's SIGPIPE.
+  header=$(ncdump -h "$scratch/converted.nc")
+  grep -q 'featureType = "profile"' <<<"$header" || fail "the NetCDF target is no CF profile file"
 fi
 echo "examples/cruise-0042.dat: converted to NetCDF"
 
