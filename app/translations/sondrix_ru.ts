@@ -212,6 +212,10 @@ Mailto: support@sondrix.example</source>
         <translation>Таблица ODV (*.txt)</translation>
     </message>
     <message>
+        <source>NetCDF (*.nc)</source>
+        <translation>Файл NetCDF (*.nc)</translation>
+    </message>
+    <message>
         <source>Stop</source>
         <translation>Стоп</translation>
     </message>
