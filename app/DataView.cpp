@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -34,13 +33,12 @@
 #include "IoError.h"
 #include "LayoutCatalog.h"
 #include "ProfilePlot.h"
+#include "RecentPlaces.h"
 #include "StationTableModel.h"
 
 namespace sondrix {
 
 namespace {
-
-constexpr int MaxRecentSources = 8;
 
 QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -79,10 +77,6 @@ std::pair<QString, QString> ColumnRuler(int columns) {
   return {tens, units};
 }
 
-QSettings Settings() {
-  return QSettings(QStringLiteral("Sondrix"), QStringLiteral("Sondrix"));
-}
-
 }  // namespace
 
 TDataView::TDataView(std::string decimalSeparator, QWidget* parent)
@@ -115,14 +109,7 @@ void TDataView::CreateControls() {
   recentButton->setPopupMode(QToolButton::InstantPopup);
   auto* recentMenu = new QMenu(recentButton);
   recentButton->setMenu(recentMenu);
-  connect(recentMenu, &QMenu::aboutToShow, this, [this, recentMenu] {
-    recentMenu->clear();
-    const QStringList recent =
-        Settings().value(QStringLiteral("DataView/RecentSources")).toStringList();
-    if (recent.isEmpty()) recentMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
-    for (const QString& path : recent)
-      recentMenu->addAction(path, this, [this, path] { OpenSource(path); });
-  });
+  TRecentPlaces::ServeMenu(recentMenu, [this](const QString& path) { OpenSource(path); });
   SourceLabel = new QLabel(this);
   SourceLabel->setObjectName(QStringLiteral("SourceLabel"));
   SourceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -234,10 +221,8 @@ void TDataView::CreateControls() {
 }
 
 void TDataView::ChooseSource() {
-  QSettings settings = Settings();
-  const QString folder = settings.value(QStringLiteral("DataView/LastFolder")).toString();
   const QString path =
-      QFileDialog::getOpenFileName(this, QStringLiteral("Source"), folder,
+      QFileDialog::getOpenFileName(this, QStringLiteral("Source"), TRecentPlaces().SourceFolder(),
                                    QStringLiteral("TGM-3M files (*.dat);;All files (*)"));
   if (!path.isEmpty()) OpenSource(path);
 }
@@ -245,16 +230,7 @@ void TDataView::ChooseSource() {
 void TDataView::OpenSource(const QString& path, std::optional<int> layoutIndex) {
   Loader->Stop();
   Path = path;
-  {
-    QSettings settings = Settings();
-    settings.setValue(QStringLiteral("DataView/LastFolder"), QFileInfo(path).absolutePath());
-    QStringList recent = settings.value(QStringLiteral("DataView/RecentSources")).toStringList();
-    recent.removeAll(path);
-    recent.prepend(path);
-    while (recent.size() > MaxRecentSources)
-      recent.removeLast();
-    settings.setValue(QStringLiteral("DataView/RecentSources"), recent);
-  }
+  TRecentPlaces().RememberSource(path);
   Stations->Clear();
   Map->Clear();
   ProblemList->clear();
