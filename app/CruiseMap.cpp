@@ -13,8 +13,11 @@ namespace sondrix {
 
 namespace {
 
-constexpr double MinimumSpan = 0.01;
-constexpr std::size_t ManyStations = 4000;  // degrees: a single station still shows a small area
+constexpr double MinimumSpan = 0.01;  // degrees: a single station still shows a small area
+constexpr std::size_t ManyStations = 4000;
+// While the view follows a fill, how much smaller than the area shown the stations' area may be
+// before the view is fitted to them again.
+constexpr double KeptAreaShare = 0.85;
 
 // "30°N", "12.5°W", "0°".
 QString DegreeLabel(double value, int decimals, char positive, char negative) {
@@ -73,8 +76,20 @@ void TCruiseMap::AppendStations(const std::vector<QPointF>& positions) {
     Bounds.setBottom(std::max(Bounds.bottom(), p.y()));
   }
   Positions.insert(Positions.end(), positions.begin(), positions.end());
-  if (FollowAll) ShowAll();
+  if (FollowAll) FollowStations();
   update();
+}
+
+void TCruiseMap::FollowStations() {
+  // An area that still holds every station, and is not much larger than they need, is kept: a
+  // new extreme a hair further out each batch made every paint of a fill draw all stations
+  // again (a million stations, 65 ms a paint) instead of the new ones over the layer.
+  const QRectF before = Area;
+  ShowAll();
+  if (before.contains(Area) && Area.width() >= KeptAreaShare * before.width() &&
+      Area.height() >= KeptAreaShare * before.height()) {
+    Area = before;
+  }
 }
 
 void TCruiseMap::SetSelected(const std::vector<std::size_t>& stations) {

@@ -55,6 +55,8 @@ class TCruiseMap : public QWidget {
   // shortened by the cosine of the middle latitude, so shapes look right away from the equator).
   QRectF FittedArea(const QRectF& wanted) const;
   double LongitudeScale() const;
+  // ShowAll while stations arrive, keeping the area while it still fits them well.
+  void FollowStations();
   void DrawGraticule(QPainter& painter) const;
   // Draws the stations from `from` on into the layer; from 0, a new layer.
   void DrawStationLayer(const QSize& layerSize, qreal ratio, std::size_t from);

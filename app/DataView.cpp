@@ -143,7 +143,7 @@ void TDataView::CreateControls() {
 
   Stations = new TStationTableModel(this);
   Stations->setObjectName(QStringLiteral("Stations"));
-  SortedStations = new QSortFilterProxyModel(this);
+  SortedStations = new TStationSortModel(this);
   SortedStations->setObjectName(QStringLiteral("SortedStations"));
   SortedStations->setSourceModel(Stations);
   SortedStations->setSortRole(TStationTableModel::SortRole);
@@ -278,6 +278,7 @@ bool TDataView::Loading() const {
 void TDataView::TakeBatch(std::vector<TIndexedStation> stations,
                           std::vector<TIndexedProblem> problems, const TIndexProgress& progress) {
   if (Stations->rowCount() == 0) Stations->SetCruise(Latin1(progress.Cruise));
+  ReserveForSource(stations.size(), progress);
   std::vector<QPointF> positions;
   positions.reserve(stations.size());
   for (const TIndexedStation& station : stations)
@@ -304,6 +305,18 @@ void TDataView::TakeBatch(std::vector<TIndexedStation> stations,
   BytesRead = progress.Bytes;
   TotalBytes = progress.TotalBytes;
   ShowStatus();
+}
+
+// Room for the whole source's stations, guessed from the bytes a station took so far: a list
+// grown by doubling moved a million stations at once, 85 ms of one batch's handling.
+void TDataView::ReserveForSource(std::size_t arriving, const TIndexProgress& progress) {
+  const std::size_t held = Stations->Stations().size() + arriving;
+  if (held < 4096 || progress.Bytes == 0 || progress.TotalBytes <= progress.Bytes) return;
+  const double perByte = static_cast<double>(held) / static_cast<double>(progress.Bytes);
+  const auto expected =
+      static_cast<std::size_t>(perByte * static_cast<double>(progress.TotalBytes));
+  // With room to spare, so that a guess a little higher later does not move the list again.
+  if (expected > Stations->Stations().capacity()) Stations->Reserve(expected + expected / 4);
 }
 
 void TDataView::Finish(const TIndexSummary& summary, const QString& failure) {

@@ -2,14 +2,18 @@
 //   sondrix_dataview_shot OUT.png [SOURCE]
 // Without a source, a demonstration cruise of layout 511 is written beside OUT.png (a track of
 // stations with profiles, one faulty station record and one faulty data record). Prints the
-// time to the first stations on the map and to the full index, in milliseconds.
+// time to the first stations on the map and to the full index, in milliseconds, the longest the
+// event loop was held meanwhile and the process's peak resident memory.
+#include <sys/resource.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -101,11 +105,25 @@ int main(int argc, char* argv[]) {
   sondrix::TDataView view;
   view.resize(1000, 700);
   view.show();
+  // The longest the event loop was held while the view filled: what a user sees as a freeze.
+  QElapsedTimer sinceTick;
+  qint64 longestGap = 0;
+  QTimer ticks;
+  ticks.setInterval(2);
+  QObject::connect(&ticks, &QTimer::timeout, &view, [&] {
+    if (sinceTick.isValid()) longestGap = std::max(longestGap, sinceTick.elapsed());
+    sinceTick.start();
+  });
   QObject::connect(&view, &sondrix::TDataView::LoadFinished, &view, [&] {
-    std::printf("first stations %lld ms, full index %lld ms, %lld stations\n",
-                static_cast<long long>(view.FirstStationsMs()),
-                static_cast<long long>(view.FullMs()),
-                static_cast<long long>(view.Summary().Stations));
+    ticks.stop();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "first stations %lld ms, full index %lld ms, %lld stations, longest event-loop gap "
+        "%lld ms, peak memory %ld MB\n",
+        static_cast<long long>(view.FirstStationsMs()), static_cast<long long>(view.FullMs()),
+        static_cast<long long>(view.Summary().Stations), static_cast<long long>(longestGap),
+        usage.ru_maxrss / 1024);
     std::fflush(stdout);
     if (demo) {
       view.SelectStations({3, 14, 27});
@@ -130,5 +148,6 @@ int main(int argc, char* argv[]) {
     });
   });
   view.OpenSource(source);
+  ticks.start();
   return QApplication::exec();
 }
