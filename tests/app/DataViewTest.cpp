@@ -2,6 +2,7 @@
 // problems with their lines, the map and the table linked, and the window kept responsive while
 // a large source is indexed.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,8 +15,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "AppTestSupport.h"
 #include "ConversionRun.h"
@@ -70,6 +73,35 @@ std::optional<double> CellNumber(QString cell) {
   const double value = cell.toDouble(&number);
   return number ? std::optional<double>(value) : std::nullopt;
 }
+
+// A generated layout-511 source of at least `bytes`, written a mebibyte at a time.
+void WriteGeneratedSource(const QString& path, std::size_t bytes, std::uint64_t seed) {
+  gensource::TSourceGenerator generator(
+      {gensource::TSourceLayout::Layout511, gensource::TLineEnds::CrLf, seed});
+  std::ofstream out(path.toStdString(), std::ios::binary);
+  std::string block;
+  std::size_t written = 0;
+  while (written < bytes) {
+    block.clear();
+    while (block.size() < (std::size_t{1} << 20))
+      generator.AppendStation(block);
+    out << block;
+    written += block.size();
+  }
+}
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  std::function<void()> OnPaint;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && OnPaint) OnPaint();
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 bool WaitForLoad(TDataView& view, int timeoutMs = 60000) {
   if (!view.Loading() && view.FullMs() >= 0) return true;
@@ -288,20 +320,7 @@ class DataViewTest : public QObject {
   // events meanwhile.
   void largeSourceKeepsTheWindowResponsive() {
     TWindowFixture fixture;
-    {
-      gensource::TSourceGenerator generator(
-          {gensource::TSourceLayout::Layout511, gensource::TLineEnds::CrLf, 21});
-      std::ofstream out(fixture.Path(QStringLiteral("large.dat")).toStdString(), std::ios::binary);
-      std::string block;
-      std::size_t written = 0;
-      while (written < (std::size_t{50} << 20)) {
-        block.clear();
-        while (block.size() < (std::size_t{1} << 20))
-          generator.AppendStation(block);
-        out << block;
-        written += block.size();
-      }
-    }
+    WriteGeneratedSource(fixture.Path(QStringLiteral("large.dat")), std::size_t{50} << 20, 21);
     TMainWindow& form = *fixture.Form;
     form.SourcePathEdit->setText(fixture.Path(QStringLiteral("large.dat")));
     int ticks = 0;
@@ -319,6 +338,65 @@ class DataViewTest : public QObject {
     QVERIFY(form.DataViewWindow->Summary().Stations > 10000);
     QCOMPARE(form.DataViewWindow->Map->StationCount(),
              static_cast<std::size_t>(form.DataViewWindow->Summary().Stations));
+  }
+
+  // A 200 MB source (about 250 000 stations): the main window is asked to repaint every 20 ms
+  // during the fill, and does so throughout. Run on a real X server too (app.DataViewOnX),
+  // where painting goes to the server. The bounds are about freezing, not speed.
+  void mainWindowRepaintsDuringLargeFill() {
+    TWindowFixture fixture;
+    const QString source = fixture.Path(QStringLiteral("large.dat"));
+    WriteGeneratedSource(source, std::size_t{200} << 20, 25);
+    TMainWindow& form = *fixture.Form;
+    form.SourcePathEdit->setText(source);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = -1, longestTickGap = 0;
+    qint64 lastPaint = -1, longestPaintGap = 0;
+    int paints = 0;
+    bool filling = false;
+    TPaintCounter counter(&form);
+    counter.OnPaint = [&] {
+      if (!filling) return;
+      ++paints;
+      if (lastPaint >= 0) longestPaintGap = std::max(longestPaintGap, clock.elapsed() - lastPaint);
+      lastPaint = clock.elapsed();
+    };
+    QTimer ticks;
+    ticks.setInterval(20);
+    connect(&ticks, &QTimer::timeout, &form, [&] {
+      if (!filling) return;
+      if (lastTick >= 0) longestTickGap = std::max(longestTickGap, clock.elapsed() - lastTick);
+      lastTick = clock.elapsed();
+      form.update();
+    });
+    ticks.start();
+    filling = true;
+    const qint64 started = clock.elapsed();
+    form.OpenDataView();
+    QVERIFY(form.DataViewWindow->Loading());
+    QVERIFY(WaitForLoad(*form.DataViewWindow, 120000));
+    filling = false;
+    const qint64 fill = clock.elapsed() - started;
+    ticks.stop();
+
+    const QString figures = QStringLiteral(
+                                "fill %1 ms, %2 paints, longest gap %3 ms between "
+                                "ticks, %4 ms between paints")
+                                .arg(fill)
+                                .arg(paints)
+                                .arg(longestTickGap)
+                                .arg(longestPaintGap);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY(form.DataViewWindow->Summary().Stations > 200000);
+    QCOMPARE(form.DataViewWindow->Map->StationCount(),
+             static_cast<std::size_t>(form.DataViewWindow->Summary().Stations));
+    // Painted all through the fill: a paint at least every 500 ms, the first within 500 ms.
+    QVERIFY2(paints >= std::max<qint64>(2, fill / 500), qPrintable(figures));
+    QVERIFY2(longestTickGap < 500, qPrintable(figures));
+    QVERIFY2(longestPaintGap < 500, qPrintable(figures));
+    QVERIFY2(lastPaint >= 0 && fill - (lastPaint - started) < 500, qPrintable(figures));
   }
 
  private:
