@@ -19,6 +19,28 @@ constexpr std::size_t ManyStations = 4000;
 // before the view is fitted to them again.
 constexpr double KeptAreaShare = 0.85;
 
+// Tukey's far-out fences: beyond three interquartile ranges from the middle half of the stations.
+constexpr double FarFence = 3.0;
+const QColor FarColour(240, 120, 0);
+// Degrees the middle half spans at least: stations repeated at one spot make no fence of nothing.
+constexpr double MinimumQuartileSpan = 0.5;
+// Up to this many far stations stand out as mistakes; more are the cruise's own spread.
+constexpr std::size_t MostFarStations = 20;
+// Below this many the far stations are sought at every batch; above, as the list grows.
+constexpr std::size_t AlwaysSeekFarBelow = 50000;
+constexpr std::size_t QuartileSample = 65536;
+
+// The lower and upper quartile of `values` (reordered).
+std::pair<double, double> Quartiles(std::vector<double>& values) {
+  const auto at = [&values](double share) {
+    const auto k = static_cast<std::ptrdiff_t>(share * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + k, values.end());
+    return values[static_cast<std::size_t>(k)];
+  };
+  const double lower = at(0.25);
+  return {lower, at(0.75)};
+}
+
 // "30°N", "12.5°W", "0°".
 QString DegreeLabel(double value, int decimals, char positive, char negative) {
   const double magnitude = std::abs(value);
@@ -54,6 +76,8 @@ TCruiseMap::TCruiseMap(QWidget* parent) : QWidget(parent) {
 void TCruiseMap::Clear() {
   Positions.clear();
   SelectedStations.clear();
+  Far.clear();
+  FarCheckedAt = 0;
   Bounds = {};
   HaveBounds = false;
   FollowAll = true;
@@ -76,8 +100,49 @@ void TCruiseMap::AppendStations(const std::vector<QPointF>& positions) {
     Bounds.setBottom(std::max(Bounds.bottom(), p.y()));
   }
   Positions.insert(Positions.end(), positions.begin(), positions.end());
+  FindFarStations(false);
   if (FollowAll) FollowStations();
   update();
+}
+
+void TCruiseMap::FindFarStations(bool always) {
+  if (!always && Positions.size() >= AlwaysSeekFarBelow &&
+      Positions.size() < FarCheckedAt + FarCheckedAt / 4) {
+    return;
+  }
+  FarCheckedAt = Positions.size();
+  Far.clear();
+  if (Positions.size() < 8) return;
+  // The quartiles of an even sample of a large list: the fences lie three quartile spans out,
+  // so a sample's error in them is of no account, and a million stations cost no 20 ms a batch.
+  const std::size_t stride = std::max<std::size_t>(1, Positions.size() / QuartileSample);
+  std::vector<double> latitudes, longitudes;
+  latitudes.reserve(Positions.size() / stride + 1);
+  longitudes.reserve(Positions.size() / stride + 1);
+  for (std::size_t i = 0; i < Positions.size(); i += stride) {
+    const QPointF& p = Positions[i];
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+    longitudes.push_back(p.x());
+    latitudes.push_back(p.y());
+  }
+  if (latitudes.size() < 8) return;
+  const auto fences = [](std::vector<double>& values) {
+    const auto [lower, upper] = Quartiles(values);
+    const double span = std::max(upper - lower, MinimumQuartileSpan);
+    return std::pair{lower - FarFence * span, upper + FarFence * span};
+  };
+  const auto [south, north] = fences(latitudes);
+  const auto [west, east] = fences(longitudes);
+  for (std::size_t i = 0; i < Positions.size(); ++i) {
+    const QPointF& p = Positions[i];
+    if (p.y() < south || p.y() > north || p.x() < west || p.x() > east) {
+      if (Far.size() == MostFarStations) {
+        Far.clear();
+        return;
+      }
+      Far.push_back(i);
+    }
+  }
 }
 
 void TCruiseMap::FollowStations() {
@@ -215,6 +280,33 @@ void TCruiseMap::paintEvent(QPaintEvent*) {
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(QRectF(ToWidget(Positions.front()) - QPointF(4, 4), QSizeF(8, 8)));
 
+  // Far stations ringed, so that a lone dot at the end of a long stroke cannot be missed.
+  FarLegend = {};
+  if (!Far.empty()) {
+    painter.setBrush(Qt::NoBrush);
+    for (const std::size_t i : Far) {
+      const QPointF at = ToWidget(Positions[i]);
+      painter.setPen(QPen(QColor(255, 255, 255, 220), 5.0));
+      painter.drawEllipse(at, 9.0, 9.0);
+      painter.setPen(QPen(FarColour, 2.5));
+      painter.drawEllipse(at, 9.0, 9.0);
+    }
+    const QString legend = Far.size() == 1 ? tr("1 station far from the others")
+                                           : tr("%1 stations far from the others").arg(Far.size());
+    const QFontMetrics metrics(painter.font());
+    const QRectF box(width() - metrics.horizontalAdvance(legend) - 36, 6,
+                     metrics.horizontalAdvance(legend) + 30, metrics.height() + 8);
+    painter.setPen(QPen(QColor(120, 120, 120), 1.0));
+    painter.setBrush(QColor(255, 255, 255, 230));
+    painter.drawRect(box);
+    FarLegend = box;
+    painter.setPen(QPen(FarColour, 2.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(box.left() + 12, box.center().y()), 5.0, 5.0);
+    painter.setPen(QColor(60, 40, 0));
+    painter.drawText(box.adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, legend);
+  }
+
   painter.setPen(QPen(QColor(210, 30, 30), 2.0));
   painter.setBrush(QColor(255, 80, 60, 120));
   for (const std::size_t i : SelectedStations) {
@@ -337,6 +429,11 @@ void TCruiseMap::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !Dragging) return QWidget::mouseReleaseEvent(event);
   Dragging = false;
   if (Dragged) return;
+  // The legend of the far stations chooses them.
+  if (FarLegend.contains(event->position())) {
+    emit FarStationsClicked();
+    return;
+  }
   if (const long long station = StationAt(event->position()); station >= 0)
     emit StationClicked(static_cast<std::size_t>(station));
 }

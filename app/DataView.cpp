@@ -215,6 +215,10 @@ void TDataView::CreateControls() {
   connect(StationTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TDataView::TableSelectionChanged);
   connect(Map, &TCruiseMap::StationClicked, this, &TDataView::MapStationClicked);
+  connect(Map, &TCruiseMap::FarStationsClicked, this, [this] {
+    Tabs->setCurrentIndex(0);
+    SelectStations(Map->FarStations());
+  });
   connect(ParameterChooser, &QComboBox::currentIndexChanged, this, &TDataView::ShowParameter);
   connect(ProblemList, &QTreeWidget::currentItemChanged, this,
           [this] { ShowProblem(ProblemList->indexOfTopLevelItem(ProblemList->currentItem())); });
@@ -321,6 +325,8 @@ void TDataView::ReserveForSource(std::size_t arriving, const TIndexProgress& pro
 
 void TDataView::Finish(const TIndexSummary& summary, const QString& failure) {
   LastSummary = summary;
+  Map->FindFarStations();
+  Map->update();
   FullAt = SinceOpen.elapsed();
   Progress->hide();
   if (!failure.isEmpty()) {

@@ -185,6 +185,17 @@ Mailto: support@sondrix.example</source>
     </message>
 </context>
 <context>
+    <name>sondrix::TCruiseMap</name>
+    <message>
+        <source>1 station far from the others</source>
+        <translation>1 станция далеко от остальных</translation>
+    </message>
+    <message>
+        <source>%1 stations far from the others</source>
+        <translation>Станций далеко от остальных: %1</translation>
+    </message>
+</context>
+<context>
     <name>sondrix::TMainWindow</name>
     <message>
         <source>TGM-3M files (*.dat)</source>

@@ -295,6 +295,145 @@ class DataViewTest : public QObject {
     QCOMPARE(view.Map->Selected(), std::vector<std::size_t>{first});
   }
 
+  // Sorted by line upwards the table is the file's order without sorting, also for rows arriving
+  // later; any other order is sorted, and back to lines gives the file's order again.
+  void tableSortsAndKeepsFileOrder() {
+    TStationTableModel model;
+    TStationSortModel sorted;
+    sorted.setSourceModel(&model);
+    sorted.setSortRole(TStationTableModel::SortRole);
+    const auto batch = [](int from, int count) {
+      std::vector<TIndexedStation> stations;
+      for (int n = from; n < from + count; ++n) {
+        TIndexedStation station;
+        station.Line = 1 + 10 * n;
+        station.Latitude = std::fmod(n * 37.0, 90.0) - 45.0;
+        stations.push_back(station);
+      }
+      return stations;
+    };
+    const auto inFileOrder = [&] {
+      for (int row = 0; row < sorted.rowCount(); ++row) {
+        if (sorted.mapToSource(sorted.index(row, 0)).row() != row) return false;
+      }
+      return sorted.rowCount() == model.rowCount();
+    };
+    sorted.sort(TStationTableModel::LineColumn, Qt::AscendingOrder);
+    model.Append(batch(0, 50));
+    model.Append(batch(50, 50));
+    QVERIFY(inFileOrder());
+    QCOMPARE(sorted.sortColumn(), -1);
+
+    sorted.sort(TStationTableModel::LatitudeColumn, Qt::DescendingOrder);
+    model.Append(batch(100, 20));
+    QCOMPARE(sorted.rowCount(), 120);
+    for (int row = 1; row < sorted.rowCount(); ++row) {
+      QVERIFY(sorted.index(row - 1, TStationTableModel::LatitudeColumn)
+                  .data(TStationTableModel::SortRole)
+                  .toDouble() >= sorted.index(row, TStationTableModel::LatitudeColumn)
+                                     .data(TStationTableModel::SortRole)
+                                     .toDouble());
+    }
+    sorted.sort(TStationTableModel::LineColumn, Qt::DescendingOrder);
+    QCOMPARE(sorted.mapToSource(sorted.index(0, 0)).row(), 119);
+    sorted.sort(TStationTableModel::LineColumn, Qt::AscendingOrder);
+    QVERIFY(inFileOrder());
+  }
+
+  // A station with a wrong hemisphere letter or sign stands out: the map's fit keeps it in view
+  // with room for its ring, it is ringed in orange, and the legend chooses it. A cruise's own
+  // spread marks nothing.
+  void farStationStandsOut_data() {
+    QTest::addColumn<int>("stations");
+    QTest::addColumn<int>("batches");
+    QTest::addColumn<QPointF>("planted");  // where station `stations / 2` is put; none if NaN
+    QTest::addColumn<bool>("transect");
+    const QPointF none(std::nan(""), std::nan(""));
+    QTest::newRow("N for S") << 36 << 1 << QPointF(30.5, -43.5) << false;
+    QTest::newRow("E for W") << 36 << 1 << QPointF(-30.5, 43.5) << false;
+    QTest::newRow("at 0, 0") << 36 << 1 << QPointF(0, 0) << false;
+    QTest::newRow("N for S, 6000 in batches") << 6000 << 3 << QPointF(31.0, -43.6) << false;
+    QTest::newRow("N for S, 200 000 in batches") << 200000 << 8 << QPointF(31.0, -43.6) << false;
+    QTest::newRow("a transect") << 400 << 1 << none << true;
+    QTest::newRow("a small cruise") << 36 << 1 << none << false;
+  }
+  void farStationStandsOut() {
+    QFETCH(int, stations);
+    QFETCH(int, batches);
+    QFETCH(QPointF, planted);
+    QFETCH(bool, transect);
+    std::vector<QPointF> positions;
+    for (int s = 0; s < stations; ++s) {
+      const double t = s / static_cast<double>(stations - 1);
+      positions.emplace_back(transect ? 20.0 + 0.5 * std::sin(t * 9) : 29.6 + 7.5 * t,
+                             transect ? -40.0 + 95.0 * t : 43.2 + 1.1 * std::sin(t * 5.0));
+    }
+    const bool plant = std::isfinite(planted.x());
+    const std::size_t at = static_cast<std::size_t>(stations / 2);
+    if (plant) positions[at] = planted;
+
+    TCruiseMap map;
+    map.resize(500, 400);
+    map.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    const std::size_t step = (positions.size() + static_cast<std::size_t>(batches) - 1) /
+                             static_cast<std::size_t>(batches);
+    for (std::size_t from = 0; from < positions.size(); from += step) {
+      map.AppendStations(std::vector<QPointF>(
+          positions.begin() + static_cast<std::ptrdiff_t>(from),
+          positions.begin() +
+              static_cast<std::ptrdiff_t>(std::min(from + step, positions.size()))));
+    }
+    if (!plant) {
+      QVERIFY(map.FarStations().empty());
+      return;
+    }
+    QCOMPARE(map.FarStations(), std::vector<std::size_t>{at});
+    QVERIFY(map.ShownArea().contains(planted));
+    const QPointF shown = map.ToWidget(planted);
+    QVERIFY2(QRectF(map.rect()).adjusted(12, 12, -12, -12).contains(shown),
+             qPrintable(QStringLiteral("%1, %2").arg(shown.x()).arg(shown.y())));
+    // The ring is there in the picture, orange, around the station.
+    const QImage picture = map.grab().toImage();
+    int orange = 0;
+    for (int dy = -11; dy <= 11; ++dy) {
+      for (int dx = -11; dx <= 11; ++dx) {
+        const QColor pixel = picture.pixelColor(shown.toPoint() + QPoint(dx, dy));
+        if (pixel.red() > 200 && pixel.green() > 80 && pixel.green() < 160 && pixel.blue() < 60)
+          ++orange;
+      }
+    }
+    QVERIFY2(orange > 30, qPrintable(QString::number(orange)));
+    // Its legend, top right, chooses it.
+    QSignalSpy chosen(&map, &TCruiseMap::FarStationsClicked);
+    QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(map.width() - 20, 14));
+    QCOMPARE(chosen.size(), 1);
+  }
+
+  // Through the view: one station of a cruise with S for N is the map's one far station.
+  void plantedHemisphereErrorInTheView() {
+    TWindowFixture fixture;
+    QList<QByteArray> lines;
+    for (int s = 0; s < 30; ++s) {
+      QByteArray station = sources::Station511("02");
+      station.replace(23, 2, QByteArray::number(10 + s));  // latitude minutes, 24-25
+      if (s == 17) station[25] = 'S';
+      lines << station << sources::Data511();
+    }
+    fixture.Write(QStringLiteral("planted.dat"), lines.join("\r\n") + "\r\n");
+    TDataView view;
+    view.show();
+    view.OpenSource(fixture.Path(QStringLiteral("planted.dat")));
+    QVERIFY(WaitForLoad(view));
+    QCOMPARE(view.Summary().Stations, 30);
+    QVERIFY(view.Stations->Station(17).Latitude < 0);
+    QCOMPARE(view.Map->FarStations(), std::vector<std::size_t>{17});
+    QVERIFY(view.Map->ShownArea().contains(
+        QPointF(view.Stations->Station(17).Longitude, view.Stations->Station(17).Latitude)));
+    emit view.Map->FarStationsClicked();
+    QCOMPARE(view.SelectedStations(), std::vector<std::size_t>{17});
+  }
+
   // The main window's button and Ctrl+I open the view on the source typed in.
   void mainWindowOpensTheView() {
     TWindowFixture fixture;
