@@ -230,6 +230,31 @@ class RecentPlacesTest : public QObject {
     QVERIFY(offered);
   }
 
+  // The menu in the user's language (app.RecentPlacesInRussian runs this under ru_RU), and the
+  // map's legend of far stations with it.
+  void menuSpeaksTheLocale() {
+    TWindowFixture fixture;
+    fixture.Write(QStringLiteral("gone.dat"), sources::Lines({sources::Station511("01")}));
+    TRecentPlaces().RememberSource(fixture.Path(QStringLiteral("gone.dat")));
+    QVERIFY(QFile::remove(fixture.Path(QStringLiteral("gone.dat"))));
+    const bool russian = QLocale::system().language() == QLocale::Russian;
+    TMainWindow& form = *fixture.Form;
+    QCOMPARE(form.RecentSourcesMenu->title(),
+             russian ? QStringLiteral("&Недавние исходные файлы") : "&Recent sources");
+    std::vector<TShownEntry> entries = ShownEntries(*form.RecentSourcesMenu);
+    QVERIFY(entries.front().Text.endsWith(russian ? QStringLiteral("(отсутствует)") : "(missing)"));
+    QCOMPARE(entries.back().Text,
+             russian ? QStringLiteral("&Очистить список недавних мест") : "&Clear recent places");
+    TRecentPlaces().Clear();
+    entries = ShownEntries(*form.RecentSourcesMenu);
+    QCOMPARE(entries.front().Text,
+             russian ? QStringLiteral("Недавних исходных файлов нет") : "No recent sources");
+    QCOMPARE(QCoreApplication::translate("sondrix::TCruiseMap", "%1 stations far from the others")
+                 .arg(3),
+             russian ? QStringLiteral("Станций далеко от остальных: 3")
+                     : "3 stations far from the others");
+  }
+
   // A conversion remembers its source and its target's folder; the next window's dialogs start
   // there, and a file chosen in a dialog is remembered as well.
   void dialogsStartInRememberedFolders() {
