@@ -15,6 +15,8 @@ namespace {
 
 constexpr double MinimumSpan = 0.01;  // degrees: a single station still shows a small area
 constexpr std::size_t ManyStations = 4000;
+// How many times over the track of many stations may cover the layer.
+constexpr double TrackCover = 6.0;
 // While the view follows a fill, how much smaller than the area shown the stations' area may be
 // before the view is fitted to them again.
 constexpr double KeptAreaShare = 0.85;
@@ -267,14 +269,21 @@ void TCruiseMap::paintEvent(QPaintEvent*) {
   // stations or the area change: a selection costs a few circles.
   const qreal ratio = devicePixelRatioF();
   const QSize layerSize = (QSizeF(size()) * ratio).toSize();
-  if (Layer.size() != layerSize || LayerArea != Area || LayerStations != Positions.size()) {
+  // While many stations are dragged about, the layer is moved as it is and drawn again once the
+  // button is let go: a million stations took 65 ms a paint, too slow to follow the pointer.
+  QPointF shift;
+  const bool moved = Dragged && Positions.size() > ManyStations && Layer.size() == layerSize &&
+                     LayerStations == Positions.size() && LayerArea.size() == Area.size();
+  if (moved) {
+    shift = ToWidget(QPointF(LayerArea.left(), LayerArea.bottom()));
+  } else if (Layer.size() != layerSize || LayerArea != Area || LayerStations != Positions.size()) {
     // Stations added to an unchanged area are drawn over the layer as it is: a fill then costs
     // each station once, however often the map is painted meanwhile.
     const bool added = Layer.size() == layerSize && LayerArea == Area &&
                        LayerStations > ManyStations && LayerStations < Positions.size();
     DrawStationLayer(layerSize, ratio, added ? LayerStations - 1 : 0);
   }
-  painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), Layer);
+  painter.drawImage(QRectF(shift, QSizeF(size())), Layer);
   // The first station, where the track begins.
   painter.setPen(QPen(QColor(0, 130, 60), 2.0));
   painter.setBrush(Qt::NoBrush);
@@ -350,14 +359,44 @@ void TCruiseMap::DrawStationLayer(const QSize& layerSize, qreal ratio, std::size
   const auto plot = [&](int x, int y, QRgb colour) {
     if (x >= 0 && y >= 0 && x < w && y < h) pixels[y * stride + x] = colour;
   };
+  // Pixel steps of each segment, 0 for one that is not drawn: clipped to a margin around the
+  // layer so that a far zoom costs nothing.
+  std::vector<int> steps(points.size(), 0);
+  std::int64_t allSteps = 0;
+  const int longest = 4 * (w + h);
   for (std::size_t i = 1; i < points.size(); ++i) {
-    // Bresenham's line, clipped to a margin around the layer so that a far zoom costs nothing.
-    double x0 = points[i - 1].x() * ratio, y0 = points[i - 1].y() * ratio;
-    double x1 = points[i].x() * ratio, y1 = points[i].y() * ratio;
+    const double x0 = points[i - 1].x() * ratio, y0 = points[i - 1].y() * ratio;
+    const double x1 = points[i].x() * ratio, y1 = points[i].y() * ratio;
     if (std::max(x0, x1) < 0 || std::max(y0, y1) < 0 || std::min(x0, x1) >= w ||
-        std::min(y0, y1) >= h || std::abs(x1 - x0) + std::abs(y1 - y0) > 4.0 * (w + h)) {
+        std::min(y0, y1) >= h || std::abs(x1 - x0) + std::abs(y1 - y0) > longest) {
       continue;
     }
+    steps[i] = 1 + std::max(std::abs(static_cast<int>(x1) - static_cast<int>(x0)),
+                            std::abs(static_cast<int>(y1) - static_cast<int>(y0)));
+    allSteps += steps[i];
+  }
+  // A track that would cover the layer many times over is a scribble, and took half a second
+  // for a million stations spread over the globe: only its shortest segments are drawn, as
+  // many as cover the layer TrackCover times, the share of the stations drawn now.
+  int cutoff = longest + 1;
+  const double budget = TrackCover * static_cast<double>(w) * static_cast<double>(h) *
+                        static_cast<double>(points.size()) / static_cast<double>(Positions.size());
+  if (static_cast<double>(allSteps) > budget) {
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(longest) + 2, 0);
+    for (const int step : steps)
+      ++counts[static_cast<std::size_t>(step)];
+    double taken = 0;
+    for (cutoff = 1; cutoff <= longest; ++cutoff) {
+      taken += static_cast<double>(cutoff) *
+               static_cast<double>(counts[static_cast<std::size_t>(cutoff)]);
+      if (taken > budget) break;
+    }
+  }
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if (steps[i] == 0 || steps[i] >= cutoff) continue;
+    // Bresenham's line.
+    const double x0 = points[i - 1].x() * ratio, y0 = points[i - 1].y() * ratio;
+    const double x1 = points[i].x() * ratio, y1 = points[i].y() * ratio;
     int ax = static_cast<int>(x0), ay = static_cast<int>(y0);
     const int bx = static_cast<int>(x1), by = static_cast<int>(y1);
     const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
@@ -428,7 +467,12 @@ void TCruiseMap::mouseMoveEvent(QMouseEvent* event) {
 void TCruiseMap::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !Dragging) return QWidget::mouseReleaseEvent(event);
   Dragging = false;
-  if (Dragged) return;
+  if (Dragged) {
+    // The layer, moved during the drag, is drawn for the area it ended in.
+    Dragged = false;
+    update();
+    return;
+  }
   // The legend of the far stations chooses them.
   if (FarLegend.contains(event->position())) {
     emit FarStationsClicked();

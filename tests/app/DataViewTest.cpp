@@ -1,6 +1,7 @@
 // The data view over real sources: what it shows against the sheet a conversion writes, the
 // problems with their lines, the map and the table linked, and the window kept responsive while
 // a large source is indexed.
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -408,6 +409,44 @@ class DataViewTest : public QObject {
     QSignalSpy chosen(&map, &TCruiseMap::FarStationsClicked);
     QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(map.width() - 20, 14));
     QCOMPARE(chosen.size(), 1);
+  }
+
+  // A drag over many stations moves the picture as it is and draws it again when let go: the
+  // stations stay under the pointer throughout.
+  void dragMovesManyStations() {
+    TCruiseMap map;
+    map.resize(500, 400);
+    map.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    std::vector<QPointF> positions;
+    for (int s = 0; s < 5000; ++s)
+      positions.emplace_back(10.0 + (s % 100) * 0.2, 40.0 + (s / 100) * 0.2);
+    map.AppendStations(positions);
+    const QColor dot(20, 70, 160);
+    const auto dotAt = [&](std::size_t station) {
+      const QImage picture = map.grab().toImage();
+      const QPoint at = map.ToWidget(positions[station]).toPoint();
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (picture.pixelColor(at + QPoint(dx, dy)) == dot) return true;
+        }
+      }
+      return false;
+    };
+    QVERIFY(dotAt(0));
+    QTest::mousePress(&map, Qt::LeftButton, {}, QPoint(250, 200));
+    for (const int x : {260, 275, 290}) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(x, 215), map.mapToGlobal(QPointF(x, 215)),
+                       Qt::NoButton, Qt::LeftButton, {});
+      QApplication::sendEvent(&map, &move);
+    }
+    QVERIFY(dotAt(0));
+    QVERIFY(dotAt(2550));
+    QTest::mouseRelease(&map, Qt::LeftButton, {}, QPoint(290, 215));
+    QVERIFY(dotAt(0));
+    QVERIFY(dotAt(2550));
+    QVERIFY(dotAt(4901));
+    QVERIFY(map.Selected().empty());
   }
 
   // Through the view: one station of a cruise with S for N is the map's one far station.
