@@ -11,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -92,6 +94,9 @@ QByteArray DemoCruise(bool far) {
 
 int main(int argc, char* argv[]) {
   sondrix::TSondrixApplication application(argc, argv);
+  // The sources shown are not the user's recent ones: the settings go to a folder of their own.
+  const QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() < 2) {
     std::fprintf(stderr, "usage: sondrix_dataview_shot OUT.png [SOURCE | --far]\n");
