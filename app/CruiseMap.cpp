@@ -13,8 +13,35 @@ namespace sondrix {
 
 namespace {
 
-constexpr double MinimumSpan = 0.01;
-constexpr std::size_t ManyStations = 4000;  // degrees: a single station still shows a small area
+constexpr double MinimumSpan = 0.01;  // degrees: a single station still shows a small area
+constexpr std::size_t ManyStations = 4000;
+// How many times over the track of many stations may cover the layer.
+constexpr double TrackCover = 6.0;
+// While the view follows a fill, how much smaller than the area shown the stations' area may be
+// before the view is fitted to them again.
+constexpr double KeptAreaShare = 0.85;
+
+// Tukey's far-out fences: beyond three interquartile ranges from the middle half of the stations.
+constexpr double FarFence = 3.0;
+const QColor FarColour(240, 120, 0);
+// Degrees the middle half spans at least: stations repeated at one spot make no fence of nothing.
+constexpr double MinimumQuartileSpan = 0.5;
+// Up to this many far stations stand out as mistakes; more are the cruise's own spread.
+constexpr std::size_t MostFarStations = 20;
+// Below this many the far stations are sought at every batch; above, as the list grows.
+constexpr std::size_t AlwaysSeekFarBelow = 50000;
+constexpr std::size_t QuartileSample = 65536;
+
+// The lower and upper quartile of `values` (reordered).
+std::pair<double, double> Quartiles(std::vector<double>& values) {
+  const auto at = [&values](double share) {
+    const auto k = static_cast<std::ptrdiff_t>(share * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + k, values.end());
+    return values[static_cast<std::size_t>(k)];
+  };
+  const double lower = at(0.25);
+  return {lower, at(0.75)};
+}
 
 // "30°N", "12.5°W", "0°".
 QString DegreeLabel(double value, int decimals, char positive, char negative) {
@@ -51,6 +78,8 @@ TCruiseMap::TCruiseMap(QWidget* parent) : QWidget(parent) {
 void TCruiseMap::Clear() {
   Positions.clear();
   SelectedStations.clear();
+  Far.clear();
+  FarCheckedAt = 0;
   Bounds = {};
   HaveBounds = false;
   FollowAll = true;
@@ -73,8 +102,61 @@ void TCruiseMap::AppendStations(const std::vector<QPointF>& positions) {
     Bounds.setBottom(std::max(Bounds.bottom(), p.y()));
   }
   Positions.insert(Positions.end(), positions.begin(), positions.end());
-  if (FollowAll) ShowAll();
+  FindFarStations(false);
+  if (FollowAll) FollowStations();
   update();
+}
+
+void TCruiseMap::FindFarStations(bool always) {
+  if (!always && Positions.size() >= AlwaysSeekFarBelow &&
+      Positions.size() < FarCheckedAt + FarCheckedAt / 4) {
+    return;
+  }
+  FarCheckedAt = Positions.size();
+  Far.clear();
+  if (Positions.size() < 8) return;
+  // The quartiles of an even sample of a large list: the fences lie three quartile spans out,
+  // so a sample's error in them is of no account, and a million stations cost no 20 ms a batch.
+  const std::size_t stride = std::max<std::size_t>(1, Positions.size() / QuartileSample);
+  std::vector<double> latitudes, longitudes;
+  latitudes.reserve(Positions.size() / stride + 1);
+  longitudes.reserve(Positions.size() / stride + 1);
+  for (std::size_t i = 0; i < Positions.size(); i += stride) {
+    const QPointF& p = Positions[i];
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+    longitudes.push_back(p.x());
+    latitudes.push_back(p.y());
+  }
+  if (latitudes.size() < 8) return;
+  const auto fences = [](std::vector<double>& values) {
+    const auto [lower, upper] = Quartiles(values);
+    const double span = std::max(upper - lower, MinimumQuartileSpan);
+    return std::pair{lower - FarFence * span, upper + FarFence * span};
+  };
+  const auto [south, north] = fences(latitudes);
+  const auto [west, east] = fences(longitudes);
+  for (std::size_t i = 0; i < Positions.size(); ++i) {
+    const QPointF& p = Positions[i];
+    if (p.y() < south || p.y() > north || p.x() < west || p.x() > east) {
+      if (Far.size() == MostFarStations) {
+        Far.clear();
+        return;
+      }
+      Far.push_back(i);
+    }
+  }
+}
+
+void TCruiseMap::FollowStations() {
+  // An area that still holds every station, and is not much larger than they need, is kept: a
+  // new extreme a hair further out each batch made every paint of a fill draw all stations
+  // again (a million stations, 65 ms a paint) instead of the new ones over the layer.
+  const QRectF before = Area;
+  ShowAll();
+  if (before.contains(Area) && Area.width() >= KeptAreaShare * before.width() &&
+      Area.height() >= KeptAreaShare * before.height()) {
+    Area = before;
+  }
 }
 
 void TCruiseMap::SetSelected(const std::vector<std::size_t>& stations) {
@@ -187,18 +269,52 @@ void TCruiseMap::paintEvent(QPaintEvent*) {
   // stations or the area change: a selection costs a few circles.
   const qreal ratio = devicePixelRatioF();
   const QSize layerSize = (QSizeF(size()) * ratio).toSize();
-  if (Layer.size() != layerSize || LayerArea != Area || LayerStations != Positions.size()) {
+  // While many stations are dragged about, the layer is moved as it is and drawn again once the
+  // button is let go: a million stations took 65 ms a paint, too slow to follow the pointer.
+  QPointF shift;
+  const bool moved = Dragged && Positions.size() > ManyStations && Layer.size() == layerSize &&
+                     LayerStations == Positions.size() && LayerArea.size() == Area.size();
+  if (moved) {
+    shift = ToWidget(QPointF(LayerArea.left(), LayerArea.bottom()));
+  } else if (Layer.size() != layerSize || LayerArea != Area || LayerStations != Positions.size()) {
     // Stations added to an unchanged area are drawn over the layer as it is: a fill then costs
     // each station once, however often the map is painted meanwhile.
     const bool added = Layer.size() == layerSize && LayerArea == Area &&
                        LayerStations > ManyStations && LayerStations < Positions.size();
     DrawStationLayer(layerSize, ratio, added ? LayerStations - 1 : 0);
   }
-  painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), Layer);
+  painter.drawImage(QRectF(shift, QSizeF(size())), Layer);
   // The first station, where the track begins.
   painter.setPen(QPen(QColor(0, 130, 60), 2.0));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(QRectF(ToWidget(Positions.front()) - QPointF(4, 4), QSizeF(8, 8)));
+
+  // Far stations ringed, so that a lone dot at the end of a long stroke cannot be missed.
+  FarLegend = {};
+  if (!Far.empty()) {
+    painter.setBrush(Qt::NoBrush);
+    for (const std::size_t i : Far) {
+      const QPointF at = ToWidget(Positions[i]);
+      painter.setPen(QPen(QColor(255, 255, 255, 220), 5.0));
+      painter.drawEllipse(at, 9.0, 9.0);
+      painter.setPen(QPen(FarColour, 2.5));
+      painter.drawEllipse(at, 9.0, 9.0);
+    }
+    const QString legend = Far.size() == 1 ? tr("1 station far from the others")
+                                           : tr("%1 stations far from the others").arg(Far.size());
+    const QFontMetrics metrics(painter.font());
+    const QRectF box(width() - metrics.horizontalAdvance(legend) - 36, 6,
+                     metrics.horizontalAdvance(legend) + 30, metrics.height() + 8);
+    painter.setPen(QPen(QColor(120, 120, 120), 1.0));
+    painter.setBrush(QColor(255, 255, 255, 230));
+    painter.drawRect(box);
+    FarLegend = box;
+    painter.setPen(QPen(FarColour, 2.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(box.left() + 12, box.center().y()), 5.0, 5.0);
+    painter.setPen(QColor(60, 40, 0));
+    painter.drawText(box.adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, legend);
+  }
 
   painter.setPen(QPen(QColor(210, 30, 30), 2.0));
   painter.setBrush(QColor(255, 80, 60, 120));
@@ -243,14 +359,44 @@ void TCruiseMap::DrawStationLayer(const QSize& layerSize, qreal ratio, std::size
   const auto plot = [&](int x, int y, QRgb colour) {
     if (x >= 0 && y >= 0 && x < w && y < h) pixels[y * stride + x] = colour;
   };
+  // Pixel steps of each segment, 0 for one that is not drawn: clipped to a margin around the
+  // layer so that a far zoom costs nothing.
+  std::vector<int> steps(points.size(), 0);
+  std::int64_t allSteps = 0;
+  const int longest = 4 * (w + h);
   for (std::size_t i = 1; i < points.size(); ++i) {
-    // Bresenham's line, clipped to a margin around the layer so that a far zoom costs nothing.
-    double x0 = points[i - 1].x() * ratio, y0 = points[i - 1].y() * ratio;
-    double x1 = points[i].x() * ratio, y1 = points[i].y() * ratio;
+    const double x0 = points[i - 1].x() * ratio, y0 = points[i - 1].y() * ratio;
+    const double x1 = points[i].x() * ratio, y1 = points[i].y() * ratio;
     if (std::max(x0, x1) < 0 || std::max(y0, y1) < 0 || std::min(x0, x1) >= w ||
-        std::min(y0, y1) >= h || std::abs(x1 - x0) + std::abs(y1 - y0) > 4.0 * (w + h)) {
+        std::min(y0, y1) >= h || std::abs(x1 - x0) + std::abs(y1 - y0) > longest) {
       continue;
     }
+    steps[i] = 1 + std::max(std::abs(static_cast<int>(x1) - static_cast<int>(x0)),
+                            std::abs(static_cast<int>(y1) - static_cast<int>(y0)));
+    allSteps += steps[i];
+  }
+  // A track that would cover the layer many times over is a scribble, and took half a second
+  // for a million stations spread over the globe: only its shortest segments are drawn, as
+  // many as cover the layer TrackCover times, the share of the stations drawn now.
+  int cutoff = longest + 1;
+  const double budget = TrackCover * static_cast<double>(w) * static_cast<double>(h) *
+                        static_cast<double>(points.size()) / static_cast<double>(Positions.size());
+  if (static_cast<double>(allSteps) > budget) {
+    std::vector<std::int64_t> counts(static_cast<std::size_t>(longest) + 2, 0);
+    for (const int step : steps)
+      ++counts[static_cast<std::size_t>(step)];
+    double taken = 0;
+    for (cutoff = 1; cutoff <= longest; ++cutoff) {
+      taken += static_cast<double>(cutoff) *
+               static_cast<double>(counts[static_cast<std::size_t>(cutoff)]);
+      if (taken > budget) break;
+    }
+  }
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if (steps[i] == 0 || steps[i] >= cutoff) continue;
+    // Bresenham's line.
+    const double x0 = points[i - 1].x() * ratio, y0 = points[i - 1].y() * ratio;
+    const double x1 = points[i].x() * ratio, y1 = points[i].y() * ratio;
     int ax = static_cast<int>(x0), ay = static_cast<int>(y0);
     const int bx = static_cast<int>(x1), by = static_cast<int>(y1);
     const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
@@ -321,7 +467,17 @@ void TCruiseMap::mouseMoveEvent(QMouseEvent* event) {
 void TCruiseMap::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !Dragging) return QWidget::mouseReleaseEvent(event);
   Dragging = false;
-  if (Dragged) return;
+  if (Dragged) {
+    // The layer, moved during the drag, is drawn for the area it ended in.
+    Dragged = false;
+    update();
+    return;
+  }
+  // The legend of the far stations chooses them.
+  if (FarLegend.contains(event->position())) {
+    emit FarStationsClicked();
+    return;
+  }
   if (const long long station = StationAt(event->position()); station >= 0)
     emit StationClicked(static_cast<std::size_t>(station));
 }

@@ -26,6 +26,12 @@ class TCruiseMap : public QWidget {
   void ShowAll();
 
   std::size_t StationCount() const { return Positions.size(); }
+  // Stations far from all the others (a hemisphere letter or a sign wrong), in file order: they
+  // are ringed in orange. None when many are far, which is then the cruise's own spread.
+  const std::vector<std::size_t>& FarStations() const { return Far; }
+  // Seeks the far stations among all; while stations arrive, a large list is searched only once
+  // it has grown by a quarter since, so the end of a load calls this.
+  void FindFarStations(bool always = true);
   const std::vector<std::size_t>& Selected() const { return SelectedStations; }
   // The area shown, in degrees (x longitude, y latitude, y growing north).
   QRectF ShownArea() const { return Area; }
@@ -40,6 +46,8 @@ class TCruiseMap : public QWidget {
 
  signals:
   void StationClicked(std::size_t station);
+  // The legend of the far stations was clicked.
+  void FarStationsClicked();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -55,6 +63,8 @@ class TCruiseMap : public QWidget {
   // shortened by the cosine of the middle latitude, so shapes look right away from the equator).
   QRectF FittedArea(const QRectF& wanted) const;
   double LongitudeScale() const;
+  // ShowAll while stations arrive, keeping the area while it still fits them well.
+  void FollowStations();
   void DrawGraticule(QPainter& painter) const;
   // Draws the stations from `from` on into the layer; from 0, a new layer.
   void DrawStationLayer(const QSize& layerSize, qreal ratio, std::size_t from);
@@ -67,6 +77,10 @@ class TCruiseMap : public QWidget {
   QRectF LayerArea;
   std::size_t LayerStations = 0;
   std::vector<std::size_t> SelectedStations;
+  std::vector<std::size_t> Far;
+  std::size_t FarCheckedAt = 0;
+  QRectF
+      FarLegend;  // where the legend was last drawn  // stations when the far ones were last found
   QRectF Area{-180, -90, 360, 180};
   bool FollowAll = true;  // the view fits every station until the user zooms or pans
   bool Dragging = false;

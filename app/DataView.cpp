@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -34,13 +33,12 @@
 #include "IoError.h"
 #include "LayoutCatalog.h"
 #include "ProfilePlot.h"
+#include "RecentPlaces.h"
 #include "StationTableModel.h"
 
 namespace sondrix {
 
 namespace {
-
-constexpr int MaxRecentSources = 8;
 
 QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -79,10 +77,6 @@ std::pair<QString, QString> ColumnRuler(int columns) {
   return {tens, units};
 }
 
-QSettings Settings() {
-  return QSettings(QStringLiteral("Sondrix"), QStringLiteral("Sondrix"));
-}
-
 }  // namespace
 
 TDataView::TDataView(std::string decimalSeparator, QWidget* parent)
@@ -115,14 +109,7 @@ void TDataView::CreateControls() {
   recentButton->setPopupMode(QToolButton::InstantPopup);
   auto* recentMenu = new QMenu(recentButton);
   recentButton->setMenu(recentMenu);
-  connect(recentMenu, &QMenu::aboutToShow, this, [this, recentMenu] {
-    recentMenu->clear();
-    const QStringList recent =
-        Settings().value(QStringLiteral("DataView/RecentSources")).toStringList();
-    if (recent.isEmpty()) recentMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
-    for (const QString& path : recent)
-      recentMenu->addAction(path, this, [this, path] { OpenSource(path); });
-  });
+  TRecentPlaces::ServeMenu(recentMenu, [this](const QString& path) { OpenSource(path); });
   SourceLabel = new QLabel(this);
   SourceLabel->setObjectName(QStringLiteral("SourceLabel"));
   SourceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -156,7 +143,7 @@ void TDataView::CreateControls() {
 
   Stations = new TStationTableModel(this);
   Stations->setObjectName(QStringLiteral("Stations"));
-  SortedStations = new QSortFilterProxyModel(this);
+  SortedStations = new TStationSortModel(this);
   SortedStations->setObjectName(QStringLiteral("SortedStations"));
   SortedStations->setSourceModel(Stations);
   SortedStations->setSortRole(TStationTableModel::SortRole);
@@ -228,16 +215,18 @@ void TDataView::CreateControls() {
   connect(StationTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TDataView::TableSelectionChanged);
   connect(Map, &TCruiseMap::StationClicked, this, &TDataView::MapStationClicked);
+  connect(Map, &TCruiseMap::FarStationsClicked, this, [this] {
+    Tabs->setCurrentIndex(0);
+    SelectStations(Map->FarStations());
+  });
   connect(ParameterChooser, &QComboBox::currentIndexChanged, this, &TDataView::ShowParameter);
   connect(ProblemList, &QTreeWidget::currentItemChanged, this,
           [this] { ShowProblem(ProblemList->indexOfTopLevelItem(ProblemList->currentItem())); });
 }
 
 void TDataView::ChooseSource() {
-  QSettings settings = Settings();
-  const QString folder = settings.value(QStringLiteral("DataView/LastFolder")).toString();
   const QString path =
-      QFileDialog::getOpenFileName(this, QStringLiteral("Source"), folder,
+      QFileDialog::getOpenFileName(this, QStringLiteral("Source"), TRecentPlaces().SourceFolder(),
                                    QStringLiteral("TGM-3M files (*.dat);;All files (*)"));
   if (!path.isEmpty()) OpenSource(path);
 }
@@ -245,16 +234,7 @@ void TDataView::ChooseSource() {
 void TDataView::OpenSource(const QString& path, std::optional<int> layoutIndex) {
   Loader->Stop();
   Path = path;
-  {
-    QSettings settings = Settings();
-    settings.setValue(QStringLiteral("DataView/LastFolder"), QFileInfo(path).absolutePath());
-    QStringList recent = settings.value(QStringLiteral("DataView/RecentSources")).toStringList();
-    recent.removeAll(path);
-    recent.prepend(path);
-    while (recent.size() > MaxRecentSources)
-      recent.removeLast();
-    settings.setValue(QStringLiteral("DataView/RecentSources"), recent);
-  }
+  TRecentPlaces().RememberSource(path);
   Stations->Clear();
   Map->Clear();
   ProblemList->clear();
@@ -302,6 +282,7 @@ bool TDataView::Loading() const {
 void TDataView::TakeBatch(std::vector<TIndexedStation> stations,
                           std::vector<TIndexedProblem> problems, const TIndexProgress& progress) {
   if (Stations->rowCount() == 0) Stations->SetCruise(Latin1(progress.Cruise));
+  ReserveForSource(stations.size(), progress);
   std::vector<QPointF> positions;
   positions.reserve(stations.size());
   for (const TIndexedStation& station : stations)
@@ -330,8 +311,22 @@ void TDataView::TakeBatch(std::vector<TIndexedStation> stations,
   ShowStatus();
 }
 
+// Room for the whole source's stations, guessed from the bytes a station took so far: a list
+// grown by doubling moved a million stations at once, 85 ms of one batch's handling.
+void TDataView::ReserveForSource(std::size_t arriving, const TIndexProgress& progress) {
+  const std::size_t held = Stations->Stations().size() + arriving;
+  if (held < 4096 || progress.Bytes == 0 || progress.TotalBytes <= progress.Bytes) return;
+  const double perByte = static_cast<double>(held) / static_cast<double>(progress.Bytes);
+  const auto expected =
+      static_cast<std::size_t>(perByte * static_cast<double>(progress.TotalBytes));
+  // With room to spare, so that a guess a little higher later does not move the list again.
+  if (expected > Stations->Stations().capacity()) Stations->Reserve(expected + expected / 4);
+}
+
 void TDataView::Finish(const TIndexSummary& summary, const QString& failure) {
   LastSummary = summary;
+  Map->FindFarStations();
+  Map->update();
   FullAt = SinceOpen.elapsed();
   Progress->hide();
   if (!failure.isEmpty()) {

@@ -81,6 +81,7 @@ class TDataView : public QWidget {
   void ChooseSource();
   void TakeBatch(std::vector<TIndexedStation> stations, std::vector<TIndexedProblem> problems,
                  const TIndexProgress& progress);
+  void ReserveForSource(std::size_t arriving, const TIndexProgress& progress);
   void Finish(const TIndexSummary& summary, const QString& failure);
   void TableSelectionChanged();
   void MapStationClicked(std::size_t station);

@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -27,12 +28,14 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 #include "DataView.h"
 #include "IoError.h"
 #include "LayoutCatalog.h"
 #include "NamedColours.h"
+#include "RecentPlaces.h"
 #include "SondrixApplication.h"
 #include "SourceChecker.h"
 #include "WindowAccessible.h"
@@ -196,6 +199,7 @@ TMainWindow::TMainWindow(TWindowEnvironment environment, QWidget* parent)
   ConnectPaths();
   DescribeControls();
   CreateDataViewButton();
+  CreateRecentPlaces();
 
   CentreOnDesktop();
   WriteStartLine();
@@ -414,6 +418,51 @@ void TMainWindow::OpenDataView() {
 
 // ---- End of the data view. ---------------------------------------------------------------------
 
+// ---- Remembered places: the dialogs' folders and the recent sources. ------------------------
+
+void TMainWindow::CreateRecentPlaces() {
+  const TRecentPlaces places;
+  // A dialog opened with nothing in its box starts where the last file was chosen or converted.
+  if (const QString folder = places.SourceFolder(); !folder.isEmpty())
+    SourceDialog->setDirectory(folder);
+  if (const QString folder = places.TargetFolder(); !folder.isEmpty())
+    TargetDialog->setDirectory(folder);
+  connect(SourceDialog, &QFileDialog::filesSelected, this, [](const QStringList& files) {
+    if (!files.isEmpty()) TRecentPlaces().RememberSource(files.constFirst());
+  });
+  connect(TargetDialog, &QFileDialog::filesSelected, this, [](const QStringList& files) {
+    if (!files.isEmpty()) TRecentPlaces().RememberTarget(files.constFirst());
+  });
+
+  RecentSourcesMenu = new QMenu(tr("&Recent sources"), this);
+  RecentSourcesMenu->setObjectName(QStringLiteral("RecentSourcesMenu"));
+  TRecentPlaces::ServeMenu(RecentSourcesMenu, [this](const QString& path) {
+    if (!RunActive()) SourceChosen(path);
+  });
+  // The box's own menu (right button, the menu key) with the recent sources under it.
+  SourcePathEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(SourcePathEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const std::unique_ptr<QMenu> menu(SourcePathEdit->createStandardContextMenu());
+    menu->addSeparator();
+    menu->addMenu(RecentSourcesMenu);
+    menu->exec(SourcePathEdit->mapToGlobal(at));
+  });
+  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this);
+  shortcut->setObjectName(QStringLiteral("RecentSourcesShortcut"));
+  connect(shortcut, &QShortcut::activated, this, [this] {
+    if (RunActive()) return;
+    RecentSourcesMenu->popup(SourcePathEdit->mapToGlobal(QPoint(0, SourcePathEdit->height())));
+  });
+}
+
+void TMainWindow::RememberRunPlaces() {
+  TRecentPlaces places;
+  places.RememberSource(SourcePathEdit->text());
+  places.RememberTarget(TargetPathEdit->text());
+}
+
+// ---- End of remembered places. -----------------------------------------------------------------
+
 void TMainWindow::WriteStartLine() {
   LogView->setPlainText(QStringLiteral("Log: Started ") +
                         QString::fromStdString(LogDateTimeText(Environment.Clock())));
@@ -605,6 +654,7 @@ void TMainWindow::ConvertButtonClick() {
   // Read the source once more, and show and run that very layout.
   const int layoutIndex = NextRunLayoutIndex();
   ShowLayout(layoutIndex);
+  RememberRunPlaces();
   TConversionRun run(RunSettings());
   ActiveRun = &run;
   CloseAfterRun = false;

@@ -23,6 +23,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QShortcut;
 class QMimeData;
@@ -125,6 +126,9 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   TDataView* DataViewWindow = nullptr;
   void OpenDataView();
 
+  // The recent sources: a submenu of the source box's context menu, and Ctrl+R under the box.
+  QMenu* RecentSourcesMenu;
+
  protected:
   // Qt's event handlers, as every widget of the program overrides those it needs.
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -139,6 +143,9 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
  private:
   void CreateControls();
   void CreateDataViewButton();
+  void CreateRecentPlaces();
+  // A run's source and target folder go to the places remembered for next time.
+  void RememberRunPlaces();
   TImageButton* CreateImageButton(const char* name, int left, int top, int picture,
                                   const QString& hint, bool shown);
   void ConnectImageButtons();

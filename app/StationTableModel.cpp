@@ -41,6 +41,11 @@ void TStationTableModel::SetCruise(const QString& cruise) {
   }
 }
 
+void TStationSortModel::sort(int column, Qt::SortOrder order) {
+  const bool fileOrder = column == TStationTableModel::LineColumn && order == Qt::AscendingOrder;
+  QSortFilterProxyModel::sort(fileOrder ? -1 : column, order);
+}
+
 void TStationTableModel::Append(std::vector<TIndexedStation> stations) {
   if (stations.empty()) return;
   const int first = static_cast<int>(Rows.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
 #include <QString>
 #include <vector>
 
@@ -34,6 +35,7 @@ class TStationTableModel : public QAbstractTableModel {
   void Clear();
   void SetCruise(const QString& cruise);
   void Append(std::vector<TIndexedStation> stations);
+  void Reserve(std::size_t stations) { Rows.reserve(stations); }
   const std::vector<TIndexedStation>& Stations() const { return Rows; }
   const TIndexedStation& Station(std::size_t row) const { return Rows[row]; }
 
@@ -46,6 +48,15 @@ class TStationTableModel : public QAbstractTableModel {
  private:
   QString Cruise;
   std::vector<TIndexedStation> Rows;
+};
+
+// The stations sorted for the table. Sorted by line upwards they are in file order, the model's
+// own: that order is kept as the model's, so rows arriving during a load are appended instead
+// of each sorted in (a million-station fill spent most of its user-interface time comparing).
+class TStationSortModel : public QSortFilterProxyModel {
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 };
 
 // "12-1 " as the table shows a station: trimmed.

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>TRecentPlaces</name>
+    <message>
+        <source>No recent sources</source>
+        <translation>Недавних исходных файлов нет</translation>
+    </message>
+    <message>
+        <source>%1 (missing)</source>
+        <translation>%1 (отсутствует)</translation>
+    </message>
+    <message>
+        <source>&amp;Clear recent places</source>
+        <translation>&amp;Очистить список недавних мест</translation>
+    </message>
+</context>
+<context>
     <name>TWindowTexts</name>
     <message>
         <source>Conversion successfully completed</source>
@@ -170,6 +185,17 @@ Mailto: support@sondrix.example</source>
     </message>
 </context>
 <context>
+    <name>sondrix::TCruiseMap</name>
+    <message>
+        <source>1 station far from the others</source>
+        <translation>1 станция далеко от остальных</translation>
+    </message>
+    <message>
+        <source>%1 stations far from the others</source>
+        <translation>Станций далеко от остальных: %1</translation>
+    </message>
+</context>
+<context>
     <name>sondrix::TMainWindow</name>
     <message>
         <source>TGM-3M files (*.dat)</source>
@@ -290,6 +316,10 @@ Mailto: support@sondrix.example</source>
     <message>
         <source>Names the target path box</source>
         <translation>Подпись поля пути выходного файла</translation>
+    </message>
+    <message>
+        <source>&amp;Recent sources</source>
+        <translation>&amp;Недавние исходные файлы</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <cstdio>
 
@@ -161,6 +162,11 @@ void ChooseFile(QFileDialog& dialog, const QString& path) {
   if (name == nullptr) qFatal("The file dialog has no name box");
   name->setText(path);
   QTest::keyClick(name, Qt::Key_Return);
+}
+
+TPrivateSettings::TPrivateSettings() {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Dir.path());
 }
 
 TWindowFixture::TWindowFixture(TFixedEnvironment environment, TBoxes boxes)

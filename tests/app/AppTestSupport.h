@@ -136,6 +136,17 @@ class TStandardErrorCapture {
   int SavedDescriptor = -1;
 };
 
+// The settings of a test program in a folder of its own for as long as it lives: the recent
+// places a test remembers never reach the user's settings file.
+class TPrivateSettings {
+ public:
+  TPrivateSettings();
+  QString Folder() const { return Dir.path(); }
+
+ private:
+  QTemporaryDir Dir;
+};
+
 // Small sources of the two layouts.
 namespace sources {
 // A layout-511 station record announcing `count` - 1 data records.
@@ -154,9 +165,10 @@ QByteArray Many511(int stations);
 }  // namespace sondrix::test
 
 // Qt Test's main, on the program's own application object.
-#define SONDRIX_TEST_MAIN(TestClass)              \
-  int main(int argc, char* argv[]) {              \
-    sondrix::TSondrixApplication app(argc, argv); \
-    TestClass test;                               \
-    return QTest::qExec(&test, argc, argv);       \
+#define SONDRIX_TEST_MAIN(TestClass)                \
+  int main(int argc, char* argv[]) {                \
+    sondrix::TSondrixApplication app(argc, argv);   \
+    const sondrix::test::TPrivateSettings settings; \
+    TestClass test;                                 \
+    return QTest::qExec(&test, argc, argv);         \
   }

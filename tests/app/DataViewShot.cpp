@@ -1,19 +1,27 @@
 // Shows the data view in a state worth a picture and saves it:
 //   sondrix_dataview_shot OUT.png [SOURCE]
 // Without a source, a demonstration cruise of layout 511 is written beside OUT.png (a track of
-// stations with profiles, one faulty station record and one faulty data record). Prints the
-// time to the first stations on the map and to the full index, in milliseconds.
+// stations with profiles, one faulty station record and one faulty data record); with --far, one
+// of its stations has S for N. Prints the
+// time to the first stations on the map and to the full index, in milliseconds, the longest the
+// event loop was held meanwhile and the process's peak resident memory.
+#include <sys/resource.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "CruiseMap.h"
 #include "DataView.h"
 #include "SondrixApplication.h"
 
@@ -34,7 +42,8 @@ std::string Digits(long value, int width) {
              : std::string(static_cast<std::size_t>(width) - text.size(), '0') + text;
 }
 
-QByteArray DemoCruise() {
+// With `far`, one station's latitude says S instead of N, as a slip in the log would.
+QByteArray DemoCruise(bool far) {
   const std::string stationTemplate = "0000151105004200013014435N03325E0305120630000000 215";
   const std::string dataTemplate =
       "00002512000000   01642180520000000 642832325 02 05 85 01 012  3712        21";
@@ -61,6 +70,7 @@ QByteArray DemoCruise() {
     Put(station, 39, 40, Digits((6 + s * 5) % 24, 2));
     Put(station, 49, 52, std::to_string(static_cast<int>(depths[levels - 1] * 1.15 + 40)));
     if (s == 22) station[23] = 'x';  // latitude minutes that are no number
+    if (far && s == 17) station[25] = 'S';
     out += station + "\r\n";
     for (int l = 0; l < levels; ++l) {
       std::string data = dataTemplate;
@@ -84,30 +94,50 @@ QByteArray DemoCruise() {
 
 int main(int argc, char* argv[]) {
   sondrix::TSondrixApplication application(argc, argv);
+  // The sources shown are not the user's recent ones: the settings go to a folder of their own.
+  const QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() < 2) {
-    std::fprintf(stderr, "usage: sondrix_dataview_shot OUT.png [SOURCE]\n");
+    std::fprintf(stderr, "usage: sondrix_dataview_shot OUT.png [SOURCE | --far]\n");
     return 2;
   }
   const QString picture = arguments[1];
-  QString source = arguments.size() > 2 ? arguments[2] : QString();
+  const bool far = arguments.size() > 2 && arguments[2] == QStringLiteral("--far");
+  QString source = arguments.size() > 2 && !far ? arguments[2] : QString();
   const bool demo = source.isEmpty();
   if (demo) {
     source = QFileInfo(picture).absolutePath() + QStringLiteral("/cruise-demo.dat");
     QFile file(source);
     if (!file.open(QIODevice::WriteOnly)) return 1;
-    file.write(DemoCruise());
+    file.write(DemoCruise(far));
   }
   sondrix::TDataView view;
   view.resize(1000, 700);
   view.show();
+  // The longest the event loop was held while the view filled: what a user sees as a freeze.
+  QElapsedTimer sinceTick;
+  qint64 longestGap = 0;
+  QTimer ticks;
+  ticks.setInterval(2);
+  QObject::connect(&ticks, &QTimer::timeout, &view, [&] {
+    if (sinceTick.isValid()) longestGap = std::max(longestGap, sinceTick.elapsed());
+    sinceTick.start();
+  });
   QObject::connect(&view, &sondrix::TDataView::LoadFinished, &view, [&] {
-    std::printf("first stations %lld ms, full index %lld ms, %lld stations\n",
-                static_cast<long long>(view.FirstStationsMs()),
-                static_cast<long long>(view.FullMs()),
-                static_cast<long long>(view.Summary().Stations));
+    ticks.stop();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "first stations %lld ms, full index %lld ms, %lld stations, longest event-loop gap "
+        "%lld ms, peak memory %ld MB\n",
+        static_cast<long long>(view.FirstStationsMs()), static_cast<long long>(view.FullMs()),
+        static_cast<long long>(view.Summary().Stations), static_cast<long long>(longestGap),
+        usage.ru_maxrss / 1024);
     std::fflush(stdout);
-    if (demo) {
+    if (far) {
+      view.SelectStations(view.Map->FarStations());
+    } else if (demo) {
       view.SelectStations({3, 14, 27});
       view.ParameterChooser->setCurrentIndex(0);
     } else {
@@ -115,7 +145,7 @@ int main(int argc, char* argv[]) {
     }
     QTimer::singleShot(300, &view, [&] {
       view.grab().save(picture);
-      if (demo) {
+      if (demo && !far) {
         view.Tabs->setCurrentIndex(1);
         view.ShowProblem(0);
         QTimer::singleShot(200, &view, [&] {
@@ -130,5 +160,6 @@ int main(int argc, char* argv[]) {
     });
   });
   view.OpenSource(source);
+  ticks.start();
   return QApplication::exec();
 }

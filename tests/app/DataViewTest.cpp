@@ -1,7 +1,9 @@
 // The data view over real sources: what it shows against the sheet a conversion writes, the
 // problems with their lines, the map and the table linked, and the window kept responsive while
 // a large source is indexed.
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,8 +16,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "AppTestSupport.h"
 #include "ConversionRun.h"
@@ -70,6 +74,35 @@ std::optional<double> CellNumber(QString cell) {
   const double value = cell.toDouble(&number);
   return number ? std::optional<double>(value) : std::nullopt;
 }
+
+// A generated layout-511 source of at least `bytes`, written a mebibyte at a time.
+void WriteGeneratedSource(const QString& path, std::size_t bytes, std::uint64_t seed) {
+  gensource::TSourceGenerator generator(
+      {gensource::TSourceLayout::Layout511, gensource::TLineEnds::CrLf, seed});
+  std::ofstream out(path.toStdString(), std::ios::binary);
+  std::string block;
+  std::size_t written = 0;
+  while (written < bytes) {
+    block.clear();
+    while (block.size() < (std::size_t{1} << 20))
+      generator.AppendStation(block);
+    out << block;
+    written += block.size();
+  }
+}
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  std::function<void()> OnPaint;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && OnPaint) OnPaint();
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 bool WaitForLoad(TDataView& view, int timeoutMs = 60000) {
   if (!view.Loading() && view.FullMs() >= 0) return true;
@@ -263,6 +296,183 @@ class DataViewTest : public QObject {
     QCOMPARE(view.Map->Selected(), std::vector<std::size_t>{first});
   }
 
+  // Sorted by line upwards the table is the file's order without sorting, also for rows arriving
+  // later; any other order is sorted, and back to lines gives the file's order again.
+  void tableSortsAndKeepsFileOrder() {
+    TStationTableModel model;
+    TStationSortModel sorted;
+    sorted.setSourceModel(&model);
+    sorted.setSortRole(TStationTableModel::SortRole);
+    const auto batch = [](int from, int count) {
+      std::vector<TIndexedStation> stations;
+      for (int n = from; n < from + count; ++n) {
+        TIndexedStation station;
+        station.Line = 1 + 10 * n;
+        station.Latitude = std::fmod(n * 37.0, 90.0) - 45.0;
+        stations.push_back(station);
+      }
+      return stations;
+    };
+    const auto inFileOrder = [&] {
+      for (int row = 0; row < sorted.rowCount(); ++row) {
+        if (sorted.mapToSource(sorted.index(row, 0)).row() != row) return false;
+      }
+      return sorted.rowCount() == model.rowCount();
+    };
+    sorted.sort(TStationTableModel::LineColumn, Qt::AscendingOrder);
+    model.Append(batch(0, 50));
+    model.Append(batch(50, 50));
+    QVERIFY(inFileOrder());
+    QCOMPARE(sorted.sortColumn(), -1);
+
+    sorted.sort(TStationTableModel::LatitudeColumn, Qt::DescendingOrder);
+    model.Append(batch(100, 20));
+    QCOMPARE(sorted.rowCount(), 120);
+    for (int row = 1; row < sorted.rowCount(); ++row) {
+      QVERIFY(sorted.index(row - 1, TStationTableModel::LatitudeColumn)
+                  .data(TStationTableModel::SortRole)
+                  .toDouble() >= sorted.index(row, TStationTableModel::LatitudeColumn)
+                                     .data(TStationTableModel::SortRole)
+                                     .toDouble());
+    }
+    sorted.sort(TStationTableModel::LineColumn, Qt::DescendingOrder);
+    QCOMPARE(sorted.mapToSource(sorted.index(0, 0)).row(), 119);
+    sorted.sort(TStationTableModel::LineColumn, Qt::AscendingOrder);
+    QVERIFY(inFileOrder());
+  }
+
+  // A station with a wrong hemisphere letter or sign stands out: the map's fit keeps it in view
+  // with room for its ring, it is ringed in orange, and the legend chooses it. A cruise's own
+  // spread marks nothing.
+  void farStationStandsOut_data() {
+    QTest::addColumn<int>("stations");
+    QTest::addColumn<int>("batches");
+    QTest::addColumn<QPointF>("planted");  // where station `stations / 2` is put; none if NaN
+    QTest::addColumn<bool>("transect");
+    const QPointF none(std::nan(""), std::nan(""));
+    QTest::newRow("N for S") << 36 << 1 << QPointF(30.5, -43.5) << false;
+    QTest::newRow("E for W") << 36 << 1 << QPointF(-30.5, 43.5) << false;
+    QTest::newRow("at 0, 0") << 36 << 1 << QPointF(0, 0) << false;
+    QTest::newRow("N for S, 6000 in batches") << 6000 << 3 << QPointF(31.0, -43.6) << false;
+    QTest::newRow("N for S, 200 000 in batches") << 200000 << 8 << QPointF(31.0, -43.6) << false;
+    QTest::newRow("a transect") << 400 << 1 << none << true;
+    QTest::newRow("a small cruise") << 36 << 1 << none << false;
+  }
+  void farStationStandsOut() {
+    QFETCH(int, stations);
+    QFETCH(int, batches);
+    QFETCH(QPointF, planted);
+    QFETCH(bool, transect);
+    std::vector<QPointF> positions;
+    for (int s = 0; s < stations; ++s) {
+      const double t = s / static_cast<double>(stations - 1);
+      positions.emplace_back(transect ? 20.0 + 0.5 * std::sin(t * 9) : 29.6 + 7.5 * t,
+                             transect ? -40.0 + 95.0 * t : 43.2 + 1.1 * std::sin(t * 5.0));
+    }
+    const bool plant = std::isfinite(planted.x());
+    const std::size_t at = static_cast<std::size_t>(stations / 2);
+    if (plant) positions[at] = planted;
+
+    TCruiseMap map;
+    map.resize(500, 400);
+    map.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    const std::size_t step = (positions.size() + static_cast<std::size_t>(batches) - 1) /
+                             static_cast<std::size_t>(batches);
+    for (std::size_t from = 0; from < positions.size(); from += step) {
+      map.AppendStations(std::vector<QPointF>(
+          positions.begin() + static_cast<std::ptrdiff_t>(from),
+          positions.begin() +
+              static_cast<std::ptrdiff_t>(std::min(from + step, positions.size()))));
+    }
+    if (!plant) {
+      QVERIFY(map.FarStations().empty());
+      return;
+    }
+    QCOMPARE(map.FarStations(), std::vector<std::size_t>{at});
+    QVERIFY(map.ShownArea().contains(planted));
+    const QPointF shown = map.ToWidget(planted);
+    QVERIFY2(QRectF(map.rect()).adjusted(12, 12, -12, -12).contains(shown),
+             qPrintable(QStringLiteral("%1, %2").arg(shown.x()).arg(shown.y())));
+    // The ring is there in the picture, orange, around the station.
+    const QImage picture = map.grab().toImage();
+    int orange = 0;
+    for (int dy = -11; dy <= 11; ++dy) {
+      for (int dx = -11; dx <= 11; ++dx) {
+        const QColor pixel = picture.pixelColor(shown.toPoint() + QPoint(dx, dy));
+        if (pixel.red() > 200 && pixel.green() > 80 && pixel.green() < 160 && pixel.blue() < 60)
+          ++orange;
+      }
+    }
+    QVERIFY2(orange > 30, qPrintable(QString::number(orange)));
+    // Its legend, top right, chooses it.
+    QSignalSpy chosen(&map, &TCruiseMap::FarStationsClicked);
+    QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(map.width() - 20, 14));
+    QCOMPARE(chosen.size(), 1);
+  }
+
+  // A drag over many stations moves the picture as it is and draws it again when let go: the
+  // stations stay under the pointer throughout.
+  void dragMovesManyStations() {
+    TCruiseMap map;
+    map.resize(500, 400);
+    map.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&map));
+    std::vector<QPointF> positions;
+    for (int s = 0; s < 5000; ++s)
+      positions.emplace_back(10.0 + (s % 100) * 0.2, 40.0 + (s / 100) * 0.2);
+    map.AppendStations(positions);
+    const QColor dot(20, 70, 160);
+    const auto dotAt = [&](std::size_t station) {
+      const QImage picture = map.grab().toImage();
+      const QPoint at = map.ToWidget(positions[station]).toPoint();
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (picture.pixelColor(at + QPoint(dx, dy)) == dot) return true;
+        }
+      }
+      return false;
+    };
+    QVERIFY(dotAt(0));
+    QTest::mousePress(&map, Qt::LeftButton, {}, QPoint(250, 200));
+    for (const int x : {260, 275, 290}) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(x, 215), map.mapToGlobal(QPointF(x, 215)),
+                       Qt::NoButton, Qt::LeftButton, {});
+      QApplication::sendEvent(&map, &move);
+    }
+    QVERIFY(dotAt(0));
+    QVERIFY(dotAt(2550));
+    QTest::mouseRelease(&map, Qt::LeftButton, {}, QPoint(290, 215));
+    QVERIFY(dotAt(0));
+    QVERIFY(dotAt(2550));
+    QVERIFY(dotAt(4901));
+    QVERIFY(map.Selected().empty());
+  }
+
+  // Through the view: one station of a cruise with S for N is the map's one far station.
+  void plantedHemisphereErrorInTheView() {
+    TWindowFixture fixture;
+    QList<QByteArray> lines;
+    for (int s = 0; s < 30; ++s) {
+      QByteArray station = sources::Station511("02");
+      station.replace(23, 2, QByteArray::number(10 + s));  // latitude minutes, 24-25
+      if (s == 17) station[25] = 'S';
+      lines << station << sources::Data511();
+    }
+    fixture.Write(QStringLiteral("planted.dat"), lines.join("\r\n") + "\r\n");
+    TDataView view;
+    view.show();
+    view.OpenSource(fixture.Path(QStringLiteral("planted.dat")));
+    QVERIFY(WaitForLoad(view));
+    QCOMPARE(view.Summary().Stations, 30);
+    QVERIFY(view.Stations->Station(17).Latitude < 0);
+    QCOMPARE(view.Map->FarStations(), std::vector<std::size_t>{17});
+    QVERIFY(view.Map->ShownArea().contains(
+        QPointF(view.Stations->Station(17).Longitude, view.Stations->Station(17).Latitude)));
+    emit view.Map->FarStationsClicked();
+    QCOMPARE(view.SelectedStations(), std::vector<std::size_t>{17});
+  }
+
   // The main window's button and Ctrl+I open the view on the source typed in.
   void mainWindowOpensTheView() {
     TWindowFixture fixture;
@@ -288,20 +498,7 @@ class DataViewTest : public QObject {
   // events meanwhile.
   void largeSourceKeepsTheWindowResponsive() {
     TWindowFixture fixture;
-    {
-      gensource::TSourceGenerator generator(
-          {gensource::TSourceLayout::Layout511, gensource::TLineEnds::CrLf, 21});
-      std::ofstream out(fixture.Path(QStringLiteral("large.dat")).toStdString(), std::ios::binary);
-      std::string block;
-      std::size_t written = 0;
-      while (written < (std::size_t{50} << 20)) {
-        block.clear();
-        while (block.size() < (std::size_t{1} << 20))
-          generator.AppendStation(block);
-        out << block;
-        written += block.size();
-      }
-    }
+    WriteGeneratedSource(fixture.Path(QStringLiteral("large.dat")), std::size_t{50} << 20, 21);
     TMainWindow& form = *fixture.Form;
     form.SourcePathEdit->setText(fixture.Path(QStringLiteral("large.dat")));
     int ticks = 0;
@@ -319,6 +516,65 @@ class DataViewTest : public QObject {
     QVERIFY(form.DataViewWindow->Summary().Stations > 10000);
     QCOMPARE(form.DataViewWindow->Map->StationCount(),
              static_cast<std::size_t>(form.DataViewWindow->Summary().Stations));
+  }
+
+  // A 200 MB source (about 250 000 stations): the main window is asked to repaint every 20 ms
+  // during the fill, and does so throughout. Run on a real X server too (app.DataViewOnX),
+  // where painting goes to the server. The bounds are about freezing, not speed.
+  void mainWindowRepaintsDuringLargeFill() {
+    TWindowFixture fixture;
+    const QString source = fixture.Path(QStringLiteral("large.dat"));
+    WriteGeneratedSource(source, std::size_t{200} << 20, 25);
+    TMainWindow& form = *fixture.Form;
+    form.SourcePathEdit->setText(source);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = -1, longestTickGap = 0;
+    qint64 lastPaint = -1, longestPaintGap = 0;
+    int paints = 0;
+    bool filling = false;
+    TPaintCounter counter(&form);
+    counter.OnPaint = [&] {
+      if (!filling) return;
+      ++paints;
+      if (lastPaint >= 0) longestPaintGap = std::max(longestPaintGap, clock.elapsed() - lastPaint);
+      lastPaint = clock.elapsed();
+    };
+    QTimer ticks;
+    ticks.setInterval(20);
+    connect(&ticks, &QTimer::timeout, &form, [&] {
+      if (!filling) return;
+      if (lastTick >= 0) longestTickGap = std::max(longestTickGap, clock.elapsed() - lastTick);
+      lastTick = clock.elapsed();
+      form.update();
+    });
+    ticks.start();
+    filling = true;
+    const qint64 started = clock.elapsed();
+    form.OpenDataView();
+    QVERIFY(form.DataViewWindow->Loading());
+    QVERIFY(WaitForLoad(*form.DataViewWindow, 120000));
+    filling = false;
+    const qint64 fill = clock.elapsed() - started;
+    ticks.stop();
+
+    const QString figures = QStringLiteral(
+                                "fill %1 ms, %2 paints, longest gap %3 ms between "
+                                "ticks, %4 ms between paints")
+                                .arg(fill)
+                                .arg(paints)
+                                .arg(longestTickGap)
+                                .arg(longestPaintGap);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY(form.DataViewWindow->Summary().Stations > 200000);
+    QCOMPARE(form.DataViewWindow->Map->StationCount(),
+             static_cast<std::size_t>(form.DataViewWindow->Summary().Stations));
+    // Painted all through the fill: a paint at least every 500 ms, the first within 500 ms.
+    QVERIFY2(paints >= std::max<qint64>(2, fill / 500), qPrintable(figures));
+    QVERIFY2(longestTickGap < 500, qPrintable(figures));
+    QVERIFY2(longestPaintGap < 500, qPrintable(figures));
+    QVERIFY2(lastPaint >= 0 && fill - (lastPaint - started) < 500, qPrintable(figures));
   }
 
  private:
