@@ -1,11 +1,13 @@
 #include "SourceChecker.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
 #include "LayoutCatalog.h"
+#include "NetCdfValues.h"
 #include "SourceText.h"
 #include "StationLayout.h"
 
@@ -81,6 +83,21 @@ void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
+TSourceProblem ValueProblemOf(const TNetCdfValueProblem& value, std::int64_t lineNumber,
+                              TRecordKind record, std::string_view line) {
+  TSourceProblem problem;
+  problem.Line = lineNumber;
+  problem.Record = record;
+  problem.LineLength = static_cast<std::int64_t>(line.size());
+  problem.Kind = TProblemKind::ValueNotStorable;
+  problem.Field = value.Field;
+  problem.StartColumn = value.StartColumn;
+  problem.Width = value.Width;
+  problem.Text = value.Text;
+  problem.Reason = value.Problem;
+  return problem;
+}
+
 }  // namespace
 
 TSourceChecker::TSourceChecker(std::string decimalSeparator, TFileSystem* files,
@@ -110,6 +127,10 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   if (observer != nullptr) observer->FirstLine(summary.LayoutIndex, firstLine);
   TStationRecord station;
   TLevelRecord level;
+  const bool netCdf = Output == TOutputKind::NetCdf;
+  const TLayoutDescription& description = layout->Description();
+  TStationValues stationValues;
+  std::array<double, MaxLevelColumns> levelValues{};
   const auto checkStation = [&](std::string_view text) {
     return layout->DecodeStation(text, DecimalSeparator, station);
   };
@@ -169,8 +190,15 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
       resuming = true;
       continue;
     }
-    ++summary.Stations;
     const std::int64_t announced = station.DataRecords;
+    if (!netCdf) {
+      ++summary.Stations;
+    } else if (std::optional<TNetCdfValueProblem> value =
+                   ReadStationValues(description, station, stationValues)) {
+      reportProblem(ValueProblemOf(*value, stationLine, TRecordKind::Station, line));
+    } else {
+      ++summary.Stations;
+    }
     if (observer != nullptr) observer->Station(stationLine, lineOffset, station);
     std::int64_t levels = 0;
     bool levelsTold = false;
@@ -182,6 +210,13 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
       line = source.ReadLineStart(StationLayoutColumns);
       std::optional<TSourceProblem> problem =
           ProblemOf(layout->DecodeLevel(line, level), source.LineNumber(), TRecordKind::Data, line);
+      if (!problem && netCdf) {
+        if (std::optional<TNetCdfValueProblem> value =
+                ReadLevelValues(description, level, levelValues)) {
+          reportProblem(ValueProblemOf(*value, source.LineNumber(), TRecordKind::Data, line));
+          continue;
+        }
+      }
       if (!problem) {
         ++summary.DataRecords;
         ++levels;
@@ -232,6 +267,8 @@ std::string ProblemText(const TSourceProblem& problem) {
       return std::string(problem.Field) + " out of range";
     case TProblemKind::MissingDataRecords:
       return "more data records announced than follow";
+    case TProblemKind::ValueNotStorable:
+      return std::string(problem.Field) + " " + problem.Reason;
     case TProblemKind::NotConvertible:
       break;
   }
@@ -247,6 +284,16 @@ std::string ColumnsText(const TSourceProblem& problem) {
 std::string ProblemMessage(const TSourceProblem& problem) {
   std::string message(RecordKindText(problem.Record));
   message += ": ";
+  if (problem.Kind == TProblemKind::ValueNotStorable) {
+    // Word for word what the conversion to NetCDF says at this line.
+    message += TNetCdfValueProblem{.Field = problem.Field,
+                                   .StartColumn = problem.StartColumn,
+                                   .Width = problem.Width,
+                                   .Text = problem.Text,
+                                   .Problem = problem.Reason}
+                   .Message();
+    return message;
+  }
   message += ProblemText(problem);
 
   if (problem.Kind == TProblemKind::MissingDataRecords) {
