@@ -31,20 +31,30 @@ TProblemKind ProblemKindOf(TFieldFault fault) {
   return TProblemKind::NotConvertible;
 }
 
+// A problem of the field at `startColumn` of the line.
+TSourceProblem FieldProblem(std::int64_t lineNumber, TRecordKind record, std::string_view line,
+                            TProblemKind kind, std::string_view field, std::int32_t startColumn,
+                            std::int32_t width, std::string text) {
+  TSourceProblem problem;
+  problem.Line = lineNumber;
+  problem.Record = record;
+  problem.LineLength = static_cast<std::int64_t>(line.size());
+  problem.Kind = kind;
+  problem.Field = field;
+  problem.StartColumn = startColumn;
+  problem.Width = width;
+  problem.Text = std::move(text);
+  return problem;
+}
+
 // The problem of a failed record, or none. Failures are values: a source with a problem on every
 // line costs no unwinding.
 std::optional<TSourceProblem> ProblemOf(const TFieldFailure& failure, std::int64_t lineNumber,
                                         TRecordKind record, std::string_view line) {
   if (!failure) return std::nullopt;
-  TSourceProblem problem;
-  problem.Line = lineNumber;
-  problem.Record = record;
-  problem.LineLength = static_cast<std::int64_t>(line.size());
-  problem.Kind = ProblemKindOf(failure.Fault);
-  problem.Field = failure.Field;
-  problem.StartColumn = failure.StartColumn;
-  problem.Width = failure.Width;
-  problem.Text = failure.Text;
+  TSourceProblem problem =
+      FieldProblem(lineNumber, record, line, ProblemKindOf(failure.Fault), failure.Field,
+                   failure.StartColumn, failure.Width, std::string(failure.Text));
   problem.Expected = failure.Expected;
   return problem;
 }
@@ -85,15 +95,8 @@ void AppendQuoted(std::string& out, std::string_view text) {
 
 TSourceProblem ValueProblemOf(const TNetCdfValueProblem& value, std::int64_t lineNumber,
                               TRecordKind record, std::string_view line) {
-  TSourceProblem problem;
-  problem.Line = lineNumber;
-  problem.Record = record;
-  problem.LineLength = static_cast<std::int64_t>(line.size());
-  problem.Kind = TProblemKind::ValueNotStorable;
-  problem.Field = value.Field;
-  problem.StartColumn = value.StartColumn;
-  problem.Width = value.Width;
-  problem.Text = value.Text;
+  TSourceProblem problem = FieldProblem(lineNumber, record, line, TProblemKind::ValueNotStorable,
+                                        value.Field, value.StartColumn, value.Width, value.Text);
   problem.Reason = value.Problem;
   return problem;
 }
