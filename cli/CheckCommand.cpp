@@ -185,6 +185,7 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
   AdoptUserLocale();
   // The conversion's separator: it decides whether a degrees or minutes field is a number.
   TSourceChecker checker(options.DecimalSeparator.value_or(UserDecimalSeparator()));
+  checker.CheckFor(options.Output.value_or(TOutputKind::OdvSheet));
   const bool json = options.Format.value_or(TReportFormat::Text) == TReportFormat::Json;
   const std::optional<int> layoutIndex = options.LayoutIndex;
   const auto message = [&](std::string_view source, std::string_view text) {

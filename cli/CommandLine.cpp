@@ -271,8 +271,9 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog
   if (!parsed.UsageError.empty() || options.ShowHelp || options.ShowVersion) return parsed;
 
   std::vector<std::string> operands(argv + optind, argv + argc);
-  if (options.Check && (options.Output || !options.Attributes.empty())) {
-    parsed.UsageError = "--check writes no target: drop --to and --attribute";
+  // With --check, --to only chooses whose conversion the check answers for.
+  if (options.Check && !options.Attributes.empty()) {
+    parsed.UsageError = "--check writes no target: drop --attribute";
     return parsed;
   }
   if (options.Check) {
@@ -357,13 +358,10 @@ or into a NetCDF file of CF profiles.
 
 The first form converts SOURCE into TARGET. The second converts each SOURCE into
 DIR, naming the target after the source with its extension replaced by .txt
-(.nc with --to=netcdf); it goes on after a failed file. The third lists every line of each SOURCE at
-which its conversion would stop, and writes nothing.
-DIR, naming the target after the source with its extension replaced by .txt;
-it goes on after a failed file. The third converts every source under each
-FOLDER into the same relative path under DIR, making folders as needed. The
-last lists every line of each SOURCE at which its conversion would stop, and
-writes nothing.
+(.nc with --to=netcdf); it goes on after a failed file. The third converts
+every source under each FOLDER into the same relative path under DIR, making
+folders as needed. The last lists every line of each SOURCE at which its
+conversion would stop, and writes nothing.
 
 Options:
   -d, --target-dir=DIR        convert every SOURCE into the folder DIR
@@ -409,7 +407,9 @@ Options:
                               which its conversion would stop; after a problem
                               the check goes on at the next station record.
                               It reads each SOURCE once: a pipe, or '-' for
-                              standard input, will do
+                              standard input, will do. With --to=netcdf, also
+                              every field that NetCDF cannot store as a
+                              number and every date that does not exist
       --format=text|json      with --check: one "SOURCE:LINE: message" line per
                               problem (text, the default), or JSON Lines: one
                               object per problem and a summary per source

@@ -151,6 +151,8 @@ TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutI
       host.Present(ended);
       outcome = ended.Kind;
       result.Status = ExitStatusOf(ended);
+    } catch (const TIoError& failure) {
+      host.ReportIoFailure(failure, job.Source, job.Target);
     } catch (const std::exception& failure) {
       host.ReportFailure(failure.what());
     } catch (...) {
@@ -179,18 +181,19 @@ using TClock = std::chrono::steady_clock;
 // How often the reports of files converted side by side are written, at the latest.
 constexpr std::chrono::milliseconds ReportInterval{40};
 
-// Makes the folders of the targets under the target folder, each once; safe from several
-// threads.
+// Makes the folders of a tree's targets under the target folder, each once; safe from several
+// threads. Without a tree (`top` empty) it makes none: a target named in a folder that does not
+// exist fails to open, and nothing is made on the way.
 class TTargetFolders {
  public:
-  explicit TTargetFolders(const std::string& top) {
-    if (!top.empty()) Made.insert(Trimmed(top));
+  explicit TTargetFolders(const std::string& top) : ForTree(!top.empty()) {
+    if (ForTree) Made.insert(Trimmed(top));
   }
 
   // The failure's text when the target's folder could not be made; empty when it is there.
   std::string Make(const std::string& targetPath) {
     const std::size_t slash = targetPath.rfind('/');
-    if (slash == std::string::npos || slash == 0) return {};
+    if (!ForTree || slash == std::string::npos || slash == 0) return {};
     const std::lock_guard lock(Mutex);
     return MakeFolder(targetPath.substr(0, slash));
   }
@@ -217,6 +220,7 @@ class TTargetFolders {
     return {};
   }
 
+  const bool ForTree;
   std::mutex Mutex;
   std::set<std::string> Made;
 };

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "CommandLine.h"
@@ -30,6 +32,52 @@ std::string OneLine(std::string_view text) {
     }
   }
   return line;
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A code such as "I/O error 112" names neither the file nor the cause; this sentence does: which
+// of the two files failed (the source when it cannot be read, else the target) and why.
+std::string IoFailureCause(int code, const std::string& source, const std::string& target) {
+  const bool sourceAtFault =
+      code != io_code::SharingViolation && ::access(source.c_str(), R_OK) != 0;
+  std::string cause;
+  switch (code) {
+    case io_code::FileNotFound:
+      cause = "it does not exist";
+      break;
+    case io_code::PathNotFound:
+      cause = FolderExists(FolderOf(sourceAtFault ? source : target)) ? "the name is not valid"
+                                                                      : "its folder does not exist";
+      break;
+    case io_code::TooManyOpenFiles:
+      cause = "too many files are open";
+      break;
+    case io_code::AccessDenied:
+      cause = !sourceAtFault && FolderExists(target) ? "it is a folder" : "access is denied";
+      break;
+    case io_code::SharingViolation:
+      cause = "it is the source";
+      break;
+    case io_code::DiskFull:
+      cause = "the disk is full";
+      break;
+    default:
+      // Codes without a name of their own are the system's error numbers.
+      cause = std::strerror(code);
+      break;
+  }
+  return sourceAtFault ? "The source " + source + " cannot be read: " + cause + "."
+                       : "The target " + target + " cannot be written: " + cause + ".";
 }
 
 std::string Answer(std::string reply) {
@@ -115,8 +163,23 @@ void TTerminalHost::ReportFailure(std::string_view failureText) {
   PrintMessage(ErrorReportText(failureText));
 }
 
+void TTerminalHost::ReportIoFailure(const TIoError& failure, const std::string& source,
+                                    const std::string& target) {
+  std::string text = ErrorReportText(failure.what());
+  // "SOURCE: File not found." says it all.
+  if (failure.Code != io_code::FileNotFound || ::access(source.c_str(), F_OK) == 0) {
+    text += " " + IoFailureCause(failure.Code, source, target);
+  }
+  PrintMessage(text);
+}
+
 void TTerminalHost::Present(const TRunOutcome& outcome) {
-  PresentRunReport(RunReportOf(outcome), Settings.Clock, *this);
+  TRunReport report = RunReportOf(outcome);
+  // The message only: the log line keeps its form.
+  if (outcome.Kind == TRunOutcomeKind::IoFailure) {
+    report.BoxText += " " + IoFailureCause(outcome.IoCode, outcome.SourcePath, outcome.TargetPath);
+  }
+  PresentRunReport(report, Settings.Clock, *this);
 }
 
 bool TTerminalHost::Replay(const std::vector<TDeferredLine>& lines) {

@@ -10,6 +10,7 @@
 #include "ConversionHost.h"
 #include "ConversionRun.h"
 #include "DateTimeText.h"
+#include "IoError.h"
 #include "RunReport.h"
 #include "UserLocale.h"
 
@@ -50,6 +51,9 @@ class TTerminalHost final : public TConversionHost, private TReportPresenter {
 
   // A failure that left the run: shown as the default error report does.
   void ReportFailure(std::string_view failureText);
+  // An I/O failure that left the run, with the file at fault and the cause in words.
+  void ReportIoFailure(const TIoError& failure, const std::string& source,
+                       const std::string& target);
 
   // One line about the current file.
   void PrintMessage(std::string_view text) { PrintLine(Source, text); }

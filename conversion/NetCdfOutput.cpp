@@ -7,13 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <ctime>
 #include <limits>
 #include <span>
 
-#include "FieldNumber.h"
 #include "FileSystem.h"
 #include "IoError.h"
 #include "SondrixVersion.h"
@@ -98,22 +96,6 @@ class TNetCdfFile {
   bool Failed = false;
   std::string Path;
 };
-
-// Days from 1970-01-01 of a date of the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
-unsigned DaysInMonth(std::int64_t year, unsigned month) {
-  constexpr std::array<unsigned, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : days[month - 1];
-}
 
 // "2026-12-16T19:22:03Z"
 std::string IsoTime(std::int64_t seconds) {
@@ -200,16 +182,12 @@ struct TExtent {
 
 }  // namespace
 
-TNetCdfValueError::TNetCdfValueError(std::string_view field, std::int32_t startColumn,
-                                     std::int32_t width, std::string_view text,
-                                     std::string_view problem)
-    : TConversionError(std::string(field) + " (columns " + std::to_string(startColumn) + "-" +
-                       std::to_string(startColumn + width - 1) + "): '" + std::string(text) + "' " +
-                       std::string(problem)),
-      Field(field),
-      StartColumn(startColumn),
-      Width(width),
-      Text(text) {}
+TNetCdfValueError::TNetCdfValueError(const TNetCdfValueProblem& problem)
+    : TConversionError(problem.Message()),
+      Field(problem.Field),
+      StartColumn(problem.StartColumn),
+      Width(problem.Width),
+      Text(problem.Text) {}
 
 // The file and its buffers; the walk's sink for its one thread.
 class TNetCdfOutput::TWriter final : public TRecordSink {
@@ -250,7 +228,6 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
     File.Check(nc_put_att_double(File.Handle(), NC_GLOBAL, name, NC_DOUBLE, 1, &value));
   }
   TTextVariable DefineText(const char* name, int profileDimension, std::size_t length);
-  double StationTime(const TStationRecord& station) const;
   void WriteProfiles();
   void WriteLevels();
 
@@ -442,45 +419,9 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   File.Check(nc_enddef(file));
 }
 
-double TNetCdfOutput::TWriter::StationTime(const TStationRecord& station) const {
-  const TLayoutDescription& layout = *Layout;
-  // A whole number, blanks before it allowed, within [low, high].
-  const auto read = [](const TRecordField& field, std::string_view text, std::int64_t low,
-                       std::int64_t high, std::string_view problem) {
-    const TFieldNumber number = ReadFieldNumber(text, {field.StartColumn, field.Width, 0});
-    if (number.Kind != TFieldNumberKind::Number || number.Value != std::floor(number.Value) ||
-        number.Value < static_cast<double>(low) || number.Value > static_cast<double>(high)) {
-      throw TNetCdfValueError(field.Name, field.StartColumn, field.Width, text, problem);
-    }
-    return static_cast<std::int64_t>(number.Value);
-  };
-  std::int64_t year = read(layout.Year, station.Year, 0, 9999, "is not a year");
-  // The century the layout puts before a two-digit year, as the sheet writes it.
-  if (!station.Century.empty()) {
-    std::int64_t century = 0;
-    std::from_chars(station.Century.data(), station.Century.data() + station.Century.size(),
-                    century);
-    year += 100 * century;
-  }
-  const auto month =
-      static_cast<unsigned>(read(layout.Month, station.Month, 1, 12, "is not a month"));
-  const auto day = static_cast<unsigned>(read(layout.Day, station.Day, 1, DaysInMonth(year, month),
-                                              "is not a day of " + std::to_string(year) + "-" +
-                                                  (month < 10 ? "0" : "") + std::to_string(month)));
-  const std::int64_t hour = read(layout.Hour, station.Hour, 0, 23, "is not an hour");
-  const std::int64_t minute = read(layout.Minute, station.Minute, 0, 59, "is not a minute");
-  return static_cast<double>(DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60);
-}
-
 void TNetCdfOutput::TWriter::PutStation(const TStationRecord& station) {
-  const double time = StationTime(station);
-  const TRecordField& bottom = Layout->BottomDepth;
-  const TFieldNumber bottomDepth =
-      ReadFieldNumber(station.BottomDepth, {bottom.StartColumn, bottom.Width, 0});
-  if (bottomDepth.Kind == TFieldNumberKind::Invalid) {
-    throw TNetCdfValueError(bottom.Name, bottom.StartColumn, bottom.Width, station.BottomDepth,
-                            "is not a number");
-  }
+  TStationValues values;
+  if (auto problem = ReadStationValues(*Layout, station, values)) throw TNetCdfValueError(*problem);
 
   if (ProfilesHeld == ProfileChunk) WriteProfiles();
   const std::size_t at = ProfilesHeld++;
@@ -490,34 +431,19 @@ void TNetCdfOutput::TWriter::PutStation(const TStationRecord& station) {
   ProfileIds.Put(at, Cruise + "_" + stationText + "_" + std::to_string(Profiles));
   Cruises.Put(at, Cruise);
   Stations.Put(at, stationText);
-  Times.Buffer[at] = time;
+  Times.Buffer[at] = values.Time;
   Latitudes.Buffer[at] = station.Latitude.Value();
   Longitudes.Buffer[at] = station.Longitude.Value();
-  BottomDepths.Buffer[at] =
-      bottomDepth.Kind == TFieldNumberKind::Number ? bottomDepth.Value : FillValue;
+  BottomDepths.Buffer[at] = values.BottomDepth;
   RowSizes[at] = 0;
-  TimeExtent.Add(time);
+  TimeExtent.Add(values.Time);
   LatitudeExtent.Add(Latitudes.Buffer[at]);
   LongitudeExtent.Add(Longitudes.Buffer[at]);
 }
 
 void TNetCdfOutput::TWriter::PutLevel(const TLevelRecord& level) {
   std::array<double, MaxLevelColumns> values{};
-  const std::span<const TColumn> columns = Layout->Columns;
-  for (std::size_t i = 0; i < level.Count; ++i) {
-    const TFieldValue& field = level.Values[i];
-    if (field.IsBlank) {
-      values[i] = FillValue;
-      continue;
-    }
-    const TFieldSpec& spec = columns[i].Field;
-    const TFieldNumber number = ReadFieldNumber(field.Text, spec);
-    if (number.Kind == TFieldNumberKind::Invalid) {
-      throw TNetCdfValueError(columns[i].Name, spec.StartColumn, spec.Length, field.Text,
-                              "is not a number");
-    }
-    values[i] = number.Kind == TFieldNumberKind::Number ? number.Value : FillValue;
-  }
+  if (auto problem = ReadLevelValues(*Layout, level, values)) throw TNetCdfValueError(*problem);
   if (LevelsHeld == ObsChunk) WriteLevels();
   for (std::size_t i = 0; i < level.Count; ++i)
     Columns[i].Buffer[LevelsHeld] = values[i];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ConversionError.h"
+#include "NetCdfValues.h"
 #include "OutputFormat.h"
 
 namespace sondrix {
@@ -20,8 +21,7 @@ class TFileSystem;
 // reports it at that line and removes the target.
 class TNetCdfValueError : public TConversionError {
  public:
-  TNetCdfValueError(std::string_view field, std::int32_t startColumn, std::int32_t width,
-                    std::string_view text, std::string_view problem);
+  explicit TNetCdfValueError(const TNetCdfValueProblem& problem);
 
   std::string Field;  // "Temperature", "month", ...
   std::int32_t StartColumn;

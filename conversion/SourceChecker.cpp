@@ -1,11 +1,13 @@
 #include "SourceChecker.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
 #include "LayoutCatalog.h"
+#include "NetCdfValues.h"
 #include "SourceText.h"
 #include "StationLayout.h"
 
@@ -29,20 +31,30 @@ TProblemKind ProblemKindOf(TFieldFault fault) {
   return TProblemKind::NotConvertible;
 }
 
+// A problem of the field at `startColumn` of the line.
+TSourceProblem FieldProblem(std::int64_t lineNumber, TRecordKind record, std::string_view line,
+                            TProblemKind kind, std::string_view field, std::int32_t startColumn,
+                            std::int32_t width, std::string text) {
+  TSourceProblem problem;
+  problem.Line = lineNumber;
+  problem.Record = record;
+  problem.LineLength = static_cast<std::int64_t>(line.size());
+  problem.Kind = kind;
+  problem.Field = field;
+  problem.StartColumn = startColumn;
+  problem.Width = width;
+  problem.Text = std::move(text);
+  return problem;
+}
+
 // The problem of a failed record, or none. Failures are values: a source with a problem on every
 // line costs no unwinding.
 std::optional<TSourceProblem> ProblemOf(const TFieldFailure& failure, std::int64_t lineNumber,
                                         TRecordKind record, std::string_view line) {
   if (!failure) return std::nullopt;
-  TSourceProblem problem;
-  problem.Line = lineNumber;
-  problem.Record = record;
-  problem.LineLength = static_cast<std::int64_t>(line.size());
-  problem.Kind = ProblemKindOf(failure.Fault);
-  problem.Field = failure.Field;
-  problem.StartColumn = failure.StartColumn;
-  problem.Width = failure.Width;
-  problem.Text = failure.Text;
+  TSourceProblem problem =
+      FieldProblem(lineNumber, record, line, ProblemKindOf(failure.Fault), failure.Field,
+                   failure.StartColumn, failure.Width, std::string(failure.Text));
   problem.Expected = failure.Expected;
   return problem;
 }
@@ -81,6 +93,14 @@ void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
+TSourceProblem ValueProblemOf(const TNetCdfValueProblem& value, std::int64_t lineNumber,
+                              TRecordKind record, std::string_view line) {
+  TSourceProblem problem = FieldProblem(lineNumber, record, line, TProblemKind::ValueNotStorable,
+                                        value.Field, value.StartColumn, value.Width, value.Text);
+  problem.Reason = value.Problem;
+  return problem;
+}
+
 }  // namespace
 
 TSourceChecker::TSourceChecker(std::string decimalSeparator, TFileSystem* files,
@@ -110,6 +130,10 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   if (observer != nullptr) observer->FirstLine(summary.LayoutIndex, firstLine);
   TStationRecord station;
   TLevelRecord level;
+  const bool netCdf = Output == TOutputKind::NetCdf;
+  const TLayoutDescription& description = layout->Description();
+  TStationValues stationValues;
+  std::array<double, MaxLevelColumns> levelValues{};
   const auto checkStation = [&](std::string_view text) {
     return layout->DecodeStation(text, DecimalSeparator, station);
   };
@@ -169,8 +193,15 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
       resuming = true;
       continue;
     }
-    ++summary.Stations;
     const std::int64_t announced = station.DataRecords;
+    if (!netCdf) {
+      ++summary.Stations;
+    } else if (std::optional<TNetCdfValueProblem> value =
+                   ReadStationValues(description, station, stationValues)) {
+      reportProblem(ValueProblemOf(*value, stationLine, TRecordKind::Station, line));
+    } else {
+      ++summary.Stations;
+    }
     if (observer != nullptr) observer->Station(stationLine, lineOffset, station);
     std::int64_t levels = 0;
     bool levelsTold = false;
@@ -182,6 +213,13 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
       line = source.ReadLineStart(StationLayoutColumns);
       std::optional<TSourceProblem> problem =
           ProblemOf(layout->DecodeLevel(line, level), source.LineNumber(), TRecordKind::Data, line);
+      if (!problem && netCdf) {
+        if (std::optional<TNetCdfValueProblem> value =
+                ReadLevelValues(description, level, levelValues)) {
+          reportProblem(ValueProblemOf(*value, source.LineNumber(), TRecordKind::Data, line));
+          continue;
+        }
+      }
       if (!problem) {
         ++summary.DataRecords;
         ++levels;
@@ -232,6 +270,8 @@ std::string ProblemText(const TSourceProblem& problem) {
       return std::string(problem.Field) + " out of range";
     case TProblemKind::MissingDataRecords:
       return "more data records announced than follow";
+    case TProblemKind::ValueNotStorable:
+      return std::string(problem.Field) + " " + problem.Reason;
     case TProblemKind::NotConvertible:
       break;
   }
@@ -247,6 +287,16 @@ std::string ColumnsText(const TSourceProblem& problem) {
 std::string ProblemMessage(const TSourceProblem& problem) {
   std::string message(RecordKindText(problem.Record));
   message += ": ";
+  if (problem.Kind == TProblemKind::ValueNotStorable) {
+    // Word for word what the conversion to NetCDF says at this line.
+    message += TNetCdfValueProblem{.Field = problem.Field,
+                                   .StartColumn = problem.StartColumn,
+                                   .Width = problem.Width,
+                                   .Text = problem.Text,
+                                   .Problem = problem.Reason}
+                   .Message();
+    return message;
+  }
   message += ProblemText(problem);
 
   if (problem.Kind == TProblemKind::MissingDataRecords) {

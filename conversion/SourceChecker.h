@@ -8,6 +8,7 @@
 
 #include "FileSystem.h"
 #include "LayoutCatalog.h"
+#include "OutputCatalog.h"
 
 namespace sondrix {
 
@@ -21,6 +22,10 @@ enum class TProblemKind {
   PositionOutOfRange,  // degrees and minutes that parse but make no position
   MissingDataRecords,  // a station record announcing more data records than follow
   NotConvertible,      // any other failure of the walk at this line
+  // Checked for NetCDF: a field that decodes but that the file cannot store as a number, or a
+  // date or time that does not exist. The record itself is sound, so the check goes on with the
+  // next one.
+  ValueNotStorable,
 };
 
 // One line at which a conversion stops.
@@ -34,6 +39,7 @@ struct TSourceProblem {
   std::int32_t Width = 0;
   std::string Text;             // the field as cut from the line
   std::string_view Expected;    // the type code that belongs there, for a wrong one
+  std::string Reason;           // ValueNotStorable: "is not a number", "is not a month", ...
   std::int64_t LineLength = 0;  // of the line read; a field may lie past its end
   // The station a data record belongs to, when it matters: where it stands, how many data records
   // it announces, how many of them were found. For a station record after the announced data
@@ -84,6 +90,11 @@ class TSourceChecker {
   TSourceChecker(const TSourceChecker&) = delete;
   TSourceChecker& operator=(const TSourceChecker&) = delete;
 
+  // The target format whose conversion the check answers for. NetCDF stores every field as a
+  // number and every station's date as a time, so it also fails at texts the sheet copies as
+  // they stand; the sheet, the default, fails at none of them.
+  void CheckFor(TOutputKind output) { Output = output; }
+
   // Reports each problem as it is found, in line order. Without a layout index the layout is
   // detected from the first line, as the command line's automatic choice does. Raises TIoError
   // when the source cannot be read; problems reported until then stand.
@@ -95,6 +106,7 @@ class TSourceChecker {
 
  private:
   std::string DecimalSeparator;
+  TOutputKind Output = TOutputKind::OdvSheet;
   TPosixFileSystem OwnFiles;
   TFileSystem& Files;
   const TLayoutCatalog& Layouts;

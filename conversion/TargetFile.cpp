@@ -1,5 +1,6 @@
 #include "TargetFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/random.h>
@@ -8,6 +9,9 @@
 
 #include <array>
 #include <cerrno>
+#include <ctime>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 #include "IoError.h"
@@ -87,12 +91,14 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
+constexpr std::size_t HiddenSuffixLength = 6;
+
 // ".NAME.XXXXXX" beside `path`, six random letters or digits, the name shortened so the whole
 // fits a file name.
 std::string HiddenNameBeside(const std::string& path) {
   static constexpr std::string_view Letters =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::array<unsigned char, 6> random{};
+  std::array<unsigned char, HiddenSuffixLength> random{};
   std::size_t got = 0;
   while (got < random.size()) {
     const ssize_t n = ::getrandom(random.data() + got, random.size() - got, 0);
@@ -118,12 +124,69 @@ std::string HiddenNameBeside(const std::string& path) {
 
 constexpr int HiddenNameTries = 100;
 
+// A run holds a write lock on its hidden file for as long as it lives, and the lock goes with
+// the run, however it ends: a hidden file beside a target that nobody holds is what a killed run
+// left behind. Open-file-description locks, so HDF5's own flock() on the file does not meet it.
+void HoldAsOurs(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  // Without locks (some network file systems) leftovers are only kept, never taken for stale.
+  (void)::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+bool HeldByARun(int fd) {
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+}
+
+// Whether `name` is one that HiddenNameBeside gives `prefix` (".NAME.").
+bool IsHiddenNameOf(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + HiddenSuffixLength || !name.starts_with(prefix)) return false;
+  for (const char c : name.substr(prefix.size())) {
+    const bool letterOrDigit =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit) return false;
+  }
+  return true;
+}
+
+// A minute without a write and without a holder: no run of ours is behind it any more.
+constexpr std::time_t LeftoverAge = 60;
+
+// Removes the hidden files of `target` that killed runs left: files of this user with a single
+// name, held by no run and unchanged for a minute. Anything else is left alone, and nothing
+// that fails here fails the run.
+void RemoveLeftoversOf(const std::string& target) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(FolderOf(target).c_str()),
+                                                   &::closedir);
+  if (!folder) return;
+  const std::string prefix = "." + NameOf(target).substr(0, NAME_MAX - 8) + ".";
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(folder.get())) {
+    if (!IsHiddenNameOf(entry->d_name, prefix)) continue;
+    const int fd = ::openat(::dirfd(folder.get()), entry->d_name,
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    const bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+                       info.st_uid == ::geteuid() && now - info.st_mtime >= LeftoverAge &&
+                       !HeldByARun(fd);
+    ::close(fd);
+    if (stale) ::unlinkat(::dirfd(folder.get()), entry->d_name, 0);
+  }
+}
+
 // A new file of mode 0666 under the umask (or the folder's default ACL), as open(2) makes a new
 // target: no umask to read, no window with another mode.
 int CreateHidden(const std::string& path, std::string& hiddenPath) {
+  RemoveLeftoversOf(path);
   for (int attempt = 0; attempt < HiddenNameTries; ++attempt) {
     hiddenPath = HiddenNameBeside(path);
     const int fd = OpenRetrying(hiddenPath.c_str(), O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0) HoldAsOurs(fd);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -198,6 +261,8 @@ TOpenTarget OpenPosixTarget(const std::string& path, bool unnamed) {
     // Not every file system has unnamed files (nor a kernel before 3.11, which reads the flags
     // as a folder opened for writing).
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(errno, path);
+    // Over an existing target it takes a hidden name before the rename.
+    if (fd >= 0) HoldAsOurs(fd);
   }
   if (fd < 0) {
     fd = CreateHidden(final, target.TemporaryPath);

@@ -273,6 +273,35 @@ TEST_F(CheckCommand, FirstProblemIsTheLineTheConversionStopsAt) {
   EXPECT_EQ(check.ExitStatus, conversion.ExitStatus);
 }
 
+// For NetCDF the check also lists the fields that the sheet copies but NetCDF cannot store, with
+// the conversion's own words, and answers for that conversion's exit status.
+TEST_F(CheckCommand, ToNetCdfListsTextsThatAreNoNumbers) {
+  std::string data = Data511();
+  data.replace(18, 4, "12 x");
+  const std::string source = Write("st.dat", Lines({Station511("03"), Data511(), data}));
+  EXPECT_EQ(RunConvert({"--check", source}).ExitStatus, 0);
+  EXPECT_EQ(RunConvert({"--check", "--to=odv", source}).ExitStatus, 0);
+
+  const TProcessResult check = RunConvert({"-q", "--check", "--to=netcdf", source});
+  EXPECT_EQ(check.ExitStatus, 1);
+  const std::string failure = "Temperature (columns 19-22): '12 x' is not a number";
+  EXPECT_EQ(check.Output, source + ":3: data record: " + failure + "\n");
+
+  const TProcessResult conversion = RunConvert({"--to=netcdf", source, Dir.Path("st.nc")});
+  EXPECT_EQ(conversion.ExitStatus, check.ExitStatus);
+  EXPECT_NE(conversion.Errors.find("Line No 3. " + failure), std::string::npos)
+      << conversion.Errors;
+  EXPECT_FALSE(fs::exists(Dir.Path("st.nc")));
+
+  const std::vector<TJsonObject> objects =
+      JsonLines(RunConvert({"--check", "--to=netcdf", "--format=json", source}).Output);
+  ASSERT_EQ(objects.size(), 2U);
+  EXPECT_EQ(Member(objects[0], "problem"), "Temperature is not a number");
+  EXPECT_EQ(Member(objects[0], "columns"), "19-22");
+  EXPECT_EQ(Member(objects[0], "text"), "12 x");
+  EXPECT_EQ(Member(objects[0], "message"), "data record: " + failure);
+}
+
 TEST_F(CheckCommand, JsonLinesCarryEachFieldAndASummaryPerSource) {
   const std::string bad = Write("bad.dat", TwoProblemSource());
   const std::string shortStation =
@@ -451,6 +480,7 @@ TEST_F(CheckCommand, UsageErrorsExitWith64) {
            TCase{{"--check", "-d", out, source}, "--check writes no target"},
            TCase{{"--check", "--log=" + Dir.Path("log"), source}, "--check writes no log"},
            TCase{{"--check", source, ""}, "a SOURCE is empty"},
+           TCase{{"--check", "--attribute=title=x", source}, "--check writes no target"},
        }) {
     const TProcessResult result = RunConvert(c.Arguments);
     EXPECT_EQ(result.ExitStatus, 64) << c.Complaint;

@@ -125,6 +125,7 @@ struct TOutcomeCase {
   std::optional<std::string> TargetAfter = std::nullopt;  // no target after the run if absent
   bool TargetIsFolder = false;
   bool EmptyTargetPath = false;
+  const char* TargetName = "st.txt";  // in the test's folder
 };
 
 std::vector<TOutcomeCase> OutcomeCases() {
@@ -193,8 +194,15 @@ std::vector<TOutcomeCase> OutcomeCases() {
       {.Name = "TargetIsFolder",
        .Source = Source511(),
        .ExitStatus = 3,
-       .Message = "File access denied.",
+       .Message = "File access denied. The target {target} cannot be written: it is a folder.",
        .TargetIsFolder = true},
+      // The folder is not made on the way: the target fails to open, naming why.
+      {.Name = "TargetInAMissingFolder",
+       .Source = Source511(),
+       .ExitStatus = 3,
+       .Message = "Invalid filename. The target {target} cannot be written: its folder does not "
+                  "exist.",
+       .TargetName = "missing/st.txt"},
       {.Name = "ExistingTargetRefusedWithoutTerminal",
        .Source = Source511(),
        .TargetBefore = "old",
@@ -257,7 +265,8 @@ TEST_P(SondrixConvertOutcome, ReportsAndLeavesTheTarget) {
   const TOutcomeCase& row = GetParam();
   const std::string source = Dir.Path("st.dat");
   if (row.Source) WriteFile(source, *row.Source);
-  const std::string target = row.EmptyTargetPath ? "" : Dir.Path("st.txt");
+  const std::string target = row.EmptyTargetPath ? "" : Dir.Path(row.TargetName);
+  const bool folderBefore = fs::exists(fs::path(target).parent_path());
   if (row.TargetBefore) WriteFile(target, *row.TargetBefore);
   if (row.TargetIsFolder) fs::create_directory(target);
 
@@ -277,6 +286,7 @@ TEST_P(SondrixConvertOutcome, ReportsAndLeavesTheTarget) {
   if (row.Source) {
     EXPECT_EQ(ReadFile(source), *row.Source);  // a run only ever reads its source
   }
+  EXPECT_EQ(fs::exists(fs::path(target).parent_path()), folderBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SondrixConvertOutcome, ::testing::ValuesIn(OutcomeCases()),
@@ -525,7 +535,8 @@ TEST_F(SondrixConvert, SourceNamedAgainAsTargetStaysUnchanged) {
     SCOPED_TRACE(target);
     const TProcessResult confirmed = RunConvert({"-y", source, target});
     EXPECT_EQ(confirmed.ExitStatus, 3);
-    EXPECT_EQ(confirmed.Errors, Message(source, "I/O error 32."));
+    EXPECT_EQ(confirmed.Errors, Message(source, "I/O error 32. The target " + target +
+                                                    " cannot be written: it is the source."));
     EXPECT_EQ(ReadFile(source), Source511());
 
     // Without a Yes the question comes first, and nothing is opened.
@@ -870,7 +881,9 @@ TEST_F(SondrixConvert, FullDeviceIsAnIoFailure) {
   const TProcessResult result = RunConvert({"-y", source, "/dev/full"});
 
   EXPECT_EQ(result.ExitStatus, 3);
-  EXPECT_EQ(result.Errors, Message(source, "I/O error 112."));
+  EXPECT_EQ(result.Errors, Message(source,
+                                   "I/O error 112. The target /dev/full cannot be "
+                                   "written: the disk is full."));
   EXPECT_TRUE(fs::is_character_file("/dev/full"));  // a device is never removed
   EXPECT_EQ(ReadFile(source), Source511());
 }
@@ -902,7 +915,8 @@ TEST_F(SondrixConvert, FullFileSystemIsAnIoFailureAndLeavesNoTarget) {
 
     if (result.ExitStatus == 99) GTEST_SKIP() << "tmpfs cannot be mounted: " << result.Errors;
     EXPECT_EQ(result.ExitStatus, 3);
-    EXPECT_EQ(result.Errors, Message(source, "I/O error 112."));
+    EXPECT_EQ(result.Errors, Message(source, "I/O error 112. The target " + mountPoint +
+                                                 "/st.txt cannot be written: the disk is full."));
     EXPECT_EQ(result.Output, "");
     EXPECT_EQ(ReadFile(source), StationsOf98Rows(row.Stations));
   }

@@ -469,5 +469,92 @@ TEST(SourceChecker, FirstProblemIsWhereTheConversionStopsOnGeneratedSources) {
   EXPECT_GT(converting, 10);
 }
 
+// Checked for NetCDF, the texts that the sheet copies as they stand and that NetCDF cannot store
+// are problems too, each with the conversion's own message; the check goes on with the next
+// record, since the record itself is sound.
+struct TNetCdfValueCase {
+  const char* Name;
+  std::vector<std::string> Lines;
+  std::vector<std::string> Problems;  // "LINE: message"
+};
+
+void PrintTo(const TNetCdfValueCase& c, std::ostream* out) {
+  *out << c.Name;
+}
+
+class SourceCheckerForNetCdf : public testing::TestWithParam<TNetCdfValueCase> {
+ protected:
+  TTempDir Dir;
+};
+
+TEST_P(SourceCheckerForNetCdf, ListsTheTextsNetCdfCannotStoreAsTheConversionNamesThem) {
+  const TNetCdfValueCase& c = GetParam();
+  const std::string path = Dir.Path("source.dat");
+  WriteFile(path, CrLf(c.Lines));
+
+  // The sheet copies every such text: no problem, and the conversion succeeds.
+  const TChecked forSheet = CheckFile(path);
+  EXPECT_EQ(forSheet.Problems, std::vector<std::string>{});
+  EXPECT_EQ(ConvertFile(Dir, path, forSheet.Summary.LayoutIndex).Kind, TRunOutcomeKind::Converted);
+
+  TChecked checked;
+  TSourceChecker checker(".");
+  checker.CheckFor(TOutputKind::NetCdf);
+  checked.Summary = checker.Check(path, std::nullopt, [&](const TSourceProblem& problem) {
+    checked.Problems.push_back(std::to_string(problem.Line) + ": " + ProblemMessage(problem));
+    checked.Details.push_back(problem);
+  });
+  EXPECT_EQ(checked.Problems, c.Problems);
+  EXPECT_EQ(checked.Summary.Problems, static_cast<std::int64_t>(c.Problems.size()));
+
+  TRunSettings settings;
+  settings.Output = TOutputKind::NetCdf;
+  test::TRecordingHost host;
+  const std::string target = Dir.Path("target.nc");
+  TConversionRun run(settings);
+  const TRunOutcome outcome =
+      test::RunPresented(run, path, target, checked.Summary.LayoutIndex, host);
+  if (c.Problems.empty()) {
+    EXPECT_EQ(outcome.Kind, TRunOutcomeKind::Converted);
+    return;
+  }
+  ASSERT_EQ(outcome.Kind, TRunOutcomeKind::WrongFormat);
+  EXPECT_EQ(outcome.Line, checked.Details.front().Line);
+  // Word for word: the check's account after "data record: " is the conversion's failure.
+  const std::string& first = checked.Problems.front();
+  EXPECT_EQ(first.substr(first.size() - outcome.FailureText.size()), outcome.FailureText);
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SourceCheckerForNetCdf,
+    testing::Values(
+        TNetCdfValueCase{"Clean511", {Station511With("03"), Data511, Data511}, {}},
+        TNetCdfValueCase{"Clean31", {Station31, Data31, Data31}, {}},
+        // A letter, a blank after a digit, two signs: every one listed, in line order.
+        TNetCdfValueCase{"Layout511Fields",
+                         {Station511With("04"), Overwrite(Data511, 19, "12 x"), Data511,
+                          Overwrite(Overwrite(Data511, 15, "12  "), 23, "--123")},
+                         {"2: data record: Temperature (columns 19-22): '12 x' is not a number",
+                          "4: data record: Depth (columns 15-18): '12  ' is not a number"}},
+        TNetCdfValueCase{"Layout31Fields",
+                         {Station31With("   3"), Data31, Overwrite(Data31, 13, "1-805"),
+                          Overwrite(Data31, 8, " 8 23")},
+                         {"3: data record: Salinity (columns 13-17): '1-805' is not a number",
+                          "4: data record: Temperature (columns 8-12): ' 8 23' is not a number"}},
+        // Dates that do not exist, and a bottom depth that is no number; the station's data
+        // records are checked all the same.
+        TNetCdfValueCase{
+            "Layout511Station",
+            {Overwrite(Station511With("02"), 35, "13"), Overwrite(Data511, 19, "1a23")},
+            {"1: station record: month (columns 35-36): '13' is not a month",
+             "2: data record: Temperature (columns 19-22): '1a23' is not a number"}},
+        TNetCdfValueCase{"Layout31Stations",
+                         {Overwrite(Station31, 37, "0431"), Data31, Data31,
+                          Overwrite(Station31, 53, "12x4"), Data31, Overwrite(Data31, 3, "1 2  ")},
+                         {"1: station record: day (columns 39-40): '31' is not a day of 1987-04",
+                          "4: station record: bottom depth (columns 53-56): '12x4' is not a number",
+                          "6: data record: Depth (columns 3-7): '1 2  ' is not a number"}}));
+
 }  // namespace
 }  // namespace sondrix

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -258,6 +260,47 @@ TEST_P(TargetFile, StaleHiddenFileOfAKilledRunIsNoObstacle) {
       Entries(Dir.Root().string()),
       (std::set<std::string>{"st.txt", ".st.txt.AAAAAA", ".st.txt.zzzzzz", ".st.txt.q1w2e3"}));
   EXPECT_EQ(ReadFile(Dir.Path(".st.txt.AAAAAA")), "stale");
+}
+
+// A run that writes under a hidden name (NetCDF, or a file system without unnamed files) first
+// removes what killed runs left beside the same target: hidden files of its name that no run
+// holds and that did not change for a minute. Nothing else goes.
+TEST(TargetFileLeftovers, HiddenRunRemovesWhatKilledRunsLeftAndNothingElse) {
+  TTempDir dir;
+  TPosixFileSystem files(/*unnamedTemporaries=*/false);
+  const auto age = [&](const std::string& name) {
+    const std::array<timespec, 2> times{timespec{::time(nullptr) - 120, 0},
+                                        timespec{::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path(name).c_str(), times.data(), 0), 0) << name;
+  };
+  for (const char* name : {".st.txt.AAAAAA", ".st.txt.BBBBBB", ".st.txt.CCCCCC", ".st.txt.DDDDDDD",
+                           ".st.txt.EE-EEE", ".st.txt.FFFFFF", ".other.GGGGGG"}) {
+    WriteFile(dir.Path(name), "left");
+  }
+  fs::create_hard_link(dir.Path(".st.txt.FFFFFF"), dir.Path("second-name"));
+  for (const char* name : {".st.txt.AAAAAA", ".st.txt.CCCCCC", ".st.txt.DDDDDDD", ".st.txt.EE-EEE",
+                           ".st.txt.FFFFFF", ".other.GGGGGG"}) {
+    age(name);
+  }
+  // A run still under way holds its file.
+  const int held = ::open(dir.Path(".st.txt.CCCCCC").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+
+  TOdvSheetWriter writer(files, 16);
+  writer.Open(dir.Path("st.txt"));
+  writer.WriteHeader("new");
+  writer.Close(false);
+  ::close(held);
+
+  EXPECT_EQ(ReadFile(dir.Path("st.txt")), "new\r\n");
+  EXPECT_EQ(
+      Entries(dir.Root().string()),
+      (std::set<std::string>{"st.txt", ".st.txt.BBBBBB", ".st.txt.CCCCCC", ".st.txt.DDDDDDD",
+                             ".st.txt.EE-EEE", ".st.txt.FFFFFF", "second-name", ".other.GGGGGG"}));
 }
 
 TEST_P(TargetFile, LongestFileNameStillGetsATemporaryBesideIt) {

@@ -1,0 +1,119 @@
+#include "NetCdfValues.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "FieldNumber.h"
+#include "StationLayout.h"
+
+namespace sondrix {
+
+namespace {
+
+constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
+
+// Days from 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+unsigned DaysInMonth(std::int64_t year, unsigned month) {
+  constexpr std::array<unsigned, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+TNetCdfValueProblem ProblemOf(const TRecordField& field, std::string_view text,
+                              std::string problem) {
+  return {field.Name, field.StartColumn, field.Width, std::string(text), std::move(problem)};
+}
+
+}  // namespace
+
+std::string TNetCdfValueProblem::Message() const {
+  return std::string(Field) + " (columns " + std::to_string(StartColumn) + "-" +
+         std::to_string(StartColumn + Width - 1) + "): '" + Text + "' " + Problem;
+}
+
+std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& layout,
+                                                     const TStationRecord& station,
+                                                     TStationValues& values) {
+  std::optional<TNetCdfValueProblem> problem;
+  // A whole number, blanks before it allowed, within [low, high]; -1 after a problem.
+  const auto read = [&problem](const TRecordField& field, std::string_view text, std::int64_t low,
+                               std::int64_t high, auto&& describe) -> std::int64_t {
+    const TFieldNumber number = ReadFieldNumber(text, {field.StartColumn, field.Width, 0});
+    if (number.Kind != TFieldNumberKind::Number || number.Value != std::floor(number.Value) ||
+        number.Value < static_cast<double>(low) || number.Value > static_cast<double>(high)) {
+      problem = ProblemOf(field, text, describe());
+      return -1;
+    }
+    return static_cast<std::int64_t>(number.Value);
+  };
+  const auto says = [](const char* text) { return [text] { return std::string(text); }; };
+
+  std::int64_t year = read(layout.Year, station.Year, 0, 9999, says("is not a year"));
+  if (problem) return problem;
+  // The century the layout puts before a two-digit year, as the sheet writes it.
+  if (!station.Century.empty()) {
+    std::int64_t century = 0;
+    std::from_chars(station.Century.data(), station.Century.data() + station.Century.size(),
+                    century);
+    year += 100 * century;
+  }
+  const std::int64_t month = read(layout.Month, station.Month, 1, 12, says("is not a month"));
+  if (problem) return problem;
+  const auto monthNumber = static_cast<unsigned>(month);
+  const std::int64_t day =
+      read(layout.Day, station.Day, 1, DaysInMonth(year, monthNumber), [year, monthNumber] {
+        return "is not a day of " + std::to_string(year) + "-" + (monthNumber < 10 ? "0" : "") +
+               std::to_string(monthNumber);
+      });
+  if (problem) return problem;
+  const std::int64_t hour = read(layout.Hour, station.Hour, 0, 23, says("is not an hour"));
+  if (problem) return problem;
+  const std::int64_t minute = read(layout.Minute, station.Minute, 0, 59, says("is not a minute"));
+  if (problem) return problem;
+
+  const TRecordField& bottom = layout.BottomDepth;
+  const TFieldNumber bottomDepth =
+      ReadFieldNumber(station.BottomDepth, {bottom.StartColumn, bottom.Width, 0});
+  if (bottomDepth.Kind == TFieldNumberKind::Invalid) {
+    return ProblemOf(bottom, station.BottomDepth, "is not a number");
+  }
+  values.Time =
+      static_cast<double>(DaysFromCivil(year, monthNumber, static_cast<unsigned>(day)) * 86400 +
+                          hour * 3600 + minute * 60);
+  values.BottomDepth = bottomDepth.Kind == TFieldNumberKind::Number ? bottomDepth.Value : FillValue;
+  return std::nullopt;
+}
+
+std::optional<TNetCdfValueProblem> ReadLevelValues(const TLayoutDescription& layout,
+                                                   const TLevelRecord& level,
+                                                   std::span<double> values) {
+  const std::span<const TColumn> columns = layout.Columns;
+  for (std::size_t i = 0; i < level.Count; ++i) {
+    const TFieldValue& field = level.Values[i];
+    if (field.IsBlank) {
+      values[i] = FillValue;
+      continue;
+    }
+    const TFieldSpec& spec = columns[i].Field;
+    const TFieldNumber number = ReadFieldNumber(field.Text, spec);
+    if (number.Kind == TFieldNumberKind::Invalid) [[unlikely]] {
+      return TNetCdfValueProblem{columns[i].Name, spec.StartColumn, spec.Length,
+                                 std::string(field.Text), "is not a number"};
+    }
+    values[i] = number.Kind == TFieldNumberKind::Number ? number.Value : FillValue;
+  }
+  return std::nullopt;
+}
+
+}  // namespace sondrix

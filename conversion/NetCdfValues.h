@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "Records.h"
+
+namespace sondrix {
+
+struct TLayoutDescription;
+
+// One field that the NetCDF file cannot store as a number: which, where, what it holds, why.
+struct TNetCdfValueProblem {
+  std::string_view Field;        // the column's or record field's name
+  std::int32_t StartColumn = 0;  // 1-based
+  std::int32_t Width = 0;
+  std::string Text;     // the field's text as it stands
+  std::string Problem;  // "is not a number", "is not a month", "is not a day of 2021-04", ...
+  // "Temperature (columns 19-22): '12 x' is not a number"
+  std::string Message() const;
+};
+
+// What a station record gives the file besides its texts and position.
+struct TStationValues {
+  double Time = 0;         // seconds since 1970-01-01T00:00:00, the record's date and time as UTC
+  double BottomDepth = 0;  // NaN for a blank
+};
+
+// Fills `values` or returns the first field that is no number / no valid date or time.
+std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& layout,
+                                                     const TStationRecord& station,
+                                                     TStationValues& values);
+
+// Fills values[0..level.Count) (NaN = fill for blanks and fields with no digit) or returns the
+// first field that is no number.
+std::optional<TNetCdfValueProblem> ReadLevelValues(const TLayoutDescription& layout,
+                                                   const TLevelRecord& level,
+                                                   std::span<double> values);
+
+}  // namespace sondrix
