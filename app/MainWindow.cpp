@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -414,6 +415,24 @@ void TMainWindow::OpenDataView() {
 
 // ---- End of the data view. ---------------------------------------------------------------------
 
+// ---- After a conversion: what was written, and the target to open. ----------------------------
+
+bool OpenWithDesktop(const QUrl& url) {
+  return QDesktopServices::openUrl(url);
+}
+
+void TMainWindow::ShowConvertedBox(std::string_view text) {
+  const QFileInfo target(ConvertedTarget);
+  const TMessageAnswer answer =
+      ShowMessageBox(text, TMessageKind::Information, TMessageButtons::OkOpen);
+  if (answer != TMessageAnswer::OpenFolder && answer != TMessageAnswer::OpenTarget) return;
+  const QString path =
+      answer == TMessageAnswer::OpenFolder ? target.absolutePath() : target.absoluteFilePath();
+  Environment.OpenUrl(QUrl::fromLocalFile(path));
+}
+
+// ---- End of what was written. ------------------------------------------------------------------
+
 void TMainWindow::WriteStartLine() {
   LogView->setPlainText(QStringLiteral("Log: Started ") +
                         QString::fromStdString(LogDateTimeText(Environment.Clock())));
@@ -635,7 +654,9 @@ void TMainWindow::ConvertButtonClick() {
   TRunReport report = RunReportOf(outcome, TLogLines::Always);
   report.BoxText = TWindowTexts::OutcomeBoxText(outcome, ProblemOfWrongLine(outcome)).toStdString();
   // Still as part of the run: the window stays locked while the box is open.
+  if (outcome.Kind == TRunOutcomeKind::Converted) ConvertedTarget = TargetPathEdit->text();
   PresentRunReport(report, Environment.Clock, *this);
+  ConvertedTarget.clear();
   if (CloseAfterRun) {
     // The user asked to close; the stop has been reported.
     ActiveRun = nullptr;
@@ -783,6 +804,10 @@ void TMainWindow::PlayCue(TCue cue) {
 }
 
 void TMainWindow::ShowBox(std::string_view text, TMessageKind kind) {
+  if (!ConvertedTarget.isEmpty() && kind == TMessageKind::Information) {
+    ShowConvertedBox(text);
+    return;
+  }
   ShowMessageBox(text, kind, TMessageButtons::Ok);
 }
 

@@ -28,10 +28,14 @@ class QShortcut;
 class QMimeData;
 class QPlainTextEdit;
 class QToolButton;
+class QUrl;
 
 namespace sondrix {
 
 class TDataView;
+
+// Opens a local file or folder with the desktop's program for it.
+bool OpenWithDesktop(const QUrl& url);
 
 // Shows a modal message box over the window and returns the answer.
 using TShowMessageBox = std::function<TMessageAnswer(QWidget* parent, std::string_view utf8Text,
@@ -43,6 +47,8 @@ struct TWindowEnvironment {
   std::function<TUserFormats()> ReadUserFormats = SystemUserFormats;
   TMomentClock Clock = CurrentMomentText;
   TShowMessageBox ShowMessageBox = ShowMessageDialog;
+  // Hands a file or folder to the desktop (QDesktopServices); tests see the URL instead.
+  std::function<bool(const QUrl&)> OpenUrl = OpenWithDesktop;
 };
 
 // The program's one window: the two paths with their pickers, Convert, About, the log pane and
@@ -169,6 +175,9 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // The source checker's account of the line a wrong-format run stopped at; empty otherwise.
   QString ProblemOfWrongLine(const TRunOutcome& outcome) const;
   TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind, TMessageButtons buttons);
+  // The success box of a run into `ConvertedTarget`, with its buttons to open the target's folder
+  // or the target.
+  void ShowConvertedBox(std::string_view text);
 
   TWindowEnvironment Environment;
   TUserFormats UserFormats;
@@ -178,6 +187,8 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // The target text last proposed from the source; a target that differs is the user's own.
   QString ProposedTarget;
   TConversionRun* ActiveRun = nullptr;
+  // While a converted run's report is told: its target, which the success box offers to open.
+  QString ConvertedTarget;
   bool AskingToStop = false;
   bool CloseAfterRun = false;
   bool EndingForSignal = false;

@@ -32,12 +32,30 @@ QString FolderOf(const QString& path) {
 
 }  // namespace
 
+QString TWindowTexts::WrittenText(const TWrittenSummary& written) {
+  QString text = tr("Stations written: %1\nRows written: %2")
+                     .arg(QString::number(written.Stations), QString::number(written.Rows));
+  if (written.Stations == 0) return text;
+  const auto degrees = [](double value) { return QString::number(value, 'f', 3); };
+  const auto moment = [](std::int64_t value) { return QString::fromStdString(MomentText(value)); };
+  text += QLatin1Char('\n') +
+          tr("Dates: %1 to %2").arg(moment(written.FirstMoment), moment(written.LastMoment));
+  text +=
+      QLatin1Char('\n') + tr("Latitude: %1 to %2 (north positive)")
+                              .arg(degrees(written.SouthLatitude), degrees(written.NorthLatitude));
+  text +=
+      QLatin1Char('\n') + tr("Longitude: %1 to %2 (east positive)")
+                              .arg(degrees(written.WestLongitude), degrees(written.EastLongitude));
+  return text;
+}
+
 QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& problem) {
   const QString source = Path(outcome.SourcePath);
   const QString target = Path(outcome.TargetPath);
   switch (outcome.Kind) {
     case TRunOutcomeKind::Converted:
-      return tr("Conversion successfully completed");
+      return tr("Conversion successfully completed") + QStringLiteral("\n\n") +
+             WrittenText(outcome.Written);
     case TRunOutcomeKind::UnknownFormat:
       return tr("Unknown file format:\n%1\nIts first line is not a layout-%2 station record. "
                 "Nothing was written.")

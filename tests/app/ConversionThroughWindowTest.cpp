@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -81,6 +82,18 @@ class TCloseWhenWalking : public QObject {
   bool TryControls;
   bool Done = false;
 };
+
+// A layout-511 station record with its own position ("4510S", "01230E"), date ("990801") and time
+// ("2310"), announcing `count` - 1 data records.
+QByteArray Station511At(const char* count, const char* latitude, const char* longitude,
+                        const char* date, const char* time) {
+  QByteArray record = Station511(count);
+  record.replace(21, 5, latitude);
+  record.replace(26, 6, longitude);
+  record.replace(32, 6, date);
+  record.replace(38, 4, time);
+  return record;
+}
 
 const QString S = QStringLiteral("st.dat");
 const QString T = QStringLiteral("st.txt");
@@ -167,8 +180,13 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     const TSeenBox& box = fixture.Script->Boxes.front();
     QCOMPARE(box.Caption, caption);
-    QCOMPARE(box.Text, QString(text).replace("%S", fixture.Path(S)).replace("%T", fixture.Path(T)));
-    QCOMPARE(box.Buttons, QStringList{"OK"});
+    QCOMPARE(Headline(box.Text),
+             QString(text).replace("%S", fixture.Path(S)).replace("%T", fixture.Path(T)));
+    // The success box also offers the target's folder and the target.
+    const bool converted = box.Text.startsWith(QStringLiteral("Conversion successfully"));
+    const QStringList buttons =
+        converted ? QStringList{"Open &folder", "Open &target", "OK"} : QStringList{"OK"};
+    QCOMPARE(box.Buttons, buttons);
     QCOMPARE(box.IndicatorVisible, indicatorShownDuringBox);
     QCOMPARE(box.IndicatorPosition, positionDuringBox);
     QCOMPARE(box.IndicatorMaxValue, qint64(source.count('\n')));
@@ -261,13 +279,68 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(question.EscapeButton, QStringLiteral("&No"));
     if (overwrites) {
       QCOMPARE(script.Boxes.size(), std::size_t{2});
-      QCOMPARE(script.Boxes[1].Text, QStringLiteral("Conversion successfully completed"));
+      QCOMPARE(Headline(script.Boxes[1].Text), QStringLiteral("Conversion successfully completed"));
       QVERIFY(fixture.Read(T).endsWith(Row511()));
     } else {
       QCOMPARE(script.Boxes.size(), std::size_t{1});
       QCOMPARE(fixture.Read(T), QByteArray("old content"));
       QCOMPARE(fixture.MemoLines().size(), 1);
     }
+  }
+
+  // The success box says what the target holds, and opens its folder or the target itself with
+  // the keyboard alone; OK (Enter) opens nothing.
+  void successBoxSaysWhatWasWritten_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opened");  // "folder", "target" or nothing
+    QTest::newRow("Enter: OK") << int(Qt::Key_Return) << QString();
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << QString();
+    // The buttons' mnemonics: the box takes the letter alone too, as Qt's boxes do.
+    QTest::newRow("F: the folder") << int(Qt::Key_F) << QStringLiteral("folder");
+    QTest::newRow("T: the target") << int(Qt::Key_T) << QStringLiteral("target");
+  }
+
+  void successBoxSaysWhatWasWritten() {
+    QFETCH(int, key);
+    QFETCH(QString, opened);
+    TWindowFixture fixture(TBoxes::Real);
+    TMainWindow& form = *fixture.Form;
+    // Three stations, the last without levels: it counts as a station though the sheet has no
+    // row of it, and its date and position widen the extents.
+    fixture.Write(
+        S, Lines({Station511(), Data511(), Station511At("03", "4510S", "01230E", "990801", "2310"),
+                  Data511(), Data511(), Station511At("01", "0000N", "000000", "000101", "0000")}));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
+    TModalScript script(&form);
+    script.WorkBox([key](QMessageBox& box) { QTest::keyClick(&box, static_cast<Qt::Key>(key)); });
+    TWindowFixture::Click(form.ConvertButton);
+
+    QVERIFY(script.AllStepsDone());
+    QVERIFY(script.Unexpected.empty());
+    QCOMPARE(script.Boxes.size(), std::size_t{1});
+    const TSeenBox& box = script.Boxes.front();
+    QCOMPARE(box.Caption, QStringLiteral("Information"));
+    QCOMPARE(box.Text, QStringLiteral("Conversion successfully completed\n\n"
+                                      "Stations written: 3\n"
+                                      "Rows written: 3\n"
+                                      "Dates: 1999-07-15 08:45 to 2000-01-01 00:00\n"
+                                      "Latitude: -45.167 to 44.333 (north positive)\n"
+                                      "Longitude: -34.250 to 12.500 (east positive)"));
+    QStringList buttons = box.Buttons;
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"OK", "Open &folder", "Open &target"}));
+    QCOMPARE(box.DefaultButton, QStringLiteral("OK"));
+    QCOMPARE(box.EscapeButton, QStringLiteral("OK"));
+    QCOMPARE(fixture.Read(T).count('\n'), 4);  // the header and three rows
+    std::vector<QUrl> expected;
+    if (opened == QStringLiteral("folder"))
+      expected.push_back(QUrl::fromLocalFile(QFileInfo(fixture.Path(T)).absolutePath()));
+    if (opened == QStringLiteral("target"))
+      expected.push_back(QUrl::fromLocalFile(fixture.Path(T)));
+    QCOMPARE(*fixture.OpenedUrls, expected);
+    // The window is back for the next run.
+    QVERIFY(form.ConvertButton->isEnabled());
   }
 
   // The slip that cost a user a source: its path typed into the target box (or left there from
@@ -402,7 +475,7 @@ class ConversionThroughWindowTest : public QObject {
              qPrintable(QString::number(watch.MostLitWhileWalking)));
     QVERIFY(watch.ControlsOffWhileWalking);
     if (brokenLine == 0) {
-      QCOMPARE(box.Text, QStringLiteral("Conversion successfully completed"));
+      QCOMPARE(Headline(box.Text), QStringLiteral("Conversion successfully completed"));
       QCOMPARE(box.IndicatorPosition, qint64(lines.size()));
     } else {
       // The share before the break: rows walked of all lines, in whole percent.
@@ -478,7 +551,7 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
     if (!targetExists) fixture.Script->Answers.pop_front();
     TWindowFixture::Click(form.ConvertButton);
-    QCOMPARE(fixture.Script->Boxes.back().Text,
+    QCOMPARE(Headline(fixture.Script->Boxes.back().Text),
              QStringLiteral("Conversion successfully completed"));
   }
 
@@ -499,7 +572,7 @@ class ConversionThroughWindowTest : public QObject {
     QTest::keyClick(form.findChild<QLineEdit*>(box), Qt::Key_Return);
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
-    QCOMPARE(fixture.Script->Boxes.front().Text,
+    QCOMPARE(Headline(fixture.Script->Boxes.front().Text),
              QStringLiteral("Conversion successfully completed"));
     QVERIFY(fixture.Read(T).endsWith(Row511()));
   }
@@ -617,7 +690,8 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture::Click(form.ConvertButton);
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
-    QCOMPARE(script.Boxes.back().Text, QStringLiteral("Conversion successfully completed"));
+    QCOMPARE(Headline(script.Boxes.back().Text),
+             QStringLiteral("Conversion successfully completed"));
   }
 
   void targetFolderIsRefused() {
@@ -648,7 +722,7 @@ class ConversionThroughWindowTest : public QObject {
     form.TargetPathEdit->setText(fixture.Path(T + " "));
     fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.ConvertButton);
-    QCOMPARE(fixture.Script->Boxes.front().Text,
+    QCOMPARE(Headline(fixture.Script->Boxes.front().Text),
              QStringLiteral("Conversion successfully completed"));
     QVERIFY(QFile::exists(fixture.Path(T + " ")));
     QVERIFY(!QFile::exists(fixture.Path(T)));
@@ -682,7 +756,8 @@ class ConversionThroughWindowTest : public QObject {
       fixture.Write(S, Lines({Station511(), Data511()}));
       boxes.Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};  // success, after its cue
       TWindowFixture::Click(form.ConvertButton);
-      QCOMPARE(boxes.Boxes.back().Text, QStringLiteral("Conversion successfully completed"));
+      QCOMPARE(Headline(boxes.Boxes.back().Text),
+               QStringLiteral("Conversion successfully completed"));
       errors = capture.Text();
     }
     QCOMPARE(boxes.Unexpected, 0);
@@ -805,7 +880,7 @@ class ConversionThroughWindowTest : public QObject {
     ChoosePaths(fixture, "st31.dat", 3, T);
     fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.ConvertButton);
-    QCOMPARE(fixture.Script->Boxes.back().Text,
+    QCOMPARE(Headline(fixture.Script->Boxes.back().Text),
              QStringLiteral("Conversion successfully completed"));
 
     form.SourcePathEdit->selectAll();
@@ -815,7 +890,7 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
     TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Unexpected, 0);
-    QCOMPARE(fixture.Script->Boxes.back().Text,
+    QCOMPARE(Headline(fixture.Script->Boxes.back().Text),
              QStringLiteral("Conversion successfully completed"));
     QVERIFY(fixture.Read(T).endsWith(Row511()));
   }
@@ -889,7 +964,7 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(form.SourcePathEdit->text(), fixture.Path(S));
     QCOMPARE(form.TargetPathEdit->text(), fixture.Path(T));
     if (!stop) {
-      QCOMPARE(boxes[1].Text, QStringLiteral("Conversion successfully completed"));
+      QCOMPARE(Headline(boxes[1].Text), QStringLiteral("Conversion successfully completed"));
       QVERIFY(form.isVisible());
       QVERIFY(QFile::exists(fixture.Path(T)));
       return;
