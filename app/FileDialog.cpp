@@ -39,6 +39,13 @@ TFileDialog::TFileDialog(QFileDialog::AcceptMode mode, const QStringList& fileTy
   setSizeGripEnabled(true);
 }
 
+void TFileDialog::SelectFileType(int index) {
+  if (index < 1 || index > nameFilters().size()) return;
+  const QString type = nameFilters().at(index - 1);
+  selectNameFilter(type);
+  if (acceptMode() == QFileDialog::AcceptSave) setDefaultSuffix(DefaultSuffixOf({type}));
+}
+
 void TFileDialog::done(int result) {
   // The dialog is kept for the next pick and only hidden, and so would be the name completer's
   // popup: left open after a typed name and Enter, it stayed on screen over the window and took

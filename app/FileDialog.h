@@ -19,6 +19,9 @@ class TFileDialog : public QFileDialog {
   // is then its full path and FilterIndex the number of its file type.
   bool Execute(const QString& startPath = {});
 
+  // Offers the file type (counted from 1) and its extension for a name typed without one.
+  void SelectFileType(int index);
+
   QString FileName() const { return ChosenName; }
   // Counted from 1; 1 until a file has been chosen.
   int FilterIndex() const { return ChosenType; }

@@ -78,14 +78,53 @@ std::optional<int> LayoutOfFileType(int filterIndex) {
   return filterIndex - 1;
 }
 
-// The target proposed for a source: its path with the extension ".txt"; none for a folder.
-QString ProposedTargetFor(const QString& source) {
+// The target proposed for a source: its path with the extension of the target format (".txt",
+// ".nc"); none for a folder.
+QString ProposedTargetFor(const QString& source, TOutputKind kind) {
   const QString name = QFileInfo(source).fileName();
   if (name.trimmed().isEmpty()) return {};
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   const QString stem = dot > 0 ? name.left(dot) : name;
   const QString folder = source.left(source.size() - name.size());
-  return folder + stem + QStringLiteral(".txt");
+  const std::string_view extension = OutputEntry(kind).Extension;
+  return folder + stem +
+         QString::fromLatin1(extension.data(), static_cast<qsizetype>(extension.size()));
+}
+
+// The window's words for each target format of the engine's catalog: the target dialog's file
+// type and what the convert button's hint converts into.
+struct TTargetType {
+  TOutputKind Kind;
+  const char* FileType;
+  const char* Into;
+};
+constexpr std::array<TTargetType, 2> TargetTypes{{
+    {TOutputKind::OdvSheet, QT_TRANSLATE_NOOP("sondrix::TMainWindow", "ODV Spreadsheet (*.txt)"),
+     QT_TRANSLATE_NOOP("sondrix::TMainWindow", "an ODV spreadsheet")},
+    {TOutputKind::NetCdf, QT_TRANSLATE_NOOP("sondrix::TMainWindow", "NetCDF (*.nc)"),
+     QT_TRANSLATE_NOOP("sondrix::TMainWindow", "NetCDF")},
+}};
+
+const TTargetType& TargetTypeOf(TOutputKind kind) {
+  for (const TTargetType& type : TargetTypes) {
+    if (type.Kind == kind) return type;
+  }
+  return TargetTypes.front();
+}
+
+// The target dialog's file type of a format, counted from 1.
+int TargetFileTypeOf(TOutputKind kind) {
+  for (std::size_t i = 0; i < TargetTypes.size(); ++i) {
+    if (TargetTypes[i].Kind == kind) return static_cast<int>(i) + 1;
+  }
+  return 1;
+}
+
+QStringList TargetFileTypes() {
+  QStringList types;
+  for (const TTargetType& type : TargetTypes)
+    types << TMainWindow::tr(type.FileType);
+  return types;
 }
 
 // Every size the asset script draws, so the desktop never scales the icon up.
@@ -282,8 +321,7 @@ void TMainWindow::CreateControls() {
 
   SourceDialog = new TFileDialog(QFileDialog::AcceptOpen, SourceFileTypes(), this);
   SourceDialog->setObjectName(QStringLiteral("SourceDialog"));
-  TargetDialog = new TFileDialog(QFileDialog::AcceptSave,
-                                 {tr("ODV Spreadsheet (*.txt)"), tr("NetCDF (*.nc)")}, this);
+  TargetDialog = new TFileDialog(QFileDialog::AcceptSave, TargetFileTypes(), this);
   TargetDialog->setObjectName(QStringLiteral("TargetDialog"));
 
   StopButton = new QPushButton(tr("Stop"), this);
@@ -346,6 +384,7 @@ void TMainWindow::ConnectPaths() {
           [this](const QString& path) { SourceChosen(path); });
   connect(SourcePathEdit, &QLineEdit::textChanged, this, [this] { ShowNextRunLayout(); });
   connect(TargetPathEdit, &QLineEdit::textChanged, this, [this] { ShowTargetHint(); });
+  ConnectTargetKind();
   // Enter in a path box converts, as the Convert button does.
   for (QLineEdit* edit : {SourcePathEdit, TargetPathEdit}) {
     connect(edit, &QLineEdit::returnPressed, this,
@@ -414,6 +453,29 @@ void TMainWindow::OpenDataView() {
 }
 
 // ---- End of the data view. ---------------------------------------------------------------------
+
+// ---- The target's format: kept for the next proposal, named in the convert button's hint. ------
+
+void TMainWindow::ConnectTargetKind() {
+  connect(TargetPathEdit, &QLineEdit::textEdited, this,
+          [this](const QString& path) { KeepTargetKind(path); });
+  // The hint names the format of the target in the box, whoever put it there.
+  connect(TargetPathEdit, &QLineEdit::textChanged, this, [this] { ShowNextRunLayout(); });
+}
+
+// A target the user typed, chose or dropped: a name of NetCDF's extension makes the proposals
+// for the next sources NetCDF, any other name the sheet, as the run would write them.
+void TMainWindow::KeepTargetKind(const QString& path) {
+  if (path.isEmpty()) return;
+  ChosenTargetKind = OutputKindOfTarget(QFile::encodeName(path).toStdString())
+                         .value_or(OutputFormats().front().Kind);
+}
+
+TOutputKind TMainWindow::NextRunOutputKind() const {
+  return RunSettings().Output.value_or(
+      OutputKindOfTarget(QFile::encodeName(TargetPathEdit->text()).toStdString())
+          .value_or(OutputFormats().front().Kind));
+}
 
 // ---- After a conversion: what was written, and the target to open. ----------------------------
 
@@ -561,12 +623,13 @@ void TMainWindow::SourceChosen(const QString& path) {
 void TMainWindow::TargetChosen(const QString& path) {
   ProposedTarget.clear();
   TargetPathEdit->setText(path);
+  KeepTargetKind(path);
 }
 
 // Only an empty target, or one this window proposed, is replaced.
 void TMainWindow::ProposeTarget() {
   if (!TargetPathEdit->text().isEmpty() && TargetPathEdit->text() != ProposedTarget) return;
-  ProposedTarget = ProposedTargetFor(SourcePathEdit->text());
+  ProposedTarget = ProposedTargetFor(SourcePathEdit->text(), ChosenTargetKind);
   TargetPathEdit->setText(ProposedTarget);
 }
 
@@ -592,7 +655,8 @@ void TMainWindow::ShowLayout(int layoutIndex) {
   SourcePathEdit->setToolTip(path.isEmpty() ? source : path + QLatin1Char('\n') + source);
   SourcePathEdit->setAccessibleDescription(source);
   SourceLabel->setToolTip(source);
-  ConvertButton->SetHint(tr("Convert as layout %1 (%2)").arg(layout, how));
+  ConvertButton->SetHint(tr("Convert as layout %1 (%2) into %3")
+                             .arg(layout, how, tr(TargetTypeOf(NextRunOutputKind()).Into)));
 }
 
 void TMainWindow::ShowTargetHint() {
@@ -612,8 +676,11 @@ void TMainWindow::TargetButtonClick() {
   if (RunActive()) return;
   // Save As starts from the target in the box, else from the proposal for the source.
   const QString target = TargetPathEdit->text().isEmpty()
-                             ? ProposedTargetFor(SourcePathEdit->text())
+                             ? ProposedTargetFor(SourcePathEdit->text(), ChosenTargetKind)
                              : TargetPathEdit->text();
+  // The file type of the target's format, so that a name typed without an extension keeps it.
+  const auto kind = OutputKindOfTarget(QFile::encodeName(target).toStdString());
+  TargetDialog->SelectFileType(TargetFileTypeOf(kind.value_or(OutputFormats().front().Kind)));
   if (!TargetDialog->Execute(target)) return;
   TargetChosen(TargetDialog->FileName());
 }

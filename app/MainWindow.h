@@ -59,6 +59,9 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
  public:
   explicit TMainWindow(TWindowEnvironment environment = {}, QWidget* parent = nullptr);
 
+  // The format a conversion started now would write: the target's, by its extension.
+  TOutputKind NextRunOutputKind() const;
+
   // What a conversion run asks of the window while it runs.
   bool ConfirmOverwrite(const std::string& targetPath) override;
   void SetProgressMaxValue(std::int64_t maxValue) override;
@@ -157,6 +160,8 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   void SourceChosen(const QString& path);
   void TargetChosen(const QString& path);
   void ProposeTarget();
+  void ConnectTargetKind();
+  void KeepTargetKind(const QString& path);
   // A drop of local files on `over` (an edit box, or the window itself): the first file's path.
   bool AcceptsDrop(const QMimeData* dropped) const;
   void DropFiles(const QMimeData* dropped, QWidget* over);
@@ -186,6 +191,8 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   std::optional<int> ChosenLayoutIndex;
   // The target text last proposed from the source; a target that differs is the user's own.
   QString ProposedTarget;
+  // The format of the target the user last typed, chose or dropped: new proposals keep it.
+  TOutputKind ChosenTargetKind = OutputFormats().front().Kind;
   TConversionRun* ActiveRun = nullptr;
   // While a converted run's report is told: its target, which the success box offers to open.
   QString ConvertedTarget;
