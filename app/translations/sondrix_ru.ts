@@ -149,6 +149,24 @@ Mailto: support@sondrix.example</source>
 
 Почта: support@sondrix.example</translation>
     </message>
+    <message>
+        <source>Stations written: %1
+Rows written: %2</source>
+        <translation>Записано станций: %1
+Записано строк: %2</translation>
+    </message>
+    <message>
+        <source>Dates: %1 to %2</source>
+        <translation>Даты: с %1 по %2</translation>
+    </message>
+    <message>
+        <source>Latitude: %1 to %2 (north positive)</source>
+        <translation>Широта: от %1 до %2 (северная положительна)</translation>
+    </message>
+    <message>
+        <source>Longitude: %1 to %2 (east positive)</source>
+        <translation>Долгота: от %1 до %2 (восточная положительна)</translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TAudioPlayer</name>
@@ -276,10 +294,6 @@ Mailto: support@sondrix.example</source>
         <translation>Исходный файл, формат %1 (%2)</translation>
     </message>
     <message>
-        <source>Convert as layout %1 (%2)</source>
-        <translation>Преобразовать как формат %1 (%2)</translation>
-    </message>
-    <message>
         <source>%1 of the source converted</source>
         <translation>Преобразовано %1 исходного файла</translation>
     </message>
@@ -290,6 +304,18 @@ Mailto: support@sondrix.example</source>
     <message>
         <source>Names the target path box</source>
         <translation>Подпись поля пути выходного файла</translation>
+    </message>
+    <message>
+        <source>an ODV spreadsheet</source>
+        <translation>таблицу ODV</translation>
+    </message>
+    <message>
+        <source>NetCDF</source>
+        <translation>файл NetCDF</translation>
+    </message>
+    <message>
+        <source>Convert as layout %1 (%2) into %3</source>
+        <translation>Преобразовать как формат %1 (%2) в %3</translation>
     </message>
 </context>
 <context>
@@ -321,6 +347,22 @@ Mailto: support@sondrix.example</source>
     <message>
         <source>Confirm</source>
         <translation>Подтверждение</translation>
+    </message>
+    <message>
+        <source>Open &amp;folder</source>
+        <translation>Открыть &amp;папку</translation>
+    </message>
+    <message>
+        <source>Open &amp;target</source>
+        <translation>Открыть &amp;выходной файл</translation>
+    </message>
+    <message>
+        <source>Shows the target&apos;s folder in the file manager</source>
+        <translation>Показывает папку выходного файла в файловом менеджере</translation>
+    </message>
+    <message>
+        <source>Opens the target with the desktop&apos;s program for it</source>
+        <translation>Открывает выходной файл программой, которую рабочий стол назначил для него</translation>
     </message>
 </context>
 </TS>

@@ -651,7 +651,8 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(fixture.Script->Boxes.front().Caption == QStringLiteral("Информация"),
              text.startsWith(QStringLiteral("Преобразование")));
     // No English sentence is left in a Russian box (paths and the checker's account aside).
-    for (const char* english : {"successfully", "file format", "cannot be", "Reason", "rows"})
+    for (const char* english :
+         {"successfully", "file format", "cannot be", "Reason", "rows", "written", "Latitude"})
       QVERIFY2(!shown.contains(QLatin1String(english)), qPrintable(shown));
   }
 
