@@ -23,6 +23,8 @@ class TFileDialog : public QFileDialog {
   void SelectFileType(int index);
 
   QString FileName() const { return ChosenName; }
+  // Every file chosen, for a picker that takes several; FileName is the first.
+  QStringList FileNames() const { return ChosenNames; }
   // Counted from 1; 1 until a file has been chosen.
   int FilterIndex() const { return ChosenType; }
 
@@ -31,6 +33,7 @@ class TFileDialog : public QFileDialog {
 
  private:
   QString ChosenName;
+  QStringList ChosenNames;
   int ChosenType = 1;
 };
 

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -22,14 +23,18 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <mutex>
 
+#include "BatchSummaryWindow.h"
+#include "BatchTargets.h"
 #include "DataView.h"
 #include "IoError.h"
 #include "LayoutCatalog.h"
@@ -477,6 +482,227 @@ TOutputKind TMainWindow::NextRunOutputKind() const {
           .value_or(OutputFormats().front().Kind));
 }
 
+// ---- Many files: a batch into one target folder. ----------------------------------------------
+
+namespace {
+
+// The LEDs' scale during a batch: fine enough for any row of LEDs.
+constexpr std::int64_t BatchScale = 1'000'000;
+
+QStringList LocalPaths(const QMimeData* dropped) {
+  QStringList paths;
+  if (dropped == nullptr || !dropped->hasUrls()) return paths;
+  for (const QUrl& url : dropped->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  return paths;
+}
+
+// The files a batch converts: each regular file named, and the TGM-3M files (*.dat) directly
+// in each folder named, in the byte order of their names; anything else (a pipe, a device) is
+// passed over, since reading it could wait for ever.
+QStringList BatchSources(const QStringList& paths) {
+  QStringList sources;
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+      QStringList names =
+          QDir(path).entryList({QStringLiteral("*.dat"), QStringLiteral("*.DAT")}, QDir::Files);
+      std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QFile::encodeName(a) < QFile::encodeName(b);
+      });
+      for (const QString& name : names) {
+        const QString source = QDir(path).filePath(name);
+        if (QFileInfo(source).isFile()) sources << QFileInfo(source).absoluteFilePath();
+      }
+    } else if (info.isFile()) {
+      sources << info.absoluteFilePath();
+    }
+  }
+  return sources;
+}
+
+std::string Encoded(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
+bool TMainWindow::DropStartsBatch(const QMimeData* dropped, QWidget* over) const {
+  const QStringList paths = LocalPaths(dropped);
+  return paths.size() > 1 ||
+         (paths.size() == 1 && over != TargetPathEdit && QFileInfo(paths.front()).isDir());
+}
+
+// The target box's folder when it names one, else the folder chosen in a dialog, which then
+// fills the target box; empty when the user gives none.
+QString TMainWindow::ChooseBatchFolder(const QStringList& sources) {
+  const QString target = TargetPathEdit->text();
+  if (!target.isEmpty() && QFileInfo(target).isDir()) return QFileInfo(target).absoluteFilePath();
+  if (BatchFolderDialog == nullptr) {
+    BatchFolderDialog = new QFileDialog(this, tr("Choose the folder for the target files"));
+    BatchFolderDialog->setObjectName(QStringLiteral("BatchFolderDialog"));
+    BatchFolderDialog->setOption(QFileDialog::DontUseNativeDialog);
+    BatchFolderDialog->setFileMode(QFileDialog::Directory);
+    BatchFolderDialog->setOption(QFileDialog::ShowDirsOnly);
+    BatchFolderDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  }
+  const QString start = !target.isEmpty() && QFileInfo(QFileInfo(target).absolutePath()).isDir()
+                            ? QFileInfo(target).absolutePath()
+                            : QFileInfo(sources.front()).absolutePath();
+  BatchFolderDialog->setDirectory(start);
+  if (BatchFolderDialog->exec() != QDialog::Accepted ||
+      BatchFolderDialog->selectedFiles().isEmpty()) {
+    return {};
+  }
+  const QString folder =
+      QFileInfo(BatchFolderDialog->selectedFiles().constFirst()).absoluteFilePath();
+  TargetChosen(folder);
+  return folder;
+}
+
+void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layoutIndex) {
+  if (RunActive() || Batch) return;
+  const QStringList sources = BatchSources(paths);
+  if (sources.isEmpty()) {
+    PlayCue(*AttentionPlayer);
+    ShowMessageBox(TWindowTexts::NoBatchSources().toStdString(), TMessageKind::Warning,
+                   TMessageButtons::Ok);
+    return;
+  }
+  const QString folder = ChooseBatchFolder(sources);
+  if (folder.isEmpty()) return;
+
+  // Named and checked as `sondrix-convert -d` does, before any file is touched.
+  const std::string_view extension =
+      OutputEntry(RunSettings().Output.value_or(ChosenTargetKind)).Extension;
+  std::vector<TConversionJob> jobs;
+  for (const QString& source : sources)
+    jobs.push_back(
+        {Encoded(source), TargetPathInFolder(Encoded(folder), Encoded(source), extension)});
+  if (const std::string collision = BatchCollision(jobs); !collision.empty()) {
+    PlayCue(*AttentionPlayer);
+    ShowMessageBox(
+        TWindowTexts::BatchCollision(QFile::decodeName(QByteArray::fromStdString(collision)))
+            .toStdString(),
+        TMessageKind::Error, TMessageButtons::Ok);
+    return;
+  }
+  TBatchRun batch;
+  int existing = 0;
+  for (const TConversionJob& job : jobs) {
+    const QFileInfo target(QFile::decodeName(QByteArray::fromStdString(job.Target)));
+    if (target.exists()) ++existing;
+  }
+  if (existing > 0) {
+    PlayCue(OverwriteQuestion.Cue);
+    if (ShowMessageBox(TWindowTexts::BatchOverwriteQuestion(existing, folder).toStdString(),
+                       TMessageKind::Confirmation, TMessageButtons::YesNo) != TMessageAnswer::Yes) {
+      return;
+    }
+    batch.Replace = true;
+  }
+  std::vector<qint64> sizes;
+  batch.TotalBytes = 0;
+  for (const QString& source : sources) {
+    sizes.push_back(QFileInfo(source).size());
+    batch.TotalBytes += sizes.back();
+  }
+  batch.TotalBytes = std::max<qint64>(batch.TotalBytes, 1);
+  Batch = batch;
+
+  CloseAfterRun = false;
+  const QPointer<QWidget> focused = QApplication::focusWidget();
+  LockForRun(true);
+  ProgressLeds->SetMaxValue(BatchScale);
+  ProgressLeds->SetPosition(0);
+  SetProgressVisible(true);
+  std::vector<TBatchEntry> entries;
+  bool stopped = false;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const TConversionJob& job = jobs[i];
+    TBatchEntry entry{
+        .Source = sources[static_cast<qsizetype>(i)],
+        .Target = QFile::decodeName(QByteArray::fromStdString(job.Target)),
+        .LayoutIndex = layoutIndex ? *layoutIndex : DetectSourceLayoutIndex(job.Source)};
+    if (stopped || CloseAfterRun) {
+      entries.push_back(std::move(entry));
+      continue;
+    }
+    Batch->FileBytes = sizes[i];
+    Batch->FileMax = 0;
+    Batch->FilePosition = 0;
+    TConversionRun run(RunSettings());
+    ActiveRun = &run;
+    SinceEvents.invalidate();
+    TRunOutcome outcome;
+    try {
+      outcome = run.Run(job.Source, job.Target, entry.LayoutIndex, *this);
+    } catch (const TIoError& failure) {
+      outcome = TRunOutcome{.Kind = TRunOutcomeKind::IoFailure,
+                            .LayoutIndex = entry.LayoutIndex,
+                            .SourcePath = job.Source,
+                            .TargetPath = job.Target,
+                            .FailureText = failure.what(),
+                            .IoCode = failure.Code};
+    }
+    ActiveRun = nullptr;
+    stopped = outcome.Kind == TRunOutcomeKind::Stopped;
+    // The log pane tells every file, in the log's fixed form.
+    const TRunReport report = RunReportOf(outcome, TLogLines::Always);
+    if (!report.LogText.empty()) AppendLogLine(LogLineAt(Environment.Clock(), report.LogText));
+    entry.Outcome = std::move(outcome);
+    entries.push_back(std::move(entry));
+    Batch->DoneBytes += sizes[i];
+    ShowBatchProgress();
+  }
+  Batch.reset();
+  LockForRun(false);
+  if (focused != nullptr) focused->setFocus();
+  HideProgress();
+  const bool allConverted = std::all_of(entries.begin(), entries.end(), [](const TBatchEntry& e) {
+    return e.Outcome && e.Outcome->Kind == TRunOutcomeKind::Converted;
+  });
+  PlayCue(allConverted ? *SuccessPlayer : *AttentionPlayer);
+  if (CloseAfterRun) {
+    close();
+    return;
+  }
+  if (BatchSummary == nullptr) {
+    BatchSummary = new TBatchSummaryWindow(this);
+    connect(BatchSummary, &TBatchSummaryWindow::OpenInDataView, this,
+            [this](const QString& source, int layout) { OpenInDataView(source, layout); });
+  }
+  BatchSummary->ShowBatch(folder, entries);
+}
+
+// One row of LEDs for the whole batch: the sources done, by size, and the share of the current
+// one its run has walked.
+void TMainWindow::ShowBatchProgress() {
+  const TBatchRun& batch = *Batch;
+  const double current = batch.FileMax > 0
+                             ? static_cast<double>(std::min(batch.FilePosition, batch.FileMax)) /
+                                   static_cast<double>(batch.FileMax)
+                             : 0.0;
+  const double done =
+      (static_cast<double>(batch.DoneBytes) + current * static_cast<double>(batch.FileBytes)) /
+      static_cast<double>(batch.TotalBytes);
+  ProgressLeds->SetPosition(static_cast<std::int64_t>(std::min(done, 1.0) * BatchScale));
+  ShowProgressShare();
+  LetEventsThrough();
+}
+
+void TMainWindow::OpenInDataView(const QString& source, std::optional<int> layoutIndex) {
+  if (DataViewWindow == nullptr)
+    DataViewWindow = new TDataView(RunSettings().DecimalSeparator, this);
+  if (source != DataViewWindow->SourcePath()) DataViewWindow->OpenSource(source, layoutIndex);
+  DataViewWindow->show();
+  DataViewWindow->raise();
+  DataViewWindow->activateWindow();
+}
+
+// ---- End of the batch. --------------------------------------------------------------------------
+
 // ---- After a conversion: what was written, and the target to open. ----------------------------
 
 bool OpenWithDesktop(const QUrl& url) {
@@ -571,8 +797,15 @@ bool TMainWindow::AcceptsDrop(const QMimeData* dropped) const {
   return !RunActive() && !FirstDroppedFile(dropped).isEmpty();
 }
 
-// Several files at once: the first is taken and the rest passed over without a word.
+// Several files, or a folder, are a batch, which starts once the drop is over; one file fills a
+// path.
 void TMainWindow::DropFiles(const QMimeData* dropped, QWidget* over) {
+  if (DropStartsBatch(dropped, over)) {
+    QTimer::singleShot(0, this, [this, paths = LocalPaths(dropped)] {
+      RunGuarded([this, &paths] { ConvertBatch(paths); });
+    });
+    return;
+  }
   const QString path = FirstDroppedFile(dropped);
   if (over == TargetPathEdit) {
     TargetChosen(path);
@@ -667,6 +900,10 @@ void TMainWindow::ShowTargetHint() {
 
 void TMainWindow::SourceButtonClick() {
   if (RunActive() || !SourceDialog->Execute(SourcePathEdit->text())) return;
+  if (SourceDialog->FileNames().size() > 1) {
+    ConvertBatch(SourceDialog->FileNames(), LayoutOfFileType(SourceDialog->FilterIndex()));
+    return;
+  }
   SourceChosen(SourceDialog->FileName());
   ChosenLayoutIndex = LayoutOfFileType(SourceDialog->FilterIndex());
   ShowNextRunLayout();
@@ -852,6 +1089,8 @@ void TMainWindow::PlayCue(TAudioPlayer& player) {
 }
 
 bool TMainWindow::ConfirmOverwrite(const std::string& targetPath) {
+  // A batch asked once, before its first file.
+  if (Batch) return Batch->Replace;
   PlayCue(OverwriteQuestion.Cue);
   const QString target = QFile::decodeName(QByteArray::fromStdString(targetPath));
   const QString text =
@@ -883,6 +1122,10 @@ void TMainWindow::AppendLogLine(std::string_view line) {
 }
 
 void TMainWindow::SetProgressMaxValue(std::int64_t maxValue) {
+  if (Batch) {
+    Batch->FileMax = maxValue;
+    return;
+  }
   ProgressLeds->SetMaxValue(maxValue);
 }
 
@@ -893,6 +1136,11 @@ void TMainWindow::SetProgressVisible(bool visible) {
 }
 
 void TMainWindow::StepProgress() {
+  if (Batch) {
+    ++Batch->FilePosition;
+    ShowBatchProgress();
+    return;
+  }
   ProgressLeds->StepIt();
   ShowProgressShare();
   LetEventsThrough();
@@ -900,6 +1148,11 @@ void TMainWindow::StepProgress() {
 
 void TMainWindow::StepProgressBy(std::int64_t steps) {
   if (steps <= 0) return;
+  if (Batch) {
+    Batch->FilePosition += steps;
+    ShowBatchProgress();
+    return;
+  }
   // Each step is clamped to the maximum, so many of them are one step of their sum.
   ProgressLeds->SetPosition(ProgressLeds->Position() + ProgressLeds->Step() * steps);
   ShowProgressShare();
@@ -907,6 +1160,11 @@ void TMainWindow::StepProgressBy(std::int64_t steps) {
 }
 
 void TMainWindow::SetProgressPosition(std::int64_t position) {
+  if (Batch) {
+    Batch->FilePosition = position;
+    ShowBatchProgress();
+    return;
+  }
   ProgressLeds->SetPosition(position);
   ShowProgressShare();
   LetEventsThrough();

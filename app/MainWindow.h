@@ -32,6 +32,7 @@ class QUrl;
 
 namespace sondrix {
 
+class TBatchSummaryWindow;
 class TDataView;
 
 // Opens a local file or folder with the desktop's program for it.
@@ -134,6 +135,14 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   TDataView* DataViewWindow = nullptr;
   void OpenDataView();
 
+  // Several sources at once (files or folders dropped together, several chosen in the source
+  // dialog): each file, and each TGM-3M file (*.dat) of a folder, converted in turn into the
+  // target folder, named as `sondrix-convert -d` names them, then listed with its outcome.
+  void ConvertBatch(const QStringList& paths, std::optional<int> layoutIndex = std::nullopt);
+  TBatchSummaryWindow* BatchSummary = nullptr;
+  // Asks for the target folder when the target box names none.
+  QFileDialog* BatchFolderDialog = nullptr;
+
  protected:
   // Qt's event handlers, as every widget of the program overrides those it needs.
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -161,6 +170,11 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   void TargetChosen(const QString& path);
   void ProposeTarget();
   void ConnectTargetKind();
+  // A drop of several files, or of a folder on anything but the target box, is a batch.
+  bool DropStartsBatch(const QMimeData* dropped, QWidget* over) const;
+  QString ChooseBatchFolder(const QStringList& sources);
+  void ShowBatchProgress();
+  void OpenInDataView(const QString& source, std::optional<int> layoutIndex);
   void KeepTargetKind(const QString& path);
   // A drop of local files on `over` (an edit box, or the window itself): the first file's path.
   bool AcceptsDrop(const QMimeData* dropped) const;
@@ -194,6 +208,16 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // The format of the target the user last typed, chose or dropped: new proposals keep it.
   TOutputKind ChosenTargetKind = OutputFormats().front().Kind;
   TConversionRun* ActiveRun = nullptr;
+  // A batch under way: one progress over all its sources, by their sizes.
+  struct TBatchRun {
+    qint64 TotalBytes = 1;
+    qint64 DoneBytes = 0;
+    qint64 FileBytes = 0;
+    std::int64_t FileMax = 0;
+    std::int64_t FilePosition = 0;
+    bool Replace = false;  // the question before the batch answered Yes
+  };
+  std::optional<TBatchRun> Batch;
   // While a converted run's report is told: its target, which the success box offers to open.
   QString ConvertedTarget;
   bool AskingToStop = false;

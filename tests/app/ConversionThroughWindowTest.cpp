@@ -20,7 +20,13 @@
 #include <cstdlib>
 #include <optional>
 
+#include <QLabel>
+#include <QTreeWidget>
+
 #include "AppTestSupport.h"
+#include "BatchSummaryWindow.h"
+#include "ConversionRun.h"
+#include "DataView.h"
 #include "LayoutCatalog.h"
 #include "MessageDialog.h"
 #include "StopSignals.h"
@@ -93,6 +99,38 @@ QByteArray Station511At(const char* count, const char* latitude, const char* lon
   record.replace(32, 6, date);
   record.replace(38, 4, time);
   return record;
+}
+
+// Drops the paths on the control as the platform delivers a drop, and reports whether it was
+// taken.
+bool DropPaths(QWidget* on, const QStringList& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& path : paths)
+    urls << QUrl::fromLocalFile(path);
+  data.setUrls(urls);
+  const QPoint middle = on->rect().center();
+  QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(on, &enter);
+  QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(on, &drop);
+  return enter.isAccepted() && drop.isAccepted();
+}
+
+// The target the engine writes of a source on its own, for comparison.
+QByteArray ConvertedAlone(const QString& source, int layoutIndex, const QString& target) {
+  struct TQuietHost : TConversionHost {
+    bool ConfirmOverwrite(const std::string&) override { return true; }
+    void SetProgressMaxValue(std::int64_t) override {}
+    void SetProgressVisible(bool) override {}
+    void StepProgress() override {}
+    void SetProgressPosition(std::int64_t) override {}
+  } host;
+  TConversionRun run;
+  run.Run(QFile::encodeName(source).toStdString(), QFile::encodeName(target).toStdString(),
+          layoutIndex, host);
+  QFile file(target);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 const QString S = QStringLiteral("st.dat");
@@ -341,6 +379,134 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(*fixture.OpenedUrls, expected);
     // The window is back for the next run.
     QVERIFY(form.ConvertButton->isEnabled());
+  }
+
+  // Several files dropped, or their folder, convert in turn into the target folder: one question
+  // for the targets that exist, the faulty files listed with their outcomes, the other targets
+  // as each file converted alone gives them, and an entry opens its file in the data view.
+  void droppedBatch_data() {
+    QTest::addColumn<QString>("on");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("files on the window") << "MainWindow" << false;
+    QTest::newRow("files on the source box") << "SourcePathEdit" << false;
+    QTest::newRow("files on the target box") << "TargetPathEdit" << false;
+    QTest::newRow("their folder on the window") << "MainWindow" << true;
+  }
+
+  void droppedBatch() {
+    QFETCH(QString, on);
+    QFETCH(bool, folder);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("in"));
+    QVERIFY(QDir(fixture.Path("")).mkpath("out/e.txt"));  // a target that is a folder
+    QVERIFY(QDir(fixture.Path("")).mkpath("alone"));
+    const QByteArray good511 =
+        Lines({Station511("03"), Data511(), Data511(),
+               Station511At("02", "4510S", "01230E", "990801", "2310"), Data511()});
+    const QList<std::pair<QString, QByteArray>> files{
+        {"a.dat", Lines({Station511("03"), Data511(), Data511()})},
+        {"b.dat", Lines({Station31(), Data31(1), Data31(2)})},
+        {"c.dat", Lines({Station511(), Data511(), Station511("03"), Data511()})},
+        {"d.dat", Lines({"no station"})},
+        {"e.dat", good511},
+        {"f.DAT", good511},
+    };
+    QStringList dropped;
+    for (const auto& [name, bytes] : files) {
+      fixture.Write("in/" + name, bytes);
+      dropped << fixture.Path("in/" + name);
+    }
+    // Not a source: a folder gives only its TGM-3M files.
+    fixture.Write("in/notes.txt", "notes");
+    if (folder) dropped = QStringList{fixture.Path("in")};
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    fixture.Script->Answers = {TMessageAnswer::Yes};
+    const qsizetype logLines = fixture.MemoLines().size();
+
+    QWidget* target = on == "MainWindow" ? &form : form.findChild<QWidget*>(on);
+    QVERIFY(DropPaths(target, dropped));
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+
+    // The one question, for e.txt, which exists.
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QCOMPARE(fixture.Script->Boxes.front().Text, "1 of the target files already exist in\n" +
+                                                     fixture.Path("out") +
+                                                     "\nTheir data will be lost. Replace them?");
+    QCOMPARE(fixture.Script->Boxes.front().DefaultButton, QStringLiteral("&No"));
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+
+    const QStringList expected{
+        "converted: 1 stations, 2 rows",
+        "converted: 1 stations, 2 rows",
+        "wrong format at line 5; the rows before it were written",
+        "unknown format: the first line is not a layout-511 station record; nothing written",
+        "I/O failure: the target is a folder",
+        "converted: 2 stations, 3 rows",
+    };
+    QCOMPARE(entries.topLevelItemCount(), int(expected.size()));
+    for (int i = 0; i < entries.topLevelItemCount(); ++i) {
+      QCOMPARE(entries.topLevelItem(i)->text(0), fixture.Path("in/" + files[i].first));
+      QCOMPARE(entries.topLevelItem(i)->text(1), expected[i]);
+    }
+    QCOMPARE(form.BatchSummary->Heading->text(),
+             "3 of 6 files converted into\n" + fixture.Path("out"));
+    // Every target as the engine writes it alone, the rows before the wrong line too; nothing
+    // of the unknown one, and the folder in e's place untouched.
+    const QList<std::pair<QString, int>> written{
+        {"a", Layout511Index}, {"b", Layout31Index}, {"c", Layout511Index}, {"f", Layout511Index}};
+    for (const auto& [stem, layout] : written) {
+      const QByteArray alone =
+          ConvertedAlone(fixture.Path("in/" + stem + (stem == "f" ? ".DAT" : ".dat")), layout,
+                         fixture.Path("alone/" + stem + ".txt"));
+      QVERIFY(!alone.isEmpty());
+      QCOMPARE(fixture.Read("out/" + stem + ".txt"), alone);
+    }
+    QVERIFY(!QFileInfo::exists(fixture.Path("out/d.txt")));
+    QVERIFY(QFileInfo(fixture.Path("out/e.txt")).isDir());
+    QVERIFY(!QFileInfo::exists(fixture.Path("out/notes.txt")));
+    // A log line a file; the window free again, the LEDs hidden.
+    QCOMPARE(fixture.MemoLines().size(), logLines + 6);
+    QVERIFY(form.ConvertButton->isEnabled());
+    QVERIFY(!form.ProgressLeds->isVisible());
+
+    // The keyboard alone: the list has the focus; Down and Enter open the wrong file's source.
+    QCOMPARE(entries.currentItem(), entries.topLevelItem(0));
+    entries.setFocus();
+    QTest::keyClick(&entries, Qt::Key_Down);
+    QTest::keyClick(&entries, Qt::Key_Down);
+    QTest::keyClick(&entries, Qt::Key_Return);
+    QVERIFY(form.DataViewWindow != nullptr);
+    QCOMPARE(form.DataViewWindow->SourcePath(), fixture.Path("in/c.dat"));
+    QTest::keyClick(&entries, Qt::Key_Escape);
+    QVERIFY(!form.BatchSummary->isVisible());
+  }
+
+  // Two sources of one name from two folders would share a target: refused before anything is
+  // written, as sondrix-convert -d refuses it; no existing file is asked about.
+  void batchCollisionIsRefused() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("one"));
+    QVERIFY(QDir(fixture.Path("")).mkpath("two"));
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    fixture.Write("one/st.dat", Lines({Station511(), Data511()}));
+    fixture.Write("two/st.dat", Lines({Station511(), Data511()}));
+    fixture.Write("one/other.dat", Lines({Station511(), Data511()}));
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    QVERIFY(DropPaths(&form, {fixture.Path("one/other.dat"), fixture.Path("one/st.dat"),
+                              fixture.Path("two/st.dat")}));
+    QTRY_COMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    const TSeenBox& box = fixture.Script->Boxes.front();
+    QCOMPARE(box.Kind, TMessageKind::Error);
+    QCOMPARE(box.Text, "The files cannot be converted into one folder:\n'" +
+                           fixture.Path("one/st.dat") + "' and '" + fixture.Path("two/st.dat") +
+                           "' would both be converted into '" + fixture.Path("out/st.txt") +
+                           "'.\nNothing was written.");
+    QCOMPARE(QDir(fixture.Path("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
+    QVERIFY(form.BatchSummary == nullptr);
   }
 
   // The slip that cost a user a source: its path typed into the target box (or left there from

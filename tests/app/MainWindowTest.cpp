@@ -453,7 +453,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(fixture.Script->Boxes.front().Kind, TMessageKind::Information);
   }
 
-  // Files dropped on the window or an edit box; several at once give the first.
+  // A file dropped on the window or an edit box; several at once are a batch
+  // (ConversionThroughWindowTest::droppedBatch).
   void drops_data() {
     QTest::addColumn<QString>("over");
     QTest::addColumn<QStringList>("files");  // a name with "://" is a remote address
@@ -471,9 +472,6 @@ class MainWindowTest : public QObject {
     QTest::newRow("on the target box")
         << "TargetPathEdit" << QStringList{"out.txt"} << "" << true << ""
         << "out.txt";
-    QTest::newRow("several files: the first")
-        << "MainWindow" << QStringList{"a.dat", "b.dat"} << "" << true << "a.dat"
-        << "a.txt";
     QTest::newRow("a typed target stays")
         << "SourcePathEdit" << QStringList{"a.dat"} << "mine.txt" << true << "a.dat"
         << "mine.txt";
