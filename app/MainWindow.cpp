@@ -469,9 +469,10 @@ void TMainWindow::ConnectTargetKind() {
 }
 
 // A target the user typed, chose or dropped: a name of NetCDF's extension makes the proposals
-// for the next sources NetCDF, any other name the sheet, as the run would write them.
+// for the next sources NetCDF, any other name of a file the sheet, as the run would write them.
 void TMainWindow::KeepTargetKind(const QString& path) {
-  if (path.isEmpty()) return;
+  // A batch's folder names no format.
+  if (path.isEmpty() || QFileInfo(path).isDir()) return;
   ChosenTargetKind = OutputKindOfTarget(QFile::encodeName(path).toStdString())
                          .value_or(OutputFormats().front().Kind);
 }

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -481,6 +482,124 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(form.DataViewWindow->SourcePath(), fixture.Path("in/c.dat"));
     QTest::keyClick(&entries, Qt::Key_Escape);
     QVERIFY(!form.BatchSummary->isVisible());
+  }
+
+  // One row of LEDs over the whole batch: it never falls back between files, and each file
+  // starts where the ones before it end, by size. Stop ends the file under way (its target
+  // removed) and the files after it are not converted.
+  void batchProgressAndStop_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("to the end") << false;
+    QTest::newRow("stopped in the first file") << true;
+  }
+
+  void batchProgressAndStop() {
+    QFETCH(bool, stop);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    QStringList sources;
+    for (const char* name : {"p1.dat", "p2.dat", "p3.dat"}) {
+      fixture.Write(name, Many511(300));
+      sources << fixture.Path(name);
+    }
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    // Each file's first row lets events through at once, so every file gives samples.
+    std::vector<double> shares;
+    QTimer sampler;
+    sampler.setInterval(0);
+    connect(&sampler, &QTimer::timeout, &form, [&] {
+      if (!form.RunActive() || form.ProgressLeds->MaxValue() <= 0) return;
+      shares.push_back(static_cast<double>(form.ProgressLeds->Position()) /
+                       static_cast<double>(form.ProgressLeds->MaxValue()));
+      if (stop && form.StopButton->isEnabled()) QTest::mouseClick(form.StopButton, Qt::LeftButton);
+    });
+    sampler.start();
+    QVERIFY(DropPaths(&form, sources));
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    sampler.stop();
+
+    QVERIFY(!shares.empty());
+    QVERIFY(std::is_sorted(shares.begin(), shares.end()));
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QCOMPARE(entries.topLevelItemCount(), 3);
+    if (stop) {
+      QCOMPARE(entries.topLevelItem(0)->text(1), QStringLiteral("stopped: not written"));
+      for (int i : {1, 2}) {
+        QCOMPARE(entries.topLevelItem(i)->text(1),
+                 QStringLiteral("not converted: the batch was stopped"));
+      }
+      QCOMPARE(QDir(fixture.Path("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+               QStringList());
+      return;
+    }
+    // The second and third files start a third and two thirds of the way.
+    const auto sampledNear = [&shares](double share) {
+      return std::any_of(shares.begin(), shares.end(),
+                         [share](double s) { return s >= share - 0.01 && s <= share + 0.05; });
+    };
+    QVERIFY(sampledNear(1.0 / 3.0));
+    QVERIFY(sampledNear(2.0 / 3.0));
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(entries.topLevelItem(i)->text(1),
+               QStringLiteral("converted: 300 stations, 29400 rows"));
+    }
+  }
+
+  // Several files chosen in the source dialog are a batch too, with the layout its file type
+  // fixes; the source box keeps what it held.
+  void batchFromTheSourceDialog() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    fixture.Write("x.dat", Lines({Station31(), Data31(1), Data31(2)}));
+    fixture.Write("y.dat", Lines({Station31(), Data31(1), Data31(2)}));
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    TModalScript script(&form);
+    script.WorkFileDialog([&fixture](QFileDialog& dialog) {
+      dialog.setDirectory(fixture.Path(""));
+      dialog.selectNameFilter(QStringLiteral("TGM-3M layout 31 files (*.dat)"));
+      ChooseFile(dialog, QStringLiteral("\"x.dat\" \"y.dat\""));
+    });
+    TWindowFixture::Click(form.SourceButton);
+    QVERIFY(script.AllStepsDone());
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QCOMPARE(entries.topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i)
+      QCOMPARE(entries.topLevelItem(i)->text(1), QStringLiteral("converted: 1 stations, 2 rows"));
+    QCOMPARE(form.SourcePathEdit->text(), QString());
+    QVERIFY(QFileInfo::exists(fixture.Path("out/x.txt")));
+    QVERIFY(QFileInfo::exists(fixture.Path("out/y.txt")));
+  }
+
+  // Without a folder in the target box the window asks for one, which then fills the box; the
+  // target format kept from before (NetCDF) names the targets.
+  void batchAsksForTheFolder() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("chosen"));
+    fixture.Write("x.dat", Lines({Station511(), Data511()}));
+    fixture.Write("y.dat", Lines({Station511(), Data511()}));
+    QTest::keyClicks(form.TargetPathEdit, fixture.Path("before.nc"));
+    TModalScript script(&form);
+    QString title;
+    script.WorkFileDialog([&](QFileDialog& dialog) {
+      title = dialog.windowTitle();
+      QCOMPARE(dialog.fileMode(), QFileDialog::Directory);
+      ChooseFile(dialog, fixture.Path("chosen"));
+    });
+    QVERIFY(DropPaths(&form, {fixture.Path("x.dat"), fixture.Path("y.dat")}));
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QVERIFY(script.AllStepsDone());
+    QCOMPARE(title, QStringLiteral("Choose the folder for the target files"));
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("chosen"));
+    QVERIFY(QFileInfo::exists(fixture.Path("chosen/x.nc")));
+    QVERIFY(QFileInfo::exists(fixture.Path("chosen/y.nc")));
+    // The folder in the box keeps the format for the next proposals.
+    form.TargetPathEdit->clear();
+    QTest::keyClicks(form.SourcePathEdit, fixture.Path("x.dat"));
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("x.nc"));
   }
 
   // Two sources of one name from two folders would share a target: refused before anything is
