@@ -602,6 +602,36 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(form.TargetPathEdit->text(), fixture.Path("x.nc"));
   }
 
+  // The batch's list and the success box's account in Russian.
+  void russianBatchAndSummary() {
+    QVERIFY(InstallWindowTranslation(QLocale(QLocale::Russian, QLocale::Russia)));
+    const auto restoreEnglish = qScopeGuard([] { InstallWindowTranslation(QLocale::system()); });
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    fixture.Write("x.dat", Lines({Station511(), Data511()}));
+    fixture.Write("y.dat", Lines({"no station"}));
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    QVERIFY(DropPaths(&form, {fixture.Path("x.dat"), fixture.Path("y.dat")}));
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QCOMPARE(entries.topLevelItem(0)->text(1), QStringLiteral("преобразован: станций 1, строк 1"));
+    QVERIFY(entries.topLevelItem(1)->text(1).startsWith(QStringLiteral("неизвестный формат")));
+    QVERIFY(form.BatchSummary->Heading->text().startsWith(QStringLiteral("Преобразовано файлов")));
+    QCOMPARE(entries.headerItem()->text(1), QStringLiteral("Результат"));
+
+    form.SourcePathEdit->setText(fixture.Path("x.dat"));
+    form.TargetPathEdit->setText(fixture.Path("x.txt"));
+    TWindowFixture::Click(form.ConvertButton);
+    const TSeenBox& box = fixture.Script->Boxes.back();
+    QCOMPARE(box.Text.section(QLatin1Char('\n'), 2),
+             QStringLiteral("Записано станций: 1\n"
+                            "Записано строк: 1\n"
+                            "Даты: с 1999-07-15 08:45 по 1999-07-15 08:45\n"
+                            "Широта: от 44.333 до 44.333 (северная положительна)\n"
+                            "Долгота: от -34.250 до -34.250 (восточная положительна)"));
+  }
+
   // Two sources of one name from two folders would share a target: refused before anything is
   // written, as sondrix-convert -d refuses it; no existing file is asked about.
   void batchCollisionIsRefused() {
