@@ -15,11 +15,10 @@ namespace sondrix {
 struct TWrittenSummary {
   std::int64_t Stations = 0;  // station records, also those without levels (no row of the sheet)
   std::int64_t Rows = 0;      // levels: rows of the sheet, observations of NetCDF
-  // The earliest and latest station as yyyymmddhhmm, the year with the century the sheet gives
-  // it; both 0 without stations.
-  std::int64_t FirstMoment = 0;
-  std::int64_t LastMoment = 0;
-  // Degrees, north and east positive; meaningful only with stations.
+  // Meaningful only with stations: the earliest and latest station as yyyymmddhhmm, the year
+  // with the century the sheet gives it, and the extents in degrees, north and east positive.
+  std::int64_t FirstMoment = std::numeric_limits<std::int64_t>::max();
+  std::int64_t LastMoment = std::numeric_limits<std::int64_t>::min();
   double SouthLatitude = std::numeric_limits<double>::infinity();
   double NorthLatitude = -std::numeric_limits<double>::infinity();
   double WestLongitude = std::numeric_limits<double>::infinity();
