@@ -142,7 +142,8 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     TRunOutcome wrong = outcome(TRunOutcomeKind::WrongFormat);
     wrong.Line = lineNumber;
     wrong.FailureText = valueFailure.value_or("");
-    wrong.Written = writer.Summary();
+    // A value the output could not store left no target.
+    if (!valueFailure) wrong.Written = writer.Summary();
     return wrong;
   }
   TRunOutcome converted = outcome(TRunOutcomeKind::Converted);

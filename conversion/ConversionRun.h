@@ -55,7 +55,7 @@ struct TRunOutcome {
   // own.
   std::string FailureText{};
   int IoCode = 0;  // IoFailure: its code
-  // Converted, WrongFormat: what the target holds.
+  // Converted, and WrongFormat with a target: what the target holds.
   TWrittenSummary Written{};
 };
 

@@ -480,7 +480,14 @@ class ConversionThroughWindowTest : public QObject {
     QTest::keyClick(&entries, Qt::Key_Return);
     QVERIFY(form.DataViewWindow != nullptr);
     QCOMPARE(form.DataViewWindow->SourcePath(), fixture.Path("in/c.dat"));
+    // Tab goes on to Close, which Space presses; Esc in the list closes it too.
+    QTest::keyClick(&entries, Qt::Key_Tab);
+    QCOMPARE(form.BatchSummary->focusWidget(), form.BatchSummary->CloseButton);
+    QCOMPARE(entries.accessibleName(), QStringLiteral("Converted files"));
     QTest::keyClick(&entries, Qt::Key_Escape);
+    QVERIFY(!form.BatchSummary->isVisible());
+    form.BatchSummary->show();
+    QTest::keyClick(form.BatchSummary->CloseButton, Qt::Key_Space);
     QVERIFY(!form.BatchSummary->isVisible());
   }
 
