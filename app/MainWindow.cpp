@@ -1024,7 +1024,8 @@ void TMainWindow::ShowProgressShare() {
   if (percent == ShownPercent) return;
   ShownPercent = percent;
   const QString share = QStringLiteral("%1 %").arg(percent);
-  ProgressLeds->setToolTip(tr("%1 of the source converted").arg(share));
+  ProgressLeds->setToolTip(Batch ? tr("%1 of the files converted").arg(share)
+                                 : tr("%1 of the source converted").arg(share));
   if (QAccessible::isActive()) {
     QAccessibleValueChangeEvent changed(ProgressLeds,
                                         QVariant::fromValue(ProgressLeds->Position()));

@@ -402,6 +402,10 @@ Their data will be lost. Replace them?</source>
         <source>Choose the folder for the target files</source>
         <translation>Выберите папку для выходных файлов</translation>
     </message>
+    <message>
+        <source>%1 of the files converted</source>
+        <translation>Преобразовано %1 файлов</translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TMessageDialog</name>

@@ -513,12 +513,14 @@ class ConversionThroughWindowTest : public QObject {
     form.TargetPathEdit->setText(fixture.Path("out"));
     // Each file's first row lets events through at once, so every file gives samples.
     std::vector<double> shares;
+    QStringList hints;
     QTimer sampler;
     sampler.setInterval(0);
     connect(&sampler, &QTimer::timeout, &form, [&] {
       if (!form.RunActive() || form.ProgressLeds->MaxValue() <= 0) return;
       shares.push_back(static_cast<double>(form.ProgressLeds->Position()) /
                        static_cast<double>(form.ProgressLeds->MaxValue()));
+      hints << form.ProgressLeds->toolTip();
       if (stop && form.StopButton->isEnabled()) QTest::mouseClick(form.StopButton, Qt::LeftButton);
     });
     sampler.start();
@@ -528,6 +530,8 @@ class ConversionThroughWindowTest : public QObject {
 
     QVERIFY(!shares.empty());
     QVERIFY(std::is_sorted(shares.begin(), shares.end()));
+    QVERIFY2(hints.last().endsWith(QLatin1String("of the files converted")),
+             qPrintable(hints.last()));
     QTreeWidget& entries = *form.BatchSummary->Entries;
     QCOMPARE(entries.topLevelItemCount(), 3);
     if (stop) {
