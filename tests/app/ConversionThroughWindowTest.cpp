@@ -643,6 +643,32 @@ class ConversionThroughWindowTest : public QObject {
                             "Долгота: от -34.250 до -34.250 (восточная положительна)"));
   }
 
+  // A folder of 200 files from one drop: every file listed, in name order, each target there.
+  void folderOfTwoHundredFiles() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("cruises"));
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    for (int i = 0; i < 200; ++i) {
+      fixture.Write(QStringLiteral("cruises/st%1.dat").arg(i, 3, 10, QLatin1Char('0')),
+                    i == 117 ? Lines({"no station"}) : Lines({Station511(), Data511()}));
+    }
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    QVERIFY(DropPaths(&form, {fixture.Path("cruises")}));
+    QTRY_VERIFY_WITH_TIMEOUT(form.BatchSummary != nullptr && form.BatchSummary->isVisible(), 60000);
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QCOMPARE(entries.topLevelItemCount(), 200);
+    QCOMPARE(form.BatchSummary->Heading->text(),
+             "199 of 200 files converted into\n" + fixture.Path("out"));
+    for (int i = 0; i < 200; ++i) {
+      const QString name = QStringLiteral("st%1").arg(i, 3, 10, QLatin1Char('0'));
+      QCOMPARE(entries.topLevelItem(i)->text(0), fixture.Path("cruises/" + name + ".dat"));
+      QCOMPARE(entries.topLevelItem(i)->text(1).startsWith(QLatin1String("unknown format")),
+               i == 117);
+      QCOMPARE(QFileInfo::exists(fixture.Path("out/" + name + ".txt")), i != 117);
+    }
+  }
+
   // Two sources of one name from two folders would share a target: refused before anything is
   // written, as sondrix-convert -d refuses it; no existing file is asked about.
   void batchCollisionIsRefused() {
