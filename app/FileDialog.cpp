@@ -27,7 +27,8 @@ TFileDialog::TFileDialog(QFileDialog::AcceptMode mode, const QStringList& fileTy
   setAcceptMode(mode);
   // A source must exist; a target name without an extension gets the first file type's (".txt").
   // No overwrite question here: the conversion asks before it overwrites, naming the file.
-  setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  // Several sources chosen at once are converted as a batch.
+  setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
   setOption(QFileDialog::DontConfirmOverwrite);
   setDefaultSuffix(mode == QFileDialog::AcceptSave ? DefaultSuffixOf(fileTypes) : QString());
   setNameFilters(fileTypes);
@@ -37,6 +38,13 @@ TFileDialog::TFileDialog(QFileDialog::AcceptMode mode, const QStringList& fileTy
             [this](const QString& type) { setDefaultSuffix(DefaultSuffixOf({type})); });
   }
   setSizeGripEnabled(true);
+}
+
+void TFileDialog::SelectFileType(int index) {
+  if (index < 1 || index > nameFilters().size()) return;
+  const QString type = nameFilters().at(index - 1);
+  selectNameFilter(type);
+  if (acceptMode() == QFileDialog::AcceptSave) setDefaultSuffix(DefaultSuffixOf({type}));
 }
 
 void TFileDialog::done(int result) {
@@ -58,7 +66,8 @@ bool TFileDialog::Execute(const QString& startPath) {
     selectFile(info.fileName());
   }
   if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return false;
-  ChosenName = selectedFiles().constFirst();
+  ChosenNames = selectedFiles();
+  ChosenName = ChosenNames.constFirst();
   const qsizetype type = nameFilters().indexOf(selectedNameFilter());
   if (type >= 0) ChosenType = static_cast<int>(type) + 1;
   return true;

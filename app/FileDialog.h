@@ -19,7 +19,12 @@ class TFileDialog : public QFileDialog {
   // is then its full path and FilterIndex the number of its file type.
   bool Execute(const QString& startPath = {});
 
+  // Offers the file type (counted from 1) and its extension for a name typed without one.
+  void SelectFileType(int index);
+
   QString FileName() const { return ChosenName; }
+  // Every file chosen, for a picker that takes several; FileName is the first.
+  QStringList FileNames() const { return ChosenNames; }
   // Counted from 1; 1 until a file has been chosen.
   int FilterIndex() const { return ChosenType; }
 
@@ -28,6 +33,7 @@ class TFileDialog : public QFileDialog {
 
  private:
   QString ChosenName;
+  QStringList ChosenNames;
   int ChosenType = 1;
 };
 

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -22,15 +24,19 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
 
+#include "BatchSummaryWindow.h"
+#include "BatchTargets.h"
 #include "DataView.h"
 #include "IoError.h"
 #include "LayoutCatalog.h"
@@ -80,14 +86,53 @@ std::optional<int> LayoutOfFileType(int filterIndex) {
   return filterIndex - 1;
 }
 
-// The target proposed for a source: its path with the extension ".txt"; none for a folder.
-QString ProposedTargetFor(const QString& source) {
+// The target proposed for a source: its path with the extension of the target format (".txt",
+// ".nc"); none for a folder.
+QString ProposedTargetFor(const QString& source, TOutputKind kind) {
   const QString name = QFileInfo(source).fileName();
   if (name.trimmed().isEmpty()) return {};
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   const QString stem = dot > 0 ? name.left(dot) : name;
   const QString folder = source.left(source.size() - name.size());
-  return folder + stem + QStringLiteral(".txt");
+  const std::string_view extension = OutputEntry(kind).Extension;
+  return folder + stem +
+         QString::fromLatin1(extension.data(), static_cast<qsizetype>(extension.size()));
+}
+
+// The window's words for each target format of the engine's catalog: the target dialog's file
+// type and what the convert button's hint converts into.
+struct TTargetType {
+  TOutputKind Kind;
+  const char* FileType;
+  const char* Into;
+};
+constexpr std::array<TTargetType, 2> TargetTypes{{
+    {TOutputKind::OdvSheet, QT_TRANSLATE_NOOP("sondrix::TMainWindow", "ODV Spreadsheet (*.txt)"),
+     QT_TRANSLATE_NOOP("sondrix::TMainWindow", "an ODV spreadsheet")},
+    {TOutputKind::NetCdf, QT_TRANSLATE_NOOP("sondrix::TMainWindow", "NetCDF (*.nc)"),
+     QT_TRANSLATE_NOOP("sondrix::TMainWindow", "NetCDF")},
+}};
+
+const TTargetType& TargetTypeOf(TOutputKind kind) {
+  for (const TTargetType& type : TargetTypes) {
+    if (type.Kind == kind) return type;
+  }
+  return TargetTypes.front();
+}
+
+// The target dialog's file type of a format, counted from 1.
+int TargetFileTypeOf(TOutputKind kind) {
+  for (std::size_t i = 0; i < TargetTypes.size(); ++i) {
+    if (TargetTypes[i].Kind == kind) return static_cast<int>(i) + 1;
+  }
+  return 1;
+}
+
+QStringList TargetFileTypes() {
+  QStringList types;
+  for (const TTargetType& type : TargetTypes)
+    types << TMainWindow::tr(type.FileType);
+  return types;
 }
 
 // Every size the asset script draws, so the desktop never scales the icon up.
@@ -285,8 +330,7 @@ void TMainWindow::CreateControls() {
 
   SourceDialog = new TFileDialog(QFileDialog::AcceptOpen, SourceFileTypes(), this);
   SourceDialog->setObjectName(QStringLiteral("SourceDialog"));
-  TargetDialog = new TFileDialog(QFileDialog::AcceptSave,
-                                 {tr("ODV Spreadsheet (*.txt)"), tr("NetCDF (*.nc)")}, this);
+  TargetDialog = new TFileDialog(QFileDialog::AcceptSave, TargetFileTypes(), this);
   TargetDialog->setObjectName(QStringLiteral("TargetDialog"));
 
   StopButton = new QPushButton(tr("Stop"), this);
@@ -349,6 +393,7 @@ void TMainWindow::ConnectPaths() {
           [this](const QString& path) { SourceChosen(path); });
   connect(SourcePathEdit, &QLineEdit::textChanged, this, [this] { ShowNextRunLayout(); });
   connect(TargetPathEdit, &QLineEdit::textChanged, this, [this] { ShowTargetHint(); });
+  ConnectTargetKind();
   // Enter in a path box converts, as the Convert button does.
   for (QLineEdit* edit : {SourcePathEdit, TargetPathEdit}) {
     connect(edit, &QLineEdit::returnPressed, this,
@@ -462,6 +507,268 @@ void TMainWindow::RememberRunPlaces() {
 }
 
 // ---- End of remembered places. -----------------------------------------------------------------
+// ---- The target's format: kept for the next proposal, named in the convert button's hint. ------
+
+void TMainWindow::ConnectTargetKind() {
+  connect(TargetPathEdit, &QLineEdit::textEdited, this,
+          [this](const QString& path) { KeepTargetKind(path); });
+  // The hint names the format of the target in the box, whoever put it there.
+  connect(TargetPathEdit, &QLineEdit::textChanged, this, [this] { ShowNextRunLayout(); });
+}
+
+// A target the user typed, chose or dropped: a name of NetCDF's extension makes the proposals
+// for the next sources NetCDF, any other name of a file the sheet, as the run would write them.
+void TMainWindow::KeepTargetKind(const QString& path) {
+  // A batch's folder names no format.
+  if (path.isEmpty() || QFileInfo(path).isDir()) return;
+  ChosenTargetKind = OutputKindOfTarget(QFile::encodeName(path).toStdString())
+                         .value_or(OutputFormats().front().Kind);
+}
+
+TOutputKind TMainWindow::NextRunOutputKind() const {
+  return RunSettings().Output.value_or(
+      OutputKindOfTarget(QFile::encodeName(TargetPathEdit->text()).toStdString())
+          .value_or(OutputFormats().front().Kind));
+}
+
+// ---- Many files: a batch into one target folder. ----------------------------------------------
+
+namespace {
+
+// The LEDs' scale during a batch: fine enough for any row of LEDs.
+constexpr std::int64_t BatchScale = 1'000'000;
+
+QStringList LocalPaths(const QMimeData* dropped) {
+  QStringList paths;
+  if (dropped == nullptr || !dropped->hasUrls()) return paths;
+  for (const QUrl& url : dropped->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  return paths;
+}
+
+// The files a batch converts: each regular file named, and the TGM-3M files (*.dat) directly
+// in each folder named, in the byte order of their names; anything else (a pipe, a device) is
+// passed over, since reading it could wait for ever.
+QStringList BatchSources(const QStringList& paths) {
+  QStringList sources;
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+      QStringList names =
+          QDir(path).entryList({QStringLiteral("*.dat"), QStringLiteral("*.DAT")}, QDir::Files);
+      std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QFile::encodeName(a) < QFile::encodeName(b);
+      });
+      for (const QString& name : names) {
+        const QString source = QDir(path).filePath(name);
+        if (QFileInfo(source).isFile()) sources << QFileInfo(source).absoluteFilePath();
+      }
+    } else if (info.isFile()) {
+      sources << info.absoluteFilePath();
+    }
+  }
+  return sources;
+}
+
+std::string Encoded(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
+
+bool TMainWindow::DropStartsBatch(const QMimeData* dropped, QWidget* over) const {
+  const QStringList paths = LocalPaths(dropped);
+  return paths.size() > 1 ||
+         (paths.size() == 1 && over != TargetPathEdit && QFileInfo(paths.front()).isDir());
+}
+
+// The target box's folder when it names one, else the folder chosen in a dialog, which then
+// fills the target box; empty when the user gives none.
+QString TMainWindow::ChooseBatchFolder(const QStringList& sources) {
+  const QString target = TargetPathEdit->text();
+  if (!target.isEmpty() && QFileInfo(target).isDir()) return QFileInfo(target).absoluteFilePath();
+  if (BatchFolderDialog == nullptr) {
+    BatchFolderDialog = new QFileDialog(this, tr("Choose the folder for the target files"));
+    BatchFolderDialog->setObjectName(QStringLiteral("BatchFolderDialog"));
+    BatchFolderDialog->setOption(QFileDialog::DontUseNativeDialog);
+    BatchFolderDialog->setFileMode(QFileDialog::Directory);
+    BatchFolderDialog->setOption(QFileDialog::ShowDirsOnly);
+    BatchFolderDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  }
+  const QString start = !target.isEmpty() && QFileInfo(QFileInfo(target).absolutePath()).isDir()
+                            ? QFileInfo(target).absolutePath()
+                            : QFileInfo(sources.front()).absolutePath();
+  BatchFolderDialog->setDirectory(start);
+  if (BatchFolderDialog->exec() != QDialog::Accepted ||
+      BatchFolderDialog->selectedFiles().isEmpty()) {
+    return {};
+  }
+  const QString folder =
+      QFileInfo(BatchFolderDialog->selectedFiles().constFirst()).absoluteFilePath();
+  TargetChosen(folder);
+  return folder;
+}
+
+void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layoutIndex) {
+  if (RunActive() || Batch) return;
+  const QStringList sources = BatchSources(paths);
+  if (sources.isEmpty()) {
+    PlayCue(*AttentionPlayer);
+    ShowMessageBox(TWindowTexts::NoBatchSources().toStdString(), TMessageKind::Warning,
+                   TMessageButtons::Ok);
+    return;
+  }
+  const QString folder = ChooseBatchFolder(sources);
+  if (folder.isEmpty()) return;
+
+  // Named and checked as `sondrix-convert -d` does, before any file is touched.
+  const std::string_view extension =
+      OutputEntry(RunSettings().Output.value_or(ChosenTargetKind)).Extension;
+  std::vector<TConversionJob> jobs;
+  for (const QString& source : sources)
+    jobs.push_back(
+        {Encoded(source), TargetPathInFolder(Encoded(folder), Encoded(source), extension)});
+  if (const std::string collision = BatchCollision(jobs); !collision.empty()) {
+    PlayCue(*AttentionPlayer);
+    ShowMessageBox(
+        TWindowTexts::BatchCollision(QFile::decodeName(QByteArray::fromStdString(collision)))
+            .toStdString(),
+        TMessageKind::Error, TMessageButtons::Ok);
+    return;
+  }
+  TBatchRun batch;
+  int existing = 0;
+  for (const TConversionJob& job : jobs) {
+    const QFileInfo target(QFile::decodeName(QByteArray::fromStdString(job.Target)));
+    if (target.exists()) ++existing;
+  }
+  if (existing > 0) {
+    PlayCue(OverwriteQuestion.Cue);
+    if (ShowMessageBox(TWindowTexts::BatchOverwriteQuestion(existing, folder).toStdString(),
+                       TMessageKind::Confirmation, TMessageButtons::YesNo) != TMessageAnswer::Yes) {
+      return;
+    }
+    batch.Replace = true;
+  }
+  std::vector<qint64> sizes;
+  batch.TotalBytes = 0;
+  for (const QString& source : sources) {
+    sizes.push_back(QFileInfo(source).size());
+    batch.TotalBytes += sizes.back();
+  }
+  batch.TotalBytes = std::max<qint64>(batch.TotalBytes, 1);
+  Batch = batch;
+
+  CloseAfterRun = false;
+  const QPointer<QWidget> focused = QApplication::focusWidget();
+  LockForRun(true);
+  ProgressLeds->SetMaxValue(BatchScale);
+  ProgressLeds->SetPosition(0);
+  SetProgressVisible(true);
+  std::vector<TBatchEntry> entries;
+  bool stopped = false;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const TConversionJob& job = jobs[i];
+    TBatchEntry entry{
+        .Source = sources[static_cast<qsizetype>(i)],
+        .Target = QFile::decodeName(QByteArray::fromStdString(job.Target)),
+        .LayoutIndex = layoutIndex ? *layoutIndex : DetectSourceLayoutIndex(job.Source)};
+    if (stopped || CloseAfterRun) {
+      entries.push_back(std::move(entry));
+      continue;
+    }
+    Batch->FileBytes = sizes[i];
+    Batch->FileMax = 0;
+    Batch->FilePosition = 0;
+    TConversionRun run(RunSettings());
+    ActiveRun = &run;
+    SinceEvents.invalidate();
+    TRunOutcome outcome;
+    try {
+      outcome = run.Run(job.Source, job.Target, entry.LayoutIndex, *this);
+    } catch (const TIoError& failure) {
+      outcome = TRunOutcome{.Kind = TRunOutcomeKind::IoFailure,
+                            .LayoutIndex = entry.LayoutIndex,
+                            .SourcePath = job.Source,
+                            .TargetPath = job.Target,
+                            .FailureText = failure.what(),
+                            .IoCode = failure.Code};
+    }
+    ActiveRun = nullptr;
+    stopped = outcome.Kind == TRunOutcomeKind::Stopped;
+    // The log pane tells every file, in the log's fixed form.
+    const TRunReport report = RunReportOf(outcome, TLogLines::Always);
+    if (!report.LogText.empty()) AppendLogLine(LogLineAt(Environment.Clock(), report.LogText));
+    entry.Outcome = std::move(outcome);
+    entries.push_back(std::move(entry));
+    Batch->DoneBytes += sizes[i];
+    ShowBatchProgress();
+  }
+  Batch.reset();
+  LockForRun(false);
+  if (focused != nullptr) focused->setFocus();
+  HideProgress();
+  const bool allConverted = std::all_of(entries.begin(), entries.end(), [](const TBatchEntry& e) {
+    return e.Outcome && e.Outcome->Kind == TRunOutcomeKind::Converted;
+  });
+  PlayCue(allConverted ? *SuccessPlayer : *AttentionPlayer);
+  if (CloseAfterRun) {
+    close();
+    return;
+  }
+  if (BatchSummary == nullptr) {
+    BatchSummary = new TBatchSummaryWindow(this);
+    connect(BatchSummary, &TBatchSummaryWindow::OpenInDataView, this,
+            [this](const QString& source, int layout) { OpenInDataView(source, layout); });
+  }
+  BatchSummary->ShowBatch(folder, entries);
+}
+
+// One row of LEDs for the whole batch: the sources done, by size, and the share of the current
+// one its run has walked.
+void TMainWindow::ShowBatchProgress() {
+  const TBatchRun& batch = *Batch;
+  const double current = batch.FileMax > 0
+                             ? static_cast<double>(std::min(batch.FilePosition, batch.FileMax)) /
+                                   static_cast<double>(batch.FileMax)
+                             : 0.0;
+  const double done =
+      (static_cast<double>(batch.DoneBytes) + current * static_cast<double>(batch.FileBytes)) /
+      static_cast<double>(batch.TotalBytes);
+  ProgressLeds->SetPosition(static_cast<std::int64_t>(std::min(done, 1.0) * BatchScale));
+  ShowProgressShare();
+  LetEventsThrough();
+}
+
+void TMainWindow::OpenInDataView(const QString& source, std::optional<int> layoutIndex) {
+  if (DataViewWindow == nullptr)
+    DataViewWindow = new TDataView(RunSettings().DecimalSeparator, this);
+  if (source != DataViewWindow->SourcePath()) DataViewWindow->OpenSource(source, layoutIndex);
+  DataViewWindow->show();
+  DataViewWindow->raise();
+  DataViewWindow->activateWindow();
+}
+
+// ---- End of the batch. --------------------------------------------------------------------------
+
+// ---- After a conversion: what was written, and the target to open. ----------------------------
+
+bool OpenWithDesktop(const QUrl& url) {
+  return QDesktopServices::openUrl(url);
+}
+
+void TMainWindow::ShowConvertedBox(std::string_view text) {
+  const QFileInfo target(ConvertedTarget);
+  const TMessageAnswer answer =
+      ShowMessageBox(text, TMessageKind::Information, TMessageButtons::OkOpen);
+  if (answer != TMessageAnswer::OpenFolder && answer != TMessageAnswer::OpenTarget) return;
+  const QString path =
+      answer == TMessageAnswer::OpenFolder ? target.absolutePath() : target.absoluteFilePath();
+  Environment.OpenUrl(QUrl::fromLocalFile(path));
+}
+
+// ---- End of what was written. ------------------------------------------------------------------
 
 void TMainWindow::WriteStartLine() {
   LogView->setPlainText(QStringLiteral("Log: Started ") +
@@ -539,8 +846,15 @@ bool TMainWindow::AcceptsDrop(const QMimeData* dropped) const {
   return !RunActive() && !FirstDroppedFile(dropped).isEmpty();
 }
 
-// Several files at once: the first is taken and the rest passed over without a word.
+// Several files, or a folder, are a batch, which starts once the drop is over; one file fills a
+// path.
 void TMainWindow::DropFiles(const QMimeData* dropped, QWidget* over) {
+  if (DropStartsBatch(dropped, over)) {
+    QTimer::singleShot(0, this, [this, paths = LocalPaths(dropped)] {
+      RunGuarded([this, &paths] { ConvertBatch(paths); });
+    });
+    return;
+  }
   const QString path = FirstDroppedFile(dropped);
   if (over == TargetPathEdit) {
     TargetChosen(path);
@@ -591,12 +905,13 @@ void TMainWindow::SourceChosen(const QString& path) {
 void TMainWindow::TargetChosen(const QString& path) {
   ProposedTarget.clear();
   TargetPathEdit->setText(path);
+  KeepTargetKind(path);
 }
 
 // Only an empty target, or one this window proposed, is replaced.
 void TMainWindow::ProposeTarget() {
   if (!TargetPathEdit->text().isEmpty() && TargetPathEdit->text() != ProposedTarget) return;
-  ProposedTarget = ProposedTargetFor(SourcePathEdit->text());
+  ProposedTarget = ProposedTargetFor(SourcePathEdit->text(), ChosenTargetKind);
   TargetPathEdit->setText(ProposedTarget);
 }
 
@@ -622,7 +937,8 @@ void TMainWindow::ShowLayout(int layoutIndex) {
   SourcePathEdit->setToolTip(path.isEmpty() ? source : path + QLatin1Char('\n') + source);
   SourcePathEdit->setAccessibleDescription(source);
   SourceLabel->setToolTip(source);
-  ConvertButton->SetHint(tr("Convert as layout %1 (%2)").arg(layout, how));
+  ConvertButton->SetHint(tr("Convert as layout %1 (%2) into %3")
+                             .arg(layout, how, tr(TargetTypeOf(NextRunOutputKind()).Into)));
 }
 
 void TMainWindow::ShowTargetHint() {
@@ -633,6 +949,10 @@ void TMainWindow::ShowTargetHint() {
 
 void TMainWindow::SourceButtonClick() {
   if (RunActive() || !SourceDialog->Execute(SourcePathEdit->text())) return;
+  if (SourceDialog->FileNames().size() > 1) {
+    ConvertBatch(SourceDialog->FileNames(), LayoutOfFileType(SourceDialog->FilterIndex()));
+    return;
+  }
   SourceChosen(SourceDialog->FileName());
   ChosenLayoutIndex = LayoutOfFileType(SourceDialog->FilterIndex());
   ShowNextRunLayout();
@@ -642,8 +962,11 @@ void TMainWindow::TargetButtonClick() {
   if (RunActive()) return;
   // Save As starts from the target in the box, else from the proposal for the source.
   const QString target = TargetPathEdit->text().isEmpty()
-                             ? ProposedTargetFor(SourcePathEdit->text())
+                             ? ProposedTargetFor(SourcePathEdit->text(), ChosenTargetKind)
                              : TargetPathEdit->text();
+  // The file type of the target's format, so that a name typed without an extension keeps it.
+  const auto kind = OutputKindOfTarget(QFile::encodeName(target).toStdString());
+  TargetDialog->SelectFileType(TargetFileTypeOf(kind.value_or(OutputFormats().front().Kind)));
   if (!TargetDialog->Execute(target)) return;
   TargetChosen(TargetDialog->FileName());
 }
@@ -685,7 +1008,9 @@ void TMainWindow::ConvertButtonClick() {
   TRunReport report = RunReportOf(outcome, TLogLines::Always);
   report.BoxText = TWindowTexts::OutcomeBoxText(outcome, ProblemOfWrongLine(outcome)).toStdString();
   // Still as part of the run: the window stays locked while the box is open.
+  if (outcome.Kind == TRunOutcomeKind::Converted) ConvertedTarget = TargetPathEdit->text();
   PresentRunReport(report, Environment.Clock, *this);
+  ConvertedTarget.clear();
   if (CloseAfterRun) {
     // The user asked to close; the stop has been reported.
     ActiveRun = nullptr;
@@ -748,7 +1073,8 @@ void TMainWindow::ShowProgressShare() {
   if (percent == ShownPercent) return;
   ShownPercent = percent;
   const QString share = QStringLiteral("%1 %").arg(percent);
-  ProgressLeds->setToolTip(tr("%1 of the source converted").arg(share));
+  ProgressLeds->setToolTip(Batch ? tr("%1 of the files converted").arg(share)
+                                 : tr("%1 of the source converted").arg(share));
   if (QAccessible::isActive()) {
     QAccessibleValueChangeEvent changed(ProgressLeds,
                                         QVariant::fromValue(ProgressLeds->Position()));
@@ -814,6 +1140,8 @@ void TMainWindow::PlayCue(TAudioPlayer& player) {
 }
 
 bool TMainWindow::ConfirmOverwrite(const std::string& targetPath) {
+  // A batch asked once, before its first file.
+  if (Batch) return Batch->Replace;
   PlayCue(OverwriteQuestion.Cue);
   const QString target = QFile::decodeName(QByteArray::fromStdString(targetPath));
   const QString text =
@@ -833,6 +1161,10 @@ void TMainWindow::PlayCue(TCue cue) {
 }
 
 void TMainWindow::ShowBox(std::string_view text, TMessageKind kind) {
+  if (!ConvertedTarget.isEmpty() && kind == TMessageKind::Information) {
+    ShowConvertedBox(text);
+    return;
+  }
   ShowMessageBox(text, kind, TMessageButtons::Ok);
 }
 
@@ -841,6 +1173,10 @@ void TMainWindow::AppendLogLine(std::string_view line) {
 }
 
 void TMainWindow::SetProgressMaxValue(std::int64_t maxValue) {
+  if (Batch) {
+    Batch->FileMax = maxValue;
+    return;
+  }
   ProgressLeds->SetMaxValue(maxValue);
 }
 
@@ -851,6 +1187,11 @@ void TMainWindow::SetProgressVisible(bool visible) {
 }
 
 void TMainWindow::StepProgress() {
+  if (Batch) {
+    ++Batch->FilePosition;
+    ShowBatchProgress();
+    return;
+  }
   ProgressLeds->StepIt();
   ShowProgressShare();
   LetEventsThrough();
@@ -858,6 +1199,11 @@ void TMainWindow::StepProgress() {
 
 void TMainWindow::StepProgressBy(std::int64_t steps) {
   if (steps <= 0) return;
+  if (Batch) {
+    Batch->FilePosition += steps;
+    ShowBatchProgress();
+    return;
+  }
   // Each step is clamped to the maximum, so many of them are one step of their sum.
   ProgressLeds->SetPosition(ProgressLeds->Position() + ProgressLeds->Step() * steps);
   ShowProgressShare();
@@ -865,6 +1211,11 @@ void TMainWindow::StepProgressBy(std::int64_t steps) {
 }
 
 void TMainWindow::SetProgressPosition(std::int64_t position) {
+  if (Batch) {
+    Batch->FilePosition = position;
+    ShowBatchProgress();
+    return;
+  }
   ProgressLeds->SetPosition(position);
   ShowProgressShare();
   LetEventsThrough();

@@ -29,10 +29,15 @@ class QShortcut;
 class QMimeData;
 class QPlainTextEdit;
 class QToolButton;
+class QUrl;
 
 namespace sondrix {
 
+class TBatchSummaryWindow;
 class TDataView;
+
+// Opens a local file or folder with the desktop's program for it.
+bool OpenWithDesktop(const QUrl& url);
 
 // Shows a modal message box over the window and returns the answer.
 using TShowMessageBox = std::function<TMessageAnswer(QWidget* parent, std::string_view utf8Text,
@@ -44,6 +49,8 @@ struct TWindowEnvironment {
   std::function<TUserFormats()> ReadUserFormats = SystemUserFormats;
   TMomentClock Clock = CurrentMomentText;
   TShowMessageBox ShowMessageBox = ShowMessageDialog;
+  // Hands a file or folder to the desktop (QDesktopServices); tests see the URL instead.
+  std::function<bool(const QUrl&)> OpenUrl = OpenWithDesktop;
 };
 
 // The program's one window: the two paths with their pickers, Convert, About, the log pane and
@@ -53,6 +60,9 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
 
  public:
   explicit TMainWindow(TWindowEnvironment environment = {}, QWidget* parent = nullptr);
+
+  // The format a conversion started now would write: the target's, by its extension.
+  TOutputKind NextRunOutputKind() const;
 
   // What a conversion run asks of the window while it runs.
   bool ConfirmOverwrite(const std::string& targetPath) override;
@@ -128,6 +138,13 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
 
   // The recent sources: a submenu of the source box's context menu, and Ctrl+R under the box.
   QMenu* RecentSourcesMenu;
+  // Several sources at once (files or folders dropped together, several chosen in the source
+  // dialog): each file, and each TGM-3M file (*.dat) of a folder, converted in turn into the
+  // target folder, named as `sondrix-convert -d` names them, then listed with its outcome.
+  void ConvertBatch(const QStringList& paths, std::optional<int> layoutIndex = std::nullopt);
+  TBatchSummaryWindow* BatchSummary = nullptr;
+  // Asks for the target folder when the target box names none.
+  QFileDialog* BatchFolderDialog = nullptr;
 
  protected:
   // Qt's event handlers, as every widget of the program overrides those it needs.
@@ -158,6 +175,13 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   void SourceChosen(const QString& path);
   void TargetChosen(const QString& path);
   void ProposeTarget();
+  void ConnectTargetKind();
+  // A drop of several files, or of a folder on anything but the target box, is a batch.
+  bool DropStartsBatch(const QMimeData* dropped, QWidget* over) const;
+  QString ChooseBatchFolder(const QStringList& sources);
+  void ShowBatchProgress();
+  void OpenInDataView(const QString& source, std::optional<int> layoutIndex);
+  void KeepTargetKind(const QString& path);
   // A drop of local files on `over` (an edit box, or the window itself): the first file's path.
   bool AcceptsDrop(const QMimeData* dropped) const;
   void DropFiles(const QMimeData* dropped, QWidget* over);
@@ -176,6 +200,9 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // The source checker's account of the line a wrong-format run stopped at; empty otherwise.
   QString ProblemOfWrongLine(const TRunOutcome& outcome) const;
   TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind, TMessageButtons buttons);
+  // The success box of a run into `ConvertedTarget`, with its buttons to open the target's folder
+  // or the target.
+  void ShowConvertedBox(std::string_view text);
 
   TWindowEnvironment Environment;
   TUserFormats UserFormats;
@@ -184,7 +211,21 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   std::optional<int> ChosenLayoutIndex;
   // The target text last proposed from the source; a target that differs is the user's own.
   QString ProposedTarget;
+  // The format of the target the user last typed, chose or dropped: new proposals keep it.
+  TOutputKind ChosenTargetKind = OutputFormats().front().Kind;
   TConversionRun* ActiveRun = nullptr;
+  // A batch under way: one progress over all its sources, by their sizes.
+  struct TBatchRun {
+    qint64 TotalBytes = 1;
+    qint64 DoneBytes = 0;
+    qint64 FileBytes = 0;
+    std::int64_t FileMax = 0;
+    std::int64_t FilePosition = 0;
+    bool Replace = false;  // the question before the batch answered Yes
+  };
+  std::optional<TBatchRun> Batch;
+  // While a converted run's report is told: its target, which the success box offers to open.
+  QString ConvertedTarget;
   bool AskingToStop = false;
   bool CloseAfterRun = false;
   bool EndingForSignal = false;

@@ -22,6 +22,14 @@ TMessageDialog::TMessageDialog(const QString& caption, const QString& text, QMes
     setDefaultButton(no);
     setEscapeButton(no);
   } else {
+    if (buttons == TMessageButtons::OkOpen) {
+      OpenFolderButton = addButton(tr("Open &folder"), QMessageBox::ActionRole);
+      OpenTargetButton = addButton(tr("Open &target"), QMessageBox::ActionRole);
+      OpenFolderButton->setAccessibleDescription(
+          tr("Shows the target's folder in the file manager"));
+      OpenTargetButton->setAccessibleDescription(
+          tr("Opens the target with the desktop's program for it"));
+    }
     QPushButton* ok = addButton(tr("OK"), QMessageBox::AcceptRole);
     setDefaultButton(ok);
     setEscapeButton(ok);
@@ -30,6 +38,10 @@ TMessageDialog::TMessageDialog(const QString& caption, const QString& text, QMes
 
 TMessageAnswer TMessageDialog::Ask() {
   exec();
+  if (OpenFolderButton != nullptr && clickedButton() == OpenFolderButton)
+    return TMessageAnswer::OpenFolder;
+  if (OpenTargetButton != nullptr && clickedButton() == OpenTargetButton)
+    return TMessageAnswer::OpenTarget;
   if (YesButton == nullptr) return TMessageAnswer::Ok;
   return clickedButton() == YesButton ? TMessageAnswer::Yes : TMessageAnswer::No;
 }

@@ -31,6 +31,8 @@ class TMessageDialog : public QMessageBox {
   void WidenForCaption();
 
   QAbstractButton* YesButton = nullptr;
+  QAbstractButton* OpenFolderButton = nullptr;
+  QAbstractButton* OpenTargetButton = nullptr;
 };
 
 // A box text as the window shows it: CR LF, a lone CR and a lone LF each start a new line.

@@ -30,14 +30,38 @@ QString FolderOf(const QString& path) {
   return info.path().isEmpty() ? QStringLiteral(".") : info.path();
 }
 
+// A source that is missing or unreadable is the file an I/O failure is about, else the target.
+bool SourceAtFault(const QString& source) {
+  const QFileInfo sourceInfo(source);
+  return !sourceInfo.exists() || !sourceInfo.isReadable();
+}
+
 }  // namespace
+
+QString TWindowTexts::WrittenText(const TWrittenSummary& written) {
+  QString text = tr("Stations written: %1\nRows written: %2")
+                     .arg(QString::number(written.Stations), QString::number(written.Rows));
+  if (written.Stations == 0) return text;
+  const auto degrees = [](double value) { return QString::number(value, 'f', 3); };
+  const auto moment = [](std::int64_t value) { return QString::fromStdString(MomentText(value)); };
+  text += QLatin1Char('\n') +
+          tr("Dates: %1 to %2").arg(moment(written.FirstMoment), moment(written.LastMoment));
+  text +=
+      QLatin1Char('\n') + tr("Latitude: %1 to %2 (north positive)")
+                              .arg(degrees(written.SouthLatitude), degrees(written.NorthLatitude));
+  text +=
+      QLatin1Char('\n') + tr("Longitude: %1 to %2 (east positive)")
+                              .arg(degrees(written.WestLongitude), degrees(written.EastLongitude));
+  return text;
+}
 
 QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& problem) {
   const QString source = Path(outcome.SourcePath);
   const QString target = Path(outcome.TargetPath);
   switch (outcome.Kind) {
     case TRunOutcomeKind::Converted:
-      return tr("Conversion successfully completed");
+      return tr("Conversion successfully completed") + QStringLiteral("\n\n") +
+             WrittenText(outcome.Written);
     case TRunOutcomeKind::UnknownFormat:
       return tr("Unknown file format:\n%1\nIts first line is not a layout-%2 station record. "
                 "Nothing was written.")
@@ -70,8 +94,15 @@ QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& 
 // The code says what failed, not at which file: the file is the one the cause fits (a source
 // that is missing or unreadable, else the target).
 QString TWindowTexts::IoFailureText(int ioCode, const QString& source, const QString& target) {
-  const QFileInfo sourceInfo(source);
-  const bool sourceAtFault = !sourceInfo.exists() || !sourceInfo.isReadable();
+  const bool sourceAtFault = SourceAtFault(source);
+  const QString file = sourceAtFault ? source : target;
+  const QString which = sourceAtFault ? tr("The source file cannot be read:")
+                                      : tr("The target file cannot be written:");
+  return tr("%1\n%2\nReason: %3.").arg(which, file, IoFailureCause(ioCode, source, target));
+}
+
+QString TWindowTexts::IoFailureCause(int ioCode, const QString& source, const QString& target) {
+  const bool sourceAtFault = SourceAtFault(source);
   const QString file = sourceAtFault ? source : target;
   QString cause;
   switch (ioCode) {
@@ -105,9 +136,7 @@ QString TWindowTexts::IoFailureText(int ioCode, const QString& source, const QSt
       cause = tr("input/output error %1").arg(ioCode);
       break;
   }
-  const QString which = sourceAtFault ? tr("The source file cannot be read:")
-                                      : tr("The target file cannot be written:");
-  return tr("%1\n%2\nReason: %3.").arg(which, file, cause);
+  return cause;
 }
 
 QString TWindowTexts::OverwriteQuestion(const QString& target, const QString& stationLayout) {
@@ -128,6 +157,21 @@ QString TWindowTexts::SameFile(const QString& path) {
 
 QString TWindowTexts::StopQuestion() {
   return tr("A conversion is running.\nStop it and remove the unfinished target file?");
+}
+
+QString TWindowTexts::NoBatchSources() {
+  return tr("There is no file to convert among them: a folder gives its TGM-3M files (*.dat).");
+}
+
+QString TWindowTexts::BatchCollision(const QString& collision) {
+  return tr("The files cannot be converted into one folder:\n%1.\nNothing was written.")
+      .arg(collision);
+}
+
+QString TWindowTexts::BatchOverwriteQuestion(int existing, const QString& folder) {
+  return tr("%1 of the target files already exist in\n%2\nTheir data will be lost. Replace "
+            "them?")
+      .arg(QString::number(existing), folder);
 }
 
 QString TWindowTexts::About() {

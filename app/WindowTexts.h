@@ -19,10 +19,18 @@ class TWindowTexts {
   // line (empty when none was found). Empty for outcomes without a box.
   static QString OutcomeBoxText(const TRunOutcome& outcome, const QString& problem = {});
   // A failure to open or read a file outside the walk: which file, and why in plain words.
+  // What a converted target holds: stations, rows, the dates and the area they cover.
+  static QString WrittenText(const TWrittenSummary& written);
   static QString IoFailureText(int ioCode, const QString& source, const QString& target);
+  // Its cause alone: "the disk is full".
+  static QString IoFailureCause(int ioCode, const QString& source, const QString& target);
   static QString OverwriteQuestion(const QString& target, const QString& stationLayout);
   static QString SameFile(const QString& path);
   static QString StopQuestion();
+  // A batch: no file among the sources, two sources into one target, targets that exist.
+  static QString NoBatchSources();
+  static QString BatchCollision(const QString& collision);
+  static QString BatchOverwriteQuestion(int existing, const QString& folder);
   static QString About();
 };
 

@@ -329,23 +329,6 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog
   return parsed;
 }
 
-std::string TargetPathInFolder(std::string_view folder, std::string_view source,
-                               std::string_view extension) {
-  const std::size_t slash = source.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? source : source.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return {};
-  // A leading dot starts a hidden name, not an extension.
-  const std::size_t dot = name.rfind('.');
-  const std::string_view stem =
-      dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
-
-  std::string target(folder);
-  if (!target.empty() && target.back() != '/') target += '/';
-  target += stem;
-  target += extension;
-  return target;
-}
-
 std::string UsageText(const TLayoutCatalog& layouts) {
   // The layouts come from the catalog, so the help cannot offer one the program lacks.
   return R"(Usage: sondrix-convert [OPTION]... SOURCE TARGET

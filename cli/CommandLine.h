@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BatchTargets.h"
 #include "LayoutCatalog.h"
 #include "NetCdfOutput.h"
 #include "OutputCatalog.h"
@@ -27,11 +28,6 @@ inline constexpr int InterruptedBase = 128;  // plus the signal's number, as she
 
 // How --check writes its problems: FILE:LINE: message lines, or JSON Lines.
 enum class TReportFormat { Text, Json };
-
-struct TConversionJob {
-  std::string Source;
-  std::string Target;
-};
 
 // What --summary asks for at the end of a batch; by default a text summary on a terminal.
 enum class TSummaryFormat { Auto, Text, Json, None };
@@ -76,11 +72,6 @@ struct TParsedCommandLine {
 // `layouts`: those --layout names; tests hand in layouts of their own.
 TParsedCommandLine ParseCommandLine(int argc, char* argv[],
                                     const TLayoutCatalog& layouts = BuiltInLayouts());
-
-// The target for a source in batch mode: the folder, then the source's file name with its
-// extension replaced by `extension`. Empty when the source names no file ("", "dir/", "..").
-std::string TargetPathInFolder(std::string_view folder, std::string_view source,
-                               std::string_view extension = ".txt");
 
 std::string UsageText(const TLayoutCatalog& layouts = BuiltInLayouts());
 std::string VersionText();

@@ -9,6 +9,7 @@
 #include "OutputCatalog.h"
 #include "SourceText.h"
 #include "WorkerThread.h"
+#include "WrittenSummary.h"
 
 namespace sondrix {
 
@@ -43,9 +44,8 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   // Both close themselves if anything below fails before the run closes them.
   TSourceText source(files);
   source.Open(sourcePath);
-  const std::unique_ptr<TOutputFormat> output =
-      NewOutput(Settings, files, layout, sourcePath, targetPath);
-  TOutputFormat& writer = *output;
+  // Every format's records pass the summary on their way out.
+  TSummarizingOutput writer(NewOutput(Settings, files, layout, sourcePath, targetPath));
   writer.Open(targetPath);
 
   // Decided once, before the count pass that uses it too. Not value_or, which would read the
@@ -142,9 +142,13 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     TRunOutcome wrong = outcome(TRunOutcomeKind::WrongFormat);
     wrong.Line = lineNumber;
     wrong.FailureText = valueFailure.value_or("");
+    // A value the output could not store left no target.
+    if (!valueFailure) wrong.Written = writer.Summary();
     return wrong;
   }
-  return outcome(TRunOutcomeKind::Converted);
+  TRunOutcome converted = outcome(TRunOutcomeKind::Converted);
+  converted.Written = writer.Summary();
+  return converted;
 }
 
 }  // namespace sondrix

@@ -14,6 +14,7 @@
 #include "NetCdfOutput.h"
 #include "OutputCatalog.h"
 #include "StationWalk.h"
+#include "WrittenSummary.h"
 
 namespace sondrix {
 
@@ -54,6 +55,8 @@ struct TRunOutcome {
   // own.
   std::string FailureText{};
   int IoCode = 0;  // IoFailure: its code
+  // Converted, and WrongFormat with a target: what the target holds.
+  TWrittenSummary Written{};
 };
 
 // One press of Convert: path check, overwrite question, opening, count pass, first-line test,

@@ -4,7 +4,8 @@ namespace sondrix {
 
 // A message box as both programs describe it; the window draws it, the terminal prints its text.
 enum class TMessageKind { Warning, Error, Information, Confirmation };
-enum class TMessageButtons { Ok, YesNo };
-enum class TMessageAnswer { Ok, Yes, No };
+// OkOpen: the box after a conversion, which also offers to open the target's folder or the target.
+enum class TMessageButtons { Ok, YesNo, OkOpen };
+enum class TMessageAnswer { Ok, Yes, No, OpenFolder, OpenTarget };
 
 }  // namespace sondrix

@@ -164,6 +164,44 @@ Mailto: support@sondrix.example</source>
 
 Почта: support@sondrix.example</translation>
     </message>
+    <message>
+        <source>Stations written: %1
+Rows written: %2</source>
+        <translation>Записано станций: %1
+Записано строк: %2</translation>
+    </message>
+    <message>
+        <source>Dates: %1 to %2</source>
+        <translation>Даты: с %1 по %2</translation>
+    </message>
+    <message>
+        <source>Latitude: %1 to %2 (north positive)</source>
+        <translation>Широта: от %1 до %2 (северная положительна)</translation>
+    </message>
+    <message>
+        <source>Longitude: %1 to %2 (east positive)</source>
+        <translation>Долгота: от %1 до %2 (восточная положительна)</translation>
+    </message>
+    <message>
+        <source>There is no file to convert among them: a folder gives its TGM-3M files (*.dat).</source>
+        <translation>Среди них нет файла для преобразования: из папки берутся её файлы TGM-3M (*.dat).</translation>
+    </message>
+    <message>
+        <source>The files cannot be converted into one folder:
+%1.
+Nothing was written.</source>
+        <translation>Файлы нельзя преобразовать в одну папку:
+%1.
+Ничего не записано.</translation>
+    </message>
+    <message>
+        <source>%1 of the target files already exist in
+%2
+Their data will be lost. Replace them?</source>
+        <translation>В папке
+%2
+уже есть выходные файлы (%1). Их данные будут потеряны. Заменить их?</translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TAudioPlayer</name>
@@ -193,6 +231,67 @@ Mailto: support@sondrix.example</source>
     <message>
         <source>%1 stations far from the others</source>
         <translation>Станций далеко от остальных: %1</translation>
+    </message>
+</context>
+<context>
+    <name>sondrix::TBatchSummaryWindow</name>
+    <message>
+        <source>Sondrix - converted files</source>
+        <translation>Sondrix - преобразованные файлы</translation>
+    </message>
+    <message>
+        <source>Source file</source>
+        <translation>Исходный файл</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Результат</translation>
+    </message>
+    <message>
+        <source>Converted files</source>
+        <translation>Преобразованные файлы</translation>
+    </message>
+    <message>
+        <source>Every source of the batch and its outcome; Enter opens the source in the data view</source>
+        <translation>Каждый исходный файл пакета и его результат; Enter открывает исходный файл в окне данных</translation>
+    </message>
+    <message>
+        <source>Enter or a double-click opens the source in the data view</source>
+        <translation>Enter или двойной щелчок открывает исходный файл в окне данных</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>not converted: the batch was stopped</source>
+        <translation>не преобразован: пакет остановлен</translation>
+    </message>
+    <message>
+        <source>converted: %1 stations, %2 rows</source>
+        <translation>преобразован: станций %1, строк %2</translation>
+    </message>
+    <message>
+        <source>wrong format at line %1; the rows before it were written</source>
+        <translation>неверный формат в строке %1; строки до неё записаны</translation>
+    </message>
+    <message>
+        <source>unknown format: the first line is not a layout-%1 station record; nothing written</source>
+        <translation>неизвестный формат: первая строка не является станционной записью формата %1; ничего не записано</translation>
+    </message>
+    <message>
+        <source>I/O failure: %1</source>
+        <translation>ошибка ввода-вывода: %1</translation>
+    </message>
+    <message>
+        <source>stopped: not written</source>
+        <translation>остановлен: не записан</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files converted into
+%3</source>
+        <translation>Преобразовано файлов: %1 из %2, в папку
+%3</translation>
     </message>
 </context>
 <context>
@@ -302,10 +401,6 @@ Mailto: support@sondrix.example</source>
         <translation>Исходный файл, формат %1 (%2)</translation>
     </message>
     <message>
-        <source>Convert as layout %1 (%2)</source>
-        <translation>Преобразовать как формат %1 (%2)</translation>
-    </message>
-    <message>
         <source>%1 of the source converted</source>
         <translation>Преобразовано %1 исходного файла</translation>
     </message>
@@ -320,6 +415,26 @@ Mailto: support@sondrix.example</source>
     <message>
         <source>&amp;Recent sources</source>
         <translation>&amp;Недавние исходные файлы</translation>
+    </message>
+    <message>
+        <source>an ODV spreadsheet</source>
+        <translation>таблицу ODV</translation>
+    </message>
+    <message>
+        <source>NetCDF</source>
+        <translation>файл NetCDF</translation>
+    </message>
+    <message>
+        <source>Convert as layout %1 (%2) into %3</source>
+        <translation>Преобразовать как формат %1 (%2) в %3</translation>
+    </message>
+    <message>
+        <source>Choose the folder for the target files</source>
+        <translation>Выберите папку для выходных файлов</translation>
+    </message>
+    <message>
+        <source>%1 of the files converted</source>
+        <translation>Преобразовано %1 файлов</translation>
     </message>
 </context>
 <context>
@@ -351,6 +466,22 @@ Mailto: support@sondrix.example</source>
     <message>
         <source>Confirm</source>
         <translation>Подтверждение</translation>
+    </message>
+    <message>
+        <source>Open &amp;folder</source>
+        <translation>Открыть &amp;папку</translation>
+    </message>
+    <message>
+        <source>Open &amp;target</source>
+        <translation>Открыть &amp;выходной файл</translation>
+    </message>
+    <message>
+        <source>Shows the target&apos;s folder in the file manager</source>
+        <translation>Показывает папку выходного файла в файловом менеджере</translation>
+    </message>
+    <message>
+        <source>Opens the target with the desktop&apos;s program for it</source>
+        <translation>Открывает выходной файл программой, которую рабочий стол назначил для него</translation>
     </message>
 </context>
 </TS>

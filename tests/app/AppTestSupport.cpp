@@ -102,6 +102,16 @@ void TModalScript::AnswerBox(TBoxAnswer answer) {
   });
 }
 
+void TModalScript::WorkBox(std::function<void(QMessageBox&)> work) {
+  Steps.push_back([this, work = std::move(work)](QWidget& modal) {
+    auto* box = qobject_cast<QMessageBox*>(&modal);
+    if (box == nullptr) return false;
+    Boxes.push_back(Observe(*box));
+    work(*box);
+    return true;
+  });
+}
+
 void TModalScript::WorkFileDialog(std::function<void(QFileDialog&)> work) {
   Steps.push_back([work = std::move(work)](QWidget& modal) {
     auto* dialog = qobject_cast<QFileDialog*>(&modal);
@@ -139,7 +149,10 @@ TMessageAnswer TScriptedBoxes::Show(QWidget* parent, std::string_view utf8Text, 
   seen.Caption = MessageCaption(kind);
   seen.Text = MessageBoxText(utf8Text);
   seen.Icon = MessageIcon(kind);
-  seen.Buttons = buttons == TMessageButtons::YesNo ? QStringList{"&Yes", "&No"} : QStringList{"OK"};
+  seen.Buttons = buttons == TMessageButtons::YesNo ? QStringList{"&Yes", "&No"}
+                 : buttons == TMessageButtons::OkOpen
+                     ? QStringList{"Open &folder", "Open &target", "OK"}
+                     : QStringList{"OK"};
   // As the real box sets them.
   seen.DefaultButton = seen.Buttons.back();
   seen.EscapeButton = seen.Buttons.back();
@@ -155,6 +168,11 @@ TMessageAnswer TScriptedBoxes::Show(QWidget* parent, std::string_view utf8Text, 
   const TMessageAnswer answer = Answers.front();
   Answers.pop_front();
   return answer;
+}
+
+QString Headline(const QString& boxText) {
+  const qsizetype end = boxText.indexOf(QStringLiteral("\n\n"));
+  return end < 0 ? boxText : boxText.left(end);
 }
 
 void ChooseFile(QFileDialog& dialog, const QString& path) {
@@ -181,6 +199,11 @@ TWindowFixture::TWindowFixture(TFixedEnvironment environment, TBoxes boxes)
       return script->Show(parent, text, kind, buttons);
     };
   }
+  // No test hands a file to the desktop: the URL is only recorded.
+  formEnvironment.OpenUrl = [opened = OpenedUrls](const QUrl& url) {
+    opened->push_back(url);
+    return true;
+  };
   Form = std::make_unique<TMainWindow>(formEnvironment);
   Form->show();
   if (!QTest::qWaitForWindowExposed(Form.get())) qWarning("The window was not exposed");

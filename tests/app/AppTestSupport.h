@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QUrl>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -50,6 +51,8 @@ class TModalScript : public QObject {
 
   // Answers the next message box.
   void AnswerBox(TBoxAnswer answer);
+  // Works the next message box, which the work closes.
+  void WorkBox(std::function<void(QMessageBox&)> work);
   // Works the next file dialog.
   void WorkFileDialog(std::function<void(QFileDialog&)> work);
 
@@ -84,6 +87,10 @@ class TScriptedBoxes {
   std::function<void(const TSeenBox&)> WhileShown;
 };
 
+// A box's text up to its first empty line: the success box's headline without the account of
+// what was written.
+QString Headline(const QString& boxText);
+
 // Puts the name (a full path, or one relative to the dialog's folder) into the dialog's name box
 // and confirms it with Enter. Set, not typed, so the name completer cannot take the Enter.
 void ChooseFile(QFileDialog& dialog, const QString& path);
@@ -116,6 +123,8 @@ class TWindowFixture {
 
   std::shared_ptr<TFixedEnvironment> Environment;
   std::shared_ptr<TScriptedBoxes> Script = std::make_shared<TScriptedBoxes>();
+  // What the window would have opened with the desktop's programs, in order.
+  std::shared_ptr<std::vector<QUrl>> OpenedUrls = std::make_shared<std::vector<QUrl>>();
   std::unique_ptr<TMainWindow> Form;
 
  private:

@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -15,11 +16,18 @@
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
 
+#include <QLabel>
+#include <QTreeWidget>
+
 #include "AppTestSupport.h"
+#include "BatchSummaryWindow.h"
+#include "ConversionRun.h"
+#include "DataView.h"
 #include "LayoutCatalog.h"
 #include "MessageDialog.h"
 #include "StopSignals.h"
@@ -81,6 +89,50 @@ class TCloseWhenWalking : public QObject {
   bool TryControls;
   bool Done = false;
 };
+
+// A layout-511 station record with its own position ("4510S", "01230E"), date ("990801") and time
+// ("2310"), announcing `count` - 1 data records.
+QByteArray Station511At(const char* count, const char* latitude, const char* longitude,
+                        const char* date, const char* time) {
+  QByteArray record = Station511(count);
+  record.replace(21, 5, latitude);
+  record.replace(26, 6, longitude);
+  record.replace(32, 6, date);
+  record.replace(38, 4, time);
+  return record;
+}
+
+// Drops the paths on the control as the platform delivers a drop, and reports whether it was
+// taken.
+bool DropPaths(QWidget* on, const QStringList& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& path : paths)
+    urls << QUrl::fromLocalFile(path);
+  data.setUrls(urls);
+  const QPoint middle = on->rect().center();
+  QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(on, &enter);
+  QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(on, &drop);
+  return enter.isAccepted() && drop.isAccepted();
+}
+
+// The target the engine writes of a source on its own, for comparison.
+QByteArray ConvertedAlone(const QString& source, int layoutIndex, const QString& target) {
+  struct TQuietHost : TConversionHost {
+    bool ConfirmOverwrite(const std::string&) override { return true; }
+    void SetProgressMaxValue(std::int64_t) override {}
+    void SetProgressVisible(bool) override {}
+    void StepProgress() override {}
+    void SetProgressPosition(std::int64_t) override {}
+  } host;
+  TConversionRun run;
+  run.Run(QFile::encodeName(source).toStdString(), QFile::encodeName(target).toStdString(),
+          layoutIndex, host);
+  QFile file(target);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 const QString S = QStringLiteral("st.dat");
 const QString T = QStringLiteral("st.txt");
@@ -167,8 +219,13 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     const TSeenBox& box = fixture.Script->Boxes.front();
     QCOMPARE(box.Caption, caption);
-    QCOMPARE(box.Text, QString(text).replace("%S", fixture.Path(S)).replace("%T", fixture.Path(T)));
-    QCOMPARE(box.Buttons, QStringList{"OK"});
+    QCOMPARE(Headline(box.Text),
+             QString(text).replace("%S", fixture.Path(S)).replace("%T", fixture.Path(T)));
+    // The success box also offers the target's folder and the target.
+    const bool converted = box.Text.startsWith(QStringLiteral("Conversion successfully"));
+    const QStringList buttons =
+        converted ? QStringList{"Open &folder", "Open &target", "OK"} : QStringList{"OK"};
+    QCOMPARE(box.Buttons, buttons);
     QCOMPARE(box.IndicatorVisible, indicatorShownDuringBox);
     QCOMPARE(box.IndicatorPosition, positionDuringBox);
     QCOMPARE(box.IndicatorMaxValue, qint64(source.count('\n')));
@@ -261,13 +318,381 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(question.EscapeButton, QStringLiteral("&No"));
     if (overwrites) {
       QCOMPARE(script.Boxes.size(), std::size_t{2});
-      QCOMPARE(script.Boxes[1].Text, QStringLiteral("Conversion successfully completed"));
+      QCOMPARE(Headline(script.Boxes[1].Text), QStringLiteral("Conversion successfully completed"));
       QVERIFY(fixture.Read(T).endsWith(Row511()));
     } else {
       QCOMPARE(script.Boxes.size(), std::size_t{1});
       QCOMPARE(fixture.Read(T), QByteArray("old content"));
       QCOMPARE(fixture.MemoLines().size(), 1);
     }
+  }
+
+  // The success box says what the target holds, and opens its folder or the target itself with
+  // the keyboard alone; OK (Enter) opens nothing.
+  void successBoxSaysWhatWasWritten_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opened");  // "folder", "target" or nothing
+    QTest::newRow("Enter: OK") << int(Qt::Key_Return) << QString();
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << QString();
+    // The buttons' mnemonics: the box takes the letter alone too, as Qt's boxes do.
+    QTest::newRow("F: the folder") << int(Qt::Key_F) << QStringLiteral("folder");
+    QTest::newRow("T: the target") << int(Qt::Key_T) << QStringLiteral("target");
+  }
+
+  void successBoxSaysWhatWasWritten() {
+    QFETCH(int, key);
+    QFETCH(QString, opened);
+    TWindowFixture fixture(TBoxes::Real);
+    TMainWindow& form = *fixture.Form;
+    // Three stations, the last without levels: it counts as a station though the sheet has no
+    // row of it, and its date and position widen the extents.
+    fixture.Write(
+        S, Lines({Station511(), Data511(), Station511At("03", "4510S", "01230E", "990801", "2310"),
+                  Data511(), Data511(), Station511At("01", "0000N", "000000", "000101", "0000")}));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
+    TModalScript script(&form);
+    script.WorkBox([key](QMessageBox& box) { QTest::keyClick(&box, static_cast<Qt::Key>(key)); });
+    TWindowFixture::Click(form.ConvertButton);
+
+    QVERIFY(script.AllStepsDone());
+    QVERIFY(script.Unexpected.empty());
+    QCOMPARE(script.Boxes.size(), std::size_t{1});
+    const TSeenBox& box = script.Boxes.front();
+    QCOMPARE(box.Caption, QStringLiteral("Information"));
+    QCOMPARE(box.Text, QStringLiteral("Conversion successfully completed\n\n"
+                                      "Stations written: 3\n"
+                                      "Rows written: 3\n"
+                                      "Dates: 1999-07-15 08:45 to 2000-01-01 00:00\n"
+                                      "Latitude: -45.167 to 44.333 (north positive)\n"
+                                      "Longitude: -34.250 to 12.500 (east positive)"));
+    QStringList buttons = box.Buttons;
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"OK", "Open &folder", "Open &target"}));
+    QCOMPARE(box.DefaultButton, QStringLiteral("OK"));
+    QCOMPARE(box.EscapeButton, QStringLiteral("OK"));
+    QCOMPARE(fixture.Read(T).count('\n'), 4);  // the header and three rows
+    std::vector<QUrl> expected;
+    if (opened == QStringLiteral("folder"))
+      expected.push_back(QUrl::fromLocalFile(QFileInfo(fixture.Path(T)).absolutePath()));
+    if (opened == QStringLiteral("target"))
+      expected.push_back(QUrl::fromLocalFile(fixture.Path(T)));
+    QCOMPARE(*fixture.OpenedUrls, expected);
+    // The window is back for the next run.
+    QVERIFY(form.ConvertButton->isEnabled());
+  }
+
+  // Several files dropped, or their folder, convert in turn into the target folder: one question
+  // for the targets that exist, the faulty files listed with their outcomes, the other targets
+  // as each file converted alone gives them, and an entry opens its file in the data view.
+  void droppedBatch_data() {
+    QTest::addColumn<QString>("on");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("files on the window") << "MainWindow" << false;
+    QTest::newRow("files on the source box") << "SourcePathEdit" << false;
+    QTest::newRow("files on the target box") << "TargetPathEdit" << false;
+    QTest::newRow("their folder on the window") << "MainWindow" << true;
+  }
+
+  void droppedBatch() {
+    QFETCH(QString, on);
+    QFETCH(bool, folder);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("in"));
+    QVERIFY(QDir(fixture.Path("")).mkpath("out/e.txt"));  // a target that is a folder
+    QVERIFY(QDir(fixture.Path("")).mkpath("alone"));
+    const QByteArray good511 =
+        Lines({Station511("03"), Data511(), Data511(),
+               Station511At("02", "4510S", "01230E", "990801", "2310"), Data511()});
+    const QList<std::pair<QString, QByteArray>> files{
+        {"a.dat", Lines({Station511("03"), Data511(), Data511()})},
+        {"b.dat", Lines({Station31(), Data31(1), Data31(2)})},
+        {"c.dat", Lines({Station511(), Data511(), Station511("03"), Data511()})},
+        {"d.dat", Lines({"no station"})},
+        {"e.dat", good511},
+        {"f.DAT", good511},
+    };
+    QStringList dropped;
+    for (const auto& [name, bytes] : files) {
+      fixture.Write("in/" + name, bytes);
+      dropped << fixture.Path("in/" + name);
+    }
+    // Not a source: a folder gives only its TGM-3M files.
+    fixture.Write("in/notes.txt", "notes");
+    if (folder) dropped = QStringList{fixture.Path("in")};
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    fixture.Script->Answers = {TMessageAnswer::Yes};
+    const qsizetype logLines = fixture.MemoLines().size();
+
+    QWidget* target = on == "MainWindow" ? &form : form.findChild<QWidget*>(on);
+    QVERIFY(DropPaths(target, dropped));
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+
+    // The one question, for e.txt, which exists.
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QCOMPARE(fixture.Script->Boxes.front().Text, "1 of the target files already exist in\n" +
+                                                     fixture.Path("out") +
+                                                     "\nTheir data will be lost. Replace them?");
+    QCOMPARE(fixture.Script->Boxes.front().DefaultButton, QStringLiteral("&No"));
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+
+    const QStringList expected{
+        "converted: 1 stations, 2 rows",
+        "converted: 1 stations, 2 rows",
+        "wrong format at line 5; the rows before it were written",
+        "unknown format: the first line is not a layout-511 station record; nothing written",
+        "I/O failure: the target is a folder",
+        "converted: 2 stations, 3 rows",
+    };
+    QCOMPARE(entries.topLevelItemCount(), int(expected.size()));
+    for (int i = 0; i < entries.topLevelItemCount(); ++i) {
+      QCOMPARE(entries.topLevelItem(i)->text(0), fixture.Path("in/" + files[i].first));
+      QCOMPARE(entries.topLevelItem(i)->text(1), expected[i]);
+    }
+    QCOMPARE(form.BatchSummary->Heading->text(),
+             "3 of 6 files converted into\n" + fixture.Path("out"));
+    // Every target as the engine writes it alone, the rows before the wrong line too; nothing
+    // of the unknown one, and the folder in e's place untouched.
+    const QList<std::pair<QString, int>> written{
+        {"a", Layout511Index}, {"b", Layout31Index}, {"c", Layout511Index}, {"f", Layout511Index}};
+    for (const auto& [stem, layout] : written) {
+      const QByteArray alone =
+          ConvertedAlone(fixture.Path("in/" + stem + (stem == "f" ? ".DAT" : ".dat")), layout,
+                         fixture.Path("alone/" + stem + ".txt"));
+      QVERIFY(!alone.isEmpty());
+      QCOMPARE(fixture.Read("out/" + stem + ".txt"), alone);
+    }
+    QVERIFY(!QFileInfo::exists(fixture.Path("out/d.txt")));
+    QVERIFY(QFileInfo(fixture.Path("out/e.txt")).isDir());
+    QVERIFY(!QFileInfo::exists(fixture.Path("out/notes.txt")));
+    // A log line a file; the window free again, the LEDs hidden.
+    QCOMPARE(fixture.MemoLines().size(), logLines + 6);
+    QVERIFY(form.ConvertButton->isEnabled());
+    QVERIFY(!form.ProgressLeds->isVisible());
+
+    // The keyboard alone: the list has the focus; Down and Enter open the wrong file's source.
+    QCOMPARE(entries.currentItem(), entries.topLevelItem(0));
+    entries.setFocus();
+    QTest::keyClick(&entries, Qt::Key_Down);
+    QTest::keyClick(&entries, Qt::Key_Down);
+    QTest::keyClick(&entries, Qt::Key_Return);
+    QVERIFY(form.DataViewWindow != nullptr);
+    QCOMPARE(form.DataViewWindow->SourcePath(), fixture.Path("in/c.dat"));
+    // Tab goes on to Close, which Space presses; Esc in the list closes it too.
+    QTest::keyClick(&entries, Qt::Key_Tab);
+    QCOMPARE(form.BatchSummary->focusWidget(), form.BatchSummary->CloseButton);
+    QCOMPARE(entries.accessibleName(), QStringLiteral("Converted files"));
+    QTest::keyClick(&entries, Qt::Key_Escape);
+    QVERIFY(!form.BatchSummary->isVisible());
+    form.BatchSummary->show();
+    QTest::keyClick(form.BatchSummary->CloseButton, Qt::Key_Space);
+    QVERIFY(!form.BatchSummary->isVisible());
+  }
+
+  // One row of LEDs over the whole batch: it never falls back between files, and each file
+  // starts where the ones before it end, by size. Stop ends the file under way (its target
+  // removed) and the files after it are not converted.
+  void batchProgressAndStop_data() {
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("to the end") << false;
+    QTest::newRow("stopped in the first file") << true;
+  }
+
+  void batchProgressAndStop() {
+    QFETCH(bool, stop);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    QStringList sources;
+    for (const char* name : {"p1.dat", "p2.dat", "p3.dat"}) {
+      fixture.Write(name, Many511(300));
+      sources << fixture.Path(name);
+    }
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    // Each file's first row lets events through at once, so every file gives samples.
+    std::vector<double> shares;
+    QStringList hints;
+    QTimer sampler;
+    sampler.setInterval(0);
+    connect(&sampler, &QTimer::timeout, &form, [&] {
+      if (!form.RunActive() || form.ProgressLeds->MaxValue() <= 0) return;
+      shares.push_back(static_cast<double>(form.ProgressLeds->Position()) /
+                       static_cast<double>(form.ProgressLeds->MaxValue()));
+      hints << form.ProgressLeds->toolTip();
+      if (stop && form.StopButton->isEnabled()) QTest::mouseClick(form.StopButton, Qt::LeftButton);
+    });
+    sampler.start();
+    QVERIFY(DropPaths(&form, sources));
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    sampler.stop();
+
+    QVERIFY(!shares.empty());
+    QVERIFY(std::is_sorted(shares.begin(), shares.end()));
+    QVERIFY2(hints.last().endsWith(QLatin1String("of the files converted")),
+             qPrintable(hints.last()));
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QCOMPARE(entries.topLevelItemCount(), 3);
+    if (stop) {
+      QCOMPARE(entries.topLevelItem(0)->text(1), QStringLiteral("stopped: not written"));
+      for (int i : {1, 2}) {
+        QCOMPARE(entries.topLevelItem(i)->text(1),
+                 QStringLiteral("not converted: the batch was stopped"));
+      }
+      QCOMPARE(QDir(fixture.Path("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+               QStringList());
+      return;
+    }
+    // The second and third files start a third and two thirds of the way.
+    const auto sampledNear = [&shares](double share) {
+      return std::any_of(shares.begin(), shares.end(),
+                         [share](double s) { return s >= share - 0.01 && s <= share + 0.05; });
+    };
+    QVERIFY(sampledNear(1.0 / 3.0));
+    QVERIFY(sampledNear(2.0 / 3.0));
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(entries.topLevelItem(i)->text(1),
+               QStringLiteral("converted: 300 stations, 29400 rows"));
+    }
+  }
+
+  // Several files chosen in the source dialog are a batch too, with the layout its file type
+  // fixes; the source box keeps what it held.
+  void batchFromTheSourceDialog() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    fixture.Write("x.dat", Lines({Station31(), Data31(1), Data31(2)}));
+    fixture.Write("y.dat", Lines({Station31(), Data31(1), Data31(2)}));
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    TModalScript script(&form);
+    script.WorkFileDialog([&fixture](QFileDialog& dialog) {
+      dialog.setDirectory(fixture.Path(""));
+      dialog.selectNameFilter(QStringLiteral("TGM-3M layout 31 files (*.dat)"));
+      ChooseFile(dialog, QStringLiteral("\"x.dat\" \"y.dat\""));
+    });
+    TWindowFixture::Click(form.SourceButton);
+    QVERIFY(script.AllStepsDone());
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QCOMPARE(entries.topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i)
+      QCOMPARE(entries.topLevelItem(i)->text(1), QStringLiteral("converted: 1 stations, 2 rows"));
+    QCOMPARE(form.SourcePathEdit->text(), QString());
+    QVERIFY(QFileInfo::exists(fixture.Path("out/x.txt")));
+    QVERIFY(QFileInfo::exists(fixture.Path("out/y.txt")));
+  }
+
+  // Without a folder in the target box the window asks for one, which then fills the box; the
+  // target format kept from before (NetCDF) names the targets.
+  void batchAsksForTheFolder() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("chosen"));
+    fixture.Write("x.dat", Lines({Station511(), Data511()}));
+    fixture.Write("y.dat", Lines({Station511(), Data511()}));
+    QTest::keyClicks(form.TargetPathEdit, fixture.Path("before.nc"));
+    TModalScript script(&form);
+    QString title;
+    script.WorkFileDialog([&](QFileDialog& dialog) {
+      title = dialog.windowTitle();
+      QCOMPARE(dialog.fileMode(), QFileDialog::Directory);
+      ChooseFile(dialog, fixture.Path("chosen"));
+    });
+    QVERIFY(DropPaths(&form, {fixture.Path("x.dat"), fixture.Path("y.dat")}));
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QVERIFY(script.AllStepsDone());
+    QCOMPARE(title, QStringLiteral("Choose the folder for the target files"));
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("chosen"));
+    QVERIFY(QFileInfo::exists(fixture.Path("chosen/x.nc")));
+    QVERIFY(QFileInfo::exists(fixture.Path("chosen/y.nc")));
+    // The folder in the box keeps the format for the next proposals.
+    form.TargetPathEdit->clear();
+    QTest::keyClicks(form.SourcePathEdit, fixture.Path("x.dat"));
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("x.nc"));
+  }
+
+  // The batch's list and the success box's account in Russian.
+  void russianBatchAndSummary() {
+    QVERIFY(InstallWindowTranslation(QLocale(QLocale::Russian, QLocale::Russia)));
+    const auto restoreEnglish = qScopeGuard([] { InstallWindowTranslation(QLocale::system()); });
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    fixture.Write("x.dat", Lines({Station511(), Data511()}));
+    fixture.Write("y.dat", Lines({"no station"}));
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    QVERIFY(DropPaths(&form, {fixture.Path("x.dat"), fixture.Path("y.dat")}));
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QCOMPARE(entries.topLevelItem(0)->text(1), QStringLiteral("преобразован: станций 1, строк 1"));
+    QVERIFY(entries.topLevelItem(1)->text(1).startsWith(QStringLiteral("неизвестный формат")));
+    QVERIFY(form.BatchSummary->Heading->text().startsWith(QStringLiteral("Преобразовано файлов")));
+    QCOMPARE(entries.headerItem()->text(1), QStringLiteral("Результат"));
+
+    form.SourcePathEdit->setText(fixture.Path("x.dat"));
+    form.TargetPathEdit->setText(fixture.Path("x.txt"));
+    TWindowFixture::Click(form.ConvertButton);
+    const TSeenBox& box = fixture.Script->Boxes.back();
+    QCOMPARE(box.Text.section(QLatin1Char('\n'), 2),
+             QStringLiteral("Записано станций: 1\n"
+                            "Записано строк: 1\n"
+                            "Даты: с 1999-07-15 08:45 по 1999-07-15 08:45\n"
+                            "Широта: от 44.333 до 44.333 (северная положительна)\n"
+                            "Долгота: от -34.250 до -34.250 (восточная положительна)"));
+  }
+
+  // A folder of 200 files from one drop: every file listed, in name order, each target there.
+  void folderOfTwoHundredFiles() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("cruises"));
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    for (int i = 0; i < 200; ++i) {
+      fixture.Write(QStringLiteral("cruises/st%1.dat").arg(i, 3, 10, QLatin1Char('0')),
+                    i == 117 ? Lines({"no station"}) : Lines({Station511(), Data511()}));
+    }
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    QVERIFY(DropPaths(&form, {fixture.Path("cruises")}));
+    QTRY_VERIFY_WITH_TIMEOUT(form.BatchSummary != nullptr && form.BatchSummary->isVisible(), 60000);
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QCOMPARE(entries.topLevelItemCount(), 200);
+    QCOMPARE(form.BatchSummary->Heading->text(),
+             "199 of 200 files converted into\n" + fixture.Path("out"));
+    for (int i = 0; i < 200; ++i) {
+      const QString name = QStringLiteral("st%1").arg(i, 3, 10, QLatin1Char('0'));
+      QCOMPARE(entries.topLevelItem(i)->text(0), fixture.Path("cruises/" + name + ".dat"));
+      QCOMPARE(entries.topLevelItem(i)->text(1).startsWith(QLatin1String("unknown format")),
+               i == 117);
+      QCOMPARE(QFileInfo::exists(fixture.Path("out/" + name + ".txt")), i != 117);
+    }
+  }
+
+  // Two sources of one name from two folders would share a target: refused before anything is
+  // written, as sondrix-convert -d refuses it; no existing file is asked about.
+  void batchCollisionIsRefused() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("one"));
+    QVERIFY(QDir(fixture.Path("")).mkpath("two"));
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    fixture.Write("one/st.dat", Lines({Station511(), Data511()}));
+    fixture.Write("two/st.dat", Lines({Station511(), Data511()}));
+    fixture.Write("one/other.dat", Lines({Station511(), Data511()}));
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    QVERIFY(DropPaths(&form, {fixture.Path("one/other.dat"), fixture.Path("one/st.dat"),
+                              fixture.Path("two/st.dat")}));
+    QTRY_COMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    const TSeenBox& box = fixture.Script->Boxes.front();
+    QCOMPARE(box.Kind, TMessageKind::Error);
+    QCOMPARE(box.Text, "The files cannot be converted into one folder:\n'" +
+                           fixture.Path("one/st.dat") + "' and '" + fixture.Path("two/st.dat") +
+                           "' would both be converted into '" + fixture.Path("out/st.txt") +
+                           "'.\nNothing was written.");
+    QCOMPARE(QDir(fixture.Path("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
+    QVERIFY(form.BatchSummary == nullptr);
   }
 
   // The slip that cost a user a source: its path typed into the target box (or left there from
@@ -402,7 +827,7 @@ class ConversionThroughWindowTest : public QObject {
              qPrintable(QString::number(watch.MostLitWhileWalking)));
     QVERIFY(watch.ControlsOffWhileWalking);
     if (brokenLine == 0) {
-      QCOMPARE(box.Text, QStringLiteral("Conversion successfully completed"));
+      QCOMPARE(Headline(box.Text), QStringLiteral("Conversion successfully completed"));
       QCOMPARE(box.IndicatorPosition, qint64(lines.size()));
     } else {
       // The share before the break: rows walked of all lines, in whole percent.
@@ -478,7 +903,7 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
     if (!targetExists) fixture.Script->Answers.pop_front();
     TWindowFixture::Click(form.ConvertButton);
-    QCOMPARE(fixture.Script->Boxes.back().Text,
+    QCOMPARE(Headline(fixture.Script->Boxes.back().Text),
              QStringLiteral("Conversion successfully completed"));
   }
 
@@ -499,7 +924,7 @@ class ConversionThroughWindowTest : public QObject {
     QTest::keyClick(form.findChild<QLineEdit*>(box), Qt::Key_Return);
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
-    QCOMPARE(fixture.Script->Boxes.front().Text,
+    QCOMPARE(Headline(fixture.Script->Boxes.front().Text),
              QStringLiteral("Conversion successfully completed"));
     QVERIFY(fixture.Read(T).endsWith(Row511()));
   }
@@ -578,7 +1003,8 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(fixture.Script->Boxes.front().Caption == QStringLiteral("Информация"),
              text.startsWith(QStringLiteral("Преобразование")));
     // No English sentence is left in a Russian box (paths and the checker's account aside).
-    for (const char* english : {"successfully", "file format", "cannot be", "Reason", "rows"})
+    for (const char* english :
+         {"successfully", "file format", "cannot be", "Reason", "rows", "written", "Latitude"})
       QVERIFY2(!shown.contains(QLatin1String(english)), qPrintable(shown));
   }
 
@@ -617,7 +1043,8 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture::Click(form.ConvertButton);
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
-    QCOMPARE(script.Boxes.back().Text, QStringLiteral("Conversion successfully completed"));
+    QCOMPARE(Headline(script.Boxes.back().Text),
+             QStringLiteral("Conversion successfully completed"));
   }
 
   void targetFolderIsRefused() {
@@ -648,7 +1075,7 @@ class ConversionThroughWindowTest : public QObject {
     form.TargetPathEdit->setText(fixture.Path(T + " "));
     fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.ConvertButton);
-    QCOMPARE(fixture.Script->Boxes.front().Text,
+    QCOMPARE(Headline(fixture.Script->Boxes.front().Text),
              QStringLiteral("Conversion successfully completed"));
     QVERIFY(QFile::exists(fixture.Path(T + " ")));
     QVERIFY(!QFile::exists(fixture.Path(T)));
@@ -682,7 +1109,8 @@ class ConversionThroughWindowTest : public QObject {
       fixture.Write(S, Lines({Station511(), Data511()}));
       boxes.Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};  // success, after its cue
       TWindowFixture::Click(form.ConvertButton);
-      QCOMPARE(boxes.Boxes.back().Text, QStringLiteral("Conversion successfully completed"));
+      QCOMPARE(Headline(boxes.Boxes.back().Text),
+               QStringLiteral("Conversion successfully completed"));
       errors = capture.Text();
     }
     QCOMPARE(boxes.Unexpected, 0);
@@ -805,7 +1233,7 @@ class ConversionThroughWindowTest : public QObject {
     ChoosePaths(fixture, "st31.dat", 3, T);
     fixture.Script->Answers = {TMessageAnswer::Ok};
     TWindowFixture::Click(form.ConvertButton);
-    QCOMPARE(fixture.Script->Boxes.back().Text,
+    QCOMPARE(Headline(fixture.Script->Boxes.back().Text),
              QStringLiteral("Conversion successfully completed"));
 
     form.SourcePathEdit->selectAll();
@@ -815,7 +1243,7 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
     TWindowFixture::Click(form.ConvertButton);
     QCOMPARE(fixture.Script->Unexpected, 0);
-    QCOMPARE(fixture.Script->Boxes.back().Text,
+    QCOMPARE(Headline(fixture.Script->Boxes.back().Text),
              QStringLiteral("Conversion successfully completed"));
     QVERIFY(fixture.Read(T).endsWith(Row511()));
   }
@@ -889,7 +1317,7 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(form.SourcePathEdit->text(), fixture.Path(S));
     QCOMPARE(form.TargetPathEdit->text(), fixture.Path(T));
     if (!stop) {
-      QCOMPARE(boxes[1].Text, QStringLiteral("Conversion successfully completed"));
+      QCOMPARE(Headline(boxes[1].Text), QStringLiteral("Conversion successfully completed"));
       QVERIFY(form.isVisible());
       QVERIFY(QFile::exists(fixture.Path(T)));
       return;

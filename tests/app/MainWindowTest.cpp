@@ -453,7 +453,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(fixture.Script->Boxes.front().Kind, TMessageKind::Information);
   }
 
-  // Files dropped on the window or an edit box; several at once give the first.
+  // A file dropped on the window or an edit box; several at once are a batch
+  // (ConversionThroughWindowTest::droppedBatch).
   void drops_data() {
     QTest::addColumn<QString>("over");
     QTest::addColumn<QStringList>("files");  // a name with "://" is a remote address
@@ -471,9 +472,6 @@ class MainWindowTest : public QObject {
     QTest::newRow("on the target box")
         << "TargetPathEdit" << QStringList{"out.txt"} << "" << true << ""
         << "out.txt";
-    QTest::newRow("several files: the first")
-        << "MainWindow" << QStringList{"a.dat", "b.dat"} << "" << true << "a.dat"
-        << "a.txt";
     QTest::newRow("a typed target stays")
         << "SourcePathEdit" << QStringList{"a.dat"} << "mine.txt" << true << "a.dat"
         << "mine.txt";
@@ -572,6 +570,68 @@ class MainWindowTest : public QObject {
     TWindowFixture quiet;
     quiet.Form->SourcePathEdit->setText("/d/five.dat");
     QCOMPARE(quiet.Form->TargetPathEdit->text(), QString());
+  }
+
+  // The format of the target the user typed, chose or dropped is kept for the next proposals, and
+  // the convert button's hint names the format of the target in the box.
+  void proposalKeepsTheTargetKind() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    const auto typeSource = [&form](const QString& path) {
+      form.SourcePathEdit->selectAll();
+      QTest::keyClicks(form.SourcePathEdit, path);
+    };
+    const auto typeTarget = [&form](const QString& path) {
+      form.TargetPathEdit->selectAll();
+      QTest::keyClicks(form.TargetPathEdit, path);
+    };
+    const auto hintNames = [&form](const char* format) {
+      const QString hint = form.ConvertButton->Hint();
+      if (hint.endsWith(QLatin1String(format))) return true;
+      qWarning("hint: %s", qPrintable(hint));
+      return false;
+    };
+    typeSource("/d/one.dat");
+    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/one.txt"));
+    QVERIFY(hintNames("into an ODV spreadsheet"));
+    typeTarget("/d/profiles.nc");
+    QVERIFY(hintNames("into NetCDF"));
+    // The typed target is the user's: emptied, the next source proposes NetCDF.
+    form.TargetPathEdit->clear();
+    typeSource("/d/two.dat");
+    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/two.nc"));
+    QVERIFY(hintNames("into NetCDF"));
+    typeSource("/d/three.dat");
+    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/three.nc"));
+    // A sheet typed takes it back.
+    typeTarget("/d/sheet.txt");
+    QVERIFY(hintNames("into an ODV spreadsheet"));
+    form.TargetPathEdit->clear();
+    typeSource("/d/four.dat");
+    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/four.txt"));
+
+    // NetCDF chosen in the target dialog, and the dialog offering it again for a .nc target.
+    fixture.Write("five.dat", "x");
+    TModalScript script(&form);
+    script.WorkFileDialog([&fixture](QFileDialog& dialog) {
+      QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("ODV Spreadsheet (*.txt)"));
+      dialog.setDirectory(fixture.Path(""));
+      dialog.selectNameFilter(QStringLiteral("NetCDF (*.nc)"));
+      emit dialog.filterSelected(QStringLiteral("NetCDF (*.nc)"));
+      ChooseFile(dialog, QStringLiteral("chosen"));
+    });
+    TWindowFixture::Click(form.TargetButton);
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("chosen.nc"));
+    form.TargetPathEdit->clear();
+    typeSource(fixture.Path("five.dat"));
+    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("five.nc"));
+    script.WorkFileDialog([](QFileDialog& dialog) {
+      QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("NetCDF (*.nc)"));
+      QCOMPARE(dialog.defaultSuffix(), QStringLiteral("nc"));
+      dialog.reject();
+    });
+    TWindowFixture::Click(form.TargetButton);
+    QVERIFY(script.AllStepsDone());
   }
 
   // `sondrix FILE`: the file fills the source box as a whole path and proposes its target.

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace sondrix::cli {
+namespace sondrix {
 
 namespace {
 
@@ -84,6 +84,23 @@ class TPlaceIndex {
 
 }  // namespace
 
+std::string TargetPathInFolder(std::string_view folder, std::string_view source,
+                               std::string_view extension) {
+  const std::size_t slash = source.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? source : source.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return {};
+  // A leading dot starts a hidden name, not an extension.
+  const std::size_t dot = name.rfind('.');
+  const std::string_view stem =
+      dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+
+  std::string target(folder);
+  if (!target.empty() && target.back() != '/') target += '/';
+  target += stem;
+  target += extension;
+  return target;
+}
+
 std::string BatchCollision(const std::vector<TConversionJob>& jobs) {
   TPlaces places;
   TPlaceIndex targets;
@@ -106,4 +123,4 @@ std::string BatchCollision(const std::vector<TConversionJob>& jobs) {
   return {};
 }
 
-}  // namespace sondrix::cli
+}  // namespace sondrix

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sondrix {
+
+// One source of a batch and the target it is converted into.
+struct TConversionJob {
+  std::string Source;
+  std::string Target;
+};
+
+// The target for a source in batch mode: the folder, then the source's file name with its
+// extension replaced by `extension`. Empty when the source names no file ("", "dir/", "..").
+// Both hosts name a batch's targets by it.
+std::string TargetPathInFolder(std::string_view folder, std::string_view source,
+                               std::string_view extension = ".txt");
+
+// Why a batch must not start: two of its sources would be converted into one target, or a target
+// is one of its sources; empty when every target is a file of its own. Paths are compared after
+// normalisation (folder links resolved), and existing files also by device and inode, so a
+// second name or a hard link cannot hide a collision.
+std::string BatchCollision(const std::vector<TConversionJob>& jobs);
+
+}  // namespace sondrix
