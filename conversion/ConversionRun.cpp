@@ -22,7 +22,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
                                 int layoutIndex, TConversionHost& host) {
   // Before any question or file: a caller's mistake must not cost the user a target. Raises for
   // an index that names no layout.
-  const TLayoutEntry& layout = Layouts.At(layoutIndex);
+  if (layoutIndex != DetectLayout) Layouts.At(layoutIndex);
   StopRequested.store(false, std::memory_order_relaxed);
   const auto outcome = [&](TRunOutcomeKind kind) {
     return TRunOutcome{.Kind = kind,
@@ -33,6 +33,8 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
 
   if (sourcePath.empty() || targetPath.empty()) return outcome(TRunOutcomeKind::PathsMissing);
   if (Files.FileExists(targetPath) && !host.ConfirmOverwrite(targetPath)) {
+    // The report of a declined run speaks the source's layout too.
+    if (layoutIndex == DetectLayout) layoutIndex = Layouts.DetectSource(sourcePath);
     return outcome(TRunOutcomeKind::Declined);
   }
 
@@ -43,6 +45,13 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   // Both close themselves if anything below fails before the run closes them.
   TSourceText source(files);
   source.Open(sourcePath);
+  // The first line as the count pass passes it, instead of after a rewind of its own: a batch of
+  // small files paid an open, a lock and a read more for each.
+  const bool empty = source.AtEnd();
+  const std::string firstLine(empty ? std::string_view()
+                                    : source.ReadLineStart(StationLayoutColumns));
+  if (layoutIndex == DetectLayout) layoutIndex = Layouts.Detect(firstLine);
+  const TLayoutEntry& layout = Layouts.At(layoutIndex);
   const std::unique_ptr<TOutputFormat> output =
       NewOutput(Settings, files, layout, sourcePath, targetPath);
   TOutputFormat& writer = *output;
@@ -53,9 +62,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   const TWalkPlan plan =
       Settings.WalkPlan ? *Settings.WalkPlan : TWalkPlan{.Processors = AvailableProcessors()};
   const std::int64_t lineCount =
-      source.CountRemainingLines(TSourceText::DefaultCountBlockSize, plan.Processors);
-  source.Rewind();
-  const std::string firstLine(source.ReadLineStart(StationLayoutColumns));
+      empty ? 0 : source.CountRemainingLines(TSourceText::DefaultCountBlockSize, plan.Processors);
   host.SetProgressMaxValue(lineCount);
   source.SetLineNumber(0);
 

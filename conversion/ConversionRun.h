@@ -69,6 +69,9 @@ class TConversionRun {
   TConversionRun(const TConversionRun&) = delete;
   TConversionRun& operator=(const TConversionRun&) = delete;
 
+  // `layoutIndex`: DetectLayout takes the layout from the source's first line as the run reads it
+  // (TLayoutCatalog::Detect), so that nothing opens the source before the run does.
+  static constexpr int DetectLayout = 0;
   TRunOutcome Run(const std::string& sourcePath, const std::string& targetPath, int layoutIndex,
                   TConversionHost& host);
 

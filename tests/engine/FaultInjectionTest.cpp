@@ -42,8 +42,8 @@ using test::WriteFile;
 
 enum class TOp { Open, Read, Write, Close };
 
-// Which call fails: the n-th call of an operation on one file. The source is opened three times
-// per run (count pass, first line, walk), named "source#1" to "source#3"; the target is "target".
+// Which call fails: the n-th call of an operation on one file. The source is opened twice per run
+// (first line and count pass, walk), named "source#1" and "source#2"; the target is "target".
 struct TFault {
   std::string File;
   TOp Op = TOp::Open;
@@ -298,8 +298,8 @@ TEST_P(FaultInjection, ReadAndWriteFailuresInTheWalkAreReportedAsIoFailures) {
       {"FullDiskAtBlock1", {"target", TOp::Write, 1, ENOSPC}, "I/O error 112"},
       {"FullDiskAtBlock2", {"target", TOp::Write, 2, ENOSPC}, "I/O error 112"},
       {"FullDiskAtTheLastBlock", {"target", TOp::Write, lastBlock, ENOSPC}, "I/O error 112"},
-      {"ReadFailsEarly", {"source#3", TOp::Read, 2, EIO}, "I/O error 5"},
-      {"ReadFailsAtTheEnd", {"source#3", TOp::Read, reads, EIO}, "I/O error 5"},
+      {"ReadFailsEarly", {"source#2", TOp::Read, 2, EIO}, "I/O error 5"},
+      {"ReadFailsAtTheEnd", {"source#2", TOp::Read, reads, EIO}, "I/O error 5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -357,15 +357,15 @@ TEST_P(FaultInjection, FailuresOutsideTheWalkLeaveTheRunWithTheirCode) {
   const std::vector<std::string> walked{"max 8", "visible 1", "step"};
   const TOutsideCase cases[] = {
       {"TargetCannotBeCreated", {"target", TOp::Open, 1, ENOSPC}, 112, "I/O error 112", {}},
-      {"CountPassReadFails", {"source#1", TOp::Read, 1, EIO}, 5, "I/O error 5", {}},
-      {"FirstLineReopenFails", {"source#2", TOp::Open, 1, EMFILE}, 4, "Too many open files", {}},
-      {"FirstLineReadFails", {"source#2", TOp::Read, 1, EIO}, 5, "I/O error 5", {}},
+      {"SourceOpenFails", {"source#1", TOp::Open, 1, EMFILE}, 4, "Too many open files", {}},
+      {"FirstLineReadFails", {"source#1", TOp::Read, 1, EIO}, 5, "I/O error 5", {}},
+      {"CountPassReadFails", {"source#1", TOp::Read, 2, EIO}, 5, "I/O error 5", {}},
       {"RewindInStartFails",
-       {"source#3", TOp::Open, 1, EMFILE},
+       {"source#2", TOp::Open, 1, EMFILE},
        4,
        "Too many open files",
        {"max 8", "visible 1"}},
-      {"SourceCloseFails", {"source#3", TOp::Close, 1, EIO}, 5, "I/O error 5", walked},
+      {"SourceCloseFails", {"source#2", TOp::Close, 1, EIO}, 5, "I/O error 5", walked},
   };
   for (const TOutsideCase& c : cases) {
     SCOPED_TRACE(c.Name);
