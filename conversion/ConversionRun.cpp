@@ -61,8 +61,9 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   // processors (affinity and cgroup files, 12 system calls) for every run of a batch as well.
   const TWalkPlan plan =
       Settings.WalkPlan ? *Settings.WalkPlan : TWalkPlan{.Processors = AvailableProcessors()};
+  const bool counted = !empty && host.WantsLineCount();
   const std::int64_t lineCount =
-      empty ? 0 : source.CountRemainingLines(TSourceText::DefaultCountBlockSize, plan.Processors);
+      counted ? source.CountRemainingLines(TSourceText::DefaultCountBlockSize, plan.Processors) : 0;
   host.SetProgressMaxValue(lineCount);
   source.SetLineNumber(0);
 
@@ -75,7 +76,10 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
 
   writer.Begin(*layout.Layout, layout.Layout->DecodeCruise(firstLine));
   host.SetProgressVisible(true);
-  source.Rewind();
+  // Without a count pass the reader has passed the first line alone: back to it in the buffer,
+  // or at an offset, instead of opening the file again.
+  if (counted || !source.MoveTo(0)) source.Rewind();
+  source.SetLineNumber(0);
 
   const TStationWalk walk(*layout.Layout, Settings.DecimalSeparator, plan);
   TWalkEnd end = TWalkEnd::Completed;

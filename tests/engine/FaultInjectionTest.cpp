@@ -103,6 +103,7 @@ class TFaultyFileSystem final : public TFileSystem {
 
   std::size_t Written = 0;  // bytes that reached the target
   bool Removed = false;     // the run removed its target
+  int SourceOpens = 0;
 
  private:
   int Opened(const std::string& name, int fd) {
@@ -123,7 +124,6 @@ class TFaultyFileSystem final : public TFileSystem {
   TPosixFileSystem Real;
   std::map<int, std::string> Names;
   std::map<std::pair<std::string, TOp>, int> Calls;
-  int SourceOpens = 0;
 };
 
 int OpenDescriptorCount() {
@@ -340,6 +340,50 @@ TEST_P(FaultInjection, TargetCloseFailureIsReportedAndTheFileLeftAlone) {
   EXPECT_EQ(Host.Calls.back(), "box error ok: I/O error 112.");
   EXPECT_FALSE(Host.Visible);
   EXPECT_FALSE(files.Removed);
+}
+
+// A host that shows no progress has no use for the count: the source is opened and read once,
+// back to its first line in the buffer, and the target is the same to the byte. A first line
+// longer than the buffer is read again by opening the file again, on a file system that cannot
+// read at an offset as this one.
+class TNoProgressHost final : public TRecordingHost {
+ public:
+  bool WantsLineCount() const override { return false; }
+};
+
+TEST_P(FaultInjection, WithoutProgressTheSourceIsReadOnce) {
+  const std::string longLine = Layout().StationFor(2) + std::string(200000, ' ');
+  const struct {
+    const char* Name;
+    TSource Source;
+    int Opens;
+  } cases[] = {
+      {"Small", Stations(Layout(), 2, 3), 1},
+      {"Large", LargeSource(Layout()), 1},
+      {"FirstLineLongerThanTheBuffer",
+       [&] {
+         TSource source;
+         source.Add(longLine);
+         source.Add(Layout().Data);
+         source.Add(Layout().Data);
+         return source;
+       }(),
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string clean = CleanRun(c.Source);
+    TFaultyFileSystem files;
+    TNoProgressHost host;
+    host.MaxValue = -1;
+    TConversionRun run(Settings(), &files);
+    const TRunOutcome outcome = test::RunPresented(run, Source, Target, Layout().LayoutIndex, host);
+    EXPECT_EQ(outcome.Kind, TRunOutcomeKind::Converted);
+    EXPECT_EQ(files.SourceOpens, c.Opens);
+    EXPECT_EQ(host.MaxValue, 0);
+    EXPECT_EQ(ReadFile(Target), clean);
+    std::filesystem::remove(Target);
+  }
 }
 
 struct TOutsideCase {
