@@ -1,86 +1,46 @@
 #include "BackgroundWriter.h"
 
-#include <system_error>
 #include <utility>
-
-#include "WorkerThread.h"
 
 namespace sondrix {
 
 TBackgroundWriter::TBackgroundWriter(TFileSystem& files, bool ownThread)
     : Files(files), OwnThread(ownThread) {}
 
-TBackgroundWriter::~TBackgroundWriter() {
-  if (!Thread.joinable()) return;
-  {
-    const std::lock_guard lock(Mutex);
-    Quitting = true;
-  }
-  Changed.notify_all();
-  Thread.join();
-}
-
 void TBackgroundWriter::Start(int fd, std::span<const char> bytes,
                               std::span<const char> moreBytes) {
-  if (OwnThread && !AtOnce && !Thread.joinable()) {
+  if (OwnThread && !AtOnce && !Thread) {
     OwnThread = false;
-    try {
-      Thread = StartThreadWithoutSignals([this] { Serve(); });
-    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): then it writes at once
-    }
+    Thread.emplace([this] { Write(); });
+    // Refused by the system: it writes at once.
+    if (!Thread->Started()) Thread.reset();
   }
-  if (!Thread.joinable() || AtOnce) {
-    try {
-      if (!bytes.empty()) Files.Write(fd, bytes);
-      if (!moreBytes.empty()) Files.Write(fd, moreBytes);
-    } catch (...) {
-      const std::lock_guard lock(Mutex);
-      Failure = std::current_exception();
-    }
+  Fd = fd;
+  Bytes = bytes;
+  MoreBytes = moreBytes;
+  if (!Thread || AtOnce) {
+    Write();
     return;
   }
-  {
-    const std::lock_guard lock(Mutex);
-    Fd = fd;
-    Bytes = bytes;
-    MoreBytes = moreBytes;
-    Underway = true;
+  Thread->Run();
+}
+
+void TBackgroundWriter::Write() {
+  try {
+    if (!Bytes.empty()) Files.Write(Fd, Bytes);
+    if (!MoreBytes.empty()) Files.Write(Fd, MoreBytes);
+  } catch (...) {
+    Failure = std::current_exception();
   }
-  Changed.notify_all();
 }
 
 void TBackgroundWriter::Wait() {
-  std::unique_lock lock(Mutex);
-  Changed.wait(lock, [this] { return !Underway; });
+  WaitKeepingFailure();
   if (Failure) std::rethrow_exception(std::exchange(Failure, nullptr));
 }
 
 void TBackgroundWriter::WaitKeepingFailure() {
-  std::unique_lock lock(Mutex);
-  Changed.wait(lock, [this] { return !Underway; });
-}
-
-void TBackgroundWriter::Serve() {
-  std::unique_lock lock(Mutex);
-  for (;;) {
-    Changed.wait(lock, [this] { return Underway || Quitting; });
-    if (!Underway) return;
-    const int fd = Fd;
-    const std::span<const char> bytes = Bytes;
-    const std::span<const char> moreBytes = MoreBytes;
-    lock.unlock();
-    std::exception_ptr failure;
-    try {
-      if (!bytes.empty()) Files.Write(fd, bytes);
-      if (!moreBytes.empty()) Files.Write(fd, moreBytes);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    lock.lock();
-    Failure = failure;
-    Underway = false;
-    Changed.notify_all();
-  }
+  if (Thread) Thread->Wait();
 }
 
 }  // namespace sondrix

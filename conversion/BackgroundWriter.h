@@ -1,12 +1,11 @@
 #pragma once
 
-#include <condition_variable>
 #include <exception>
-#include <mutex>
+#include <optional>
 #include <span>
-#include <thread>
 
 #include "FileSystem.h"
+#include "WorkerThread.h"
 
 namespace sondrix {
 
@@ -21,7 +20,7 @@ class TBackgroundWriter {
   TBackgroundWriter(const TBackgroundWriter&) = delete;
   TBackgroundWriter& operator=(const TBackgroundWriter&) = delete;
   // Lets the write under way finish and ends the thread; a failure of that write is dropped.
-  ~TBackgroundWriter();
+  ~TBackgroundWriter() = default;
 
   // Hands the bytes over to be written to `fd`, then `moreBytes`; they must stay as they are
   // until Wait returns. Wait first: one write at a time.
@@ -37,20 +36,21 @@ class TBackgroundWriter {
   void WaitKeepingFailure();
 
  private:
-  void Serve();
+  void Write();
 
   TFileSystem& Files;
   bool OwnThread;  // asked for, and not refused yet
-  std::mutex Mutex;
-  std::condition_variable Changed;
+  // The write handed over; the thread reads them after Run, the owner the failure after Wait.
   int Fd = -1;
   std::span<const char> Bytes;
   std::span<const char> MoreBytes;
-  bool Underway = false;
-  bool Quitting = false;
   bool AtOnce = false;  // only the owner's thread reads it
   std::exception_ptr Failure;
-  std::thread Thread;  // last: it starts once everything above exists; none for writes at once
+  // Last: its thread ends before the rest goes; none for writes at once. A worker thread, whose
+  // waits spin before they sleep: with a condition alone the writer slept after every block and
+  // was woken late for the next one, a wake each way per block (one 200 MB layout-511 file on
+  // tmpfs, 2 processors: 0.26 -> 0.21 s).
+  std::optional<TWorkerThread> Thread;
 };
 
 }  // namespace sondrix

@@ -98,6 +98,9 @@ class TOdvSheetWriter {
   // Returns once no write is under way; a failure is kept for Close.
   void Settle() { Writes.WaitKeepingFailure(); }
 
+  // True when its blocks go out on a thread of their own unless SetWritesAtOnce says otherwise.
+  bool WritesAside() const { return Block.size() >= SmallestBlockForThread; }
+
   // Writes out the rest and makes the file the target, with `sync` on the disk (see
   // TTargetFile::Commit); a failure of either is raised. After a failed write the file stays open
   // for Discard, or for the destructor to drop.

@@ -63,6 +63,9 @@ class TOutputFormat {
   // Where the walk's two threads already keep both processors busy, the output writes on the
   // calling thread instead of one of its own.
   virtual void SetWritesAtOnce(bool /*atOnce*/) {}
+  // True when the output writes on a thread of its own unless told otherwise: with two processors
+  // that thread and a walk on one thread keep both busy.
+  virtual bool WritesAside() const { return false; }
 
   // The target complete: what was put is written out and the file takes its name; with `sync`,
   // on the disk before it does, and the name after. A failure is raised.

@@ -177,7 +177,13 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
       Plan.Processors >= 2 && chunkSize != 0 && source.RemainingBytes() <= chunkSize;
   // With one processor the output's own thread would only take turns with this one.
   if (Plan.Processors < 2 || withinOneChunk) output.SetWritesAtOnce(true);
-  if (chunkSize == 0 || Plan.Processors < 2 || withinOneChunk || !source.CanMove()) {
+  // With two, an output that writes on a thread of its own keeps the second one busy: a second
+  // walk thread left the writes to the first, which then did half the converting besides. One
+  // 200 MB file, target on tmpfs, 2 processors: layout 511 0.30 -> 0.22 s, layout 31 0.46 ->
+  // 0.32 s (medians of 7, against 0.18 and 0.28 s for dd writing the target's bytes).
+  const bool writerTakesSecond = Plan.Processors == 2 && output.WritesAside();
+  if (chunkSize == 0 || Plan.Processors < 2 || withinOneChunk || writerTakesSecond ||
+      !source.CanMove()) {
     return walkHere();
   }
   std::unique_ptr<TChunkSink> first = output.NewChunkSink(chunkSize);

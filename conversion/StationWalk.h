@@ -35,7 +35,8 @@ struct TWalkPlan {
 
   std::size_t ChunkSize = DefaultChunkSize;  // 0: the whole walk on one thread
   // The walk takes a second thread from two on, and with two the output writes on the walk's
-  // first thread instead of its own.
+  // first thread instead of its own; but an output that writes aside (TOutputFormat::WritesAside)
+  // takes the second processor itself with two, and the walk a second thread from three on.
   unsigned Processors = 1;
 };
 

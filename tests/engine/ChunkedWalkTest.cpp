@@ -41,8 +41,9 @@ struct TChunkedRun {
   std::int64_t Steps = 0;
 };
 
-// Settings whose walks have chunks of `chunkSize` bytes and `processors` processors: 2 writes on
-// the walk's first thread, more on the writer's own.
+// Settings whose walks have chunks of `chunkSize` bytes and `processors` processors: with 2 the
+// sheet's walk runs on one thread and its writer on its own; with 3 the walk takes two threads
+// and writes on the first, with more on the writer's own.
 TRunSettings Walks(std::size_t chunkSize, unsigned processors = 4) {
   TRunSettings settings;
   settings.WalkPlan = TWalkPlan{.ChunkSize = chunkSize, .Processors = processors};
@@ -71,7 +72,7 @@ void ExpectSameAsOneThread(const std::string& source, int layoutIndex) {
   WriteFile(dir.Path("source.txt"), source);
   const TChunkedRun alone = Convert(dir, layoutIndex, 0);
   for (const auto& [chunkSize, processors] :
-       {std::pair{7U, 2U}, std::pair{100U, 4U}, std::pair{1000U, 2U}, std::pair{5000U, 4U}}) {
+       {std::pair{7U, 3U}, std::pair{100U, 4U}, std::pair{1000U, 2U}, std::pair{5000U, 3U}}) {
     SCOPED_TRACE("chunk size " + std::to_string(chunkSize) + ", " + std::to_string(processors) +
                  " processors");
     const TChunkedRun chunked = Convert(dir, layoutIndex, chunkSize, processors);
@@ -303,7 +304,7 @@ TEST(ChunkedWalkFailures, AFullDiskIsAnIoFailure) {
   const TTempDir dir;
   WriteFile(dir.Path("source.txt"), Generated(TSourceLayout::Layout511, TLineEnds::CrLf, 9,
                                               3 * TWalkPlan::DefaultChunkSize));
-  for (const unsigned processors : {2U, 4U}) {
+  for (const unsigned processors : {2U, 3U, 4U}) {
     SCOPED_TRACE(std::to_string(processors) + " processors");
     TFailingFiles files;
     files.WritableBytes = 2 * TWalkPlan::DefaultChunkSize;
