@@ -20,8 +20,9 @@ struct TPlace {
 };
 
 // Normalises paths, resolving each folder once: a batch of thousands of files in a few folders
-// then costs a stat a file, where resolving every path again cost some 24 stat and 9 readlink
-// calls a file.
+// then costs at most a stat a file, where resolving every path again cost some 24 stat and 9
+// readlink calls a file. In a folder that does not exist (the targets' folders of a tree, before
+// the batch makes them) no file is looked for.
 class TPlaces {
  public:
   TPlace Of(const std::string& path) {
@@ -29,17 +30,25 @@ class TPlaces {
     TPlace place;
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    bool folderExists = true;
     if (name.empty() || name == "." || name == "..") {
       place.Path = Normal(path);
     } else {
       const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
       auto known = Folders.find(folder);
-      if (known == Folders.end()) known = Folders.emplace(folder, Normal(folder)).first;
-      place.Path = (fs::path(known->second) / name).string();
+      if (known == Folders.end()) {
+        struct stat info {};
+        known = Folders.emplace(folder, TFolder{Normal(folder), stat(folder.c_str(), &info) == 0})
+                    .first;
+      }
+      place.Path = (fs::path(known->second.Normal) / name).string();
+      folderExists = known->second.Exists;
     }
     // The name itself may be a link, or a second name of a file: its device and inode tell.
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0) place.Identity = TIdentity{info.st_dev, info.st_ino};
+    if (folderExists && stat(path.c_str(), &info) == 0) {
+      place.Identity = TIdentity{info.st_dev, info.st_ino};
+    }
     return place;
   }
 
@@ -55,7 +64,11 @@ class TPlaces {
     return text;
   }
 
-  std::unordered_map<std::string, std::string> Folders;
+  struct TFolder {
+    std::string Normal;
+    bool Exists = false;
+  };
+  std::unordered_map<std::string, TFolder> Folders;
 };
 
 std::string Quoted(const std::string& text) {
