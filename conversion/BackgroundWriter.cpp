@@ -7,22 +7,32 @@ namespace sondrix {
 TBackgroundWriter::TBackgroundWriter(TFileSystem& files, bool ownThread)
     : Files(files), OwnThread(ownThread) {}
 
+TBackgroundWriter::~TBackgroundWriter() {
+  // A shared thread stays, but not on this writer's job.
+  if (Active != nullptr) Active->Wait();
+}
+
 void TBackgroundWriter::Start(int fd, std::span<const char> bytes,
                               std::span<const char> moreBytes) {
-  if (OwnThread && !AtOnce && !Thread) {
+  if (OwnThread && !AtOnce && Active == nullptr) {
     OwnThread = false;
-    Thread.emplace([this] { Write(); });
-    // Refused by the system: it writes at once.
-    if (!Thread->Started()) Thread.reset();
+    if (Shared != nullptr) {
+      Active = Shared->Get(TRunThreads::Writer);
+      if (Active != nullptr) Active->SetJob([this] { Write(); });
+    } else {
+      Thread.emplace([this] { Write(); });
+      // Refused by the system: it writes at once.
+      if (Thread->Started()) Active = &*Thread;
+    }
   }
   Fd = fd;
   Bytes = bytes;
   MoreBytes = moreBytes;
-  if (!Thread || AtOnce) {
+  if (Active == nullptr || AtOnce) {
     Write();
     return;
   }
-  Thread->Run();
+  Active->Run();
 }
 
 void TBackgroundWriter::Write() {
@@ -40,7 +50,7 @@ void TBackgroundWriter::Wait() {
 }
 
 void TBackgroundWriter::WaitKeepingFailure() {
-  if (Thread) Thread->Wait();
+  if (Active != nullptr) Active->Wait();
 }
 
 }  // namespace sondrix

@@ -20,7 +20,7 @@ class TBackgroundWriter {
   TBackgroundWriter(const TBackgroundWriter&) = delete;
   TBackgroundWriter& operator=(const TBackgroundWriter&) = delete;
   // Lets the write under way finish and ends the thread; a failure of that write is dropped.
-  ~TBackgroundWriter() = default;
+  ~TBackgroundWriter();
 
   // Hands the bytes over to be written to `fd`, then `moreBytes`; they must stay as they are
   // until Wait returns. Wait first: one write at a time.
@@ -29,6 +29,10 @@ class TBackgroundWriter {
   // From now on, writes at once (true) or on the thread again, if there is one (false). Only
   // with no write under way.
   void SetWritesAtOnce(bool atOnce) { AtOnce = atOnce; }
+
+  // The thread from `threads`, which outlive this writer, instead of one of its own. Before the
+  // first Start.
+  void ShareThreads(TRunThreads& threads) { Shared = &threads; }
 
   // Returns once no write is under way; raises the failure of the last one, once.
   void Wait();
@@ -46,6 +50,8 @@ class TBackgroundWriter {
   std::span<const char> MoreBytes;
   bool AtOnce = false;  // only the owner's thread reads it
   std::exception_ptr Failure;
+  TRunThreads* Shared = nullptr;
+  TWorkerThread* Active = nullptr;  // the thread that writes: Thread's or a shared one
   // Last: its thread ends before the rest goes; none for writes at once. A worker thread, whose
   // waits spin before they sleep: with a condition alone the writer slept after every block and
   // was woken late for the next one, a wake each way per block (one 200 MB layout-511 file on

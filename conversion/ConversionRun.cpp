@@ -55,15 +55,19 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   const std::unique_ptr<TOutputFormat> output =
       NewOutput(Settings, files, layout, sourcePath, targetPath);
   TOutputFormat& writer = *output;
+  writer.ShareThreads(Threads);
   writer.Open(targetPath);
 
   // Decided once, before the count pass that uses it too. Not value_or, which would read the
   // processors (affinity and cgroup files, 12 system calls) for every run of a batch as well.
-  const TWalkPlan plan =
+  TWalkPlan plan =
       Settings.WalkPlan ? *Settings.WalkPlan : TWalkPlan{.Processors = AvailableProcessors()};
+  plan.Threads = &Threads;
   const bool counted = !empty && host.WantsLineCount();
   const std::int64_t lineCount =
-      counted ? source.CountRemainingLines(TSourceText::DefaultCountBlockSize, plan.Processors) : 0;
+      counted ? source.CountRemainingLines(TSourceText::DefaultCountBlockSize, plan.Processors,
+                                           &Threads)
+              : 0;
   host.SetProgressMaxValue(lineCount);
   source.SetLineNumber(0);
 

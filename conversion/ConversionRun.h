@@ -14,6 +14,7 @@
 #include "NetCdfOutput.h"
 #include "OutputCatalog.h"
 #include "StationWalk.h"
+#include "WorkerThread.h"
 
 namespace sondrix {
 
@@ -87,6 +88,8 @@ class TConversionRun {
   const TLayoutCatalog& Layouts;
   std::atomic<bool> StopRequested{false};
   static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the flag");
+  // The walk's, the count pass's and the output's threads, kept from run to run.
+  TRunThreads Threads;
 };
 
 }  // namespace sondrix

@@ -100,6 +100,8 @@ class TOdvSheetWriter {
 
   // True when its blocks go out on a thread of their own unless SetWritesAtOnce says otherwise.
   bool WritesAside() const { return Block.size() >= SmallestBlockForThread; }
+  // That thread from `threads` (which outlive the writer) instead of one of its own.
+  void ShareThreads(TRunThreads& threads) { Writes.ShareThreads(threads); }
 
   // Writes out the rest and makes the file the target, with `sync` on the disk (see
   // TTargetFile::Commit); a failure of either is raised. After a failed write the file stays open

@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "ConversionHost.h"
 #include "OutputFormat.h"
@@ -191,8 +192,17 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
   if (!first || !secondSink) return walkHere();
 
   TSecondThread second(source, std::move(first), std::move(secondSink));
-  TWorkerThread helper([this, &second] { ConvertOnSecondThread(second); });
-  if (!helper.Started()) return walkHere();
+  const auto job = [this, &second] { ConvertOnSecondThread(second); };
+  std::optional<TWorkerThread> ownHelper;
+  TWorkerThread* shared =
+      Plan.Threads != nullptr ? Plan.Threads->Get(TRunThreads::Helper) : nullptr;
+  if (shared != nullptr) {
+    shared->SetJob(job);
+  } else {
+    ownHelper.emplace(job);
+    if (!ownHelper->Started()) return walkHere();
+  }
+  TWorkerThread& helper = shared != nullptr ? *shared : *ownHelper;
   // However the walk ends, the second thread is done before its reader and sinks go, and so is
   // any write of its records.
   struct TJoinSecondThread {

@@ -13,6 +13,7 @@ namespace sondrix {
 class TConversionHost;
 class TOutputFormat;
 class TRecordSink;
+class TRunThreads;
 class TSourceText;
 class TStationLayout;
 enum class TRecordKind;
@@ -38,6 +39,8 @@ struct TWalkPlan {
   // first thread instead of its own; but an output that writes aside (TOutputFormat::WritesAside)
   // takes the second processor itself with two, and the walk a second thread from three on.
   unsigned Processors = 1;
+  // Where the second thread comes from; none: one of the walk's own, for this walk alone.
+  TRunThreads* Threads = nullptr;
 };
 
 // The walk that every station layout shares: a station record announces how many data records

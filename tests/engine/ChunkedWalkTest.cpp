@@ -298,6 +298,45 @@ TEST(ChunkedWalkFailures, AReadFailureOnTheSecondThreadIsAnIoFailure) {
   }
 }
 
+// The threads of this process, by id.
+std::vector<std::string> ThreadIds() {
+  std::vector<std::string> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.push_back(entry.path().filename().string());
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// One run after another keeps the threads of the first (the walk's second, the count pass's, the
+// writer's): a batch of files in turn starts none per file. The targets stay those of a walk on
+// one thread.
+TEST(RunThreads, RunsInTurnStartNoThreadsOfTheirOwn) {
+  const TTempDir dir;
+  // Past two of the count pass's blocks, so that it takes a second thread too.
+  const std::string source = Generated(TSourceLayout::Layout511, TLineEnds::CrLf, 5,
+                                       5 * TSourceText::DefaultCountBlockSize / 2);
+  WriteFile(dir.Path("source.txt"), source);
+  const TChunkedRun alone = Convert(dir, Layout511Index, 0);
+  const std::vector<std::string> before = ThreadIds();
+  for (const unsigned processors : {2U, 4U}) {
+    SCOPED_TRACE(std::to_string(processors) + " processors");
+    TConversionRun run(Walks(TWalkPlan::DefaultChunkSize, processors));
+    std::vector<std::string> kept;
+    for (int turn = 0; turn < 3; ++turn) {
+      std::filesystem::remove(dir.Path("target.txt"));
+      TRecordingHost host;
+      EXPECT_EQ(run.Run(dir.Path("source.txt"), dir.Path("target.txt"), Layout511Index, host).Kind,
+                TRunOutcomeKind::Converted);
+      EXPECT_EQ(ReadFile(dir.Path("target.txt")), alone.Target);
+      if (turn == 0) kept = ThreadIds();
+      EXPECT_EQ(ThreadIds(), kept);
+    }
+    // The count pass's second (with 4 the walk's too, in turn) and the writer's.
+    EXPECT_EQ(kept.size(), before.size() + 2);
+  }
+  EXPECT_EQ(ThreadIds(), before);
+}
+
 // A disk that fills up during the two-thread walk fails the run as an I/O error and takes the
 // unfinished target away, whichever thread writes.
 TEST(ChunkedWalkFailures, AFullDiskIsAnIoFailure) {
