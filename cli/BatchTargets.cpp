@@ -25,7 +25,8 @@ struct TPlace {
 // the batch makes them) no file is looked for.
 class TPlaces {
  public:
-  TPlace Of(const std::string& path) {
+  // `identify`: also the file's device and inode, when it exists.
+  TPlace Of(const std::string& path, bool identify = true) {
     namespace fs = std::filesystem;
     TPlace place;
     const std::size_t slash = path.rfind('/');
@@ -46,7 +47,7 @@ class TPlaces {
     }
     // The name itself may be a link, or a second name of a file: its device and inode tell.
     struct stat info {};
-    if (folderExists && stat(path.c_str(), &info) == 0) {
+    if (identify && folderExists && stat(path.c_str(), &info) == 0) {
       place.Identity = TIdentity{info.st_dev, info.st_ino};
     }
     return place;
@@ -89,6 +90,8 @@ class TPlaceIndex {
     ByPath.emplace(place.Path, job);
     if (place.Identity) ById.emplace(*place.Identity, job);
   }
+  // False when no entry names an existing file: nothing then has its identity to be found by.
+  bool HasIdentities() const { return !ById.empty(); }
 
  private:
   std::map<std::string, std::size_t> ByPath;
@@ -108,8 +111,11 @@ std::string BatchCollision(const std::vector<TConversionJob>& jobs) {
     }
     targets.Add(target, i);
   }
+  // A source is a target only by its path when no target exists yet: no stat of the sources then
+  // (a tree converted into a new folder).
+  const bool identify = targets.HasIdentities();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (const std::optional<std::size_t> job = targets.Find(places.Of(jobs[i].Source))) {
+    if (const std::optional<std::size_t> job = targets.Find(places.Of(jobs[i].Source, identify))) {
       const std::string into =
           Quoted(jobs[*job].Source) + " would be converted into " + Quoted(jobs[*job].Target);
       if (*job == i) return into + ", which is that source itself";
