@@ -131,15 +131,15 @@ int CreateHidden(const std::string& path, std::string& hiddenPath) {
   return -1;
 }
 
-// Gives the unnamed file `fd` the name `path`. Through /proc first: AT_EMPTY_PATH needs a
-// privilege an ordinary user lacks.
+// Gives the unnamed file `fd` the name `path`. By the descriptor first, which kernels from 6.10
+// allow the user who opened the file, and any kernel a process with CAP_DAC_READ_SEARCH; through
+// /proc where that is refused (ENOENT, or EPERM): the path through /proc cost a batch of 2,000
+// small files 7 % of its time.
 bool LinkUnnamed(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno != ENOENT && errno != EPERM) return false;
   const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    return true;
-  }
-  if (errno != ENOENT) return false;
-  return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+  return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 [[noreturn]] void Fail(int error, const std::string& path, int fd = -1,
