@@ -438,13 +438,14 @@ int ConvertAll(const TCliOptions& options) {
   terminal.Log = log ? &*log : nullptr;
   TTerminalHost host(terminal, std::cerr);
 
-  // Decided once for the batch. Files side by side keep the processors busy by themselves: each
-  // walk on one thread, no thread of its own for a file. Questions are asked one at a time.
+  // Decided once for the batch. Files side by side share the processors out: as many files as
+  // processors, each walk on one thread; fewer files, and a large one takes its share (a second
+  // walk thread, the writer's). Questions are asked one at a time.
   const unsigned processors = AvailableProcessors();
   unsigned parallel = options.Parallel.value_or(processors);
   if (terminal.AskOnTerminal && !terminal.AssumeYes) parallel = 1;
   parallel = static_cast<unsigned>(std::clamp<std::size_t>(jobs.size(), 1, parallel));
-  settings.WalkPlan = TWalkPlan{.Processors = parallel > 1 ? 1U : processors};
+  settings.WalkPlan = TWalkPlan{.Processors = std::max(processors / parallel, 1U)};
 
   int worst = exit_status::Converted;
   TBatchTally problemTally;
