@@ -133,11 +133,11 @@ int CreateHidden(const std::string& path, std::string& hiddenPath) {
 
 // Gives the unnamed file `fd` the name `path`. By the descriptor first, which kernels from 6.10
 // allow the user who opened the file, and any kernel a process with CAP_DAC_READ_SEARCH; through
-// /proc where that is refused (ENOENT, or EPERM): the path through /proc cost a batch of 2,000
-// small files 7 % of its time.
+// /proc where that fails (ENOENT without the privilege before 6.10; any other failure comes back
+// from there too): the path through /proc cost a batch of 2,000 small files 7 % of its time.
 bool LinkUnnamed(int fd, const std::string& path) {
   if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno != ENOENT && errno != EPERM) return false;
+  if (errno == EEXIST) return false;
   const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
   return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
