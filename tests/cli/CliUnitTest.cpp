@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "CommandLine.h"
 #include "ConversionRun.h"
@@ -204,6 +205,29 @@ TEST(ConvertFile, FaultsThatAreNotTheSourcesHaveTheirOwnStatuses) {
       EXPECT_EQ(messages.str(), "sondrix-convert: " + job.Source + ": " + c.Message + "\n");
       EXPECT_FALSE(std::filesystem::exists(job.Target));
     }
+  }
+}
+
+// The count pass is worth its read only where a progress line may be drawn: a host off a
+// terminal, or one that holds its lines for a batch, says it has no use for it.
+TEST(TerminalHost, WantsTheLineCountOnlyForItsProgressLine) {
+  std::vector<TDeferredLine> lines;
+  const struct {
+    const char* Name;
+    bool ShowProgress;
+    std::vector<TDeferredLine>* Deferred;
+    bool Wants;
+  } cases[] = {
+      {"OnATerminal", true, nullptr, true},
+      {"OffATerminal", false, nullptr, false},
+      {"FileOfABatchOnATerminal", true, &lines, false},
+      {"FileOfABatchOffATerminal", false, &lines, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ostringstream messages;
+    const TTerminalHost host({.ShowProgress = c.ShowProgress, .Deferred = c.Deferred}, messages);
+    EXPECT_EQ(host.WantsLineCount(), c.Wants);
   }
 }
 
