@@ -12,6 +12,7 @@
 #   - j1:   sondrix-convert -y -q -j 1 -r -d OUT SRC         (the batch, one file at a time)
 #   - j2:   sondrix-convert -y -q -j 2 -r -d OUT SRC         (two files at once)
 #   - glob: sondrix-convert -y -q -j 1 -d OUT SRC/*/*.dat    (the batch named file by file)
+#   - jn:   sondrix-convert -y -q -r -d OUT SRC              (a file for each processor)
 # and prints the medians of the elapsed and of the processor time (user + system), the ratios of
 # the elapsed medians to "one", and the peak resident memory of each (the largest over the
 # turns). On a machine shared with other work the processor time is the steadier figure. The goals: j1 at most 1.5 and j2 at most 1.0 times "one", j2 under
@@ -99,7 +100,7 @@ timeCase() {
 }
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
-echo "Machine: $(nproc) cores, $cpu; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Machine: $(nproc) processors for this process, $cpu; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Work folder: $work on $(df -T "$work" | awk 'NR == 2 { print $2 }'); build $buildType"
 echo "$files sources, $(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB; $runs turns, medians"
 echo
@@ -110,12 +111,13 @@ for ((turn = 1; turn <= runs; turn++)); do
   timeCase j1 "$convert" -y -q -j 1 -r -d "$work/out" "$src"
   timeCase j2 "$convert" -y -q -j 2 -r -d "$work/out" "$src"
   timeCase glob "$convert" -y -q -j 1 -d "$work/out" "${globbed[@]}"
+  timeCase jn "$convert" -y -q -r -d "$work/out" "$src"
 done
 
 # shellcheck disable=SC2086 # the lists of times are meant to split
 oneMedian=$(median ${times[one]})
 printf '%-5s %9s %9s %9s %10s  %s\n' case "median s" "x one" "cpu s" "peak RSS" "all turns (s)"
-for name in one j1 j2 glob; do
+for name in one j1 j2 glob jn; do
   # shellcheck disable=SC2086
   m=$(median ${times[$name]})
   # shellcheck disable=SC2086

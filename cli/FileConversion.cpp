@@ -3,12 +3,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -18,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <span>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -29,10 +26,8 @@
 #include "ErrorReportText.h"
 #include "Interrupt.h"
 #include "IoError.h"
-#include "LayoutCatalog.h"
 #include "LogFile.h"
 #include "SourceTree.h"
-#include "StationLayout.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
 #include "WorkerThread.h"
@@ -40,11 +35,6 @@
 namespace sondrix::cli {
 
 namespace {
-
-int LayoutIndexFor(std::optional<int> chosen, const std::string& sourcePath) {
-  if (chosen) return *chosen;
-  return SourceLayoutIndex(sourcePath);
-}
 
 // Why the source cannot be converted before anything is opened; empty when it may be. The run
 // reads its source twice (a count pass, then the walk), which only a regular file allows.
@@ -109,31 +99,6 @@ int ExitStatusOf(const TRunOutcome& outcome) {
   return exit_status::IoFailure;
 }
 
-int SourceLayoutIndex(const std::string& sourcePath) {
-  // The source is known to be a regular file or missing (SourceRefusal): opening cannot block.
-  const int fd = open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return DetectLayoutIndex({});
-  // The first line as the run reads it (see TSourceText): up to its LF or a Ctrl-Z, without its
-  // CRs, cut to the columns a layout looks at.
-  std::string line;
-  std::array<char, 4096> block{};
-  bool ended = false;
-  while (!ended && line.size() < StationLayoutColumns) {
-    const ssize_t got = read(fd, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    for (const char c : std::span(block.data(), static_cast<std::size_t>(got))) {
-      if (c == '\n' || c == '\x1a' || line.size() == StationLayoutColumns) {
-        ended = true;
-        break;
-      }
-      if (c != '\r') line += c;
-    }
-  }
-  close(fd);
-  return DetectLayoutIndex(line);
-}
-
 TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutIndex,
                            TConversionRun& run, TTerminalHost& host) {
   host.BeginFile(job.Source, job.Target);
@@ -147,7 +112,7 @@ TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutI
     }
     try {
       const TRunOutcome ended =
-          run.Run(job.Source, job.Target, LayoutIndexFor(layoutIndex, job.Source), host);
+          run.Run(job.Source, job.Target, layoutIndex.value_or(TConversionRun::DetectLayout), host);
       host.Present(ended);
       outcome = ended.Kind;
       result.Status = ExitStatusOf(ended);
@@ -477,13 +442,14 @@ int ConvertAll(const TCliOptions& options) {
   terminal.Log = log ? &*log : nullptr;
   TTerminalHost host(terminal, std::cerr);
 
-  // Decided once for the batch. Files side by side keep the processors busy by themselves: each
-  // walk on one thread, no thread of its own for a file. Questions are asked one at a time.
+  // Decided once for the batch. Files side by side share the processors out: as many files as
+  // processors, each walk on one thread; fewer files, and a large one takes its share (a second
+  // walk thread, the writer's). Questions are asked one at a time.
   const unsigned processors = AvailableProcessors();
   unsigned parallel = options.Parallel.value_or(processors);
   if (terminal.AskOnTerminal && !terminal.AssumeYes) parallel = 1;
   parallel = static_cast<unsigned>(std::clamp<std::size_t>(jobs.size(), 1, parallel));
-  settings.WalkPlan = TWalkPlan{.Processors = parallel > 1 ? 1U : processors};
+  settings.WalkPlan = TWalkPlan{.Processors = std::max(processors / parallel, 1U)};
 
   int worst = exit_status::Converted;
   TBatchTally problemTally;

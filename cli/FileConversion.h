@@ -17,12 +17,6 @@ struct TFileResult {
   std::uint64_t Bytes = 0;  // the source's size, when it is a regular file
 };
 
-// The layout of a source whose layout was not chosen, from its first line as the run reads it;
-// the first layout when the file cannot be read, so that the run meets the failure. The same as
-// DetectSourceLayoutIndex, for a regular file, in three system calls where that takes seven: a
-// batch of small files pays it for each.
-int SourceLayoutIndex(const std::string& sourcePath);
-
 // The exit status of a run's outcome.
 int ExitStatusOf(const TRunOutcome& outcome);
 

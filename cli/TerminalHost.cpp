@@ -285,6 +285,11 @@ void TTerminalHost::AppendLogLine(std::string_view line) {
   }
 }
 
+bool TTerminalHost::WantsLineCount() const {
+  // Only the progress line uses the count; a batch's own line counts files and bytes.
+  return Settings.ShowProgress && Settings.Deferred == nullptr;
+}
+
 void TTerminalHost::SetProgressMaxValue(std::int64_t maxValue) {
   MaxValue = std::max<std::int64_t>(maxValue, 0);
   // The last call before the walk: a signal that came before the run began still stops it.

@@ -74,6 +74,7 @@ class TTerminalHost final : public TConversionHost, private TReportPresenter {
   void PrintBatchLine(std::string_view text);
 
   bool ConfirmOverwrite(const std::string& targetPath) override;
+  bool WantsLineCount() const override;
   void SetProgressMaxValue(std::int64_t maxValue) override;
   void SetProgressVisible(bool visible) override;
   void StepProgress() override {

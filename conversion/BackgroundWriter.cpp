@@ -1,9 +1,6 @@
 #include "BackgroundWriter.h"
 
-#include <system_error>
 #include <utility>
-
-#include "WorkerThread.h"
 
 namespace sondrix {
 
@@ -11,76 +8,49 @@ TBackgroundWriter::TBackgroundWriter(TFileSystem& files, bool ownThread)
     : Files(files), OwnThread(ownThread) {}
 
 TBackgroundWriter::~TBackgroundWriter() {
-  if (!Thread.joinable()) return;
-  {
-    const std::lock_guard lock(Mutex);
-    Quitting = true;
-  }
-  Changed.notify_all();
-  Thread.join();
+  // A shared thread stays, but not on this writer's job.
+  if (Active != nullptr) Active->Wait();
 }
 
 void TBackgroundWriter::Start(int fd, std::span<const char> bytes,
                               std::span<const char> moreBytes) {
-  if (OwnThread && !AtOnce && !Thread.joinable()) {
+  if (OwnThread && !AtOnce && Active == nullptr) {
     OwnThread = false;
-    try {
-      Thread = StartThreadWithoutSignals([this] { Serve(); });
-    } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): then it writes at once
+    if (Shared != nullptr) {
+      Active = Shared->Get(TRunThreads::Writer);
+      if (Active != nullptr) Active->SetJob([this] { Write(); });
+    } else {
+      Thread.emplace([this] { Write(); });
+      // Refused by the system: it writes at once.
+      if (Thread->Started()) Active = &*Thread;
     }
   }
-  if (!Thread.joinable() || AtOnce) {
-    try {
-      if (!bytes.empty()) Files.Write(fd, bytes);
-      if (!moreBytes.empty()) Files.Write(fd, moreBytes);
-    } catch (...) {
-      const std::lock_guard lock(Mutex);
-      Failure = std::current_exception();
-    }
+  Fd = fd;
+  Bytes = bytes;
+  MoreBytes = moreBytes;
+  if (Active == nullptr || AtOnce) {
+    Write();
     return;
   }
-  {
-    const std::lock_guard lock(Mutex);
-    Fd = fd;
-    Bytes = bytes;
-    MoreBytes = moreBytes;
-    Underway = true;
+  Active->Run();
+}
+
+void TBackgroundWriter::Write() {
+  try {
+    if (!Bytes.empty()) Files.Write(Fd, Bytes);
+    if (!MoreBytes.empty()) Files.Write(Fd, MoreBytes);
+  } catch (...) {
+    Failure = std::current_exception();
   }
-  Changed.notify_all();
 }
 
 void TBackgroundWriter::Wait() {
-  std::unique_lock lock(Mutex);
-  Changed.wait(lock, [this] { return !Underway; });
+  WaitKeepingFailure();
   if (Failure) std::rethrow_exception(std::exchange(Failure, nullptr));
 }
 
 void TBackgroundWriter::WaitKeepingFailure() {
-  std::unique_lock lock(Mutex);
-  Changed.wait(lock, [this] { return !Underway; });
-}
-
-void TBackgroundWriter::Serve() {
-  std::unique_lock lock(Mutex);
-  for (;;) {
-    Changed.wait(lock, [this] { return Underway || Quitting; });
-    if (!Underway) return;
-    const int fd = Fd;
-    const std::span<const char> bytes = Bytes;
-    const std::span<const char> moreBytes = MoreBytes;
-    lock.unlock();
-    std::exception_ptr failure;
-    try {
-      if (!bytes.empty()) Files.Write(fd, bytes);
-      if (!moreBytes.empty()) Files.Write(fd, moreBytes);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    lock.lock();
-    Failure = failure;
-    Underway = false;
-    Changed.notify_all();
-  }
+  if (Active != nullptr) Active->Wait();
 }
 
 }  // namespace sondrix

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <condition_variable>
 #include <exception>
-#include <mutex>
+#include <optional>
 #include <span>
-#include <thread>
 
 #include "FileSystem.h"
+#include "WorkerThread.h"
 
 namespace sondrix {
 
@@ -31,26 +30,33 @@ class TBackgroundWriter {
   // with no write under way.
   void SetWritesAtOnce(bool atOnce) { AtOnce = atOnce; }
 
+  // The thread from `threads`, which outlive this writer, instead of one of its own. Before the
+  // first Start.
+  void ShareThreads(TRunThreads& threads) { Shared = &threads; }
+
   // Returns once no write is under way; raises the failure of the last one, once.
   void Wait();
   // Wait, keeping the failure for the next Wait.
   void WaitKeepingFailure();
 
  private:
-  void Serve();
+  void Write();
 
   TFileSystem& Files;
   bool OwnThread;  // asked for, and not refused yet
-  std::mutex Mutex;
-  std::condition_variable Changed;
+  // The write handed over; the thread reads them after Run, the owner the failure after Wait.
   int Fd = -1;
   std::span<const char> Bytes;
   std::span<const char> MoreBytes;
-  bool Underway = false;
-  bool Quitting = false;
   bool AtOnce = false;  // only the owner's thread reads it
   std::exception_ptr Failure;
-  std::thread Thread;  // last: it starts once everything above exists; none for writes at once
+  TRunThreads* Shared = nullptr;
+  TWorkerThread* Active = nullptr;  // the thread that writes: Thread's or a shared one
+  // Last: its thread ends before the rest goes; none for writes at once. A worker thread, whose
+  // waits spin before they sleep: with a condition alone the writer slept after every block and
+  // was woken late for the next one, a wake each way per block (one 200 MB layout-511 file on
+  // tmpfs, 2 processors: 0.26 -> 0.21 s).
+  std::optional<TWorkerThread> Thread;
 };
 
 }  // namespace sondrix

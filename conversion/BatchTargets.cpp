@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <map>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -15,47 +15,76 @@ namespace {
 using TIdentity = std::pair<dev_t, ino_t>;
 
 struct TPlace {
+  // Where the name lies: the device and inode of its deepest existing folder, then the rest of
+  // the path below it, which does not exist yet.
   std::string Path;
   std::optional<TIdentity> Identity;  // when the file exists
 };
 
-// Normalises paths, resolving each folder once: a batch of thousands of files in a few folders
-// then costs a stat a file, where resolving every path again cost some 24 stat and 9 readlink
-// calls a file.
+// Places paths by the identity of their folders, each folder stat'ed once: two spellings of a
+// folder, through a link or not, relative or absolute, are the same folder, with no path resolved
+// (resolving every path cost some 24 stat and 9 readlink calls a file, resolving each folder 9
+// readlink calls and a getcwd). A file is stat'ed only when asked for and its folder exists.
 class TPlaces {
  public:
-  TPlace Of(const std::string& path) {
-    namespace fs = std::filesystem;
+  // `identify`: also the file's device and inode, when it exists.
+  TPlace Of(const std::string& path, bool identify = true) {
     TPlace place;
     const std::size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..") {
-      place.Path = Normal(path);
-    } else {
-      const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-      auto known = Folders.find(folder);
-      if (known == Folders.end()) known = Folders.emplace(folder, Normal(folder)).first;
-      place.Path = (fs::path(known->second) / name).string();
+      // A folder named as a file: the folder itself.
+      place.Path = Folder(path + "/").Key;
+      return place;
     }
+    const TFolder& folder = Folder(slash == std::string::npos ? "" : path.substr(0, slash + 1));
+    place.Path = folder.Key + name;
     // The name itself may be a link, or a second name of a file: its device and inode tell.
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0) place.Identity = TIdentity{info.st_dev, info.st_ino};
+    if (identify && folder.Exists && stat(path.c_str(), &info) == 0) {
+      place.Identity = TIdentity{info.st_dev, info.st_ino};
+    }
     return place;
   }
 
  private:
-  static std::string Normal(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path normal = fs::weakly_canonical(fs::absolute(path, error), error);
-    if (error) normal = fs::path(path).lexically_normal();
-    std::string text = normal.string();
-    while (text.size() > 1 && text.back() == '/')
-      text.pop_back();
-    return text;
+  struct TFolder {
+    std::string Key;  // ends in '/'
+    bool Exists = false;
+  };
+
+  // `folder`: empty, or ending in '/'.
+  const TFolder& Folder(const std::string& folder) {
+    if (const auto known = Folders.find(folder); known != Folders.end()) return known->second;
+    TFolder place;
+    struct stat info {};
+    if (stat(folder.empty() ? "." : folder.c_str(), &info) == 0) {
+      place.Key = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/";
+      place.Exists = true;
+    } else {
+      // Not there yet: the folder above it, and this one's name below that.
+      std::string trimmed = folder;
+      while (!trimmed.empty() && trimmed.back() == '/')
+        trimmed.pop_back();
+      const std::size_t slash = trimmed.rfind('/');
+      const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+      const std::string above = slash == std::string::npos ? "" : trimmed.substr(0, slash + 1);
+      if (trimmed.empty() || (above.empty() && folder.front() == '/')) {
+        // The root, or a folder that cannot be reached at all: by its spelling.
+        place.Key = folder;
+      } else if (name == "." || name.empty()) {
+        place.Key = Folder(above).Key;
+      } else if (name == "..") {
+        // Above a folder that does not exist: by its spelling, as the system will not reach it.
+        place.Key = Folder(above).Key + "../";
+      } else {
+        place.Key = Folder(above).Key + name + "/";
+      }
+    }
+    return Folders.emplace(folder, std::move(place)).first->second;
   }
 
-  std::unordered_map<std::string, std::string> Folders;
+  std::unordered_map<std::string, TFolder> Folders;
 };
 
 std::string Quoted(const std::string& text) {
@@ -76,6 +105,8 @@ class TPlaceIndex {
     ByPath.emplace(place.Path, job);
     if (place.Identity) ById.emplace(*place.Identity, job);
   }
+  // False when no entry names an existing file: nothing then has its identity to be found by.
+  bool HasIdentities() const { return !ById.empty(); }
 
  private:
   std::map<std::string, std::size_t> ByPath;
@@ -112,8 +143,11 @@ std::string BatchCollision(const std::vector<TConversionJob>& jobs) {
     }
     targets.Add(target, i);
   }
+  // A source is a target only by its path when no target exists yet: no stat of the sources then
+  // (a tree converted into a new folder).
+  const bool identify = targets.HasIdentities();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (const std::optional<std::size_t> job = targets.Find(places.Of(jobs[i].Source))) {
+    if (const std::optional<std::size_t> job = targets.Find(places.Of(jobs[i].Source, identify))) {
       const std::string into =
           Quoted(jobs[*job].Source) + " would be converted into " + Quoted(jobs[*job].Target);
       if (*job == i) return into + ", which is that source itself";

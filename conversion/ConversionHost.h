@@ -14,6 +14,9 @@ class TConversionHost {
 
   // The target exists: true when it may be replaced. Returns once the user has answered.
   virtual bool ConfirmOverwrite(const std::string& targetPath) = 0;
+  // False when the host shows no progress: the count pass, which only sets the maximum, is then
+  // left out (the maximum is 0), and the source is read once.
+  virtual bool WantsLineCount() const { return true; }
   // Minimum 0; a position above the new maximum is lowered to it.
   virtual void SetProgressMaxValue(std::int64_t maxValue) = 0;
   virtual void SetProgressVisible(bool visible) = 0;

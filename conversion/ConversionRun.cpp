@@ -23,7 +23,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
                                 int layoutIndex, TConversionHost& host) {
   // Before any question or file: a caller's mistake must not cost the user a target. Raises for
   // an index that names no layout.
-  const TLayoutEntry& layout = Layouts.At(layoutIndex);
+  if (layoutIndex != DetectLayout) Layouts.At(layoutIndex);
   StopRequested.store(false, std::memory_order_relaxed);
   const auto outcome = [&](TRunOutcomeKind kind) {
     return TRunOutcome{.Kind = kind,
@@ -34,6 +34,8 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
 
   if (sourcePath.empty() || targetPath.empty()) return outcome(TRunOutcomeKind::PathsMissing);
   if (Files.FileExists(targetPath) && !host.ConfirmOverwrite(targetPath)) {
+    // The report of a declined run speaks the source's layout too.
+    if (layoutIndex == DetectLayout) layoutIndex = Layouts.DetectSource(sourcePath);
     return outcome(TRunOutcomeKind::Declined);
   }
 
@@ -44,18 +46,28 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   // Both close themselves if anything below fails before the run closes them.
   TSourceText source(files);
   source.Open(sourcePath);
+  // The first line as the count pass passes it, instead of after a rewind of its own: a batch of
+  // small files paid an open, a lock and a read more for each.
+  const bool empty = source.AtEnd();
+  const std::string firstLine(empty ? std::string_view()
+                                    : source.ReadLineStart(StationLayoutColumns));
+  if (layoutIndex == DetectLayout) layoutIndex = Layouts.Detect(firstLine);
+  const TLayoutEntry& layout = Layouts.At(layoutIndex);
   // Every format's records pass the summary on their way out.
   TSummarizingOutput writer(NewOutput(Settings, files, layout, sourcePath, targetPath));
+  writer.ShareThreads(Threads);
   writer.Open(targetPath);
 
   // Decided once, before the count pass that uses it too. Not value_or, which would read the
   // processors (affinity and cgroup files, 12 system calls) for every run of a batch as well.
-  const TWalkPlan plan =
+  TWalkPlan plan =
       Settings.WalkPlan ? *Settings.WalkPlan : TWalkPlan{.Processors = AvailableProcessors()};
+  plan.Threads = &Threads;
+  const bool counted = !empty && host.WantsLineCount();
   const std::int64_t lineCount =
-      source.CountRemainingLines(TSourceText::DefaultCountBlockSize, plan.Processors);
-  source.Rewind();
-  const std::string firstLine(source.ReadLineStart(StationLayoutColumns));
+      counted ? source.CountRemainingLines(TSourceText::DefaultCountBlockSize, plan.Processors,
+                                           &Threads)
+              : 0;
   host.SetProgressMaxValue(lineCount);
   source.SetLineNumber(0);
 
@@ -68,7 +80,10 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
 
   writer.Begin(*layout.Layout, layout.Layout->DecodeCruise(firstLine));
   host.SetProgressVisible(true);
-  source.Rewind();
+  // Without a count pass the reader has passed the first line alone: back to it in the buffer,
+  // or at an offset, instead of opening the file again.
+  if (counted || !source.MoveTo(0)) source.Rewind();
+  source.SetLineNumber(0);
 
   const TStationWalk walk(*layout.Layout, Settings.DecimalSeparator, plan);
   TWalkEnd end = TWalkEnd::Completed;

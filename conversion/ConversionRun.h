@@ -14,6 +14,7 @@
 #include "NetCdfOutput.h"
 #include "OutputCatalog.h"
 #include "StationWalk.h"
+#include "WorkerThread.h"
 #include "WrittenSummary.h"
 
 namespace sondrix {
@@ -72,6 +73,9 @@ class TConversionRun {
   TConversionRun(const TConversionRun&) = delete;
   TConversionRun& operator=(const TConversionRun&) = delete;
 
+  // `layoutIndex`: DetectLayout takes the layout from the source's first line as the run reads it
+  // (TLayoutCatalog::Detect), so that nothing opens the source before the run does.
+  static constexpr int DetectLayout = 0;
   TRunOutcome Run(const std::string& sourcePath, const std::string& targetPath, int layoutIndex,
                   TConversionHost& host);
 
@@ -87,6 +91,8 @@ class TConversionRun {
   const TLayoutCatalog& Layouts;
   std::atomic<bool> StopRequested{false};
   static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the flag");
+  // The walk's, the count pass's and the output's threads, kept from run to run.
+  TRunThreads Threads;
 };
 
 }  // namespace sondrix

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "WorkerThread.h"
@@ -11,7 +12,8 @@
 namespace sondrix {
 
 std::optional<std::int64_t> CountLinesInBlocks(std::uint64_t start, std::size_t blockSize,
-                                               const TCountBlock& countBlock) {
+                                               const TCountBlock& countBlock,
+                                               TWorkerThread* shared) {
   blockSize = std::max<std::size_t>(blockSize, 1);
   // The first block at which the source ends, once a thread has found it: no thread reads past.
   std::atomic<std::uint64_t> endBlock{std::numeric_limits<std::uint64_t>::max()};
@@ -32,14 +34,21 @@ std::optional<std::int64_t> CountLinesInBlocks(std::uint64_t start, std::size_t 
   std::exception_ptr otherFailure;
   std::vector<TBlockCount> even;
   {
-    TWorkerThread helper([&] {
+    const auto job = [&] {
       try {
         countBlocks(1, odd);
       } catch (...) {
         otherFailure = std::current_exception();
       }
-    });
-    if (!helper.Started()) return std::nullopt;
+    };
+    std::optional<TWorkerThread> own;
+    if (shared != nullptr) {
+      shared->SetJob(job);
+    } else {
+      own.emplace(job);
+      if (!own->Started()) return std::nullopt;
+    }
+    TWorkerThread& helper = shared != nullptr ? *shared : *own;
     helper.Run();
     // The second thread is waited for even when this one fails: the readers may share a descriptor.
     try {

@@ -7,6 +7,8 @@
 
 namespace sondrix {
 
+class TWorkerThread;
+
 // The count pass's arithmetic and its split over two threads, apart from how a block is read.
 
 // The line ends of one block of a source.
@@ -38,8 +40,10 @@ using TCountBlock = std::function<TBlockCount(int reader, std::uint64_t from, st
 // The lines from `start` to the source's end in blocks of `blockSize` bytes: reader 0 counts the
 // even blocks on this thread while reader 1 counts the odd ones on a second thread, neither past
 // the block where the source ends. A failure on either thread is raised here once both stopped.
-// Empty when the system refused the second thread; nothing was counted then.
+// Empty when the system refused the second thread; nothing was counted then. `shared`: the second
+// thread, idle, instead of one started for this count.
 std::optional<std::int64_t> CountLinesInBlocks(std::uint64_t start, std::size_t blockSize,
-                                               const TCountBlock& countBlock);
+                                               const TCountBlock& countBlock,
+                                               TWorkerThread* shared = nullptr);
 
 }  // namespace sondrix

@@ -47,6 +47,8 @@ class TOdvSheetOutput final : public TOutputFormat {
   void WriteOut(const TChunkSink* chunk) override;
   void Settle() override { Writer.Settle(); }
   void SetWritesAtOnce(bool atOnce) override { Writer.SetWritesAtOnce(atOnce); }
+  bool WritesAside() const override { return Writer.WritesAside(); }
+  void ShareThreads(TRunThreads& threads) override { Writer.ShareThreads(threads); }
   void Close(bool sync) override { Writer.Close(sync); }
   void Discard() override { Writer.Discard(); }
 

@@ -98,6 +98,11 @@ class TOdvSheetWriter {
   // Returns once no write is under way; a failure is kept for Close.
   void Settle() { Writes.WaitKeepingFailure(); }
 
+  // True when its blocks go out on a thread of their own unless SetWritesAtOnce says otherwise.
+  bool WritesAside() const { return Block.size() >= SmallestBlockForThread; }
+  // That thread from `threads` (which outlive the writer) instead of one of its own.
+  void ShareThreads(TRunThreads& threads) { Writes.ShareThreads(threads); }
+
   // Writes out the rest and makes the file the target, with `sync` on the disk (see
   // TTargetFile::Commit); a failure of either is raised. After a failed write the file stays open
   // for Discard, or for the destructor to drop.

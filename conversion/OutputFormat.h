@@ -9,6 +9,7 @@
 
 namespace sondrix {
 
+class TRunThreads;
 class TSourceText;
 class TStationLayout;
 
@@ -63,6 +64,12 @@ class TOutputFormat {
   // Where the walk's two threads already keep both processors busy, the output writes on the
   // calling thread instead of one of its own.
   virtual void SetWritesAtOnce(bool /*atOnce*/) {}
+  // True when the output writes on a thread of its own unless told otherwise: with two processors
+  // that thread and a walk on one thread keep both busy.
+  virtual bool WritesAside() const { return false; }
+  // Threads kept from run to run, which the output's own thread comes from if it needs one; they
+  // outlive the output.
+  virtual void ShareThreads(TRunThreads& /*threads*/) {}
 
   // The target complete: what was put is written out and the file takes its name; with `sync`,
   // on the disk before it does, and the name after. A failure is raised.

@@ -203,7 +203,8 @@ std::uint64_t TSourceText::RemainingBytes() const {
   return size > Offset() ? size - Offset() : 0;
 }
 
-std::int64_t TSourceText::CountRemainingLines(std::size_t blockSize, unsigned processors) {
+std::int64_t TSourceText::CountRemainingLines(std::size_t blockSize, unsigned processors,
+                                              TRunThreads* threads) {
   // With one processor a second thread would only take turns with this one.
   // The size first: for a small source it is the only system call here.
   if (RemainingBytes() <= blockSize || !CanMove() ||
@@ -214,11 +215,13 @@ std::int64_t TSourceText::CountRemainingLines(std::size_t blockSize, unsigned pr
   other.ReadFileOf(*this);
   TSourceText* const readers[] = {this, &other};
   const std::optional<std::int64_t> lines = CountLinesInBlocks(
-      Offset(), blockSize, [&](int reader, std::uint64_t from, std::uint64_t to) {
+      Offset(), blockSize,
+      [&](int reader, std::uint64_t from, std::uint64_t to) {
         TSourceText& source = *readers[reader];
         source.MoveTo(from);
         return source.CountBlock(to);
-      });
+      },
+      threads != nullptr ? threads->Get(TRunThreads::Helper) : nullptr);
   if (!lines) return SkipRemainingLines();
   Line += *lines;
   return Line;

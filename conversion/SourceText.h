@@ -15,6 +15,8 @@
 
 namespace sondrix {
 
+class TRunThreads;
+
 // Reads a source file line by line: a line ends at LF or CR LF, a CR not followed by LF is
 // dropped, a Ctrl-Z ends the file, every other byte (NUL, high bytes) is kept, and a line has
 // no length limit. Reads through one buffer, strictly forward, and never changes it.
@@ -132,8 +134,9 @@ class TSourceText {
   // on this thread alone, as it is with fewer than two `processors`: a thread started for it costs
   // more than it saves.
   static constexpr std::size_t DefaultCountBlockSize = std::size_t{1} << 20;
+  // `threads`: where the second thread comes from; none: one of its own.
   std::int64_t CountRemainingLines(std::size_t blockSize = DefaultCountBlockSize,
-                                   unsigned processors = 0);
+                                   unsigned processors = 0, TRunThreads* threads = nullptr);
 
   // The bytes from Offset() to the end of the file; TFileSystem::UnknownSize when not known.
   std::uint64_t RemainingBytes() const;

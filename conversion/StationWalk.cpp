@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "ConversionHost.h"
 #include "OutputFormat.h"
@@ -177,7 +178,13 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
       Plan.Processors >= 2 && chunkSize != 0 && source.RemainingBytes() <= chunkSize;
   // With one processor the output's own thread would only take turns with this one.
   if (Plan.Processors < 2 || withinOneChunk) output.SetWritesAtOnce(true);
-  if (chunkSize == 0 || Plan.Processors < 2 || withinOneChunk || !source.CanMove()) {
+  // With two, an output that writes on a thread of its own keeps the second one busy: a second
+  // walk thread left the writes to the first, which then did half the converting besides. One
+  // 200 MB file, target on tmpfs, 2 processors: layout 511 0.30 -> 0.22 s, layout 31 0.46 ->
+  // 0.32 s (medians of 7, against 0.18 and 0.28 s for dd writing the target's bytes).
+  const bool writerTakesSecond = Plan.Processors == 2 && output.WritesAside();
+  if (chunkSize == 0 || Plan.Processors < 2 || withinOneChunk || writerTakesSecond ||
+      !source.CanMove()) {
     return walkHere();
   }
   std::unique_ptr<TChunkSink> first = output.NewChunkSink(chunkSize);
@@ -185,8 +192,17 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
   if (!first || !secondSink) return walkHere();
 
   TSecondThread second(source, std::move(first), std::move(secondSink));
-  TWorkerThread helper([this, &second] { ConvertOnSecondThread(second); });
-  if (!helper.Started()) return walkHere();
+  const auto job = [this, &second] { ConvertOnSecondThread(second); };
+  std::optional<TWorkerThread> ownHelper;
+  TWorkerThread* shared =
+      Plan.Threads != nullptr ? Plan.Threads->Get(TRunThreads::Helper) : nullptr;
+  if (shared != nullptr) {
+    shared->SetJob(job);
+  } else {
+    ownHelper.emplace(job);
+    if (!ownHelper->Started()) return walkHere();
+  }
+  TWorkerThread& helper = shared != nullptr ? *shared : *ownHelper;
   // However the walk ends, the second thread is done before its reader and sinks go, and so is
   // any write of its records.
   struct TJoinSecondThread {

@@ -13,6 +13,7 @@ namespace sondrix {
 class TConversionHost;
 class TOutputFormat;
 class TRecordSink;
+class TRunThreads;
 class TSourceText;
 class TStationLayout;
 enum class TRecordKind;
@@ -35,8 +36,11 @@ struct TWalkPlan {
 
   std::size_t ChunkSize = DefaultChunkSize;  // 0: the whole walk on one thread
   // The walk takes a second thread from two on, and with two the output writes on the walk's
-  // first thread instead of its own.
+  // first thread instead of its own; but an output that writes aside (TOutputFormat::WritesAside)
+  // takes the second processor itself with two, and the walk a second thread from three on.
   unsigned Processors = 1;
+  // Where the second thread comes from; none: one of the walk's own, for this walk alone.
+  TRunThreads* Threads = nullptr;
 };
 
 // The walk that every station layout shares: a station record announces how many data records

@@ -74,11 +74,13 @@ std::string NameOf(const std::string& path) {
 }
 
 // The file a chain of symbolic links ends at; the path itself when it is none. What cannot be
-// read is left to the open that follows, which reports it.
-std::string FollowLinks(std::string path) {
+// read is left to the open that follows, which reports it. `missing`: nothing is at the end.
+std::string FollowLinks(std::string path, bool& missing) {
   for (int hop = 0; hop < 40; ++hop) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    const bool found = ::lstat(path.c_str(), &info) == 0;
+    missing = !found && errno == ENOENT;
+    if (!found || !S_ISLNK(info.st_mode)) return path;
     std::array<char, PATH_MAX> link{};
     const ssize_t size = ::readlink(path.c_str(), link.data(), link.size());
     if (size <= 0 || static_cast<std::size_t>(size) >= link.size()) return path;
@@ -192,15 +194,15 @@ int CreateHidden(const std::string& path, std::string& hiddenPath) {
   return -1;
 }
 
-// Gives the unnamed file `fd` the name `path`. Through /proc first: AT_EMPTY_PATH needs a
-// privilege an ordinary user lacks.
+// Gives the unnamed file `fd` the name `path`. By the descriptor first, which kernels from 6.10
+// allow the user who opened the file, and any kernel a process with CAP_DAC_READ_SEARCH; through
+// /proc where that fails (ENOENT without the privilege before 6.10; any other failure comes back
+// from there too): the path through /proc cost a batch of 2,000 small files 7 % of its time.
 bool LinkUnnamed(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
   const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    return true;
-  }
-  if (errno != ENOENT) return false;
-  return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+  return ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 [[noreturn]] void Fail(int error, const std::string& path, int fd = -1,
@@ -226,14 +228,17 @@ TOpenTarget OpenPosixTarget(const std::string& path, bool unnamed) {
     throw TIoError(io_code::PathNotFound, IoErrorText(io_code::PathNotFound));
   }
   TOpenTarget target;
-  target.Path = FollowLinks(path);
+  bool missing = false;
+  target.Path = FollowLinks(path, missing);
   const std::string& final = target.Path;
 
   // The existing target opened as before, neither created nor emptied: its write lock shows
   // whether the run's source is this file under another name, and a file not to be written
-  // fails here as it always has.
+  // fails here as it always has. Where nothing was found a moment ago, nothing is opened: a file
+  // made there meanwhile is replaced at the end, as one made during the run is.
   struct stat old {};
-  const int existing = OpenRetrying(final.c_str(), O_WRONLY);
+  const int existing = missing ? -1 : OpenRetrying(final.c_str(), O_WRONLY);
+  if (missing) errno = ENOENT;
   if (existing < 0 && errno != ENOENT) Fail(errno, path);
   if (existing >= 0) {
     if (LockedByOther(existing)) {

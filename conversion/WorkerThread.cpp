@@ -107,6 +107,19 @@ int TWorkerThread::AwaitChange(int from) {
   return State.load(std::memory_order_relaxed);
 }
 
+TWorkerThread* TRunThreads::Get(TRole role) {
+  std::optional<TWorkerThread>& thread = Threads[role];
+  if (!thread) {
+    thread.emplace([] {});
+    if (!thread->Started()) {
+      // Asked again next time: the system may grant one then.
+      thread.reset();
+      return nullptr;
+    }
+  }
+  return &*thread;
+}
+
 void TWorkerThread::Serve() {
   for (;;) {
     int state = State.load(std::memory_order_acquire);

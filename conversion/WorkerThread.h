@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace sondrix {
@@ -33,6 +34,10 @@ class TWorkerThread {
 
   bool Started() const { return Thread.joinable(); }
 
+  // The job of the runs from now on, for a thread that serves one owner after another. Only
+  // while no run is under way (before the first Run, or after Wait).
+  void SetJob(std::function<void()> job) { Job = std::move(job); }
+
   // Starts a run of the job. What the owner wrote before is seen by the job; one run at a time.
   void Run();
   // Returns once the run is done; what the job wrote is then seen here.
@@ -53,6 +58,28 @@ class TWorkerThread {
   std::mutex Mutex;
   std::condition_variable Changed;
   std::thread Thread;  // last: it starts once everything above exists
+};
+
+// The threads that the runs of one conversion after another share, each started the first time
+// it is asked for and kept for the next run: a batch of files in turn starts none per file
+// (a batch of 2,000 files started two or three a file over 128 KiB). Each serves one owner at a
+// time, who sets its job (SetJob) and waits for its run before letting it go.
+class TRunThreads {
+ public:
+  enum TRole : int {
+    Helper,  // the second thread of a walk or of a count pass, never both at once
+    Writer,  // an output's writes
+  };
+
+  TRunThreads() = default;
+  TRunThreads(const TRunThreads&) = delete;
+  TRunThreads& operator=(const TRunThreads&) = delete;
+
+  // The thread for `role`, started now if it was not; null when the system refuses one.
+  TWorkerThread* Get(TRole role);
+
+ private:
+  std::optional<TWorkerThread> Threads[2];
 };
 
 }  // namespace sondrix

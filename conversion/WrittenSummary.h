@@ -51,6 +51,8 @@ class TSummarizingOutput final : public TOutputFormat {
   void WriteOut(const TChunkSink* chunk) override;
   void Settle() override { Output->Settle(); }
   void SetWritesAtOnce(bool atOnce) override { Output->SetWritesAtOnce(atOnce); }
+  bool WritesAside() const override { return Output->WritesAside(); }
+  void ShareThreads(TRunThreads& threads) override { Output->ShareThreads(threads); }
   void Close(bool sync) override { Output->Close(sync); }
   void Discard() override { Output->Discard(); }
 

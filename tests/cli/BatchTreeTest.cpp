@@ -196,6 +196,24 @@ TEST_F(SondrixConvertTree, CollidingRelativePathsAreRefusedWhole) {
   EXPECT_TRUE(fs::is_empty(Dir.Path("out")));
 }
 
+// Two target folders that are one folder, through a link made beforehand inside the target
+// folder: the targets do not exist yet, and only the folders' identities tell.
+TEST_F(SondrixConvertTree, TargetFoldersThatAreOneThroughALinkAreRefused) {
+  Write("src/a/x.dat", Source511());
+  Write("src/b/x.dat", Source511());
+  Folder("out/b");
+  fs::create_directory_symlink("b", Dir.Path("out/a"));
+
+  const TProcessResult result =
+      RunConvert({"-r", "-d", "out", "src"}, {.WorkingDirectory = Dir.Root().string()});
+
+  EXPECT_EQ(result.ExitStatus, 64);
+  EXPECT_EQ(result.Errors,
+            "sondrix-convert: 'src/a/x.dat' and 'src/b/x.dat' would both be converted into "
+            "'out/a/x.txt'\nTry 'sondrix-convert --help' for more information.\n");
+  EXPECT_TRUE(fs::is_empty(Dir.Path("out/b")));
+}
+
 // The target folder may be the tree itself; a target that is one of the sources is refused.
 TEST_F(SondrixConvertTree, TargetThatIsASourceIsRefused) {
   Write("src/x.dat", Source511());

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "CommandLine.h"
 #include "ConversionRun.h"
@@ -95,9 +96,10 @@ TEST(CommandLine, LayoutChoicesComeFromTheCatalog) {
   EXPECT_EQ(ParseCommandLine(2, argv).UsageError, "invalid layout '17' (choose 511, 31 or auto)");
 }
 
-// The batch reads a source's first line itself, in fewer calls than the engine's reader: it must
-// read the same line, whatever line ends, Ctrl-Z or length the start of the file has.
-TEST(SourceLayoutIndex, ReadsTheFirstLineAsTheRunDoes) {
+// A batch lets the run find each source's layout from the first line it reads, opening the
+// source once: it must find what the window's detection finds, whatever line ends, Ctrl-Z or
+// length the start of the file has.
+TEST(DetectedLayout, IsThatOfTheFirstLineAsTheWindowDetectsIt) {
   const test::TTempDir dir;
   const std::string line511 = "00001511" + std::string(60, '1');
   const std::string line31 = "31" + std::string(60, '2');
@@ -129,9 +131,30 @@ TEST(SourceLayoutIndex, ReadsTheFirstLineAsTheRunDoes) {
     SCOPED_TRACE(c.Name);
     const std::string path = dir.Path(std::string(c.Name) + ".dat");
     if (c.Bytes) test::WriteFile(path, *c.Bytes);
-    EXPECT_EQ(SourceLayoutIndex(path), DetectSourceLayoutIndex(path));
-    EXPECT_EQ(SourceLayoutIndex(path), c.Layout);
+    EXPECT_EQ(DetectSourceLayoutIndex(path), c.Layout);
+    if (!c.Bytes) continue;  // the run's open fails, whatever the layout
+    TConversionRun run;
+    test::TRecordingHost host;
+    const TRunOutcome outcome =
+        run.Run(path, dir.Path(std::string(c.Name) + ".txt"), TConversionRun::DetectLayout, host);
+    EXPECT_EQ(outcome.LayoutIndex, c.Layout);
   }
+}
+
+// A declined run has not read its source, and still speaks the source's layout.
+TEST(DetectedLayout, DeclinedRunsSpeakTheSourcesLayout) {
+  const test::TTempDir dir;
+  const std::string source = dir.Path("st.dat");
+  const std::string target = dir.Path("st.txt");
+  test::WriteFile(source, "31" + std::string(60, '2') + "\n");
+  test::WriteFile(target, "old");
+  TConversionRun run;
+  test::TRecordingHost host;
+  host.Answers = {TMessageAnswer::No};
+  const TRunOutcome outcome = run.Run(source, target, TConversionRun::DetectLayout, host);
+  EXPECT_EQ(outcome.Kind, TRunOutcomeKind::Declined);
+  EXPECT_EQ(outcome.LayoutIndex, Layout31Index);
+  EXPECT_EQ(test::ReadFile(target), "old");
 }
 
 // A layout added to a catalog is a --layout choice, in the usage error and the help, with no
@@ -182,6 +205,29 @@ TEST(ConvertFile, FaultsThatAreNotTheSourcesHaveTheirOwnStatuses) {
       EXPECT_EQ(messages.str(), "sondrix-convert: " + job.Source + ": " + c.Message + "\n");
       EXPECT_FALSE(std::filesystem::exists(job.Target));
     }
+  }
+}
+
+// The count pass is worth its read only where a progress line may be drawn: a host off a
+// terminal, or one that holds its lines for a batch, says it has no use for it.
+TEST(TerminalHost, WantsTheLineCountOnlyForItsProgressLine) {
+  std::vector<TDeferredLine> lines;
+  const struct {
+    const char* Name;
+    bool ShowProgress;
+    std::vector<TDeferredLine>* Deferred;
+    bool Wants;
+  } cases[] = {
+      {"OnATerminal", true, nullptr, true},
+      {"OffATerminal", false, nullptr, false},
+      {"FileOfABatchOnATerminal", true, &lines, false},
+      {"FileOfABatchOffATerminal", false, &lines, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ostringstream messages;
+    const TTerminalHost host({.ShowProgress = c.ShowProgress, .Deferred = c.Deferred}, messages);
+    EXPECT_EQ(host.WantsLineCount(), c.Wants);
   }
 }
 

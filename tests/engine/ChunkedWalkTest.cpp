@@ -41,8 +41,9 @@ struct TChunkedRun {
   std::int64_t Steps = 0;
 };
 
-// Settings whose walks have chunks of `chunkSize` bytes and `processors` processors: 2 writes on
-// the walk's first thread, more on the writer's own.
+// Settings whose walks have chunks of `chunkSize` bytes and `processors` processors: with 2 the
+// sheet's walk runs on one thread and its writer on its own; with 3 the walk takes two threads
+// and writes on the first, with more on the writer's own.
 TRunSettings Walks(std::size_t chunkSize, unsigned processors = 4) {
   TRunSettings settings;
   settings.WalkPlan = TWalkPlan{.ChunkSize = chunkSize, .Processors = processors};
@@ -71,7 +72,7 @@ void ExpectSameAsOneThread(const std::string& source, int layoutIndex) {
   WriteFile(dir.Path("source.txt"), source);
   const TChunkedRun alone = Convert(dir, layoutIndex, 0);
   for (const auto& [chunkSize, processors] :
-       {std::pair{7U, 2U}, std::pair{100U, 4U}, std::pair{1000U, 2U}, std::pair{5000U, 4U}}) {
+       {std::pair{7U, 3U}, std::pair{100U, 4U}, std::pair{1000U, 2U}, std::pair{5000U, 3U}}) {
     SCOPED_TRACE("chunk size " + std::to_string(chunkSize) + ", " + std::to_string(processors) +
                  " processors");
     const TChunkedRun chunked = Convert(dir, layoutIndex, chunkSize, processors);
@@ -297,13 +298,52 @@ TEST(ChunkedWalkFailures, AReadFailureOnTheSecondThreadIsAnIoFailure) {
   }
 }
 
+// The threads of this process, by id.
+std::vector<std::string> ThreadIds() {
+  std::vector<std::string> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.push_back(entry.path().filename().string());
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// One run after another keeps the threads of the first (the walk's second, the count pass's, the
+// writer's): a batch of files in turn starts none per file. The targets stay those of a walk on
+// one thread.
+TEST(RunThreads, RunsInTurnStartNoThreadsOfTheirOwn) {
+  const TTempDir dir;
+  // Past two of the count pass's blocks, so that it takes a second thread too.
+  const std::string source = Generated(TSourceLayout::Layout511, TLineEnds::CrLf, 5,
+                                       5 * TSourceText::DefaultCountBlockSize / 2);
+  WriteFile(dir.Path("source.txt"), source);
+  const TChunkedRun alone = Convert(dir, Layout511Index, 0);
+  const std::vector<std::string> before = ThreadIds();
+  for (const unsigned processors : {2U, 4U}) {
+    SCOPED_TRACE(std::to_string(processors) + " processors");
+    TConversionRun run(Walks(TWalkPlan::DefaultChunkSize, processors));
+    std::vector<std::string> kept;
+    for (int turn = 0; turn < 3; ++turn) {
+      std::filesystem::remove(dir.Path("target.txt"));
+      TRecordingHost host;
+      EXPECT_EQ(run.Run(dir.Path("source.txt"), dir.Path("target.txt"), Layout511Index, host).Kind,
+                TRunOutcomeKind::Converted);
+      EXPECT_EQ(ReadFile(dir.Path("target.txt")), alone.Target);
+      if (turn == 0) kept = ThreadIds();
+      EXPECT_EQ(ThreadIds(), kept);
+    }
+    // The count pass's second (with 4 the walk's too, in turn) and the writer's.
+    EXPECT_EQ(kept.size(), before.size() + 2);
+  }
+  EXPECT_EQ(ThreadIds(), before);
+}
+
 // A disk that fills up during the two-thread walk fails the run as an I/O error and takes the
 // unfinished target away, whichever thread writes.
 TEST(ChunkedWalkFailures, AFullDiskIsAnIoFailure) {
   const TTempDir dir;
   WriteFile(dir.Path("source.txt"), Generated(TSourceLayout::Layout511, TLineEnds::CrLf, 9,
                                               3 * TWalkPlan::DefaultChunkSize));
-  for (const unsigned processors : {2U, 4U}) {
+  for (const unsigned processors : {2U, 3U, 4U}) {
     SCOPED_TRACE(std::to_string(processors) + " processors");
     TFailingFiles files;
     files.WritableBytes = 2 * TWalkPlan::DefaultChunkSize;

@@ -341,7 +341,8 @@ TEST_F(ConversionRunTest, UnknownLayoutIndexFailsBeforeAnyFileIsTouched) {
   WriteFile(Source, Head(1) + "\r\nrow\r\n");
   WriteFile(Target, "keep me");
   TConversionRun run(Settings());
-  for (const int layoutIndex : {0, 3, -1}) {
+  // 0 is DetectLayout, no index.
+  for (const int layoutIndex : {Heads.Catalog().Count() + 1, -1}) {
     EXPECT_THROW(RunPresented(run, Source, Target, layoutIndex, Host), std::invalid_argument);
   }
   EXPECT_TRUE(Host.Calls.empty());

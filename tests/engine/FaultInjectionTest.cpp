@@ -42,8 +42,8 @@ using test::WriteFile;
 
 enum class TOp { Open, Read, Write, Close };
 
-// Which call fails: the n-th call of an operation on one file. The source is opened three times
-// per run (count pass, first line, walk), named "source#1" to "source#3"; the target is "target".
+// Which call fails: the n-th call of an operation on one file. The source is opened twice per run
+// (first line and count pass, walk), named "source#1" and "source#2"; the target is "target".
 struct TFault {
   std::string File;
   TOp Op = TOp::Open;
@@ -103,6 +103,7 @@ class TFaultyFileSystem final : public TFileSystem {
 
   std::size_t Written = 0;  // bytes that reached the target
   bool Removed = false;     // the run removed its target
+  int SourceOpens = 0;
 
  private:
   int Opened(const std::string& name, int fd) {
@@ -123,7 +124,6 @@ class TFaultyFileSystem final : public TFileSystem {
   TPosixFileSystem Real;
   std::map<int, std::string> Names;
   std::map<std::pair<std::string, TOp>, int> Calls;
-  int SourceOpens = 0;
 };
 
 int OpenDescriptorCount() {
@@ -298,8 +298,8 @@ TEST_P(FaultInjection, ReadAndWriteFailuresInTheWalkAreReportedAsIoFailures) {
       {"FullDiskAtBlock1", {"target", TOp::Write, 1, ENOSPC}, "I/O error 112"},
       {"FullDiskAtBlock2", {"target", TOp::Write, 2, ENOSPC}, "I/O error 112"},
       {"FullDiskAtTheLastBlock", {"target", TOp::Write, lastBlock, ENOSPC}, "I/O error 112"},
-      {"ReadFailsEarly", {"source#3", TOp::Read, 2, EIO}, "I/O error 5"},
-      {"ReadFailsAtTheEnd", {"source#3", TOp::Read, reads, EIO}, "I/O error 5"},
+      {"ReadFailsEarly", {"source#2", TOp::Read, 2, EIO}, "I/O error 5"},
+      {"ReadFailsAtTheEnd", {"source#2", TOp::Read, reads, EIO}, "I/O error 5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -342,6 +342,50 @@ TEST_P(FaultInjection, TargetCloseFailureIsReportedAndTheFileLeftAlone) {
   EXPECT_FALSE(files.Removed);
 }
 
+// A host that shows no progress has no use for the count: the source is opened and read once,
+// back to its first line in the buffer, and the target is the same to the byte. A first line
+// longer than the buffer is read again by opening the file again, on a file system that cannot
+// read at an offset as this one.
+class TNoProgressHost final : public TRecordingHost {
+ public:
+  bool WantsLineCount() const override { return false; }
+};
+
+TEST_P(FaultInjection, WithoutProgressTheSourceIsReadOnce) {
+  const std::string longLine = Layout().StationFor(2) + std::string(200000, ' ');
+  const struct {
+    const char* Name;
+    TSource Source;
+    int Opens;
+  } cases[] = {
+      {"Small", Stations(Layout(), 2, 3), 1},
+      {"Large", LargeSource(Layout()), 1},
+      {"FirstLineLongerThanTheBuffer",
+       [&] {
+         TSource source;
+         source.Add(longLine);
+         source.Add(Layout().Data);
+         source.Add(Layout().Data);
+         return source;
+       }(),
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string clean = CleanRun(c.Source);
+    TFaultyFileSystem files;
+    TNoProgressHost host;
+    host.MaxValue = -1;
+    TConversionRun run(Settings(), &files);
+    const TRunOutcome outcome = test::RunPresented(run, Source, Target, Layout().LayoutIndex, host);
+    EXPECT_EQ(outcome.Kind, TRunOutcomeKind::Converted);
+    EXPECT_EQ(files.SourceOpens, c.Opens);
+    EXPECT_EQ(host.MaxValue, 0);
+    EXPECT_EQ(ReadFile(Target), clean);
+    std::filesystem::remove(Target);
+  }
+}
+
 struct TOutsideCase {
   const char* Name;
   TFault Fault;
@@ -357,15 +401,15 @@ TEST_P(FaultInjection, FailuresOutsideTheWalkLeaveTheRunWithTheirCode) {
   const std::vector<std::string> walked{"max 8", "visible 1", "step"};
   const TOutsideCase cases[] = {
       {"TargetCannotBeCreated", {"target", TOp::Open, 1, ENOSPC}, 112, "I/O error 112", {}},
-      {"CountPassReadFails", {"source#1", TOp::Read, 1, EIO}, 5, "I/O error 5", {}},
-      {"FirstLineReopenFails", {"source#2", TOp::Open, 1, EMFILE}, 4, "Too many open files", {}},
-      {"FirstLineReadFails", {"source#2", TOp::Read, 1, EIO}, 5, "I/O error 5", {}},
+      {"SourceOpenFails", {"source#1", TOp::Open, 1, EMFILE}, 4, "Too many open files", {}},
+      {"FirstLineReadFails", {"source#1", TOp::Read, 1, EIO}, 5, "I/O error 5", {}},
+      {"CountPassReadFails", {"source#1", TOp::Read, 2, EIO}, 5, "I/O error 5", {}},
       {"RewindInStartFails",
-       {"source#3", TOp::Open, 1, EMFILE},
+       {"source#2", TOp::Open, 1, EMFILE},
        4,
        "Too many open files",
        {"max 8", "visible 1"}},
-      {"SourceCloseFails", {"source#3", TOp::Close, 1, EIO}, 5, "I/O error 5", walked},
+      {"SourceCloseFails", {"source#2", TOp::Close, 1, EIO}, 5, "I/O error 5", walked},
   };
   for (const TOutsideCase& c : cases) {
     SCOPED_TRACE(c.Name);
