@@ -116,4 +116,53 @@ std::optional<TNetCdfValueProblem> ReadLevelValues(const TLayoutDescription& lay
   return std::nullopt;
 }
 
+TLevelLineReader::TLevelLineReader(const TLayoutDescription& layout)
+    : Layout(layout), RecordWidth(layout.DataRecordWidth()) {}
+
+bool TLevelLineReader::Read(std::string_view line, std::span<double> values) const {
+  const TLayoutDescription& layout = Layout;
+  constexpr std::array<double, 16> powersOfTen{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (line.size() < RecordWidth || layout.TypeCode.Text(line) != layout.DataCode) {
+    return false;
+  }
+  const std::span<const TColumn> columns = layout.Columns;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const TFieldSpec& spec = columns[i].Field;
+    const char* field = line.data() + (spec.StartColumn - 1);
+    const char* const end = field + spec.Length;
+    while (field != end && *field == ' ')
+      ++field;
+    const bool negative = field != end && *field == '-';
+    if (field != end && (*field == '-' || *field == '+')) ++field;
+    const char* const digits = field;
+    std::uint64_t integer = 0;
+    for (; field != end; ++field) {
+      const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*field) - '0');
+      if (digit > 9) break;
+      integer = integer * 10 + digit;
+    }
+    // Blanks, digits that fill the field's end, fewer than 16 of them, the point implied:
+    // Clinger's fast path, as ReadFieldNumber takes it.
+    if (field == end && digits != end && end - digits < 16 && spec.Decimals >= 0 &&
+        static_cast<std::size_t>(spec.Decimals) < powersOfTen.size()) [[likely]] {
+      const double value =
+          static_cast<double>(integer) / powersOfTen[static_cast<std::size_t>(spec.Decimals)];
+      values[i] = negative ? -value : value;
+      continue;
+    }
+    // Anything else as the typed path reads it.
+    const std::string_view text(line.data() + (spec.StartColumn - 1),
+                                static_cast<std::size_t>(spec.Length));
+    if (IsBlankField(text, layout.BlankPatterns)) {
+      values[i] = FillValue;
+      continue;
+    }
+    const TFieldNumber number = ReadFieldNumber(text, spec);
+    if (number.Kind == TFieldNumberKind::Invalid) return false;
+    values[i] = number.Kind == TFieldNumberKind::Number ? number.Value : FillValue;
+  }
+  return true;
+}
+
 }  // namespace sondrix

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "FieldSpec.h"
 #include "Records.h"
 
 namespace sondrix {
@@ -29,6 +30,13 @@ struct TStationValues {
   double BottomDepth = 0;  // NaN for a blank
 };
 
+// Whether the values of a column of this field are stored as float32: a field of at most 6
+// characters has at most 6 significant digits (the reading knows no exponent), and every decimal
+// of at most 6 significant digits comes back from its nearest float32 as the same shortest text.
+constexpr bool FitsFloat32(const TFieldSpec& field) {
+  return field.Length <= 6;
+}
+
 // Fills `values` or returns the first field that is no number / no valid date or time.
 std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& layout,
                                                      const TStationRecord& station,
@@ -39,5 +47,19 @@ std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& l
 std::optional<TNetCdfValueProblem> ReadLevelValues(const TLayoutDescription& layout,
                                                    const TLevelRecord& level,
                                                    std::span<double> values);
+
+// The values of a data record straight from its line, as DecodeLevel and ReadLevelValues give
+// them, for the lines that hold every field whole, each field blanks, or blanks, a sign and
+// digits, or some other number. False for anything else (a short line, a field that is no
+// number): the line is then left to the typed path, which gives its failure.
+class TLevelLineReader {
+ public:
+  explicit TLevelLineReader(const TLayoutDescription& layout);
+  bool Read(std::string_view line, std::span<double> values) const;
+
+ private:
+  const TLayoutDescription& Layout;
+  std::size_t RecordWidth;
+};
 
 }  // namespace sondrix

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace sondrix {
+
+// Whole HDF5 chunks made ready for a direct chunk write: shuffled (HDF5's shuffle filter) and
+// then deflated into the zlib format that HDF5's deflate filter reads, on a pool of threads.
+// The chunks are handed back to the writer in the order they were put, on the putting thread.
+class TChunkPacker {
+ public:
+  struct TChunk {
+    std::vector<std::byte> Raw;     // the chunk as HDF5 lays it out, whole
+    std::vector<std::byte> Packed;  // what goes into the file
+    std::vector<std::byte> Shuffled;
+    std::size_t ElementSize = 1;
+    bool Shuffle = true;
+    // Where it goes, for the writer.
+    std::int64_t Dataset = -1;
+    std::uint64_t Offset[2] = {0, 0};
+  };
+  using TWrite = std::function<void(const TChunk&)>;
+
+  // `threads`: 0 packs on the putting thread. `level`: libdeflate's level.
+  TChunkPacker(unsigned threads, int level, TWrite write);
+  TChunkPacker(const TChunkPacker&) = delete;
+  TChunkPacker& operator=(const TChunkPacker&) = delete;
+  // Drops what is not written yet.
+  ~TChunkPacker();
+
+  // A chunk to fill and Put; its buffers are reused.
+  std::unique_ptr<TChunk> Take();
+  // Packs it; writes the oldest packed chunks while too many are under way.
+  void Put(std::unique_ptr<TChunk> chunk);
+  // Writes every chunk put so far. A failure of a pack or of the writer is raised here or in Put.
+  void Flush();
+
+  // Shuffles and deflates, as the pool does: for the tests and a pool of none.
+  static void Pack(TChunk& chunk, void* compressor);
+
+ private:
+  struct TSlot {
+    std::unique_ptr<TChunk> Chunk;
+    bool Done = false;
+    std::exception_ptr Failure;
+  };
+  void Serve();
+  void WriteOldest(std::unique_lock<std::mutex>& lock);
+
+  TWrite Write;
+  int Level;
+  std::size_t MaxUnderWay;
+  std::mutex Mutex;
+  std::condition_variable Work;  // a chunk to pack, or the end
+  std::condition_variable Packed;
+  std::deque<std::shared_ptr<TSlot>> UnderWay;  // oldest first
+  std::size_t NextToPack = 0;                   // index into UnderWay
+  std::vector<std::unique_ptr<TChunk>> Spare;
+  bool Quitting = false;
+  void* OwnCompressor = nullptr;  // for a pool of none
+  std::vector<std::thread> Threads;
+};
+
+}  // namespace sondrix
