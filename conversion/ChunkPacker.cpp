@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "HuffmanDeflate.h"
 #include "WorkerThread.h"
 
 namespace sondrix {
@@ -52,12 +53,31 @@ void TChunkPacker::Pack(TChunk& chunk, void* compressor) {
     input = chunk.Shuffled;
   }
   auto* const deflater = static_cast<libdeflate_compressor*>(compressor);
-  chunk.Packed.resize(libdeflate_zlib_compress_bound(deflater, input.size()));
-  const std::size_t size = libdeflate_zlib_compress(deflater, input.data(), input.size(),
-                                                    chunk.Packed.data(), chunk.Packed.size());
-  // The bound always suffices.
-  if (size == 0) throw std::bad_alloc();
-  chunk.Packed.resize(size);
+  const auto deflate = [&] {
+    chunk.Scratch.resize(libdeflate_zlib_compress_bound(deflater, input.size()));
+    const std::size_t size = libdeflate_zlib_compress(deflater, input.data(), input.size(),
+                                                      chunk.Scratch.data(), chunk.Scratch.size());
+    // The bound always suffices.
+    if (size == 0) throw std::bad_alloc();
+    chunk.Scratch.resize(size);
+  };
+  if (chunk.ElementSize == 1) {
+    // Texts: repeated words, where matches pay.
+    deflate();
+    std::swap(chunk.Packed, chunk.Scratch);
+    return;
+  }
+  // Shuffled numbers of decimal fields are low bytes of nearly random digits and high bytes of
+  // a few values: literals under codes of each lane's own (HuffmanZlibCompress) take a third of
+  // libdeflate's time there, and less room (see NETCDF.md).
+  const std::size_t laneSize = chunk.Shuffle ? input.size() / chunk.ElementSize : input.size();
+  chunk.Packed.resize(HuffmanZlibBound(input.size(), laneSize));
+  chunk.Packed.resize(HuffmanZlibCompress(input, laneSize, chunk.Packed.data()));
+  // Long runs, as a column of blanks makes, are where matches pay: libdeflate's, if smaller.
+  // Such chunks take it little time.
+  if (chunk.Packed.size() * 8 > input.size()) return;
+  deflate();
+  if (chunk.Scratch.size() < chunk.Packed.size()) std::swap(chunk.Packed, chunk.Scratch);
 }
 
 TChunkPacker::TChunkPacker(unsigned threads, int level, TWrite write)

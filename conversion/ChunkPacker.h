@@ -23,6 +23,7 @@ class TChunkPacker {
     std::vector<std::byte> Raw;     // the chunk as HDF5 lays it out, whole
     std::vector<std::byte> Packed;  // what goes into the file
     std::vector<std::byte> Shuffled;
+    std::vector<std::byte> Scratch;
     std::size_t ElementSize = 1;
     bool Shuffle = true;
     // Where it goes, for the writer.
