@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace sondrix {
 
@@ -16,20 +15,23 @@ constexpr std::size_t EndOfBlock = 256;
 constexpr std::size_t LiteralSymbols = 257;  // the bytes and the end of the block
 constexpr std::size_t DistanceSymbols = 2;   // never used, but a code of them must be there
 constexpr unsigned MaxCodeLength = 15;
+// The literals' codes, shorter than deflate allows: four of them go out in one store. A lane's
+// bytes rarely want more (a byte 1 in 4096 times).
+constexpr unsigned MaxLiteralCodeLength = 12;
 constexpr unsigned MaxLengthCodeLength = 7;
 // The order in which a dynamic block gives the lengths of the code-length code.
 constexpr std::array<std::uint8_t, 19> LengthCodeOrder{16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                        11, 4,  12, 3, 13, 2, 14, 1, 15};
 
 // Bits, first bit lowest, stored 8 bytes at a time: `out` has 8 bytes of room beyond the end.
-// Fewer than 32 bits wait between calls, so a call may put up to 32.
+// Fewer than 8 bits wait between calls, so a call may put up to 56.
 class TBitWriter {
  public:
   explicit TBitWriter(std::byte* out) : Out(out) {}
   void Put(std::uint64_t bits, unsigned count) {
     Bits |= bits << Count;
     Count += count;
-    if (Count >= 32) Spill();
+    Spill();
   }
   void Spill() {
     std::memcpy(Out, &Bits, sizeof Bits);  // little-endian, as deflate's bit order wants
@@ -72,47 +74,45 @@ void CodeLengths(std::array<std::uint32_t, N> frequencies, unsigned limit,
   }
   for (;;) {
     // Leaves 0..N-1, inner nodes N.., each with its parent; two queues, both in order of weight.
-    struct TNode {
-      std::uint64_t Weight;
-      std::size_t Parent;
-    };
-    std::vector<TNode> nodes(2 * N);
-    std::vector<std::size_t> leaves;
+    std::array<std::uint64_t, 2 * N> weights{};
+    std::array<std::uint16_t, 2 * N> parents{};
+    // Weight and symbol in one key: a sort of unique keys, the same order on every machine.
+    std::array<std::uint64_t, N> keys{};
+    std::size_t leafCount = 0;
     for (std::size_t s = 0; s < N; ++s) {
       if (frequencies[s] != 0) {
-        nodes[s] = {frequencies[s], 0};
-        leaves.push_back(s);
+        weights[s] = frequencies[s];
+        keys[leafCount++] = std::uint64_t{frequencies[s]} << 16 | s;
       }
     }
-    std::stable_sort(leaves.begin(), leaves.end(), [&](std::size_t a, std::size_t b) {
-      return nodes[a].Weight < nodes[b].Weight;
-    });
+    std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(leafCount));
     std::size_t nextLeaf = 0;
     std::size_t nextInner = N;
     std::size_t innerEnd = N;
     const auto takeLightest = [&] {
-      if (nextLeaf < leaves.size() &&
-          (nextInner == innerEnd || nodes[leaves[nextLeaf]].Weight <= nodes[nextInner].Weight)) {
-        return leaves[nextLeaf++];
+      if (nextLeaf < leafCount &&
+          (nextInner == innerEnd || (keys[nextLeaf] >> 16) <= weights[nextInner])) {
+        return static_cast<std::size_t>(keys[nextLeaf++] & 0xFFFF);
       }
       return nextInner++;
     };
-    for (std::size_t joins = 0; joins + 1 < leaves.size(); ++joins) {
+    for (std::size_t joins = 0; joins + 1 < leafCount; ++joins) {
       const std::size_t a = takeLightest();
       const std::size_t b = takeLightest();
-      nodes[innerEnd] = {nodes[a].Weight + nodes[b].Weight, 0};
-      nodes[a].Parent = innerEnd;
-      nodes[b].Parent = innerEnd;
+      weights[innerEnd] = weights[a] + weights[b];
+      parents[a] = static_cast<std::uint16_t>(innerEnd);
+      parents[b] = static_cast<std::uint16_t>(innerEnd);
       ++innerEnd;
     }
     // Depths from the root (the last inner node) down: a parent comes after its children.
-    std::vector<std::uint8_t> depth(2 * N, 0);
+    std::array<std::uint8_t, 2 * N> depth{};
     for (std::size_t i = innerEnd - 1; i-- > N;)
-      depth[i] = static_cast<std::uint8_t>(depth[nodes[i].Parent] + 1);
+      depth[i] = static_cast<std::uint8_t>(depth[parents[i]] + 1);
     unsigned longest = 0;
     lengths.fill(0);
-    for (const std::size_t s : leaves) {
-      const unsigned length = depth[nodes[s].Parent] + 1U;
+    for (std::size_t s = 0; s < N; ++s) {
+      if (frequencies[s] == 0) continue;
+      const unsigned length = depth[parents[s]] + 1U;
       lengths[s] = static_cast<std::uint8_t>(length);
       longest = std::max(longest, length);
     }
@@ -172,7 +172,7 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
     frequencies[b] = partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
   frequencies[EndOfBlock] = 1;
   std::array<std::uint8_t, LiteralSymbols> lengths{};
-  CodeLengths(frequencies, MaxCodeLength, lengths);
+  CodeLengths(frequencies, MaxLiteralCodeLength, lengths);
   std::array<std::uint16_t, LiteralSymbols> codes{};
   CanonicalCodes(lengths, codes);
 
@@ -185,7 +185,8 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
     std::uint8_t Symbol;
     std::uint8_t Extra;
   };
-  std::vector<TLengthSymbol> symbols;
+  std::array<TLengthSymbol, LiteralSymbols + DistanceSymbols> symbols{};
+  std::size_t symbolCount = 0;
   std::array<std::uint32_t, 19> lengthFrequencies{};
   for (std::size_t at = 0; at < all.size();) {
     std::size_t run = 1;
@@ -194,14 +195,14 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
         ++run;
     }
     if (run >= 11) {
-      symbols.push_back({18, static_cast<std::uint8_t>(run - 11)});
+      symbols[symbolCount] = {18, static_cast<std::uint8_t>(run - 11)};
     } else if (run >= 3) {
-      symbols.push_back({17, static_cast<std::uint8_t>(run - 3)});
+      symbols[symbolCount] = {17, static_cast<std::uint8_t>(run - 3)};
     } else {
       run = 1;
-      symbols.push_back({all[at], 0});
+      symbols[symbolCount] = {all[at], 0};
     }
-    ++lengthFrequencies[symbols.back().Symbol];
+    ++lengthFrequencies[symbols[symbolCount++].Symbol];
     at += run;
   }
   std::array<std::uint8_t, 19> lengthLengths{};
@@ -216,7 +217,7 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
   bits.Put(19 - 4, 4);
   for (const std::uint8_t symbol : LengthCodeOrder)
     bits.Put(lengthLengths[symbol], 3);
-  for (const TLengthSymbol& symbol : symbols) {
+  for (const TLengthSymbol& symbol : std::span(symbols).first(symbolCount)) {
     bits.Put(lengthCodes[symbol.Symbol], lengthLengths[symbol.Symbol]);
     if (symbol.Symbol == 17) bits.Put(symbol.Extra, 3);
     if (symbol.Symbol == 18) bits.Put(symbol.Extra, 7);
@@ -226,14 +227,20 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
   std::array<std::uint32_t, 256> table{};
   for (std::size_t b = 0; b < 256; ++b)
     table[b] = static_cast<std::uint32_t>(codes[b]) << 8 | lengths[b];
-  // Two bytes of at most 15 bits each fit in what Put keeps free.
+  // Four bytes of at most 12 bits each in one store.
   i = 0;
-  for (; i + 2 <= size; i += 2) {
+  for (; i + 4 <= size; i += 4) {
     const std::uint32_t a = table[static_cast<std::uint8_t>(bytes[i])];
     const std::uint32_t b = table[static_cast<std::uint8_t>(bytes[i + 1])];
+    const std::uint32_t c = table[static_cast<std::uint8_t>(bytes[i + 2])];
+    const std::uint32_t d = table[static_cast<std::uint8_t>(bytes[i + 3])];
     const unsigned la = a & 0xFF;
-    bits.Put(static_cast<std::uint64_t>(a >> 8) | static_cast<std::uint64_t>(b >> 8) << la,
-             la + (b & 0xFF));
+    const unsigned lb = b & 0xFF;
+    const unsigned lc = c & 0xFF;
+    const std::uint64_t word = std::uint64_t{a >> 8} | std::uint64_t{b >> 8} << la |
+                               std::uint64_t{c >> 8} << (la + lb) |
+                               std::uint64_t{d >> 8} << (la + lb + lc);
+    bits.Put(word, la + lb + lc + (d & 0xFF));
   }
   for (; i < size; ++i) {
     const std::uint32_t a = table[static_cast<std::uint8_t>(bytes[i])];

@@ -262,13 +262,24 @@ TDecodedStation DecodeStation(const TLayoutDescription& layout, const TStationRe
           values.Time, station.Latitude.Value(), station.Longitude.Value(), values.BottomDepth};
 }
 
+// The layout's shortcut, or the one for any layout.
+bool ReadLevelLine(const TLayoutDescription& layout, TNetCdfLevelLine levelLine,
+                   std::string_view line, std::span<double> values) {
+  return levelLine != nullptr ? levelLine(line, values)
+                              : netcdf_lines::ReadLevelLine(layout, line, values);
+}
+
 // The records of a chunk that a second thread decoded: its stations, and its levels' values one
 // level after another, until the output appends them.
 class TNetCdfChunk final : public TChunkSink {
  public:
-  TNetCdfChunk(const TLayoutDescription& layout, std::size_t sourceBytes)
+  TNetCdfChunk(const TLayoutDescription& layout, TNetCdfLevelLine levelLine,
+               std::size_t sourceBytes)
       // A level takes a line of a few bytes at least: room that a chunk never fills, but bounded.
-      : Layout(layout), Lines(layout), Columns(layout.Columns.size()), Room(sourceBytes / 4 + 16) {}
+      : Layout(layout),
+        LevelLine(levelLine),
+        Columns(layout.Columns.size()),
+        Room(sourceBytes / 4 + 16) {}
 
   void Clear() override {
     Stations.clear();
@@ -299,7 +310,7 @@ class TNetCdfChunk final : public TChunkSink {
       if (put == count || LevelCount >= Room) return false;
       const std::size_t at = Values.size();
       Values.resize(at + Columns);
-      if (!Lines.Read(line, std::span(Values).subspan(at, Columns))) {
+      if (!ReadLevelLine(Layout, LevelLine, line, std::span(Values).subspan(at, Columns))) {
         Values.resize(at);
         return false;
       }
@@ -311,7 +322,7 @@ class TNetCdfChunk final : public TChunkSink {
   }
 
   const TLayoutDescription& Layout;
-  const TLevelLineReader Lines;
+  const TNetCdfLevelLine LevelLine;
   const std::size_t Columns;
   const std::size_t Room;
   std::vector<TDecodedStation> Stations;
@@ -344,7 +355,7 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
     std::int64_t put = 0;
     std::array<double, MaxLevelColumns> values{};
     source.ReadBufferedLines(StationLayoutColumns, [&](std::string_view line) {
-      if (put == count || !Lines->Read(line, values)) return false;
+      if (put == count || !ReadLevelLine(*Layout, Settings.LevelLine, line, values)) return false;
       AppendLevel(values.data());
       ++put;
       return true;
@@ -353,7 +364,7 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   }
   std::unique_ptr<TChunkSink> NewChunkSink(std::size_t sourceBytes) {
     if (Layout == nullptr) return nullptr;
-    return std::make_unique<TNetCdfChunk>(*Layout, sourceBytes);
+    return std::make_unique<TNetCdfChunk>(*Layout, Settings.LevelLine, sourceBytes);
   }
   void WriteOut(const TNetCdfChunk& chunk);
   void Close(bool sync);
@@ -402,7 +413,6 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   TNetCdfSettings Settings;
   TNetCdfFile File;
   const TLayoutDescription* Layout = nullptr;
-  std::optional<TLevelLineReader> Lines;
   bool Begun = false;
   std::string Cruise;
   std::vector<std::string> LevelNames;
@@ -478,7 +488,6 @@ void TNetCdfOutput::TWriter::OpenDataset(TVariable& variable, const char* name, 
 
 void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCruise& cruise) {
   Layout = &layout;
-  Lines.emplace(layout);
   Begun = true;
   Cruise = Utf8Text(std::string(cruise.Code) + "-" + std::string(cruise.Suffix));
   const int file = File.Handle();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ConversionError.h"
+#include "NetCdfLines.h"
 #include "NetCdfValues.h"
 #include "OutputFormat.h"
 
@@ -44,6 +45,8 @@ struct TNetCdfSettings {
   // Threads that shuffle and deflate the chunks: by default the processors the run may use, none
   // with one (the walk's thread then packs them).
   std::optional<unsigned> PackThreads;
+  // The layout's shortcut to the values of its data records, if it has one.
+  TNetCdfLevelLine LevelLine = nullptr;
 };
 
 // A NetCDF-4 file of CF-1.8 profiles in a contiguous ragged array: one profile per station, in

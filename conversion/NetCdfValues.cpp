@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "FieldNumber.h"
+#include "NetCdfLines.h"
 #include "StationLayout.h"
 
 namespace sondrix {
@@ -117,67 +118,47 @@ std::optional<TNetCdfValueProblem> ReadLevelValues(const TLayoutDescription& lay
   return std::nullopt;
 }
 
-TLevelLineReader::TLevelLineReader(const TLayoutDescription& layout)
-    : Layout(layout), RecordWidth(layout.DataRecordWidth()) {}
+namespace netcdf_lines {
 
-bool TLevelLineReader::Read(std::string_view line, std::span<double> values) const {
-  const TLayoutDescription& layout = Layout;
-  constexpr std::array<double, 16> powersOfTen{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+bool ReadOtherField(const TLayoutDescription& layout, std::string_view record,
+                    const TFieldSpec& spec, double& value) {
+  const std::string_view text = ColumnText(record, spec.StartColumn, spec.Length);
+  if (IsBlankField(text, layout.BlankPatterns)) {
+    value = FillValue;
+    return true;
+  }
+  const TFieldNumber number = ReadFieldNumber(text, spec);
+  if (number.Kind == TFieldNumberKind::Invalid) return false;
+  value = number.Kind == TFieldNumberKind::Number ? number.Value : FillValue;
+  return true;
+}
+
+bool ReadLevelLine(const TLayoutDescription& layout, std::string_view line,
+                   std::span<double> values) {
   if (layout.TypeCode.Text(line) != layout.DataCode) return false;
   // A short record as DecodeLevel takes it: brought to full width, or its fields cut.
+  const std::size_t width = layout.DataRecordWidth();
   std::array<char, MaxDataRecordWidth> padded;
   std::string_view record = line;
-  if (line.size() < RecordWidth && layout.ShortRecords == TShortRecords::PadWithBlanks) {
-    std::memset(padded.data(), ' ', RecordWidth);
+  if (line.size() < width && layout.ShortRecords == TShortRecords::PadWithBlanks) {
+    std::memset(padded.data(), ' ', width);
     std::memcpy(padded.data(), line.data(), line.size());
-    record = {padded.data(), RecordWidth};
+    record = {padded.data(), width};
   }
   const std::span<const TColumn> columns = layout.Columns;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const TFieldSpec& spec = columns[i].Field;
     const auto first = static_cast<std::size_t>(spec.StartColumn - 1);
     const auto length = static_cast<std::size_t>(spec.Length);
-    if (first + length <= record.size()) [[likely]] {
-      const char* field = record.data() + first;
-      const char* const end = field + length;
-      while (field != end && *field == ' ')
-        ++field;
-      const bool negative = field != end && *field == '-';
-      if (field != end && (*field == '-' || *field == '+')) ++field;
-      const char* const digits = field;
-      std::uint64_t integer = 0;
-      for (; field != end; ++field) {
-        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*field) - '0');
-        if (digit > 9) break;
-        integer = integer * 10 + digit;
-      }
-      if (digits == end) {
-        // Blanks, with a sign or not: no digit, the fill value, blank pattern or not.
-        values[i] = FillValue;
-        continue;
-      }
-      // Blanks, digits up to the field's end, fewer than 16 of them, the point implied:
-      // Clinger's fast path, as ReadFieldNumber takes it.
-      if (field == end && end - digits < 16 && spec.Decimals >= 0 &&
-          static_cast<std::size_t>(spec.Decimals) < powersOfTen.size()) [[likely]] {
-        const double value =
-            static_cast<double>(integer) / powersOfTen[static_cast<std::size_t>(spec.Decimals)];
-        values[i] = negative ? -value : value;
-        continue;
-      }
-    }
-    // Anything else as the typed path reads it.
-    const std::string_view text = ColumnText(record, spec.StartColumn, spec.Length);
-    if (IsBlankField(text, layout.BlankPatterns)) {
-      values[i] = FillValue;
+    if (first + length <= record.size() &&
+        ReadPlainField(record.data() + first, length, spec.Decimals, values[i]) == TField::Number) {
       continue;
     }
-    const TFieldNumber number = ReadFieldNumber(text, spec);
-    if (number.Kind == TFieldNumberKind::Invalid) return false;
-    values[i] = number.Kind == TFieldNumberKind::Number ? number.Value : FillValue;
+    if (!ReadOtherField(layout, record, spec, values[i])) return false;
   }
   return true;
 }
+
+}  // namespace netcdf_lines
 
 }  // namespace sondrix

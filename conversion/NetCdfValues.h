@@ -48,18 +48,4 @@ std::optional<TNetCdfValueProblem> ReadLevelValues(const TLayoutDescription& lay
                                                    const TLevelRecord& level,
                                                    std::span<double> values);
 
-// The values of a data record straight from its line, as DecodeLevel and ReadLevelValues give
-// them, for the lines that hold every field whole, each field blanks, or blanks, a sign and
-// digits, or some other number. False for anything else (a short line, a field that is no
-// number): the line is then left to the typed path, which gives its failure.
-class TLevelLineReader {
- public:
-  explicit TLevelLineReader(const TLayoutDescription& layout);
-  bool Read(std::string_view line, std::span<double> values) const;
-
- private:
-  const TLayoutDescription& Layout;
-  std::size_t RecordWidth;
-};
-
 }  // namespace sondrix

@@ -19,6 +19,7 @@
 #include "ConversionRun.h"
 #include "HuffmanDeflate.h"
 #include "LayoutCatalog.h"
+#include "NetCdfLines.h"
 #include "NetCdfValues.h"
 #include "SourceGenerator.h"
 #include "StationLayout.h"
@@ -155,7 +156,8 @@ TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
   for (const int index : {Layout511Index, Layout31Index}) {
     const TStationLayout& layout = *BuiltInLayouts().At(index).Layout;
     const TLayoutDescription& description = layout.Description();
-    const TLevelLineReader reader(description);
+    const TNetCdfLevelLine shortcut = BuiltInLayouts().At(index).NetCdfLevelLine;
+    ASSERT_NE(shortcut, nullptr);
     std::mt19937_64 random(static_cast<std::uint64_t>(index));
     int taken = 0;
     for (int i = 0; i < 200000; ++i) {
@@ -172,15 +174,19 @@ TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
       line.replace(static_cast<std::size_t>(description.TypeCode.StartColumn - 1),
                    description.DataCode.size(), description.DataCode);
       line.resize(random() % 2 == 0 ? line.size() : random() % line.size());
-      std::array<double, MaxLevelColumns> fast{};
       std::array<double, MaxLevelColumns> typed{};
-      const bool read = reader.Read(line, fast);
-      ASSERT_EQ(read, TypedValues(layout, line, typed)) << "'" << line << "'";
-      if (!read) continue;
-      ++taken;
-      for (std::size_t k = 0; k < description.Columns.size(); ++k) {
-        ASSERT_TRUE(std::memcmp(&fast[k], &typed[k], sizeof(double)) == 0)
-            << "'" << line << "' column " << k << ": " << fast[k] << " vs " << typed[k];
+      const bool read = TypedValues(layout, line, typed);
+      taken += read ? 1 : 0;
+      // The layout's own shortcut, and the one for any layout.
+      for (const bool own : {true, false}) {
+        std::array<double, MaxLevelColumns> fast{};
+        ASSERT_EQ(own ? shortcut(line, fast) : netcdf_lines::ReadLevelLine(description, line, fast),
+                  read)
+            << "'" << line << "'" << (own ? " (the layout's)" : "");
+        for (std::size_t k = 0; read && k < description.Columns.size(); ++k) {
+          ASSERT_TRUE(std::memcmp(&fast[k], &typed[k], sizeof(double)) == 0)
+              << "'" << line << "' column " << k << ": " << fast[k] << " vs " << typed[k];
+        }
       }
     }
     EXPECT_GT(taken, 1000);
