@@ -276,16 +276,16 @@ class TNetCdfChunk final : public TChunkSink {
   TNetCdfChunk(const TLayoutDescription& layout, TNetCdfLevelLine levelLine,
                std::size_t sourceBytes)
       // A level takes a line of a few bytes at least: room that a chunk never fills, but bounded.
-      : Layout(layout),
-        LevelLine(levelLine),
-        Columns(layout.Columns.size()),
-        Room(sourceBytes / 4 + 16) {}
+      : Layout(layout), LevelLine(levelLine), Room(sourceBytes / 4 + 16) {
+    for (const TColumn& column : layout.Columns)
+      Columns.push_back({FitsFloat32(column.Field) ? sizeof(float) : sizeof(double), {}});
+  }
 
   void Clear() override {
     Stations.clear();
     FirstLevels.clear();
-    Values.clear();
     LevelCount = 0;
+    Depth = {};
   }
   std::int64_t Levels() const override { return static_cast<std::int64_t>(LevelCount); }
   void PutStation(const TStationRecord& station) override {
@@ -296,39 +296,62 @@ class TNetCdfChunk final : public TChunkSink {
   void ResumeStation(const TStationRecord& /*station*/) override {}
   bool HasRoomForLevel() const override { return LevelCount < Room; }
   void PutLevel(const TLevelRecord& level) override {
-    const std::size_t at = Values.size();
-    Values.resize(at + Columns);
-    if (auto problem = ReadLevelValues(Layout, level, std::span(Values).subspan(at, Columns))) {
-      Values.resize(at);
-      throw TNetCdfValueError(*problem);
-    }
-    ++LevelCount;
+    std::array<double, MaxLevelColumns> values{};
+    if (auto problem = ReadLevelValues(Layout, level, values)) throw TNetCdfValueError(*problem);
+    Store(values);
   }
   std::int64_t PutDataRecords(TSourceText& source, std::int64_t count) override {
     std::int64_t put = 0;
+    std::array<double, MaxLevelColumns> values{};
     source.ReadBufferedLines(StationLayoutColumns, [&](std::string_view line) {
-      if (put == count || LevelCount >= Room) return false;
-      const std::size_t at = Values.size();
-      Values.resize(at + Columns);
-      if (!ReadLevelLine(Layout, LevelLine, line, std::span(Values).subspan(at, Columns))) {
-        Values.resize(at);
+      if (put == count || LevelCount >= Room || !ReadLevelLine(Layout, LevelLine, line, values)) {
         return false;
       }
-      ++LevelCount;
+      Store(values);
       ++put;
       return true;
     });
     return put;
   }
 
+  // A column's values, as the file stores them, one level after another: the writer copies
+  // them on whole.
+  struct TColumnValues {
+    std::size_t ElementSize;
+    std::vector<std::byte> Bytes;
+  };
+
   const TLayoutDescription& Layout;
   const TNetCdfLevelLine LevelLine;
-  const std::size_t Columns;
   const std::size_t Room;
+  std::vector<TColumnValues> Columns;
   std::vector<TDecodedStation> Stations;
   std::vector<std::size_t> FirstLevels;  // of each station, into the levels
-  std::vector<double> Values;            // Columns per level
   std::size_t LevelCount = 0;
+  TExtent Depth;
+
+ private:
+  void Store(const std::array<double, MaxLevelColumns>& values) {
+    if (LevelCount == Capacity) {
+      Capacity = std::max<std::size_t>(2 * Capacity, 1024);
+      for (TColumnValues& column : Columns)
+        column.Bytes.resize(Capacity * column.ElementSize);
+    }
+    for (std::size_t i = 0; i < Columns.size(); ++i) {
+      TColumnValues& column = Columns[i];
+      std::byte* const at = column.Bytes.data() + LevelCount * column.ElementSize;
+      if (column.ElementSize == sizeof(float)) {
+        const auto value = static_cast<float>(values[i]);
+        std::memcpy(at, &value, sizeof value);
+      } else {
+        std::memcpy(at, &values[i], sizeof(double));
+      }
+    }
+    Depth.Add(values[0]);
+    ++LevelCount;
+  }
+
+  std::size_t Capacity = 0;
 };
 
 }  // namespace
@@ -680,13 +703,30 @@ void TNetCdfOutput::TWriter::AppendLevel(const double* values) {
 }
 
 void TNetCdfOutput::TWriter::WriteOut(const TNetCdfChunk& chunk) {
-  const std::size_t columns = chunk.Columns;
+  const auto appendLevels = [&](std::size_t from, std::size_t to) {
+    while (from < to) {
+      if (LevelsHeld == ObsChunk) WriteLevels();
+      const std::size_t count = std::min(to - from, ObsChunk - LevelsHeld);
+      for (std::size_t i = 0; i < Columns.size(); ++i) {
+        const TNetCdfChunk::TColumnValues& values = chunk.Columns[i];
+        std::memcpy(Columns[i].Variable.Buffer.data() + LevelsHeld * values.ElementSize,
+                    values.Bytes.data() + from * values.ElementSize, count * values.ElementSize);
+      }
+      LevelsHeld += count;
+      RowSizes.Values<std::int32_t>()[ProfilesHeld - 1] += static_cast<std::int32_t>(count);
+      from += count;
+    }
+  };
   std::size_t level = 0;
-  for (std::size_t s = 0; s <= chunk.Stations.size(); ++s) {
-    const std::size_t end = s < chunk.Stations.size() ? chunk.FirstLevels[s] : chunk.LevelCount;
-    for (; level < end; ++level)
-      AppendLevel(chunk.Values.data() + level * columns);
-    if (s < chunk.Stations.size()) AppendStation(chunk.Stations[s]);
+  for (std::size_t s = 0; s < chunk.Stations.size(); ++s) {
+    appendLevels(level, chunk.FirstLevels[s]);
+    level = chunk.FirstLevels[s];
+    AppendStation(chunk.Stations[s]);
+  }
+  appendLevels(level, chunk.LevelCount);
+  if (!chunk.Depth.Empty()) {
+    DepthExtent.Add(chunk.Depth.Min);
+    DepthExtent.Add(chunk.Depth.Max);
   }
 }
 
@@ -694,8 +734,9 @@ void TNetCdfOutput::TWriter::PackChunk(TVariable& variable, std::size_t rows, st
                                        std::uint64_t firstRow) {
   std::unique_ptr<TChunkPacker::TChunk> chunk = Packer->Take();
   const std::size_t rowBytes = variable.RowLength * variable.ElementSize;
-  chunk->Raw.resize(chunkRows * rowBytes);
-  std::memcpy(chunk->Raw.data(), variable.Buffer.data(), rows * rowBytes);
+  // The buffer goes with the chunk, and the chunk's old one comes back as the buffer.
+  std::swap(chunk->Raw, variable.Buffer);
+  variable.Buffer.resize(chunkRows * rowBytes);
   // The padding of a last chunk: the same bytes whatever the buffer held before.
   std::memset(chunk->Raw.data() + rows * rowBytes, 0, (chunkRows - rows) * rowBytes);
   chunk->ElementSize = variable.ElementSize;
