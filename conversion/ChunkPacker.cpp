@@ -80,8 +80,13 @@ void TChunkPacker::Pack(TChunk& chunk, void* compressor) {
   if (chunk.Scratch.size() < chunk.Packed.size()) std::swap(chunk.Packed, chunk.Scratch);
 }
 
-TChunkPacker::TChunkPacker(unsigned threads, int level, TWrite write)
-    : Write(std::move(write)), Level(level), MaxUnderWay(std::max(4U * threads, 2U) + 16) {
+// Chunks under way: enough that no thread of the pool waits for work while the writer puts a
+// block's chunks, few enough that their buffers stay a few MiB.
+TChunkPacker::TChunkPacker(unsigned threads, int level, std::size_t maxChunkBytes, TWrite write)
+    : Write(std::move(write)),
+      Level(level),
+      MaxUnderWay(2 * std::size_t{threads} + 6),
+      MaxChunkBytes(maxChunkBytes) {
   if (threads == 0) {
     OwnCompressor = NewCompressor(level);
     return;
@@ -108,10 +113,22 @@ TChunkPacker::~TChunkPacker() {
 }
 
 std::unique_ptr<TChunkPacker::TChunk> TChunkPacker::Take() {
-  const std::lock_guard lock(Mutex);
-  if (Spare.empty()) return std::make_unique<TChunk>();
-  std::unique_ptr<TChunk> chunk = std::move(Spare.back());
-  Spare.pop_back();
+  {
+    const std::lock_guard lock(Mutex);
+    if (!Spare.empty()) {
+      std::unique_ptr<TChunk> chunk = std::move(Spare.back());
+      Spare.pop_back();
+      return chunk;
+    }
+  }
+  auto chunk = std::make_unique<TChunk>();
+  chunk->Raw.reserve(MaxChunkBytes);
+  chunk->Shuffled.reserve(MaxChunkBytes);
+  // Lanes of at least an eighth of a chunk; libdeflate's bound is below.
+  const std::size_t packed =
+      HuffmanZlibBound(MaxChunkBytes, std::max<std::size_t>(MaxChunkBytes / 8, 1));
+  chunk->Packed.reserve(packed);
+  chunk->Scratch.reserve(packed);
   return chunk;
 }
 

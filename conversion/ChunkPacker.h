@@ -32,8 +32,10 @@ class TChunkPacker {
   };
   using TWrite = std::function<void(const TChunk&)>;
 
-  // `threads`: 0 packs on the putting thread. `level`: libdeflate's level.
-  TChunkPacker(unsigned threads, int level, TWrite write);
+  // `threads`: 0 packs on the putting thread. `level`: libdeflate's level. `maxChunkBytes`: the
+  // largest chunk to come, which every chunk has room for from the start, so that memory stays
+  // what it is after the first chunks whatever the number of chunks.
+  TChunkPacker(unsigned threads, int level, std::size_t maxChunkBytes, TWrite write);
   TChunkPacker(const TChunkPacker&) = delete;
   TChunkPacker& operator=(const TChunkPacker&) = delete;
   // Drops what is not written yet.
@@ -61,6 +63,7 @@ class TChunkPacker {
   TWrite Write;
   int Level;
   std::size_t MaxUnderWay;
+  std::size_t MaxChunkBytes;
   std::mutex Mutex;
   std::condition_variable Work;  // a chunk to pack, or the end
   std::condition_variable Packed;

@@ -253,9 +253,9 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
 
 std::size_t HuffmanZlibBound(std::size_t size, std::size_t laneSize) {
   const std::size_t lanes = laneSize == 0 ? 1 : (size + laneSize - 1) / laneSize + 1;
-  // Header and trailer; each block's codes (under 300 bytes); 15 bits a byte at worst; the
+  // Header and trailer; each block's codes (under 300 bytes); 12 bits a byte at worst; the
   // writer's 8 bytes beyond the end.
-  return 2 + 4 + lanes * 300 + size * 2 + 16;
+  return 2 + 4 + lanes * 300 + size + size / 2 + 16;
 }
 
 std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t laneSize,

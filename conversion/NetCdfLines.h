@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -62,6 +64,65 @@ bool ReadOtherField(const TLayoutDescription& layout, std::string_view record,
 bool ReadLevelLine(const TLayoutDescription& layout, std::string_view line,
                    std::span<double> values);
 
+// The same for a field of `Length` (1 to 8) bytes at `field`, 8 of which may be read, without a
+// branch on its bytes: the count of blanks before its digits varies from line to line, and a
+// loop over them missed its branch nearly once a field.
+template <std::size_t Length>
+[[gnu::always_inline]] inline TField ReadPlainFieldOf8(const char* field, std::int32_t decimals,
+                                                       double& value) {
+  static_assert(Length >= 1 && Length <= 8);
+  constexpr std::uint64_t Ones = 0x0101010101010101;
+  constexpr std::uint64_t Highs = 0x8080808080808080;
+  // The field's bytes, in order from the lowest; the bytes beyond it 0.
+  constexpr std::uint64_t FieldBytes =
+      Length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * Length)) - 1;
+  constexpr std::uint64_t Field = Highs & FieldBytes;
+  std::uint64_t x = 0;
+  std::memcpy(&x, field, sizeof x);
+  x &= FieldBytes;
+  const std::uint64_t low = x & ~Highs;
+  // High bit of a byte: '0' <= byte <= '9' (bytes from 0x80 are none), byte == ' '.
+  const std::uint64_t digits =
+      (low + (0x80 - '0') * Ones) & ~(low + (0x7F - '9') * Ones) & ~x & Field;
+  const std::uint64_t blanksZero = x ^ (' ' * Ones);
+  const std::uint64_t spaces = ~(((blanksZero & ~Highs) + ~Highs) | blanksZero) & Field;
+  if (digits == 0) {
+    if (spaces == Field) {
+      value = std::numeric_limits<double>::quiet_NaN();
+      return TField::Number;
+    }
+    return ReadPlainField(field, Length, decimals, value);
+  }
+  // The digits must run from the first one to the field's end, after blanks and at most a sign.
+  const std::uint64_t first = digits & (~digits + 1);
+  const std::uint64_t before = Field & (first - 1);
+  const std::uint64_t rest = before & ~spaces;
+  bool negative = false;
+  if (digits != (Field & ~(first - 1)) || (rest != 0 && rest != first >> 8)) [[unlikely]] {
+    return TField::Other;
+  }
+  if (rest != 0) {
+    const auto sign = static_cast<char>((x >> (std::countr_zero(rest) - 7)) & 0xFF);
+    if (sign != '-' && sign != '+') return TField::Other;
+    negative = sign == '-';
+  }
+  // The digits' values, the rest 0, the first byte the most significant: the field shifted to
+  // the top of the word, 8 digits combined in three multiplications.
+  const std::uint64_t digitBytes = (digits >> 7) * 0xFF;
+  std::uint64_t d = ((x & digitBytes) - ('0' * Ones & digitBytes)) << (8 * (8 - Length));
+  d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FF;
+  d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFF;
+  d = (d * 10000 + (d >> 32)) & 0x00000000FFFFFFFF;
+  constexpr std::array<double, 16> powersOfTen{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (decimals < 0 || static_cast<std::size_t>(decimals) >= powersOfTen.size()) {
+    return TField::Other;
+  }
+  const double magnitude = static_cast<double>(d) / powersOfTen[static_cast<std::size_t>(decimals)];
+  value = negative ? -magnitude : magnitude;
+  return TField::Number;
+}
+
 }  // namespace netcdf_lines
 
 template <const TLayoutDescription& D>
@@ -71,16 +132,29 @@ bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
   if (line.size() < width) [[unlikely]] {
     return netcdf_lines::ReadLevelLine(D, line, values);
   }
+  // The record with room to read 8 bytes from any field.
+  std::array<char, width + 8> record;
+  std::memcpy(record.data(), line.data(), width);
+  std::memset(record.data() + width, ' ', 8);
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    const auto read = [&](const TFieldSpec& spec, double& value) __attribute__((always_inline)) {
-      const char* const field = line.data() + (spec.StartColumn - 1);
-      if (netcdf_lines::ReadPlainField(field, static_cast<std::size_t>(spec.Length), spec.Decimals,
-                                       value) == netcdf_lines::TField::Number) [[likely]] {
+    const auto read = [&]<std::size_t K>(std::integral_constant<std::size_t, K>)
+        __attribute__((always_inline)) {
+      constexpr TFieldSpec spec = D.Columns[K].Field;
+      const char* const field = record.data() + (spec.StartColumn - 1);
+      netcdf_lines::TField kind;
+      if constexpr (spec.Length >= 1 && spec.Length <= 8) {
+        kind = netcdf_lines::ReadPlainFieldOf8<static_cast<std::size_t>(spec.Length)>(
+            field, spec.Decimals, values[K]);
+      } else {
+        kind = netcdf_lines::ReadPlainField(field, static_cast<std::size_t>(spec.Length),
+                                            spec.Decimals, values[K]);
+      }
+      if (kind == netcdf_lines::TField::Number) [[likely]] {
         return true;
       }
-      return netcdf_lines::ReadOtherField(D, line, spec, value);
+      return netcdf_lines::ReadOtherField(D, line, spec, values[K]);
     };
-    return (read(D.Columns[I].Field, values[I]) && ...);
+    return (read(std::integral_constant<std::size_t, I>{}) && ...);
   }
   (std::make_index_sequence<D.Columns.size()>());
 }

@@ -27,11 +27,17 @@ namespace sondrix {
 namespace {
 
 // Values a variable of the levels holds in one chunk, and writes at once: a chunk holds the
-// whole profiles around it, and one nc_put_vara per chunk hands HDF5 whole chunks only.
+// whole profiles around it, and is written whole, once.
 constexpr std::size_t ObsChunk = 16384;
-// The same for the variables of the profiles.
-constexpr std::size_t ProfileChunk = 4096;
+// The same for the variables of the profiles: the texts' chunks (36 characters a profile_id)
+// no larger than the levels' 64 KiB, which the packer's buffers are all sized for.
+constexpr std::size_t ProfileChunk = 2048;
+// Threads of the packer at most: the walk's two threads decode some 400 MB/s of values, which
+// two or three pack (see NETCDF.md); each more holds buffers for nothing.
+constexpr unsigned MaxPackThreads = 4;
 constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
+// The most that HDF5 caches of the file's own structures while the data goes in.
+constexpr std::size_t MetadataCacheBytes = std::size_t{2} << 20;
 // The code of a failure inside the library that says no errno: DOS's "write fault".
 constexpr int WriteFaultCode = 29;
 
@@ -95,7 +101,22 @@ class TNetCdfFile {
   void BeginData() {
     const int id = std::exchange(Id, -1);
     Check(nc_close(id));
-    Hdf5 = CheckHdf5(H5Fopen(Name().c_str(), H5F_ACC_RDWR, H5P_DEFAULT));
+    // HDF5's cache of the file's own structures grows as the chunk indexes do, up to 32 MiB: a
+    // peak of memory that rose with the source's size. Two are plenty for writing once.
+    const hid_t access = CheckHdf5(H5Pcreate(H5P_FILE_ACCESS));
+    H5AC_cache_config_t cache{};
+    cache.version = H5AC__CURR_CACHE_CONFIG_VERSION;
+    herr_t status = H5Pget_mdc_config(access, &cache);
+    if (status >= 0) {
+      cache.set_initial_size = true;
+      cache.initial_size = std::min<std::size_t>(cache.initial_size, MetadataCacheBytes);
+      cache.max_size = MetadataCacheBytes;
+      cache.min_size = std::min(cache.min_size, cache.max_size);
+      status = H5Pset_mdc_config(access, &cache);
+    }
+    if (status >= 0) Hdf5 = H5Fopen(Name().c_str(), H5F_ACC_RDWR, access);
+    H5Pclose(access);
+    CheckHdf5(std::min<hid_t>(status, Hdf5));
   }
   // A variable's dataset, closed with the file.
   hid_t Dataset(const char* name) {
@@ -654,10 +675,19 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   ProfileDimension = File.DimensionDataset("profile");
   ObsDimension = File.DimensionDataset("obs");
 
-  const unsigned threads = Settings.PackThreads.value_or(AvailableProcessors());
+  const unsigned threads =
+      Settings.PackThreads.value_or(std::min(AvailableProcessors(), MaxPackThreads));
   // One processor: packing on a thread of its own would only take turns with the walk.
+  std::size_t maxChunkBytes = 0;
+  for (const TVariable* variable : {&ProfileIds, &Cruises, &Stations, &Times, &Latitudes,
+                                    &Longitudes, &BottomDepths, &RowSizes}) {
+    maxChunkBytes = std::max(maxChunkBytes, variable->Buffer.size());
+  }
+  for (const TLevelColumn& column : Columns)
+    maxChunkBytes = std::max(maxChunkBytes, column.Variable.Buffer.size());
   Packer = std::make_unique<TChunkPacker>(
-      threads > 1 ? threads : 0, Settings.DeflateLevel, [this](const TChunkPacker::TChunk& chunk) {
+      threads > 1 ? threads : 0, Settings.DeflateLevel, maxChunkBytes,
+      [this](const TChunkPacker::TChunk& chunk) {
         const std::array<hsize_t, 2> offset{chunk.Offset[0], chunk.Offset[1]};
         File.CheckHdf5(H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(),
                                       chunk.Packed.size(), chunk.Packed.data()));

@@ -118,7 +118,7 @@ TEST(ChunkPackerTest, PoolsOfAnySizeWriteTheSameChunksInTheOrderPut) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
     std::vector<std::vector<std::byte>> packed;
     {
-      TChunkPacker packer(threads, 1, [&](const TChunkPacker::TChunk& chunk) {
+      TChunkPacker packer(threads, 1, 4000 * 8, [&](const TChunkPacker::TChunk& chunk) {
         EXPECT_EQ(chunk.Dataset, static_cast<std::int64_t>(packed.size()));
         packed.push_back(chunk.Packed);
       });
