@@ -36,8 +36,11 @@ constexpr std::size_t ProfileChunk = 2048;
 // two or three pack (see NETCDF.md); each more holds buffers for nothing.
 constexpr unsigned MaxPackThreads = 4;
 constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
-// The most that HDF5 caches of the file's own structures while the data goes in.
-constexpr std::size_t MetadataCacheBytes = std::size_t{2} << 20;
+// The most that HDF5 caches of the file's own structures (the chunk indexes' nodes, which take
+// several times their size in memory) while the data goes in: with the default, up to 32 MiB,
+// the peak grew with the source (layout 511, 1 MiB 26.6, 1 GiB 34.2 MiB; with 256 KiB 30.1).
+// The writes touch the indexes' last nodes only.
+constexpr std::size_t MetadataCacheBytes = std::size_t{256} << 10;
 // The code of a failure inside the library that says no errno: DOS's "write fault".
 constexpr int WriteFaultCode = 29;
 
@@ -101,8 +104,6 @@ class TNetCdfFile {
   void BeginData() {
     const int id = std::exchange(Id, -1);
     Check(nc_close(id));
-    // HDF5's cache of the file's own structures grows as the chunk indexes do, up to 32 MiB: a
-    // peak of memory that rose with the source's size. Two are plenty for writing once.
     const hid_t access = CheckHdf5(H5Pcreate(H5P_FILE_ACCESS));
     H5AC_cache_config_t cache{};
     cache.version = H5AC__CURR_CACHE_CONFIG_VERSION;
@@ -685,6 +686,13 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   }
   for (const TLevelColumn& column : Columns)
     maxChunkBytes = std::max(maxChunkBytes, column.Variable.Buffer.size());
+  // The buffers go round between the variables and the packer's chunks: each with room for any.
+  for (TVariable* variable : {&ProfileIds, &Cruises, &Stations, &Times, &Latitudes, &Longitudes,
+                              &BottomDepths, &RowSizes}) {
+    variable->Buffer.reserve(maxChunkBytes);
+  }
+  for (TLevelColumn& column : Columns)
+    column.Variable.Buffer.reserve(maxChunkBytes);
   Packer = std::make_unique<TChunkPacker>(
       threads > 1 ? threads : 0, Settings.DeflateLevel, maxChunkBytes,
       [this](const TChunkPacker::TChunk& chunk) {
