@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace sondrix {
 
@@ -57,6 +58,33 @@ class TBitWriter {
   unsigned Count = 0;
 };
 
+// Keys of a frequency above 16 bits and a symbol below, in order: a radix sort of the
+// frequency's bytes, as many as the largest has, stable, so that equal frequencies keep the
+// symbols' order. std::sort's comparisons, which the data decides, took a tenth of a block.
+void SortKeys(std::span<std::uint64_t> keys) {
+  std::uint64_t largest = 0;
+  for (const std::uint64_t key : keys)
+    largest = std::max(largest, key);
+  std::array<std::uint64_t, 320> spare{};
+  if (keys.size() > spare.size()) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  std::span<std::uint64_t> from = keys;
+  std::span<std::uint64_t> to = std::span(spare).first(keys.size());
+  for (unsigned shift = 16; shift < 64 && (largest >> shift) != 0; shift += 8) {
+    std::array<std::uint32_t, 257> starts{};
+    for (const std::uint64_t key : from)
+      ++starts[((key >> shift) & 0xFF) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b)
+      starts[b] += starts[b - 1];
+    for (const std::uint64_t key : from)
+      to[starts[(key >> shift) & 0xFF]++] = key;
+    std::swap(from, to);
+  }
+  if (from.data() != keys.data()) std::copy(from.begin(), from.end(), keys.begin());
+}
+
 // Huffman code lengths for `frequencies` (0: symbol unused), none longer than `limit`: a Huffman
 // code, rebuilt from halved frequencies while it is too long. At least two symbols get a length,
 // so the code is complete, as inflaters want it.
@@ -85,7 +113,7 @@ void CodeLengths(std::array<std::uint32_t, N> frequencies, unsigned limit,
         keys[leafCount++] = std::uint64_t{frequencies[s]} << 16 | s;
       }
     }
-    std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(leafCount));
+    SortKeys(std::span(keys).first(leafCount));
     std::size_t nextLeaf = 0;
     std::size_t nextInner = N;
     std::size_t innerEnd = N;
