@@ -46,24 +46,28 @@ libdeflate_compressor* NewCompressor(int level) {
 }  // namespace
 
 void TChunkPacker::Pack(TChunk& chunk, void* compressor) {
-  std::span<const std::byte> input = chunk.Raw;
+  const auto room = [](std::vector<std::byte>& buffer, std::size_t size) {
+    if (buffer.size() < size) buffer.resize(size);
+    return buffer.data();
+  };
+  std::span<const std::byte> input(chunk.Raw.data(), chunk.RawSize);
   if (chunk.Shuffle && chunk.ElementSize > 1) {
-    chunk.Shuffled.resize(input.size());
-    Shuffle(input, chunk.ElementSize, chunk.Shuffled.data());
-    input = chunk.Shuffled;
+    Shuffle(input, chunk.ElementSize, room(chunk.Shuffled, input.size()));
+    input = {chunk.Shuffled.data(), input.size()};
   }
   auto* const deflater = static_cast<libdeflate_compressor*>(compressor);
+  // Into Scratch; its size.
   const auto deflate = [&] {
-    chunk.Scratch.resize(libdeflate_zlib_compress_bound(deflater, input.size()));
+    const std::size_t bound = libdeflate_zlib_compress_bound(deflater, input.size());
     const std::size_t size = libdeflate_zlib_compress(deflater, input.data(), input.size(),
-                                                      chunk.Scratch.data(), chunk.Scratch.size());
+                                                      room(chunk.Scratch, bound), bound);
     // The bound always suffices.
     if (size == 0) throw std::bad_alloc();
-    chunk.Scratch.resize(size);
+    return size;
   };
   if (chunk.ElementSize == 1) {
     // Texts: repeated words, where matches pay.
-    deflate();
+    chunk.PackedSize = deflate();
     std::swap(chunk.Packed, chunk.Scratch);
     return;
   }
@@ -71,13 +75,16 @@ void TChunkPacker::Pack(TChunk& chunk, void* compressor) {
   // a few values: literals under codes of each lane's own (HuffmanZlibCompress) take a third of
   // libdeflate's time there, and less room (see NETCDF.md).
   const std::size_t laneSize = chunk.Shuffle ? input.size() / chunk.ElementSize : input.size();
-  chunk.Packed.resize(HuffmanZlibBound(input.size(), laneSize));
-  chunk.Packed.resize(HuffmanZlibCompress(input, laneSize, chunk.Packed.data()));
+  chunk.PackedSize = HuffmanZlibCompress(
+      input, laneSize, room(chunk.Packed, HuffmanZlibBound(input.size(), laneSize)));
   // Long runs, as a column of blanks makes, are where matches pay: libdeflate's, if smaller.
   // Such chunks take it little time.
-  if (chunk.Packed.size() * 8 > input.size()) return;
-  deflate();
-  if (chunk.Scratch.size() < chunk.Packed.size()) std::swap(chunk.Packed, chunk.Scratch);
+  if (chunk.PackedSize * 8 > input.size()) return;
+  const std::size_t size = deflate();
+  if (size < chunk.PackedSize) {
+    std::swap(chunk.Packed, chunk.Scratch);
+    chunk.PackedSize = size;
+  }
 }
 
 // Chunks under way: enough that no thread of the pool waits for work while the writer puts a
@@ -122,13 +129,13 @@ std::unique_ptr<TChunkPacker::TChunk> TChunkPacker::Take() {
     }
   }
   auto chunk = std::make_unique<TChunk>();
-  chunk->Raw.reserve(MaxChunkBytes);
-  chunk->Shuffled.reserve(MaxChunkBytes);
+  chunk->Raw.resize(MaxChunkBytes);
+  chunk->Shuffled.resize(MaxChunkBytes);
   // Lanes of at least an eighth of a chunk; libdeflate's bound is below.
   const std::size_t packed =
       HuffmanZlibBound(MaxChunkBytes, std::max<std::size_t>(MaxChunkBytes / 8, 1));
-  chunk->Packed.reserve(packed);
-  chunk->Scratch.reserve(packed);
+  chunk->Packed.resize(packed);
+  chunk->Scratch.resize(packed);
   return chunk;
 }
 

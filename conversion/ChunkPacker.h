@@ -20,8 +20,12 @@ namespace sondrix {
 class TChunkPacker {
  public:
   struct TChunk {
-    std::vector<std::byte> Raw;     // the chunk as HDF5 lays it out, whole
-    std::vector<std::byte> Packed;  // what goes into the file
+    // The buffers keep their size, the bytes in use counted apart: a vector sized down and up
+    // again zeroes what it grows by, which took a fifth as long as the packing.
+    std::vector<std::byte> Raw;  // the chunk as HDF5 lays it out, whole: RawSize bytes
+    std::size_t RawSize = 0;
+    std::vector<std::byte> Packed;  // what goes into the file: PackedSize bytes
+    std::size_t PackedSize = 0;
     std::vector<std::byte> Shuffled;
     std::vector<std::byte> Scratch;
     std::size_t ElementSize = 1;

@@ -65,7 +65,7 @@ void SortKeys(std::span<std::uint64_t> keys) {
   std::uint64_t largest = 0;
   for (const std::uint64_t key : keys)
     largest = std::max(largest, key);
-  std::array<std::uint64_t, 320> spare{};
+  std::array<std::uint64_t, 320> spare;
   if (keys.size() > spare.size()) {
     std::sort(keys.begin(), keys.end());
     return;
@@ -102,10 +102,11 @@ void CodeLengths(std::array<std::uint32_t, N> frequencies, unsigned limit,
   }
   for (;;) {
     // Leaves 0..N-1, inner nodes N.., each with its parent; two queues, both in order of weight.
-    std::array<std::uint64_t, 2 * N> weights{};
-    std::array<std::uint16_t, 2 * N> parents{};
+    // Uninitialised where unused: zeroing these took as long as the rest of a small lane.
+    std::array<std::uint64_t, 2 * N> weights;
+    std::array<std::uint16_t, 2 * N> parents;
     // Weight and symbol in one key: a sort of unique keys, the same order on every machine.
-    std::array<std::uint64_t, N> keys{};
+    std::array<std::uint64_t, N> keys;
     std::size_t leafCount = 0;
     for (std::size_t s = 0; s < N; ++s) {
       if (frequencies[s] != 0) {
@@ -133,7 +134,8 @@ void CodeLengths(std::array<std::uint32_t, N> frequencies, unsigned limit,
       ++innerEnd;
     }
     // Depths from the root (the last inner node) down: a parent comes after its children.
-    std::array<std::uint8_t, 2 * N> depth{};
+    std::array<std::uint8_t, 2 * N> depth;
+    depth[innerEnd - 1] = 0;
     for (std::size_t i = innerEnd - 1; i-- > N;)
       depth[i] = static_cast<std::uint8_t>(depth[parents[i]] + 1);
     unsigned longest = 0;
@@ -183,7 +185,7 @@ void CanonicalCodes(const std::array<std::uint8_t, N>& lengths,
 
 // One dynamic block of the bytes.
 void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
-  std::array<std::uint32_t, LiteralSymbols> frequencies{};
+  std::array<std::uint32_t, LiteralSymbols> frequencies;
   // Four counts side by side: one count a byte waits on the store of the one before.
   std::array<std::array<std::uint32_t, 256>, 4> partial{};
   const std::size_t size = bytes.size();
@@ -199,13 +201,13 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
   for (std::size_t b = 0; b < 256; ++b)
     frequencies[b] = partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
   frequencies[EndOfBlock] = 1;
-  std::array<std::uint8_t, LiteralSymbols> lengths{};
+  std::array<std::uint8_t, LiteralSymbols> lengths;
   CodeLengths(frequencies, MaxLiteralCodeLength, lengths);
-  std::array<std::uint16_t, LiteralSymbols> codes{};
+  std::array<std::uint16_t, LiteralSymbols> codes;
   CanonicalCodes(lengths, codes);
 
   // The lengths of both codes in a row, runs of zeros as symbols 17 (3-10) and 18 (11-138).
-  std::array<std::uint8_t, LiteralSymbols + DistanceSymbols> all{};
+  std::array<std::uint8_t, LiteralSymbols + DistanceSymbols> all;
   std::copy(lengths.begin(), lengths.end(), all.begin());
   all[LiteralSymbols] = 1;
   all[LiteralSymbols + 1] = 1;
@@ -213,7 +215,7 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
     std::uint8_t Symbol;
     std::uint8_t Extra;
   };
-  std::array<TLengthSymbol, LiteralSymbols + DistanceSymbols> symbols{};
+  std::array<TLengthSymbol, LiteralSymbols + DistanceSymbols> symbols;
   std::size_t symbolCount = 0;
   std::array<std::uint32_t, 19> lengthFrequencies{};
   for (std::size_t at = 0; at < all.size();) {
@@ -252,7 +254,7 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
   }
 
   // Codes and lengths in one table: one load a byte.
-  std::array<std::uint32_t, 256> table{};
+  std::array<std::uint32_t, 256> table;
   for (std::size_t b = 0; b < 256; ++b)
     table[b] = static_cast<std::uint32_t>(codes[b]) << 8 | lengths[b];
   // Four bytes of at most 12 bits each in one store.

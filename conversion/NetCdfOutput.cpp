@@ -689,16 +689,16 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   // The buffers go round between the variables and the packer's chunks: each with room for any.
   for (TVariable* variable : {&ProfileIds, &Cruises, &Stations, &Times, &Latitudes, &Longitudes,
                               &BottomDepths, &RowSizes}) {
-    variable->Buffer.reserve(maxChunkBytes);
+    variable->Buffer.resize(maxChunkBytes);
   }
   for (TLevelColumn& column : Columns)
-    column.Variable.Buffer.reserve(maxChunkBytes);
+    column.Variable.Buffer.resize(maxChunkBytes);
   Packer = std::make_unique<TChunkPacker>(
       threads > 1 ? threads : 0, Settings.DeflateLevel, maxChunkBytes,
       [this](const TChunkPacker::TChunk& chunk) {
         const std::array<hsize_t, 2> offset{chunk.Offset[0], chunk.Offset[1]};
         File.CheckHdf5(H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(),
-                                      chunk.Packed.size(), chunk.Packed.data()));
+                                      chunk.PackedSize, chunk.Packed.data()));
       });
 }
 
@@ -774,7 +774,7 @@ void TNetCdfOutput::TWriter::PackChunk(TVariable& variable, std::size_t rows, st
   const std::size_t rowBytes = variable.RowLength * variable.ElementSize;
   // The buffer goes with the chunk, and the chunk's old one comes back as the buffer.
   std::swap(chunk->Raw, variable.Buffer);
-  variable.Buffer.resize(chunkRows * rowBytes);
+  chunk->RawSize = chunkRows * rowBytes;
   // The padding of a last chunk: the same bytes whatever the buffer held before.
   std::memset(chunk->Raw.data() + rows * rowBytes, 0, (chunkRows - rows) * rowBytes);
   chunk->ElementSize = variable.ElementSize;

@@ -120,11 +120,13 @@ TEST(ChunkPackerTest, PoolsOfAnySizeWriteTheSameChunksInTheOrderPut) {
     {
       TChunkPacker packer(threads, 1, 4000 * 8, [&](const TChunkPacker::TChunk& chunk) {
         EXPECT_EQ(chunk.Dataset, static_cast<std::int64_t>(packed.size()));
-        packed.push_back(chunk.Packed);
+        packed.emplace_back(chunk.Packed.begin(),
+                            chunk.Packed.begin() + static_cast<std::ptrdiff_t>(chunk.PackedSize));
       });
       for (const TChunkPacker::TChunk& chunk : chunks) {
         std::unique_ptr<TChunkPacker::TChunk> put = packer.Take();
         put->Raw = chunk.Raw;
+        put->RawSize = chunk.Raw.size();
         put->ElementSize = chunk.ElementSize;
         put->Dataset = chunk.Dataset;
         packer.Put(std::move(put));
