@@ -257,7 +257,9 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
   std::array<std::uint32_t, 256> table;
   for (std::size_t b = 0; b < 256; ++b)
     table[b] = static_cast<std::uint32_t>(codes[b]) << 8 | lengths[b];
-  // Four bytes of at most 12 bits each in one store.
+  // Four bytes of at most 12 bits each in one store. The writer's state in a copy of its own,
+  // which no store of the output can touch: the caller's was reloaded after every store.
+  TBitWriter local = bits;
   i = 0;
   for (; i + 4 <= size; i += 4) {
     const std::uint32_t a = table[static_cast<std::uint8_t>(bytes[i])];
@@ -270,13 +272,14 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
     const std::uint64_t word = std::uint64_t{a >> 8} | std::uint64_t{b >> 8} << la |
                                std::uint64_t{c >> 8} << (la + lb) |
                                std::uint64_t{d >> 8} << (la + lb + lc);
-    bits.Put(word, la + lb + lc + (d & 0xFF));
+    local.Put(word, la + lb + lc + (d & 0xFF));
   }
   for (; i < size; ++i) {
     const std::uint32_t a = table[static_cast<std::uint8_t>(bytes[i])];
-    bits.Put(a >> 8, a & 0xFF);
+    local.Put(a >> 8, a & 0xFF);
   }
-  bits.Put(codes[EndOfBlock], lengths[EndOfBlock]);
+  local.Put(codes[EndOfBlock], lengths[EndOfBlock]);
+  bits = local;
 }
 
 }  // namespace

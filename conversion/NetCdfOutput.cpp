@@ -359,18 +359,21 @@ class TNetCdfChunk final : public TChunkSink {
       for (TColumnValues& column : Columns)
         column.Bytes.resize(Capacity * column.ElementSize);
     }
-    for (std::size_t i = 0; i < Columns.size(); ++i) {
-      TColumnValues& column = Columns[i];
-      std::byte* const at = column.Bytes.data() + LevelCount * column.ElementSize;
+    // Stores as float and double, which cannot touch the sink's own members: through bytes,
+    // every one of them was reloaded after each value.
+    const std::size_t at = LevelCount;
+    for (TColumnValues& column : Columns) {
+      const double value = values[static_cast<std::size_t>(&column - Columns.data())];
       if (column.ElementSize == sizeof(float)) {
-        const auto value = static_cast<float>(values[i]);
-        std::memcpy(at, &value, sizeof value);
+        // NOLINTNEXTLINE: the bytes hold floats, aligned as new aligns them
+        reinterpret_cast<float*>(column.Bytes.data())[at] = static_cast<float>(value);
       } else {
-        std::memcpy(at, &values[i], sizeof(double));
+        // NOLINTNEXTLINE: the same for doubles
+        reinterpret_cast<double*>(column.Bytes.data())[at] = value;
       }
     }
     Depth.Add(values[0]);
-    ++LevelCount;
+    LevelCount = at + 1;
   }
 
   std::size_t Capacity = 0;
