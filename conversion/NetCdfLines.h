@@ -127,7 +127,18 @@ template <std::size_t Length>
 
 template <const TLayoutDescription& D>
 bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
-  if (D.TypeCode.Text(line) != D.DataCode) return false;
+  // The type code compared as bytes of a known count, not by a call of memcmp.
+  constexpr auto codeAt = static_cast<std::size_t>(D.TypeCode.StartColumn - 1);
+  constexpr std::size_t codeSize = D.DataCode.size();
+  if constexpr (D.TypeCode.StartColumn >= 1 &&
+                static_cast<std::size_t>(D.TypeCode.Width) == codeSize) {
+    if (line.size() < codeAt + codeSize) return false;
+    for (std::size_t i = 0; i < codeSize; ++i) {
+      if (line[codeAt + i] != D.DataCode[i]) return false;
+    }
+  } else if (D.TypeCode.Text(line) != D.DataCode) {
+    return false;
+  }
   constexpr std::size_t width = D.DataRecordWidth();
   if (line.size() < width) [[unlikely]] {
     return netcdf_lines::ReadLevelLine(D, line, values);
