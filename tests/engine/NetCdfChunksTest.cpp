@@ -177,7 +177,7 @@ TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
                    description.DataCode.size(), description.DataCode);
       // Now and then a line that is no data record.
       if (random() % 50 == 0) {
-        line[static_cast<std::size_t>(description.TypeCode.StartColumn - 1 + random() % 2)] = '9';
+        line[static_cast<std::size_t>(description.TypeCode.StartColumn - 1) + random() % 2] = '9';
       }
       line.resize(random() % 2 == 0 ? line.size() : random() % line.size());
       std::array<double, MaxLevelColumns> typed{};
