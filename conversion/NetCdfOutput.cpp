@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <span>
@@ -709,14 +711,26 @@ void TNetCdfOutput::TWriter::AppendStation(const TDecodedStation& station) {
   if (ProfilesHeld == ProfileChunk) WriteProfiles();
   const std::size_t at = ProfilesHeld++;
   ++Profiles;
-  const auto putText = [at](TVariable& variable, std::string_view text) {
-    char* const out = reinterpret_cast<char*>(variable.Buffer.data()) + at * variable.RowLength;
-    std::fill_n(out, variable.RowLength, '\0');
-    std::copy_n(text.data(), std::min(text.size(), variable.RowLength), out);
+  // Each text in pieces straight into its row, cut at the row's end, the rest zeros: no string
+  // built for it (a station of layout 31 has a line or two of levels).
+  const auto putText = [at](TVariable& variable, std::initializer_list<std::string_view> pieces) {
+    char* const row = reinterpret_cast<char*>(variable.Buffer.data()) + at * variable.RowLength;
+    std::size_t length = 0;
+    for (const std::string_view piece : pieces) {
+      const std::size_t count = std::min(piece.size(), variable.RowLength - length);
+      std::copy_n(piece.data(), count, row + length);
+      length += count;
+    }
+    std::fill_n(row + length, variable.RowLength - length, '\0');
   };
-  putText(ProfileIds, Cruise + "_" + station.Station + "_" + std::to_string(Profiles));
-  putText(Cruises, Cruise);
-  putText(Stations, station.Station);
+  std::array<char, 24> number{};
+  const std::to_chars_result end =
+      std::to_chars(number.data(), number.data() + number.size(), Profiles);
+  putText(ProfileIds,
+          {Cruise, "_", station.Station, "_",
+           std::string_view(number.data(), static_cast<std::size_t>(end.ptr - number.data()))});
+  putText(Cruises, {Cruise});
+  putText(Stations, {station.Station});
   Times.Values<double>()[at] = station.Time;
   Latitudes.Values<double>()[at] = station.Latitude;
   Longitudes.Values<double>()[at] = station.Longitude;
