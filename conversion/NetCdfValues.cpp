@@ -51,6 +51,18 @@ std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& l
   // A whole number, blanks before it allowed, within [low, high]; -1 after a problem.
   const auto read = [&problem](const TRecordField& field, std::string_view text, std::int64_t low,
                                std::int64_t high, auto&& describe) -> std::int64_t {
+    // Blanks, then digits to the field's end, as nearly every date and time field is: the
+    // number without the general reading.
+    if (text.size() == static_cast<std::size_t>(field.Width) && field.Width <= 9) {
+      std::size_t at = 0;
+      while (at < text.size() && text[at] == ' ')
+        ++at;
+      std::int64_t value = 0;
+      std::size_t digits = 0;
+      for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
+        value = value * 10 + (text[at] - '0');
+      if (at == text.size() && digits > 0 && value >= low && value <= high) return value;
+    }
     const TFieldNumber number = ReadFieldNumber(text, {field.StartColumn, field.Width, 0});
     if (number.Kind != TFieldNumberKind::Number || number.Value != std::floor(number.Value) ||
         number.Value < static_cast<double>(low) || number.Value > static_cast<double>(high)) {
@@ -152,6 +164,11 @@ bool ReadLevelLine(const TLayoutDescription& layout, std::string_view line,
     const auto length = static_cast<std::size_t>(spec.Length);
     if (first + length <= record.size() &&
         ReadPlainField(record.data() + first, length, spec.Decimals, values[i]) == TField::Number) {
+      continue;
+    }
+    // A field past the end of a record cut as read: no digit, the fill value.
+    if (first >= record.size() && spec.StartColumn >= 1) {
+      values[i] = FillValue;
       continue;
     }
     if (!ReadOtherField(layout, record, spec, values[i])) return false;
