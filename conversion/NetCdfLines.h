@@ -140,13 +140,19 @@ bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
     return false;
   }
   constexpr std::size_t width = D.DataRecordWidth();
-  if (line.size() < width) [[unlikely]] {
+  // The record with room to read 8 bytes from any field; a short one brought to full width as
+  // DecodeLevel does, where the layout pads, or else read field by field.
+  std::array<char, width + 8> record;
+  if (line.size() >= width) [[likely]] {
+    std::memcpy(record.data(), line.data(), width);
+    std::memset(record.data() + width, ' ', 8);
+  } else if constexpr (D.ShortRecords == TShortRecords::PadWithBlanks) {
+    record.fill(' ');
+    std::memcpy(record.data(), line.data(), line.size());
+    line = std::string_view(record.data(), width);
+  } else {
     return netcdf_lines::ReadLevelLine(D, line, values);
   }
-  // The record with room to read 8 bytes from any field.
-  std::array<char, width + 8> record;
-  std::memcpy(record.data(), line.data(), width);
-  std::memset(record.data() + width, ' ', 8);
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     const auto read = [&]<std::size_t K>(std::integral_constant<std::size_t, K>)
         __attribute__((always_inline)) {
