@@ -49,8 +49,8 @@ const TLayoutCatalog& BuiltInLayouts() {
   static const TDescribedLayout<Layout511Description> layout511;
   static const TDescribedLayout<Layout31Description> layout31;
   static const TLayoutEntry entries[] = {
-      {&layout511, &SheetCellsOf<Layout511Description>},
-      {&layout31, &SheetCellsOf<Layout31Description>},
+      {&layout511, &SheetCellsOf<Layout511Description>, &NetCdfLevelLineOf<Layout511Description>},
+      {&layout31, &SheetCellsOf<Layout31Description>, &NetCdfLevelLineOf<Layout31Description>},
   };
   static const TLayoutCatalog catalog(entries);
   return catalog;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "NetCdfLines.h"
 #include "StationLayout.h"
 
 namespace sondrix {
@@ -14,7 +15,8 @@ struct TSheetCells;
 // A layout the program reads, and the shortcuts that outputs may take for it.
 struct TLayoutEntry {
   const TStationLayout* Layout = nullptr;
-  const TSheetCells* SheetCells = nullptr;  // rows of the sheet cut straight from data records
+  const TSheetCells* SheetCells = nullptr;     // rows of the sheet cut straight from data records
+  TNetCdfLevelLine NetCdfLevelLine = nullptr;  // values of the NetCDF output the same way
 
   const TLayoutDescription& Description() const { return Layout->Description(); }
 };

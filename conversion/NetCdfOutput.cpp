@@ -7,26 +7,42 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <limits>
+#include <optional>
 #include <span>
 
+#include "ChunkPacker.h"
 #include "FileSystem.h"
 #include "IoError.h"
 #include "SondrixVersion.h"
+#include "SourceText.h"
 #include "StationLayout.h"
+#include "WorkerThread.h"
 
 namespace sondrix {
 
 namespace {
 
 // Values a variable of the levels holds in one chunk, and writes at once: a chunk holds the
-// whole profiles around it, and one nc_put_vara per chunk hands HDF5 whole chunks only.
+// whole profiles around it, and is written whole, once.
 constexpr std::size_t ObsChunk = 16384;
-// The same for the variables of the profiles.
-constexpr std::size_t ProfileChunk = 4096;
+// The same for the variables of the profiles: the texts' chunks (36 characters a profile_id)
+// no larger than the levels' 64 KiB, which the packer's buffers are all sized for.
+constexpr std::size_t ProfileChunk = 2048;
+// Threads of the packer at most: the walk's two threads decode some 400 MB/s of values, which
+// two or three pack (see NETCDF.md); each more holds buffers for nothing.
+constexpr unsigned MaxPackThreads = 4;
 constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
+// The most that HDF5 caches of the file's own structures (the chunk indexes' nodes, which take
+// several times their size in memory) while the data goes in: with the default, up to 32 MiB,
+// the peak grew with the source (layout 511, 1 MiB 26.6, 1 GiB 34.2 MiB; with 256 KiB 30.1).
+// The writes touch the indexes' last nodes only.
+constexpr std::size_t MetadataCacheBytes = std::size_t{256} << 10;
 // The code of a failure inside the library that says no errno: DOS's "write fault".
 constexpr int WriteFaultCode = 29;
 
@@ -43,6 +59,10 @@ constexpr int WriteFaultCode = 29;
 // first, as it does for the sheet: a path that names the run's own source fails with the sharing
 // violation before libnetcdf empties it, and the claim's descriptor tells the removal that the
 // path still names this file.
+//
+// libnetcdf defines the file and writes its attributes; the data goes in through HDF5 beneath it,
+// in between, as whole chunks already shuffled and deflated (TChunkPacker): libnetcdf would pass
+// every chunk through HDF5's filters on the writing thread, which took most of a run.
 class TNetCdfFile {
  public:
   TNetCdfFile() = default;
@@ -66,8 +86,7 @@ class TNetCdfFile {
     H5dont_atexit();
     Target = OpenPosixTarget(path, /*unnamed=*/false);
     Path = path;
-    const std::string& name = Target.InPlace ? Target.Path : Target.TemporaryPath;
-    Check(nc_create(name.c_str(), NC_NETCDF4 | NC_CLOBBER, &Id));
+    Check(nc_create(Name().c_str(), NC_NETCDF4 | NC_CLOBBER, &Id));
   }
   int Handle() const { return Id; }
   void Check(int status) {
@@ -75,24 +94,84 @@ class TNetCdfFile {
     Failed = true;
     RaiseNetCdf(status, Path);
   }
+  // HDF5's calls return a negative value for a failure.
+  template <typename T>
+  T CheckHdf5(T result) {
+    if (result >= 0) return result;
+    Failed = true;
+    RaiseNetCdf(NC_EHDFERR, Path);
+  }
+
+  // From the definitions to the data: libnetcdf lets the file go, HDF5 takes it.
+  void BeginData() {
+    const int id = std::exchange(Id, -1);
+    Check(nc_close(id));
+    const hid_t access = CheckHdf5(H5Pcreate(H5P_FILE_ACCESS));
+    H5AC_cache_config_t cache{};
+    cache.version = H5AC__CURR_CACHE_CONFIG_VERSION;
+    herr_t status = H5Pget_mdc_config(access, &cache);
+    if (status >= 0) {
+      cache.set_initial_size = true;
+      cache.initial_size = std::min<std::size_t>(cache.initial_size, MetadataCacheBytes);
+      cache.max_size = MetadataCacheBytes;
+      cache.min_size = std::min(cache.min_size, cache.max_size);
+      status = H5Pset_mdc_config(access, &cache);
+    }
+    if (status >= 0) Hdf5 = H5Fopen(Name().c_str(), H5F_ACC_RDWR, access);
+    H5Pclose(access);
+    CheckHdf5(std::min<hid_t>(status, Hdf5));
+  }
+  // A variable's dataset, closed with the file.
+  hid_t Dataset(const char* name) {
+    const hid_t dataset = CheckHdf5(H5Dopen2(Hdf5, name, H5P_DEFAULT));
+    Datasets.push_back(dataset);
+    return dataset;
+  }
+  // libnetcdf's dataset of a dimension that no variable is named after, if it made one.
+  hid_t DimensionDataset(const char* name) {
+    if (CheckHdf5(H5Lexists(Hdf5, name, H5P_DEFAULT)) <= 0) return -1;
+    return Dataset(name);
+  }
+  // From the data back to libnetcdf, for the attributes that the data decides.
+  void EndData() {
+    CloseHdf5();
+    Check(nc_open(Name().c_str(), NC_WRITE, &Id));
+  }
+
   void Close(bool sync) {
-    const int id = Id;
-    Id = -1;
+    const int id = std::exchange(Id, -1);
     if (id >= 0) Check(nc_close(id));
     // Closes the file, whatever happens.
     CommitPosixTarget(std::exchange(Target, TOpenTarget{}), sync);
     Path.clear();
   }
   void Remove() {
-    if (Id >= 0 && !Failed) nc_close(Id);
+    if (!Failed) {
+      if (Id >= 0) nc_close(Id);
+      if (Hdf5 >= 0) CloseHdf5();
+    }
     Id = -1;
+    Hdf5 = -1;
+    Datasets.clear();
     if (Target.Fd >= 0) DropPosixTarget(std::exchange(Target, TOpenTarget{}));
     Path.clear();
   }
 
  private:
+  const std::string& Name() const { return Target.InPlace ? Target.Path : Target.TemporaryPath; }
+  void CloseHdf5() {
+    herr_t status = 0;
+    for (const hid_t dataset : Datasets)
+      status = std::min(status, H5Dclose(dataset));
+    Datasets.clear();
+    status = std::min(status, H5Fclose(std::exchange(Hdf5, -1)));
+    CheckHdf5(status);
+  }
+
   TOpenTarget Target;
   int Id = -1;
+  hid_t Hdf5 = -1;
+  std::vector<hid_t> Datasets;
   bool Failed = false;
   std::string Path;
 };
@@ -189,7 +268,122 @@ TNetCdfValueError::TNetCdfValueError(const TNetCdfValueProblem& problem)
       Width(problem.Width),
       Text(problem.Text) {}
 
-// The file and its buffers; the walk's sink for its one thread.
+namespace {
+
+// A station as the file keeps it, decoded on the thread that read it.
+struct TDecodedStation {
+  std::string Station;  // number and suffix, in UTF-8
+  double Time = 0;
+  double Latitude = 0;
+  double Longitude = 0;
+  double BottomDepth = 0;
+};
+
+TDecodedStation DecodeStation(const TLayoutDescription& layout, const TStationRecord& station) {
+  TStationValues values;
+  if (auto problem = ReadStationValues(layout, station, values)) throw TNetCdfValueError(*problem);
+  return {Utf8Text(std::string(station.StationNumber) + "-" + std::string(station.StationSuffix)),
+          values.Time, station.Latitude.Value(), station.Longitude.Value(), values.BottomDepth};
+}
+
+// The layout's shortcut, or the one for any layout.
+bool ReadLevelLine(const TLayoutDescription& layout, TNetCdfLevelLine levelLine,
+                   std::string_view line, std::span<double> values) {
+  return levelLine != nullptr ? levelLine(line, values)
+                              : netcdf_lines::ReadLevelLine(layout, line, values);
+}
+
+// The records of a chunk that a second thread decoded: its stations, and its levels' values one
+// level after another, until the output appends them.
+class TNetCdfChunk final : public TChunkSink {
+ public:
+  TNetCdfChunk(const TLayoutDescription& layout, TNetCdfLevelLine levelLine,
+               std::size_t sourceBytes)
+      // A level takes a line of a few bytes at least: room that a chunk never fills, but bounded.
+      : Layout(layout), LevelLine(levelLine), Room(sourceBytes / 4 + 16) {
+    for (const TColumn& column : layout.Columns)
+      Columns.push_back({FitsFloat32(column.Field) ? sizeof(float) : sizeof(double), {}});
+  }
+
+  void Clear() override {
+    Stations.clear();
+    FirstLevels.clear();
+    LevelCount = 0;
+    Depth = {};
+  }
+  std::int64_t Levels() const override { return static_cast<std::int64_t>(LevelCount); }
+  void PutStation(const TStationRecord& station) override {
+    Stations.push_back(DecodeStation(Layout, station));
+    FirstLevels.push_back(LevelCount);
+  }
+  // The levels go on with the profile before, wherever it was put.
+  void ResumeStation(const TStationRecord& /*station*/) override {}
+  bool HasRoomForLevel() const override { return LevelCount < Room; }
+  void PutLevel(const TLevelRecord& level) override {
+    std::array<double, MaxLevelColumns> values{};
+    if (auto problem = ReadLevelValues(Layout, level, values)) throw TNetCdfValueError(*problem);
+    Store(values);
+  }
+  std::int64_t PutDataRecords(TSourceText& source, std::int64_t count) override {
+    std::int64_t put = 0;
+    std::array<double, MaxLevelColumns> values{};
+    source.ReadBufferedLines(StationLayoutColumns, [&](std::string_view line) {
+      if (put == count || LevelCount >= Room || !ReadLevelLine(Layout, LevelLine, line, values)) {
+        return false;
+      }
+      Store(values);
+      ++put;
+      return true;
+    });
+    return put;
+  }
+
+  // A column's values, as the file stores them, one level after another: the writer copies
+  // them on whole.
+  struct TColumnValues {
+    std::size_t ElementSize;
+    std::vector<std::byte> Bytes;
+  };
+
+  const TLayoutDescription& Layout;
+  const TNetCdfLevelLine LevelLine;
+  const std::size_t Room;
+  std::vector<TColumnValues> Columns;
+  std::vector<TDecodedStation> Stations;
+  std::vector<std::size_t> FirstLevels;  // of each station, into the levels
+  std::size_t LevelCount = 0;
+  TExtent Depth;
+
+ private:
+  void Store(const std::array<double, MaxLevelColumns>& values) {
+    if (LevelCount == Capacity) {
+      Capacity = std::max<std::size_t>(2 * Capacity, 1024);
+      for (TColumnValues& column : Columns)
+        column.Bytes.resize(Capacity * column.ElementSize);
+    }
+    // Stores as float and double, which cannot touch the sink's own members: through bytes,
+    // every one of them was reloaded after each value.
+    const std::size_t at = LevelCount;
+    for (TColumnValues& column : Columns) {
+      const double value = values[static_cast<std::size_t>(&column - Columns.data())];
+      if (column.ElementSize == sizeof(float)) {
+        // NOLINTNEXTLINE: the bytes hold floats, aligned as new aligns them
+        reinterpret_cast<float*>(column.Bytes.data())[at] = static_cast<float>(value);
+      } else {
+        // NOLINTNEXTLINE: the same for doubles
+        reinterpret_cast<double*>(column.Bytes.data())[at] = value;
+      }
+    }
+    Depth.Add(values[0]);
+    LevelCount = at + 1;
+  }
+
+  std::size_t Capacity = 0;
+};
+
+}  // namespace
+
+// The file and its buffers; the walk's sink for its first thread.
 class TNetCdfOutput::TWriter final : public TRecordSink {
  public:
   // The library reads and writes the real files itself: the run's file system is not its door.
@@ -197,27 +391,55 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
 
   void Open(const std::string& targetPath) { File.Create(targetPath); }
   void Begin(const TLayoutDescription& layout, const TCruise& cruise);
-  void PutStation(const TStationRecord& station) override;
-  // Only a chunk sink of another thread is resumed, and this output has none.
+  void PutStation(const TStationRecord& station) override {
+    AppendStation(DecodeStation(*Layout, station));
+  }
+  // The levels that follow go on with the last profile: it is no new one.
   void ResumeStation(const TStationRecord& /*station*/) override {}
-  void PutLevel(const TLevelRecord& level) override;
+  void PutLevel(const TLevelRecord& level) override {
+    std::array<double, MaxLevelColumns> values{};
+    if (auto problem = ReadLevelValues(*Layout, level, values)) throw TNetCdfValueError(*problem);
+    AppendLevel(values.data());
+  }
+  std::int64_t PutDataRecords(TSourceText& source, std::int64_t count) override {
+    std::int64_t put = 0;
+    std::array<double, MaxLevelColumns> values{};
+    source.ReadBufferedLines(StationLayoutColumns, [&](std::string_view line) {
+      if (put == count || !ReadLevelLine(*Layout, Settings.LevelLine, line, values)) return false;
+      AppendLevel(values.data());
+      ++put;
+      return true;
+    });
+    return put;
+  }
+  std::unique_ptr<TChunkSink> NewChunkSink(std::size_t sourceBytes) {
+    if (Layout == nullptr) return nullptr;
+    return std::make_unique<TNetCdfChunk>(*Layout, Settings.LevelLine, sourceBytes);
+  }
+  void WriteOut(const TNetCdfChunk& chunk);
   void Close(bool sync);
-  void Discard() { File.Remove(); }
+  void Discard() {
+    Packer.reset();
+    File.Remove();
+  }
 
  private:
-  struct TTextVariable {
-    int Id = -1;
-    std::size_t Length = 0;  // characters of each profile's text
-    std::vector<char> Buffer;
-    void Put(std::size_t profile, std::string_view text) {
-      char* const out = Buffer.data() + profile * Length;
-      std::fill_n(out, Length, '\0');
-      std::copy_n(text.data(), std::min(text.size(), Length), out);
+  // A variable's values of one chunk, held until the chunk is full, then packed and written.
+  struct TVariable {
+    hid_t Dataset = -1;
+    std::size_t ElementSize = 8;  // bytes of one value
+    std::size_t RowLength = 1;    // values of one profile or level: characters of a text
+    bool Shuffle = true;
+    std::vector<std::byte> Buffer;
+
+    template <typename T>
+    T* Values() {
+      return reinterpret_cast<T*>(Buffer.data());  // NOLINT: the buffer holds T, aligned as new
     }
   };
-  struct TDoubleVariable {
-    int Id = -1;
-    std::vector<double> Buffer;
+  struct TLevelColumn {
+    TVariable Variable;
+    bool IsFloat = false;
   };
 
   int Define(const char* name, nc_type type, std::span<const int> dimensions,
@@ -227,7 +449,14 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   void PutGlobal(const char* name, double value) {
     File.Check(nc_put_att_double(File.Handle(), NC_GLOBAL, name, NC_DOUBLE, 1, &value));
   }
-  TTextVariable DefineText(const char* name, int profileDimension, std::size_t length);
+  int DefineText(const char* name, int profileDimension, std::size_t length);
+  void OpenDataset(TVariable& variable, const char* name, std::size_t rows);
+  void AppendStation(const TDecodedStation& station);
+  void AppendLevel(const double* values);
+  // The held rows of a variable as its next chunk, `rows` of a chunk's `chunkRows`; the rest of
+  // the chunk is padding, which no reader sees.
+  void PackChunk(TVariable& variable, std::size_t rows, std::size_t chunkRows,
+                 std::uint64_t firstRow);
   void WriteProfiles();
   void WriteLevels();
 
@@ -236,20 +465,23 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   const TLayoutDescription* Layout = nullptr;
   bool Begun = false;
   std::string Cruise;
+  std::vector<std::string> LevelNames;
 
-  TTextVariable ProfileIds, Cruises, Stations;
-  TDoubleVariable Times, Latitudes, Longitudes, BottomDepths;
-  int RowSizeId = -1;
-  std::vector<int> RowSizes;
+  TVariable ProfileIds, Cruises, Stations;
+  TVariable Times, Latitudes, Longitudes, BottomDepths, RowSizes;
   std::size_t ProfilesHeld = 0;
-  std::size_t ProfilesWritten = 0;
+  std::uint64_t ProfilesWritten = 0;
   std::int64_t Profiles = 0;
 
-  std::vector<TDoubleVariable> Columns;
+  std::vector<TLevelColumn> Columns;
   std::size_t LevelsHeld = 0;
-  std::size_t LevelsWritten = 0;
+  std::uint64_t LevelsWritten = 0;
+  hid_t ProfileDimension = -1;
+  hid_t ObsDimension = -1;
 
   TExtent LatitudeExtent, LongitudeExtent, DepthExtent, TimeExtent;
+  // Last: it goes first, with its threads, before the file its chunks were for.
+  std::unique_ptr<TChunkPacker> Packer;
 };
 
 int TNetCdfOutput::TWriter::Define(const char* name, nc_type type, std::span<const int> dimensions,
@@ -260,12 +492,6 @@ int TNetCdfOutput::TWriter::Define(const char* name, nc_type type, std::span<con
       nc_def_var(file, name, type, static_cast<int>(dimensions.size()), dimensions.data(), &id));
   File.Check(nc_def_var_chunking(file, id, NC_CHUNKED, chunks.data()));
   File.Check(nc_def_var_deflate(file, id, 1, 1, Settings.DeflateLevel));
-  // Each chunk is written whole, once, in one call: a cache of one chunk lets it go out
-  // compressed at once instead of the library's default 16 MiB for every variable.
-  std::size_t chunkBytes = 8;
-  for (const std::size_t chunk : chunks)
-    chunkBytes *= chunk;
-  File.Check(nc_set_var_chunk_cache(file, id, chunkBytes, 7, 1.0f));
   return id;
 }
 
@@ -273,20 +499,41 @@ void TNetCdfOutput::TWriter::PutText(int variable, const char* name, std::string
   File.Check(nc_put_att_text(File.Handle(), variable, name, value.size(), value.data()));
 }
 
-TNetCdfOutput::TWriter::TTextVariable TNetCdfOutput::TWriter::DefineText(const char* name,
-                                                                         int profileDimension,
-                                                                         std::size_t length) {
+int TNetCdfOutput::TWriter::DefineText(const char* name, int profileDimension, std::size_t length) {
   const std::string lengthName = std::string(name) + "_strlen";
   int lengthDimension = -1;
   File.Check(nc_def_dim(File.Handle(), lengthName.c_str(), length, &lengthDimension));
   const std::array<int, 2> dimensions{profileDimension, lengthDimension};
   const std::array<std::size_t, 2> chunks{ProfileChunk, length};
-  TTextVariable variable;
-  variable.Id = Define(name, NC_CHAR, dimensions, chunks);
-  variable.Length = length;
-  variable.Buffer.resize(ProfileChunk * length);
-  PutText(variable.Id, "_Encoding", "utf-8");
-  return variable;
+  const int id = Define(name, NC_CHAR, dimensions, chunks);
+  PutText(id, "_Encoding", "utf-8");
+  return id;
+}
+
+// The dataset that libnetcdf made of a variable, and what its chunks are: the filters it has are
+// the ones the packer applies, so a file whose pipeline differs is refused rather than misread.
+void TNetCdfOutput::TWriter::OpenDataset(TVariable& variable, const char* name, std::size_t rows) {
+  variable.Dataset = File.Dataset(name);
+  const hid_t type = File.CheckHdf5(H5Dget_type(variable.Dataset));
+  variable.ElementSize = H5Tget_size(type);
+  H5Tclose(type);
+  const hid_t plist = File.CheckHdf5(H5Dget_create_plist(variable.Dataset));
+  const int filters = H5Pget_nfilters(plist);
+  std::vector<H5Z_filter_t> pipeline;
+  for (int i = 0; i < filters; ++i) {
+    unsigned flags = 0;
+    std::size_t values = 0;
+    unsigned filterConfig = 0;
+    pipeline.push_back(H5Pget_filter2(plist, static_cast<unsigned>(i), &flags, &values, nullptr, 0,
+                                      nullptr, &filterConfig));
+  }
+  H5Pclose(plist);
+  variable.Shuffle = pipeline.size() == 2 && pipeline[0] == H5Z_FILTER_SHUFFLE;
+  if (pipeline.empty() || pipeline.back() != H5Z_FILTER_DEFLATE ||
+      pipeline.size() > (variable.Shuffle ? 2U : 1U)) {
+    File.CheckHdf5(-1);
+  }
+  variable.Buffer.assign(rows * variable.RowLength * variable.ElementSize, std::byte{0});
 }
 
 void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCruise& cruise) {
@@ -309,81 +556,83 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   const std::size_t cruiseLength = width(layout.CruiseCode) + 1 + width(layout.CruiseSuffix);
   const std::size_t stationLength = width(layout.StationNumber) + 1 + width(layout.StationSuffix);
   // Cruise, station and the profile's number (up to 19 digits), joined by '_'.
-  ProfileIds = DefineText("profile_id", profile, cruiseLength + 1 + stationLength + 1 + 19);
-  PutText(ProfileIds.Id, "cf_role", "profile_id");
-  PutText(ProfileIds.Id, "long_name", "profile: cruise, station and number in the source");
-  Cruises = DefineText("cruise", profile, cruiseLength);
-  PutText(Cruises.Id, "long_name", "cruise");
-  Stations = DefineText("station", profile, stationLength);
-  PutText(Stations.Id, "long_name", "station");
+  ProfileIds.RowLength = cruiseLength + 1 + stationLength + 1 + 19;
+  Cruises.RowLength = cruiseLength;
+  Stations.RowLength = stationLength;
+  const int profileIds = DefineText("profile_id", profile, ProfileIds.RowLength);
+  PutText(profileIds, "cf_role", "profile_id");
+  PutText(profileIds, "long_name", "profile: cruise, station and number in the source");
+  const int cruises = DefineText("cruise", profile, cruiseLength);
+  PutText(cruises, "long_name", "cruise");
+  const int stations = DefineText("station", profile, stationLength);
+  PutText(stations, "long_name", "station");
 
   const std::array<int, 1> profileDimensions{profile};
   const std::array<std::size_t, 1> profileChunks{ProfileChunk};
   const auto defineProfileDouble = [&](const char* name) {
-    TDoubleVariable variable;
-    variable.Id = Define(name, NC_DOUBLE, profileDimensions, profileChunks);
-    variable.Buffer.resize(ProfileChunk);
-    return variable;
+    return Define(name, NC_DOUBLE, profileDimensions, profileChunks);
   };
-  Times = defineProfileDouble("time");
-  PutText(Times.Id, "standard_name", "time");
-  PutText(Times.Id, "long_name", "time of the station");
-  PutText(Times.Id, "units", "seconds since 1970-01-01T00:00:00Z");
-  PutText(Times.Id, "calendar", "standard");
-  PutText(Times.Id, "axis", "T");
-  PutText(Times.Id, "comment",
+  const int times = defineProfileDouble("time");
+  PutText(times, "standard_name", "time");
+  PutText(times, "long_name", "time of the station");
+  PutText(times, "units", "seconds since 1970-01-01T00:00:00Z");
+  PutText(times, "calendar", "standard");
+  PutText(times, "axis", "T");
+  PutText(times, "comment",
           "The station record's date and time, which the source gives without a time zone, "
           "taken as UTC.");
-  Latitudes = defineProfileDouble("latitude");
-  PutText(Latitudes.Id, "standard_name", "latitude");
-  PutText(Latitudes.Id, "long_name", "latitude");
-  PutText(Latitudes.Id, "units", "degrees_north");
-  PutText(Latitudes.Id, "axis", "Y");
-  Longitudes = defineProfileDouble("longitude");
-  PutText(Longitudes.Id, "standard_name", "longitude");
-  PutText(Longitudes.Id, "long_name", "longitude");
-  PutText(Longitudes.Id, "units", "degrees_east");
-  PutText(Longitudes.Id, "axis", "X");
-  BottomDepths = defineProfileDouble("bottom_depth");
-  PutText(BottomDepths.Id, "standard_name", "sea_floor_depth_below_sea_surface");
-  PutText(BottomDepths.Id, "long_name", "bottom depth");
-  PutText(BottomDepths.Id, "units", "m");
-  File.Check(nc_put_att_double(file, BottomDepths.Id, "_FillValue", NC_DOUBLE, 1, &FillValue));
-  RowSizeId = Define("row_size", NC_INT, profileDimensions, profileChunks);
-  PutText(RowSizeId, "long_name", "number of levels of the profile");
-  PutText(RowSizeId, "sample_dimension", "obs");
-  RowSizes.resize(ProfileChunk);
+  const int latitudes = defineProfileDouble("latitude");
+  PutText(latitudes, "standard_name", "latitude");
+  PutText(latitudes, "long_name", "latitude");
+  PutText(latitudes, "units", "degrees_north");
+  PutText(latitudes, "axis", "Y");
+  const int longitudes = defineProfileDouble("longitude");
+  PutText(longitudes, "standard_name", "longitude");
+  PutText(longitudes, "long_name", "longitude");
+  PutText(longitudes, "units", "degrees_east");
+  PutText(longitudes, "axis", "X");
+  const int bottomDepths = defineProfileDouble("bottom_depth");
+  PutText(bottomDepths, "standard_name", "sea_floor_depth_below_sea_surface");
+  PutText(bottomDepths, "long_name", "bottom depth");
+  PutText(bottomDepths, "units", "m");
+  File.Check(nc_put_att_double(file, bottomDepths, "_FillValue", NC_DOUBLE, 1, &FillValue));
+  const int rowSizes = Define("row_size", NC_INT, profileDimensions, profileChunks);
+  PutText(rowSizes, "long_name", "number of levels of the profile");
+  PutText(rowSizes, "sample_dimension", "obs");
 
   const std::array<int, 1> obsDimensions{obs};
   const std::array<std::size_t, 1> obsChunks{ObsChunk};
-  std::vector<std::string> names;
   for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
     const TColumn& column = layout.Columns[i];
     const bool isDepth = i == 0;
     std::string name = isDepth ? "depth" : VariableName(column.Name);
     // Never a name taken by the profile variables or an earlier column.
     while ((name == "depth" && !isDepth) ||
-           std::find(names.begin(), names.end(), name) != names.end() ||
+           std::find(LevelNames.begin(), LevelNames.end(), name) != LevelNames.end() ||
            std::find(ProfileVariableNames.begin(), ProfileVariableNames.end(), name) !=
                ProfileVariableNames.end()) {
       name += '_';
     }
-    names.push_back(name);
-    TDoubleVariable variable;
-    variable.Id = Define(name.c_str(), NC_DOUBLE, obsDimensions, obsChunks);
-    variable.Buffer.resize(ObsChunk);
+    LevelNames.push_back(name);
+    const bool isFloat = FitsFloat32(column.Field);
+    const int id = Define(name.c_str(), isFloat ? NC_FLOAT : NC_DOUBLE, obsDimensions, obsChunks);
     const TColumnMeaning meaning = MeaningOf(column, isDepth);
-    if (!meaning.StandardName.empty()) PutText(variable.Id, "standard_name", meaning.StandardName);
-    PutText(variable.Id, "long_name", column.Name);
-    if (!meaning.Units.empty()) PutText(variable.Id, "units", meaning.Units);
-    PutText(variable.Id, "source_units", column.Unit);
+    if (!meaning.StandardName.empty()) PutText(id, "standard_name", meaning.StandardName);
+    PutText(id, "long_name", column.Name);
+    if (!meaning.Units.empty()) PutText(id, "units", meaning.Units);
+    PutText(id, "source_units", column.Unit);
     if (isDepth) {
-      PutText(variable.Id, "positive", "down");
-      PutText(variable.Id, "axis", "Z");
+      PutText(id, "positive", "down");
+      PutText(id, "axis", "Z");
     }
-    File.Check(nc_put_att_double(file, variable.Id, "_FillValue", NC_DOUBLE, 1, &FillValue));
-    if (!isDepth) PutText(variable.Id, "coordinates", "time latitude longitude depth");
-    Columns.push_back(std::move(variable));
+    if (isFloat) {
+      const float fill = std::numeric_limits<float>::quiet_NaN();
+      File.Check(nc_put_att_float(file, id, "_FillValue", NC_FLOAT, 1, &fill));
+    } else {
+      File.Check(nc_put_att_double(file, id, "_FillValue", NC_DOUBLE, 1, &FillValue));
+    }
+    if (!isDepth) PutText(id, "coordinates", "time latitude longitude depth");
+    Columns.push_back({{}, isFloat});
   }
 
   const std::string layoutText =
@@ -417,67 +666,158 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   PutGlobal("geospatial_lat_units", "degrees_north");
   PutGlobal("geospatial_lon_units", "degrees_east");
   File.Check(nc_enddef(file));
+
+  File.BeginData();
+  OpenDataset(ProfileIds, "profile_id", ProfileChunk);
+  OpenDataset(Cruises, "cruise", ProfileChunk);
+  OpenDataset(Stations, "station", ProfileChunk);
+  OpenDataset(Times, "time", ProfileChunk);
+  OpenDataset(Latitudes, "latitude", ProfileChunk);
+  OpenDataset(Longitudes, "longitude", ProfileChunk);
+  OpenDataset(BottomDepths, "bottom_depth", ProfileChunk);
+  OpenDataset(RowSizes, "row_size", ProfileChunk);
+  for (std::size_t i = 0; i < Columns.size(); ++i)
+    OpenDataset(Columns[i].Variable, LevelNames[i].c_str(), ObsChunk);
+  ProfileDimension = File.DimensionDataset("profile");
+  ObsDimension = File.DimensionDataset("obs");
+
+  const unsigned threads =
+      Settings.PackThreads.value_or(std::min(AvailableProcessors(), MaxPackThreads));
+  // One processor: packing on a thread of its own would only take turns with the walk.
+  std::size_t maxChunkBytes = 0;
+  for (const TVariable* variable : {&ProfileIds, &Cruises, &Stations, &Times, &Latitudes,
+                                    &Longitudes, &BottomDepths, &RowSizes}) {
+    maxChunkBytes = std::max(maxChunkBytes, variable->Buffer.size());
+  }
+  for (const TLevelColumn& column : Columns)
+    maxChunkBytes = std::max(maxChunkBytes, column.Variable.Buffer.size());
+  // The buffers go round between the variables and the packer's chunks: each with room for any.
+  for (TVariable* variable : {&ProfileIds, &Cruises, &Stations, &Times, &Latitudes, &Longitudes,
+                              &BottomDepths, &RowSizes}) {
+    variable->Buffer.resize(maxChunkBytes);
+  }
+  for (TLevelColumn& column : Columns)
+    column.Variable.Buffer.resize(maxChunkBytes);
+  Packer = std::make_unique<TChunkPacker>(
+      threads > 1 ? threads : 0, Settings.DeflateLevel, maxChunkBytes,
+      [this](const TChunkPacker::TChunk& chunk) {
+        const std::array<hsize_t, 2> offset{chunk.Offset[0], chunk.Offset[1]};
+        File.CheckHdf5(H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(),
+                                      chunk.PackedSize, chunk.Packed.data()));
+      });
 }
 
-void TNetCdfOutput::TWriter::PutStation(const TStationRecord& station) {
-  TStationValues values;
-  if (auto problem = ReadStationValues(*Layout, station, values)) throw TNetCdfValueError(*problem);
-
+void TNetCdfOutput::TWriter::AppendStation(const TDecodedStation& station) {
   if (ProfilesHeld == ProfileChunk) WriteProfiles();
   const std::size_t at = ProfilesHeld++;
   ++Profiles;
-  const std::string stationText =
-      Utf8Text(std::string(station.StationNumber) + "-" + std::string(station.StationSuffix));
-  ProfileIds.Put(at, Cruise + "_" + stationText + "_" + std::to_string(Profiles));
-  Cruises.Put(at, Cruise);
-  Stations.Put(at, stationText);
-  Times.Buffer[at] = values.Time;
-  Latitudes.Buffer[at] = station.Latitude.Value();
-  Longitudes.Buffer[at] = station.Longitude.Value();
-  BottomDepths.Buffer[at] = values.BottomDepth;
-  RowSizes[at] = 0;
-  TimeExtent.Add(values.Time);
-  LatitudeExtent.Add(Latitudes.Buffer[at]);
-  LongitudeExtent.Add(Longitudes.Buffer[at]);
+  // Each text in pieces straight into its row, cut at the row's end, the rest zeros: no string
+  // built for it (a station of layout 31 has a line or two of levels).
+  const auto putText = [at](TVariable& variable, std::initializer_list<std::string_view> pieces) {
+    char* const row = reinterpret_cast<char*>(variable.Buffer.data()) + at * variable.RowLength;
+    std::size_t length = 0;
+    for (const std::string_view piece : pieces) {
+      const std::size_t count = std::min(piece.size(), variable.RowLength - length);
+      std::copy_n(piece.data(), count, row + length);
+      length += count;
+    }
+    std::fill_n(row + length, variable.RowLength - length, '\0');
+  };
+  std::array<char, 24> number{};
+  const std::to_chars_result end =
+      std::to_chars(number.data(), number.data() + number.size(), Profiles);
+  putText(ProfileIds,
+          {Cruise, "_", station.Station, "_",
+           std::string_view(number.data(), static_cast<std::size_t>(end.ptr - number.data()))});
+  putText(Cruises, {Cruise});
+  putText(Stations, {station.Station});
+  Times.Values<double>()[at] = station.Time;
+  Latitudes.Values<double>()[at] = station.Latitude;
+  Longitudes.Values<double>()[at] = station.Longitude;
+  BottomDepths.Values<double>()[at] = station.BottomDepth;
+  RowSizes.Values<std::int32_t>()[at] = 0;
+  TimeExtent.Add(station.Time);
+  LatitudeExtent.Add(station.Latitude);
+  LongitudeExtent.Add(station.Longitude);
 }
 
-void TNetCdfOutput::TWriter::PutLevel(const TLevelRecord& level) {
-  std::array<double, MaxLevelColumns> values{};
-  if (auto problem = ReadLevelValues(*Layout, level, values)) throw TNetCdfValueError(*problem);
+void TNetCdfOutput::TWriter::AppendLevel(const double* values) {
   if (LevelsHeld == ObsChunk) WriteLevels();
-  for (std::size_t i = 0; i < level.Count; ++i)
-    Columns[i].Buffer[LevelsHeld] = values[i];
+  const std::size_t count = Columns.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    TLevelColumn& column = Columns[i];
+    if (column.IsFloat) {
+      column.Variable.Values<float>()[LevelsHeld] = static_cast<float>(values[i]);
+    } else {
+      column.Variable.Values<double>()[LevelsHeld] = values[i];
+    }
+  }
   ++LevelsHeld;
   DepthExtent.Add(values[0]);
-  ++RowSizes[ProfilesHeld - 1];
+  ++RowSizes.Values<std::int32_t>()[ProfilesHeld - 1];
+}
+
+void TNetCdfOutput::TWriter::WriteOut(const TNetCdfChunk& chunk) {
+  const auto appendLevels = [&](std::size_t from, std::size_t to) {
+    while (from < to) {
+      if (LevelsHeld == ObsChunk) WriteLevels();
+      const std::size_t count = std::min(to - from, ObsChunk - LevelsHeld);
+      for (std::size_t i = 0; i < Columns.size(); ++i) {
+        const TNetCdfChunk::TColumnValues& values = chunk.Columns[i];
+        std::memcpy(Columns[i].Variable.Buffer.data() + LevelsHeld * values.ElementSize,
+                    values.Bytes.data() + from * values.ElementSize, count * values.ElementSize);
+      }
+      LevelsHeld += count;
+      RowSizes.Values<std::int32_t>()[ProfilesHeld - 1] += static_cast<std::int32_t>(count);
+      from += count;
+    }
+  };
+  std::size_t level = 0;
+  for (std::size_t s = 0; s < chunk.Stations.size(); ++s) {
+    appendLevels(level, chunk.FirstLevels[s]);
+    level = chunk.FirstLevels[s];
+    AppendStation(chunk.Stations[s]);
+  }
+  appendLevels(level, chunk.LevelCount);
+  if (!chunk.Depth.Empty()) {
+    DepthExtent.Add(chunk.Depth.Min);
+    DepthExtent.Add(chunk.Depth.Max);
+  }
+}
+
+void TNetCdfOutput::TWriter::PackChunk(TVariable& variable, std::size_t rows, std::size_t chunkRows,
+                                       std::uint64_t firstRow) {
+  std::unique_ptr<TChunkPacker::TChunk> chunk = Packer->Take();
+  const std::size_t rowBytes = variable.RowLength * variable.ElementSize;
+  // The buffer goes with the chunk, and the chunk's old one comes back as the buffer.
+  std::swap(chunk->Raw, variable.Buffer);
+  chunk->RawSize = chunkRows * rowBytes;
+  // The padding of a last chunk: the same bytes whatever the buffer held before.
+  std::memset(chunk->Raw.data() + rows * rowBytes, 0, (chunkRows - rows) * rowBytes);
+  chunk->ElementSize = variable.ElementSize;
+  chunk->Shuffle = variable.Shuffle;
+  chunk->Dataset = variable.Dataset;
+  chunk->Offset[0] = firstRow;
+  chunk->Offset[1] = 0;
+  const std::array<hsize_t, 2> extent{firstRow + rows, variable.RowLength};
+  File.CheckHdf5(H5Dset_extent(variable.Dataset, extent.data()));
+  Packer->Put(std::move(chunk));
 }
 
 void TNetCdfOutput::TWriter::WriteProfiles() {
   if (ProfilesHeld == 0) return;
-  const int file = File.Handle();
-  const std::array<std::size_t, 2> start{ProfilesWritten, 0};
-  for (const TTextVariable* text : {&ProfileIds, &Cruises, &Stations}) {
-    const std::array<std::size_t, 2> count{ProfilesHeld, text->Length};
-    File.Check(nc_put_vara_text(file, text->Id, start.data(), count.data(), text->Buffer.data()));
+  for (TVariable* variable : {&ProfileIds, &Cruises, &Stations, &Times, &Latitudes, &Longitudes,
+                              &BottomDepths, &RowSizes}) {
+    PackChunk(*variable, ProfilesHeld, ProfileChunk, ProfilesWritten);
   }
-  const std::array<std::size_t, 1> count{ProfilesHeld};
-  for (const TDoubleVariable* variable : {&Times, &Latitudes, &Longitudes, &BottomDepths}) {
-    File.Check(nc_put_vara_double(file, variable->Id, start.data(), count.data(),
-                                  variable->Buffer.data()));
-  }
-  File.Check(nc_put_vara_int(file, RowSizeId, start.data(), count.data(), RowSizes.data()));
   ProfilesWritten += ProfilesHeld;
   ProfilesHeld = 0;
 }
 
 void TNetCdfOutput::TWriter::WriteLevels() {
   if (LevelsHeld == 0) return;
-  const std::array<std::size_t, 1> start{LevelsWritten};
-  const std::array<std::size_t, 1> count{LevelsHeld};
-  for (const TDoubleVariable& column : Columns) {
-    File.Check(nc_put_vara_double(File.Handle(), column.Id, start.data(), count.data(),
-                                  column.Buffer.data()));
-  }
+  for (TLevelColumn& column : Columns)
+    PackChunk(column.Variable, LevelsHeld, ObsChunk, LevelsWritten);
   LevelsWritten += LevelsHeld;
   LevelsHeld = 0;
 }
@@ -490,6 +830,16 @@ void TNetCdfOutput::TWriter::Close(bool sync) {
   }
   WriteProfiles();
   WriteLevels();
+  Packer->Flush();
+  Packer.reset();
+  // libnetcdf's own datasets of the two dimensions, as long as the variables along them.
+  for (const auto& [dimension, length] :
+       {std::pair{ProfileDimension, ProfilesWritten}, std::pair{ObsDimension, LevelsWritten}}) {
+    if (dimension < 0) continue;
+    const hsize_t extent = length;
+    File.CheckHdf5(H5Dset_extent(dimension, &extent));
+  }
+  File.EndData();
   if (!LatitudeExtent.Empty()) {
     PutGlobal("geospatial_lat_min", LatitudeExtent.Min);
     PutGlobal("geospatial_lat_max", LatitudeExtent.Max);
@@ -528,6 +878,14 @@ void TNetCdfOutput::Begin(const TStationLayout& layout, const TCruise& cruise) {
 
 TRecordSink& TNetCdfOutput::Records() {
   return *Writer;
+}
+
+std::unique_ptr<TChunkSink> TNetCdfOutput::NewChunkSink(std::size_t sourceBytes) {
+  return Writer->NewChunkSink(sourceBytes);
+}
+
+void TNetCdfOutput::WriteOut(const TChunkSink* chunk) {
+  if (chunk != nullptr) Writer->WriteOut(static_cast<const TNetCdfChunk&>(*chunk));
 }
 
 void TNetCdfOutput::Close(bool sync) {

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "ConversionError.h"
+#include "NetCdfLines.h"
 #include "NetCdfValues.h"
 #include "OutputFormat.h"
 
@@ -40,11 +42,17 @@ struct TNetCdfSettings {
   TGlobalAttributes Attributes;  // added to the output's own, or replacing them by name
   std::chrono::system_clock::time_point Created = std::chrono::system_clock::now();
   int DeflateLevel = DefaultDeflateLevel;
+  // Threads that shuffle and deflate the chunks: by default the processors the run may use, none
+  // with one (the walk's thread then packs them).
+  std::optional<unsigned> PackThreads;
+  // The layout's shortcut to the values of its data records, if it has one.
+  TNetCdfLevelLine LevelLine = nullptr;
 };
 
 // A NetCDF-4 file of CF-1.8 profiles in a contiguous ragged array: one profile per station, in
 // source order, its levels the station's data records. Values are the numbers the fields stand
-// for (ReadFieldNumber), blanks the fill value. Takes its records on one thread.
+// for (ReadFieldNumber), blanks the fill value. A second thread of the walk decodes the numbers of
+// its chunks into a chunk sink of its own.
 class TNetCdfOutput final : public TOutputFormat {
  public:
   // The target's path is claimed and removed through `files`; libnetcdf writes it.
@@ -54,7 +62,8 @@ class TNetCdfOutput final : public TOutputFormat {
   void Open(const std::string& targetPath) override;
   void Begin(const TStationLayout& layout, const TCruise& cruise) override;
   TRecordSink& Records() override;
-  void WriteOut(const TChunkSink* /*chunk*/) override {}
+  std::unique_ptr<TChunkSink> NewChunkSink(std::size_t sourceBytes) override;
+  void WriteOut(const TChunkSink* chunk) override;
   void Close(bool sync) override;
   void Discard() override;
 

@@ -3,9 +3,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "FieldNumber.h"
+#include "NetCdfLines.h"
 #include "StationLayout.h"
 
 namespace sondrix {
@@ -49,6 +51,18 @@ std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& l
   // A whole number, blanks before it allowed, within [low, high]; -1 after a problem.
   const auto read = [&problem](const TRecordField& field, std::string_view text, std::int64_t low,
                                std::int64_t high, auto&& describe) -> std::int64_t {
+    // Blanks, then digits to the field's end, as nearly every date and time field is: the
+    // number without the general reading.
+    if (text.size() == static_cast<std::size_t>(field.Width) && field.Width <= 9) {
+      std::size_t at = 0;
+      while (at < text.size() && text[at] == ' ')
+        ++at;
+      std::int64_t value = 0;
+      std::size_t digits = 0;
+      for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
+        value = value * 10 + (text[at] - '0');
+      if (at == text.size() && digits > 0 && value >= low && value <= high) return value;
+    }
     const TFieldNumber number = ReadFieldNumber(text, {field.StartColumn, field.Width, 0});
     if (number.Kind != TFieldNumberKind::Number || number.Value != std::floor(number.Value) ||
         number.Value < static_cast<double>(low) || number.Value > static_cast<double>(high)) {
@@ -115,5 +129,53 @@ std::optional<TNetCdfValueProblem> ReadLevelValues(const TLayoutDescription& lay
   }
   return std::nullopt;
 }
+
+namespace netcdf_lines {
+
+bool ReadOtherField(const TLayoutDescription& layout, std::string_view record,
+                    const TFieldSpec& spec, double& value) {
+  const std::string_view text = ColumnText(record, spec.StartColumn, spec.Length);
+  if (IsBlankField(text, layout.BlankPatterns)) {
+    value = FillValue;
+    return true;
+  }
+  const TFieldNumber number = ReadFieldNumber(text, spec);
+  if (number.Kind == TFieldNumberKind::Invalid) return false;
+  value = number.Kind == TFieldNumberKind::Number ? number.Value : FillValue;
+  return true;
+}
+
+bool ReadLevelLine(const TLayoutDescription& layout, std::string_view line,
+                   std::span<double> values) {
+  if (layout.TypeCode.Text(line) != layout.DataCode) return false;
+  // A short record as DecodeLevel takes it: brought to full width, or its fields cut.
+  const std::size_t width = layout.DataRecordWidth();
+  std::array<char, MaxDataRecordWidth> padded;
+  std::string_view record = line;
+  if (line.size() < width && layout.ShortRecords == TShortRecords::PadWithBlanks) {
+    std::memset(padded.data(), ' ', width);
+    std::memcpy(padded.data(), line.data(), line.size());
+    record = {padded.data(), width};
+  }
+  const std::span<const TColumn> columns = layout.Columns;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const TFieldSpec& spec = columns[i].Field;
+    const auto first = static_cast<std::size_t>(spec.StartColumn - 1);
+    const auto length = static_cast<std::size_t>(spec.Length);
+    if (first + length <= record.size() &&
+        ReadPlainField(record.data() + first, length, spec.Decimals, values[i]) == TField::Number) {
+      continue;
+    }
+    // A field past the end of a record cut as read: no digit, the fill value.
+    if (first >= record.size() && spec.StartColumn >= 1) {
+      values[i] = FillValue;
+      continue;
+    }
+    if (!ReadOtherField(layout, record, spec, values[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace netcdf_lines
 
 }  // namespace sondrix

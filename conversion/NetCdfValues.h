@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "FieldSpec.h"
 #include "Records.h"
 
 namespace sondrix {
@@ -28,6 +29,13 @@ struct TStationValues {
   double Time = 0;         // seconds since 1970-01-01T00:00:00, the record's date and time as UTC
   double BottomDepth = 0;  // NaN for a blank
 };
+
+// Whether the values of a column of this field are stored as float32: a field of at most 6
+// characters has at most 6 significant digits (the reading knows no exponent), and every decimal
+// of at most 6 significant digits comes back from its nearest float32 as the same shortest text.
+constexpr bool FitsFloat32(const TFieldSpec& field) {
+  return field.Length <= 6;
+}
 
 // Fills `values` or returns the first field that is no number / no valid date or time.
 std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& layout,

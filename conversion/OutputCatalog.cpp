@@ -53,6 +53,7 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
     netCdf.SourceName =
         std::string(slash == std::string_view::npos ? sourcePath : sourcePath.substr(slash + 1));
     netCdf.Attributes = settings.Attributes;
+    netCdf.LevelLine = layout.NetCdfLevelLine;
     return std::make_unique<TNetCdfOutput>(files, std::move(netCdf));
   }
   return std::make_unique<TOdvSheetOutput>(files, settings.DecimalSeparator, layout.SheetCells);

@@ -98,6 +98,11 @@ def compare_with_sheet(nc_path, sheet_path, columns, label):
     names = [v for v in ds.data_vars if ds[v].dims == ("obs",)]
     depth_first = ["depth"] + [v for v in names if v != "depth"]
     data = [ds[name].values for name in depth_first]
+    # float32 exactly where every value of the column has at most 6 significant digits, so that
+    # its float32 gives back the same shortest text: fields of at most 6 characters.
+    for name, values, (column, _, _, width, _) in zip(depth_first, data, columns):
+        wanted = np.float32 if width <= 6 else np.float64
+        expect(values.dtype == wanted, f"{label}: {name} ({column}, width {width}) is {values.dtype}")
     times = ds["time"].values
     lat, lon = ds["latitude"].values, ds["longitude"].values
     bottom = ds["bottom_depth"].values
@@ -133,7 +138,9 @@ def compare_with_sheet(nc_path, sheet_path, columns, label):
                 if not math.isnan(value):
                     mismatches += 1
                     fail(f"{label}: row {i + 2}: {name} blank, NetCDF holds {value}")
-            elif expected != value:
+            # A float32 value must also print as the same shortest text as the field's number.
+            elif type(value)(expected) != value or (
+                    value.dtype == np.float32 and str(value) != repr(expected)):
                 mismatches += 1
                 if mismatches < 20:
                     fail(f"{label}: row {i + 2}: {name} '{cell}' is {expected}, NetCDF holds {value}")

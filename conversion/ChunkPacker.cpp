@@ -1,0 +1,205 @@
+#include "ChunkPacker.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "HuffmanDeflate.h"
+#include "WorkerThread.h"
+
+namespace sondrix {
+
+namespace {
+
+// HDF5's shuffle filter: byte k of every element together, for k = 0, 1, ...; a tail of fewer
+// bytes than an element stays as it is. Elements of one byte are left alone.
+void Shuffle(std::span<const std::byte> in, std::size_t elementSize, std::byte* out) {
+  const std::size_t count = in.size() / elementSize;
+  const std::byte* const from = in.data();
+  if (elementSize == 4) {
+    for (std::size_t i = 0; i < count; ++i) {
+      out[i] = from[4 * i];
+      out[count + i] = from[4 * i + 1];
+      out[2 * count + i] = from[4 * i + 2];
+      out[3 * count + i] = from[4 * i + 3];
+    }
+  } else {
+    for (std::size_t b = 0; b < elementSize; ++b) {
+      std::byte* const lane = out + b * count;
+      for (std::size_t i = 0; i < count; ++i)
+        lane[i] = from[i * elementSize + b];
+    }
+  }
+  const std::size_t done = count * elementSize;
+  std::memcpy(out + done, from + done, in.size() - done);
+}
+
+libdeflate_compressor* NewCompressor(int level) {
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+  if (compressor == nullptr) throw std::bad_alloc();
+  return compressor;
+}
+
+}  // namespace
+
+void TChunkPacker::Pack(TChunk& chunk, void* compressor) {
+  const auto room = [](std::vector<std::byte>& buffer, std::size_t size) {
+    if (buffer.size() < size) buffer.resize(size);
+    return buffer.data();
+  };
+  std::span<const std::byte> input(chunk.Raw.data(), chunk.RawSize);
+  if (chunk.Shuffle && chunk.ElementSize > 1) {
+    Shuffle(input, chunk.ElementSize, room(chunk.Shuffled, input.size()));
+    input = {chunk.Shuffled.data(), input.size()};
+  }
+  auto* const deflater = static_cast<libdeflate_compressor*>(compressor);
+  // Into Scratch; its size.
+  const auto deflate = [&] {
+    const std::size_t bound = libdeflate_zlib_compress_bound(deflater, input.size());
+    const std::size_t size = libdeflate_zlib_compress(deflater, input.data(), input.size(),
+                                                      room(chunk.Scratch, bound), bound);
+    // The bound always suffices.
+    if (size == 0) throw std::bad_alloc();
+    return size;
+  };
+  if (chunk.ElementSize == 1) {
+    // Texts: repeated words, where matches pay.
+    chunk.PackedSize = deflate();
+    std::swap(chunk.Packed, chunk.Scratch);
+    return;
+  }
+  // Shuffled numbers of decimal fields are low bytes of nearly random digits and high bytes of
+  // a few values: literals under codes of each lane's own (HuffmanZlibCompress) take a third of
+  // libdeflate's time there, and less room (see NETCDF.md).
+  const std::size_t laneSize = chunk.Shuffle ? input.size() / chunk.ElementSize : input.size();
+  chunk.PackedSize = HuffmanZlibCompress(
+      input, laneSize, room(chunk.Packed, HuffmanZlibBound(input.size(), laneSize)));
+  // Long runs, as a column of blanks makes, are where matches pay: libdeflate's, if smaller.
+  // Such chunks take it little time.
+  if (chunk.PackedSize * 8 > input.size()) return;
+  const std::size_t size = deflate();
+  if (size < chunk.PackedSize) {
+    std::swap(chunk.Packed, chunk.Scratch);
+    chunk.PackedSize = size;
+  }
+}
+
+// Chunks under way: enough that no thread of the pool waits for work while the writer puts a
+// block's chunks, few enough that their buffers stay a few MiB.
+TChunkPacker::TChunkPacker(unsigned threads, int level, std::size_t maxChunkBytes, TWrite write)
+    : Write(std::move(write)),
+      Level(level),
+      MaxUnderWay(2 * std::size_t{threads} + 6),
+      MaxChunkBytes(maxChunkBytes) {
+  if (threads == 0) {
+    OwnCompressor = NewCompressor(level);
+    return;
+  }
+  try {
+    for (unsigned i = 0; i < threads; ++i)
+      Threads.push_back(StartThreadWithoutSignals([this] { Serve(); }));
+  } catch (const std::system_error&) {
+    // As many as the system gave; none: on this thread.
+    if (Threads.empty()) OwnCompressor = NewCompressor(level);
+  }
+}
+
+TChunkPacker::~TChunkPacker() {
+  {
+    const std::lock_guard lock(Mutex);
+    Quitting = true;
+  }
+  Work.notify_all();
+  for (std::thread& thread : Threads)
+    thread.join();
+  if (OwnCompressor != nullptr)
+    libdeflate_free_compressor(static_cast<libdeflate_compressor*>(OwnCompressor));
+}
+
+std::unique_ptr<TChunkPacker::TChunk> TChunkPacker::Take() {
+  {
+    const std::lock_guard lock(Mutex);
+    if (!Spare.empty()) {
+      std::unique_ptr<TChunk> chunk = std::move(Spare.back());
+      Spare.pop_back();
+      return chunk;
+    }
+  }
+  auto chunk = std::make_unique<TChunk>();
+  chunk->Raw.resize(MaxChunkBytes);
+  chunk->Shuffled.resize(MaxChunkBytes);
+  // Lanes of at least an eighth of a chunk; libdeflate's bound is below.
+  const std::size_t packed =
+      HuffmanZlibBound(MaxChunkBytes, std::max<std::size_t>(MaxChunkBytes / 8, 1));
+  chunk->Packed.resize(packed);
+  chunk->Scratch.resize(packed);
+  return chunk;
+}
+
+void TChunkPacker::Put(std::unique_ptr<TChunk> chunk) {
+  if (Threads.empty()) {
+    Pack(*chunk, OwnCompressor);
+    Write(*chunk);
+    const std::lock_guard lock(Mutex);
+    Spare.push_back(std::move(chunk));
+    return;
+  }
+  auto slot = std::make_shared<TSlot>();
+  slot->Chunk = std::move(chunk);
+  std::unique_lock lock(Mutex);
+  UnderWay.push_back(std::move(slot));
+  Work.notify_one();
+  while (UnderWay.size() > MaxUnderWay || (!UnderWay.empty() && UnderWay.front()->Done))
+    WriteOldest(lock);
+}
+
+void TChunkPacker::Flush() {
+  std::unique_lock lock(Mutex);
+  while (!UnderWay.empty())
+    WriteOldest(lock);
+}
+
+void TChunkPacker::WriteOldest(std::unique_lock<std::mutex>& lock) {
+  Packed.wait(lock, [this] { return UnderWay.front()->Done; });
+  std::shared_ptr<TSlot> slot = std::move(UnderWay.front());
+  UnderWay.pop_front();
+  --NextToPack;
+  if (slot->Failure) std::rethrow_exception(slot->Failure);
+  lock.unlock();
+  // A writer's failure leaves the rest under way: the packer is then only dropped.
+  Write(*slot->Chunk);
+  lock.lock();
+  Spare.push_back(std::move(slot->Chunk));
+}
+
+void TChunkPacker::Serve() {
+  libdeflate_compressor* compressor = nullptr;
+  std::exception_ptr startFailure;
+  try {
+    compressor = NewCompressor(Level);
+  } catch (...) {
+    startFailure = std::current_exception();
+  }
+  std::unique_lock lock(Mutex);
+  for (;;) {
+    Work.wait(lock, [this] { return Quitting || NextToPack < UnderWay.size(); });
+    if (Quitting) break;
+    const std::shared_ptr<TSlot> slot = UnderWay[NextToPack++];
+    lock.unlock();
+    try {
+      if (startFailure) std::rethrow_exception(startFailure);
+      Pack(*slot->Chunk, compressor);
+    } catch (...) {
+      slot->Failure = std::current_exception();
+    }
+    lock.lock();
+    slot->Done = true;
+    Packed.notify_all();
+  }
+  if (compressor != nullptr) libdeflate_free_compressor(compressor);
+}
+
+}  // namespace sondrix

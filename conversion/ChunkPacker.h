@@ -1,0 +1,82 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace sondrix {
+
+// Whole HDF5 chunks made ready for a direct chunk write: shuffled (HDF5's shuffle filter) and
+// then deflated into the zlib format that HDF5's deflate filter reads, on a pool of threads.
+// The chunks are handed back to the writer in the order they were put, on the putting thread.
+class TChunkPacker {
+ public:
+  struct TChunk {
+    // The buffers keep their size, the bytes in use counted apart: a vector sized down and up
+    // again zeroes what it grows by, which took a fifth as long as the packing.
+    std::vector<std::byte> Raw;  // the chunk as HDF5 lays it out, whole: RawSize bytes
+    std::size_t RawSize = 0;
+    std::vector<std::byte> Packed;  // what goes into the file: PackedSize bytes
+    std::size_t PackedSize = 0;
+    std::vector<std::byte> Shuffled;
+    std::vector<std::byte> Scratch;
+    std::size_t ElementSize = 1;
+    bool Shuffle = true;
+    // Where it goes, for the writer.
+    std::int64_t Dataset = -1;
+    std::uint64_t Offset[2] = {0, 0};
+  };
+  using TWrite = std::function<void(const TChunk&)>;
+
+  // `threads`: 0 packs on the putting thread. `level`: libdeflate's level. `maxChunkBytes`: the
+  // largest chunk to come, which every chunk has room for from the start, so that memory stays
+  // what it is after the first chunks whatever the number of chunks.
+  TChunkPacker(unsigned threads, int level, std::size_t maxChunkBytes, TWrite write);
+  TChunkPacker(const TChunkPacker&) = delete;
+  TChunkPacker& operator=(const TChunkPacker&) = delete;
+  // Drops what is not written yet.
+  ~TChunkPacker();
+
+  // A chunk to fill and Put; its buffers are reused.
+  std::unique_ptr<TChunk> Take();
+  // Packs it; writes the oldest packed chunks while too many are under way.
+  void Put(std::unique_ptr<TChunk> chunk);
+  // Writes every chunk put so far. A failure of a pack or of the writer is raised here or in Put.
+  void Flush();
+
+  // Shuffles and deflates, as the pool does: for the tests and a pool of none.
+  static void Pack(TChunk& chunk, void* compressor);
+
+ private:
+  struct TSlot {
+    std::unique_ptr<TChunk> Chunk;
+    bool Done = false;
+    std::exception_ptr Failure;
+  };
+  void Serve();
+  void WriteOldest(std::unique_lock<std::mutex>& lock);
+
+  TWrite Write;
+  int Level;
+  std::size_t MaxUnderWay;
+  std::size_t MaxChunkBytes;
+  std::mutex Mutex;
+  std::condition_variable Work;  // a chunk to pack, or the end
+  std::condition_variable Packed;
+  std::deque<std::shared_ptr<TSlot>> UnderWay;  // oldest first
+  std::size_t NextToPack = 0;                   // index into UnderWay
+  std::vector<std::unique_ptr<TChunk>> Spare;
+  bool Quitting = false;
+  void* OwnCompressor = nullptr;  // for a pool of none
+  std::vector<std::thread> Threads;
+};
+
+}  // namespace sondrix

@@ -1,0 +1,314 @@
+#include "HuffmanDeflate.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+namespace sondrix {
+
+namespace {
+
+constexpr std::size_t EndOfBlock = 256;
+constexpr std::size_t LiteralSymbols = 257;  // the bytes and the end of the block
+constexpr std::size_t DistanceSymbols = 2;   // never used, but a code of them must be there
+constexpr unsigned MaxCodeLength = 15;
+// The literals' codes, shorter than deflate allows: four of them go out in one store. A lane's
+// bytes rarely want more (a byte 1 in 4096 times).
+constexpr unsigned MaxLiteralCodeLength = 12;
+constexpr unsigned MaxLengthCodeLength = 7;
+// The order in which a dynamic block gives the lengths of the code-length code.
+constexpr std::array<std::uint8_t, 19> LengthCodeOrder{16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+// Bits, first bit lowest, stored 8 bytes at a time: `out` has 8 bytes of room beyond the end.
+// Fewer than 8 bits wait between calls, so a call may put up to 56.
+class TBitWriter {
+ public:
+  explicit TBitWriter(std::byte* out) : Out(out) {}
+  void Put(std::uint64_t bits, unsigned count) {
+    Bits |= bits << Count;
+    Count += count;
+    Spill();
+  }
+  void Spill() {
+    std::memcpy(Out, &Bits, sizeof Bits);  // little-endian, as deflate's bit order wants
+    const unsigned bytes = Count / 8;
+    Out += bytes;
+    Bits = bytes == 8 ? 0 : Bits >> (8 * bytes);
+    Count -= 8 * bytes;
+  }
+  // To the next byte; returns the end.
+  std::byte* Finish() {
+    Spill();
+    if (Count > 0) {
+      *Out++ = static_cast<std::byte>(Bits & 0xFF);
+    }
+    Bits = 0;
+    Count = 0;
+    return Out;
+  }
+
+ private:
+  std::byte* Out;
+  std::uint64_t Bits = 0;
+  unsigned Count = 0;
+};
+
+// Keys of a frequency above 16 bits and a symbol below, in order: a radix sort of the
+// frequency's bytes, as many as the largest has, stable, so that equal frequencies keep the
+// symbols' order. std::sort's comparisons, which the data decides, took a tenth of a block.
+void SortKeys(std::span<std::uint64_t> keys) {
+  std::uint64_t largest = 0;
+  for (const std::uint64_t key : keys)
+    largest = std::max(largest, key);
+  std::array<std::uint64_t, 320> spare;
+  if (keys.size() > spare.size()) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  std::span<std::uint64_t> from = keys;
+  std::span<std::uint64_t> to = std::span(spare).first(keys.size());
+  for (unsigned shift = 16; shift < 64 && (largest >> shift) != 0; shift += 8) {
+    std::array<std::uint32_t, 257> starts{};
+    for (const std::uint64_t key : from)
+      ++starts[((key >> shift) & 0xFF) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b)
+      starts[b] += starts[b - 1];
+    for (const std::uint64_t key : from)
+      to[starts[(key >> shift) & 0xFF]++] = key;
+    std::swap(from, to);
+  }
+  if (from.data() != keys.data()) std::copy(from.begin(), from.end(), keys.begin());
+}
+
+// Huffman code lengths for `frequencies` (0: symbol unused), none longer than `limit`: a Huffman
+// code, rebuilt from halved frequencies while it is too long. At least two symbols get a length,
+// so the code is complete, as inflaters want it.
+template <std::size_t N>
+void CodeLengths(std::array<std::uint32_t, N> frequencies, unsigned limit,
+                 std::array<std::uint8_t, N>& lengths) {
+  std::size_t used = 0;
+  for (const std::uint32_t frequency : frequencies)
+    used += frequency != 0 ? 1 : 0;
+  for (std::size_t s = 0; used < 2 && s < N; ++s) {
+    if (frequencies[s] == 0) {
+      frequencies[s] = 1;
+      ++used;
+    }
+  }
+  for (;;) {
+    // Leaves 0..N-1, inner nodes N.., each with its parent; two queues, both in order of weight.
+    // Uninitialised where unused: zeroing these took as long as the rest of a small lane.
+    std::array<std::uint64_t, 2 * N> weights;
+    std::array<std::uint16_t, 2 * N> parents;
+    // Weight and symbol in one key: a sort of unique keys, the same order on every machine.
+    std::array<std::uint64_t, N> keys;
+    std::size_t leafCount = 0;
+    for (std::size_t s = 0; s < N; ++s) {
+      if (frequencies[s] != 0) {
+        weights[s] = frequencies[s];
+        keys[leafCount++] = std::uint64_t{frequencies[s]} << 16 | s;
+      }
+    }
+    SortKeys(std::span(keys).first(leafCount));
+    std::size_t nextLeaf = 0;
+    std::size_t nextInner = N;
+    std::size_t innerEnd = N;
+    const auto takeLightest = [&] {
+      if (nextLeaf < leafCount &&
+          (nextInner == innerEnd || (keys[nextLeaf] >> 16) <= weights[nextInner])) {
+        return static_cast<std::size_t>(keys[nextLeaf++] & 0xFFFF);
+      }
+      return nextInner++;
+    };
+    for (std::size_t joins = 0; joins + 1 < leafCount; ++joins) {
+      const std::size_t a = takeLightest();
+      const std::size_t b = takeLightest();
+      weights[innerEnd] = weights[a] + weights[b];
+      parents[a] = static_cast<std::uint16_t>(innerEnd);
+      parents[b] = static_cast<std::uint16_t>(innerEnd);
+      ++innerEnd;
+    }
+    // Depths from the root (the last inner node) down: a parent comes after its children.
+    std::array<std::uint8_t, 2 * N> depth;
+    depth[innerEnd - 1] = 0;
+    for (std::size_t i = innerEnd - 1; i-- > N;)
+      depth[i] = static_cast<std::uint8_t>(depth[parents[i]] + 1);
+    unsigned longest = 0;
+    lengths.fill(0);
+    for (std::size_t s = 0; s < N; ++s) {
+      if (frequencies[s] == 0) continue;
+      const unsigned length = depth[parents[s]] + 1U;
+      lengths[s] = static_cast<std::uint8_t>(length);
+      longest = std::max(longest, length);
+    }
+    if (longest <= limit) return;
+    for (std::uint32_t& frequency : frequencies) {
+      if (frequency != 0) frequency = (frequency + 1) / 2;
+    }
+  }
+}
+
+// The canonical codes of `lengths`, bit-reversed, as deflate sends them.
+template <std::size_t N>
+void CanonicalCodes(const std::array<std::uint8_t, N>& lengths,
+                    std::array<std::uint16_t, N>& codes) {
+  std::array<std::uint16_t, MaxCodeLength + 2> count{};
+  for (const std::uint8_t length : lengths)
+    ++count[length];
+  count[0] = 0;
+  std::array<std::uint16_t, MaxCodeLength + 2> next{};
+  std::uint16_t code = 0;
+  for (unsigned bits = 1; bits <= MaxCodeLength; ++bits) {
+    code = static_cast<std::uint16_t>((code + count[bits - 1]) << 1);
+    next[bits] = code;
+  }
+  for (std::size_t s = 0; s < N; ++s) {
+    const unsigned length = lengths[s];
+    if (length == 0) {
+      codes[s] = 0;
+      continue;
+    }
+    unsigned value = next[length]++;
+    unsigned reversed = 0;
+    for (unsigned i = 0; i < length; ++i) {
+      reversed = (reversed << 1) | (value & 1);
+      value >>= 1;
+    }
+    codes[s] = static_cast<std::uint16_t>(reversed);
+  }
+}
+
+// One dynamic block of the bytes.
+void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
+  std::array<std::uint32_t, LiteralSymbols> frequencies;
+  // Four counts side by side: one count a byte waits on the store of the one before.
+  std::array<std::array<std::uint32_t, 256>, 4> partial{};
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    ++partial[0][static_cast<std::uint8_t>(bytes[i])];
+    ++partial[1][static_cast<std::uint8_t>(bytes[i + 1])];
+    ++partial[2][static_cast<std::uint8_t>(bytes[i + 2])];
+    ++partial[3][static_cast<std::uint8_t>(bytes[i + 3])];
+  }
+  for (; i < size; ++i)
+    ++partial[0][static_cast<std::uint8_t>(bytes[i])];
+  for (std::size_t b = 0; b < 256; ++b)
+    frequencies[b] = partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
+  frequencies[EndOfBlock] = 1;
+  std::array<std::uint8_t, LiteralSymbols> lengths;
+  CodeLengths(frequencies, MaxLiteralCodeLength, lengths);
+  std::array<std::uint16_t, LiteralSymbols> codes;
+  CanonicalCodes(lengths, codes);
+
+  // The lengths of both codes in a row, runs of zeros as symbols 17 (3-10) and 18 (11-138).
+  std::array<std::uint8_t, LiteralSymbols + DistanceSymbols> all;
+  std::copy(lengths.begin(), lengths.end(), all.begin());
+  all[LiteralSymbols] = 1;
+  all[LiteralSymbols + 1] = 1;
+  struct TLengthSymbol {
+    std::uint8_t Symbol;
+    std::uint8_t Extra;
+  };
+  std::array<TLengthSymbol, LiteralSymbols + DistanceSymbols> symbols;
+  std::size_t symbolCount = 0;
+  std::array<std::uint32_t, 19> lengthFrequencies{};
+  for (std::size_t at = 0; at < all.size();) {
+    std::size_t run = 1;
+    if (all[at] == 0) {
+      while (at + run < all.size() && all[at + run] == 0 && run < 138)
+        ++run;
+    }
+    if (run >= 11) {
+      symbols[symbolCount] = {18, static_cast<std::uint8_t>(run - 11)};
+    } else if (run >= 3) {
+      symbols[symbolCount] = {17, static_cast<std::uint8_t>(run - 3)};
+    } else {
+      run = 1;
+      symbols[symbolCount] = {all[at], 0};
+    }
+    ++lengthFrequencies[symbols[symbolCount++].Symbol];
+    at += run;
+  }
+  std::array<std::uint8_t, 19> lengthLengths{};
+  CodeLengths(lengthFrequencies, MaxLengthCodeLength, lengthLengths);
+  std::array<std::uint16_t, 19> lengthCodes{};
+  CanonicalCodes(lengthLengths, lengthCodes);
+
+  bits.Put(last ? 1 : 0, 1);
+  bits.Put(2, 2);  // dynamic Huffman codes
+  bits.Put(LiteralSymbols - 257, 5);
+  bits.Put(DistanceSymbols - 1, 5);
+  bits.Put(19 - 4, 4);
+  for (const std::uint8_t symbol : LengthCodeOrder)
+    bits.Put(lengthLengths[symbol], 3);
+  for (const TLengthSymbol& symbol : std::span(symbols).first(symbolCount)) {
+    bits.Put(lengthCodes[symbol.Symbol], lengthLengths[symbol.Symbol]);
+    if (symbol.Symbol == 17) bits.Put(symbol.Extra, 3);
+    if (symbol.Symbol == 18) bits.Put(symbol.Extra, 7);
+  }
+
+  // Codes and lengths in one table: one load a byte.
+  std::array<std::uint32_t, 256> table;
+  for (std::size_t b = 0; b < 256; ++b)
+    table[b] = static_cast<std::uint32_t>(codes[b]) << 8 | lengths[b];
+  // Four bytes of at most 12 bits each in one store. The writer's state in a copy of its own,
+  // which no store of the output can touch: the caller's was reloaded after every store.
+  TBitWriter local = bits;
+  i = 0;
+  for (; i + 4 <= size; i += 4) {
+    const std::uint32_t a = table[static_cast<std::uint8_t>(bytes[i])];
+    const std::uint32_t b = table[static_cast<std::uint8_t>(bytes[i + 1])];
+    const std::uint32_t c = table[static_cast<std::uint8_t>(bytes[i + 2])];
+    const std::uint32_t d = table[static_cast<std::uint8_t>(bytes[i + 3])];
+    const unsigned la = a & 0xFF;
+    const unsigned lb = b & 0xFF;
+    const unsigned lc = c & 0xFF;
+    const std::uint64_t word = std::uint64_t{a >> 8} | std::uint64_t{b >> 8} << la |
+                               std::uint64_t{c >> 8} << (la + lb) |
+                               std::uint64_t{d >> 8} << (la + lb + lc);
+    local.Put(word, la + lb + lc + (d & 0xFF));
+  }
+  for (; i < size; ++i) {
+    const std::uint32_t a = table[static_cast<std::uint8_t>(bytes[i])];
+    local.Put(a >> 8, a & 0xFF);
+  }
+  local.Put(codes[EndOfBlock], lengths[EndOfBlock]);
+  bits = local;
+}
+
+}  // namespace
+
+std::size_t HuffmanZlibBound(std::size_t size, std::size_t laneSize) {
+  const std::size_t lanes = laneSize == 0 ? 1 : (size + laneSize - 1) / laneSize + 1;
+  // Header and trailer; each block's codes (under 300 bytes); 12 bits a byte at worst; the
+  // writer's 8 bytes beyond the end.
+  return 2 + 4 + lanes * 300 + size + size / 2 + 16;
+}
+
+std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t laneSize,
+                                std::byte* out) {
+  // CMF: deflate, 32 KiB window; FLG: fastest, no dictionary, CMF*256+FLG divisible by 31.
+  out[0] = std::byte{0x78};
+  out[1] = std::byte{0x01};
+  TBitWriter bits(out + 2);
+  if (laneSize == 0) laneSize = std::max<std::size_t>(input.size(), 1);
+  std::size_t at = 0;
+  do {
+    const std::size_t size = std::min(laneSize, input.size() - at);
+    PutBlock(input.subspan(at, size), at + size >= input.size(), bits);
+    at += size;
+  } while (at < input.size());
+  std::byte* end = bits.Finish();
+  const std::uint32_t adler = libdeflate_adler32(1, input.data(), input.size());
+  for (int shift = 24; shift >= 0; shift -= 8)
+    *end++ = static_cast<std::byte>((adler >> shift) & 0xFF);
+  return static_cast<std::size_t>(end - out);
+}
+
+}  // namespace sondrix

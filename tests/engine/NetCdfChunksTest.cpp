@@ -1,0 +1,318 @@
+// The NetCDF output's fast paths against its plain ones: its chunks' compression, inflated by
+// zlib as HDF5's deflate filter does; its line shortcut against the typed levels; and the walk
+// on two threads, chunk sinks and resumed stations included, against the walk on one.
+#include <gtest/gtest.h>
+
+#include <netcdf.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ChunkPacker.h"
+#include "ConversionRun.h"
+#include "HuffmanDeflate.h"
+#include "LayoutCatalog.h"
+#include "NetCdfLines.h"
+#include "NetCdfValues.h"
+#include "SourceGenerator.h"
+#include "StationLayout.h"
+#include "TestSupport.h"
+
+namespace sondrix::test {
+namespace {
+
+using gensource::TLineEnds;
+using gensource::TSourceLayout;
+
+std::vector<std::byte> Inflated(const std::vector<std::byte>& packed, std::size_t size) {
+  std::vector<std::byte> out(size + 1);
+  uLongf length = out.size();
+  const int status = uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
+                                reinterpret_cast<const Bytef*>(packed.data()), packed.size());
+  EXPECT_EQ(status, Z_OK);
+  out.resize(length);
+  return out;
+}
+
+std::vector<std::byte> Bytes(std::size_t size, std::uint64_t seed, auto&& byteAt) {
+  std::mt19937_64 random(seed);
+  std::vector<std::byte> bytes(size);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::byte>(byteAt(i, random));
+  return bytes;
+}
+
+TEST(HuffmanDeflateTest, ZlibInflatesWhatItWritesForEveryKindOfLane) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::byte> Input;
+    std::size_t LaneSize;
+  };
+  // Frequencies of a Fibonacci series make a Huffman code far deeper than deflate's 15 bits.
+  std::vector<std::byte> deep;
+  for (std::size_t symbol = 0, a = 1, b = 1; symbol < 30; ++symbol, b = a + b, a = b - a)
+    deep.insert(deep.end(), a, static_cast<std::byte>(symbol));
+  const TCase cases[] = {
+      {"empty", {}, 0},
+      {"one byte", {std::byte{7}}, 1},
+      {"one value throughout", Bytes(65536, 1, [](auto, auto&) { return 0x7F; }), 16384},
+      {"every byte value", Bytes(4096, 2, [](std::size_t i, auto&) { return i & 0xFF; }), 1000},
+      {"random", Bytes(65536, 3, [](auto, auto& r) { return r() & 0xFF; }), 16384},
+      {"two values", Bytes(9999, 4, [](auto, auto& r) { return (r() & 1) * 200; }), 4096},
+      {"a code deeper than 15 bits", deep, deep.size()},
+      {"lanes of 1 byte", Bytes(300, 5, [](auto, auto& r) { return r() & 0x0F; }), 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::byte> packed(HuffmanZlibBound(c.Input.size(), c.LaneSize));
+    packed.resize(HuffmanZlibCompress(c.Input, c.LaneSize, packed.data()));
+    EXPECT_TRUE(Inflated(packed, c.Input.size()) == c.Input);
+  }
+}
+
+// HDF5's shuffle, undone.
+std::vector<std::byte> Unshuffled(const std::vector<std::byte>& shuffled, std::size_t size) {
+  std::vector<std::byte> out(shuffled.size());
+  const std::size_t count = shuffled.size() / size;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t b = 0; b < size; ++b)
+      out[i * size + b] = shuffled[b * count + i];
+  }
+  return out;
+}
+
+TEST(ChunkPackerTest, PoolsOfAnySizeWriteTheSameChunksInTheOrderPut) {
+  // Chunks of floats of a few digits, of blanks (NaN), and of text, as the output makes them.
+  std::vector<TChunkPacker::TChunk> chunks;
+  std::mt19937_64 random(9);
+  for (int i = 0; i < 40; ++i) {
+    TChunkPacker::TChunk chunk;
+    chunk.ElementSize = i % 5 == 4 ? 1 : (i % 3 == 0 ? 8 : 4);
+    chunk.Dataset = i;
+    const std::size_t values = 1000 + 37 * static_cast<std::size_t>(i);
+    for (std::size_t v = 0; v < values; ++v) {
+      const bool blank = i % 7 == 0 || random() % 10 == 0;
+      const double value = blank ? std::nan("") : static_cast<double>(random() % 10000) / 100;
+      if (chunk.ElementSize == 8) {
+        chunk.Raw.resize(chunk.Raw.size() + 8);
+        std::memcpy(chunk.Raw.data() + chunk.Raw.size() - 8, &value, 8);
+      } else if (chunk.ElementSize == 4) {
+        const auto single = static_cast<float>(value);
+        chunk.Raw.resize(chunk.Raw.size() + 4);
+        std::memcpy(chunk.Raw.data() + chunk.Raw.size() - 4, &single, 4);
+      } else {
+        chunk.Raw.push_back(static_cast<std::byte>('a' + random() % 4));
+      }
+    }
+    chunks.push_back(std::move(chunk));
+  }
+  std::vector<std::vector<std::vector<std::byte>>> written;
+  for (const unsigned threads : {0U, 1U, 3U}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::vector<std::vector<std::byte>> packed;
+    {
+      TChunkPacker packer(threads, 1, 4000 * 8, [&](const TChunkPacker::TChunk& chunk) {
+        EXPECT_EQ(chunk.Dataset, static_cast<std::int64_t>(packed.size()));
+        packed.emplace_back(chunk.Packed.begin(),
+                            chunk.Packed.begin() + static_cast<std::ptrdiff_t>(chunk.PackedSize));
+      });
+      for (const TChunkPacker::TChunk& chunk : chunks) {
+        std::unique_ptr<TChunkPacker::TChunk> put = packer.Take();
+        put->Raw = chunk.Raw;
+        put->RawSize = chunk.Raw.size();
+        put->ElementSize = chunk.ElementSize;
+        put->Dataset = chunk.Dataset;
+        packer.Put(std::move(put));
+      }
+      packer.Flush();
+    }
+    ASSERT_EQ(packed.size(), chunks.size());
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+      const TChunkPacker::TChunk& chunk = chunks[i];
+      EXPECT_TRUE(Unshuffled(Inflated(packed[i], chunk.Raw.size()), chunk.ElementSize) == chunk.Raw)
+          << "chunk " << i;
+    }
+    written.push_back(std::move(packed));
+  }
+  EXPECT_TRUE(written[0] == written[1] && written[1] == written[2]);
+}
+
+// The values of a line by the typed path: DecodeLevel, then ReadLevelValues; false where either
+// fails.
+bool TypedValues(const TStationLayout& layout, std::string_view line, std::span<double> values) {
+  TLevelRecord level;
+  if (layout.DecodeLevel(line, level)) return false;
+  return !ReadLevelValues(layout.Description(), level, values).has_value();
+}
+
+TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
+  // Fields of digits, blanks, signs, points and now and then a letter, in lines of any length.
+  const std::string_view characters = "0123456789          --+..x";
+  for (const int index : {Layout511Index, Layout31Index}) {
+    const TStationLayout& layout = *BuiltInLayouts().At(index).Layout;
+    const TLayoutDescription& description = layout.Description();
+    const TNetCdfLevelLine shortcut = BuiltInLayouts().At(index).NetCdfLevelLine;
+    ASSERT_NE(shortcut, nullptr);
+    std::mt19937_64 random(static_cast<std::uint64_t>(index));
+    int taken = 0;
+    for (int i = 0; i < 200000; ++i) {
+      std::string line(description.DataRecordWidth() + 4, ' ');
+      for (char& c : line)
+        c = random() % 3 == 0 ? characters[random() % characters.size()]
+                              : characters[random() % 10];
+      // Mostly whole numbers, blanks and signs, as sources hold them.
+      if (random() % 4 != 0) {
+        for (char& c : line) {
+          if (c == '.' || c == 'x' || c == '+') c = ' ';
+        }
+      }
+      line.replace(static_cast<std::size_t>(description.TypeCode.StartColumn - 1),
+                   description.DataCode.size(), description.DataCode);
+      // Now and then a line that is no data record.
+      if (random() % 50 == 0) {
+        line[static_cast<std::size_t>(description.TypeCode.StartColumn - 1) + random() % 2] = '9';
+      }
+      line.resize(random() % 2 == 0 ? line.size() : random() % line.size());
+      std::array<double, MaxLevelColumns> typed{};
+      const bool read = TypedValues(layout, line, typed);
+      taken += read ? 1 : 0;
+      // The layout's own shortcut, and the one for any layout.
+      for (const bool own : {true, false}) {
+        std::array<double, MaxLevelColumns> fast{};
+        ASSERT_EQ(own ? shortcut(line, fast) : netcdf_lines::ReadLevelLine(description, line, fast),
+                  read)
+            << "'" << line << "'" << (own ? " (the layout's)" : "");
+        for (std::size_t k = 0; read && k < description.Columns.size(); ++k) {
+          ASSERT_TRUE(std::memcmp(&fast[k], &typed[k], sizeof(double)) == 0)
+              << "'" << line << "' column " << k << ": " << fast[k] << " vs " << typed[k];
+        }
+      }
+    }
+    EXPECT_GT(taken, 1000);
+  }
+}
+
+// Every variable's values, as bytes, by name.
+std::map<std::string, std::vector<char>> NetCdfValues(const std::string& path) {
+  std::map<std::string, std::vector<char>> values;
+  int file = -1;
+  EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &file), NC_NOERR);
+  if (file < 0) return values;
+  int variables = 0;
+  nc_inq_nvars(file, &variables);
+  for (int v = 0; v < variables; ++v) {
+    std::array<char, NC_MAX_NAME + 1> name{};
+    nc_type type = 0;
+    int dimensionCount = 0;
+    std::array<int, NC_MAX_VAR_DIMS> dimensions{};
+    nc_inq_var(file, v, name.data(), &type, &dimensionCount, dimensions.data(), nullptr);
+    std::size_t size = 0;
+    nc_inq_type(file, type, nullptr, &size);
+    for (int d = 0; d < dimensionCount; ++d) {
+      std::size_t length = 0;
+      nc_inq_dimlen(file, dimensions[static_cast<std::size_t>(d)], &length);
+      size *= length;
+    }
+    std::vector<char> bytes(size);
+    if (size > 0) {
+      EXPECT_EQ(nc_get_var(file, v, bytes.data()), NC_NOERR) << name.data();
+    }
+    values[name.data()] = std::move(bytes);
+  }
+  nc_close(file);
+  return values;
+}
+
+struct TNetCdfRun {
+  TRunOutcome Outcome;
+  bool TargetExists = false;
+  std::map<std::string, std::vector<char>> Values;
+};
+
+TNetCdfRun ConvertToNetCdf(const TTempDir& dir, int layoutIndex, std::size_t chunkSize,
+                           unsigned processors) {
+  TRunSettings settings;
+  settings.Output = TOutputKind::NetCdf;
+  settings.WalkPlan = TWalkPlan{.ChunkSize = chunkSize, .Processors = processors};
+  TConversionRun run(settings);
+  const std::string target = dir.Path("target.nc");
+  std::filesystem::remove(target);
+  TRecordingHost host;
+  TNetCdfRun result;
+  result.Outcome = RunPresented(run, dir.Path("source.dat"), target, layoutIndex, host);
+  result.TargetExists = std::filesystem::exists(target);
+  if (result.TargetExists) result.Values = NetCdfValues(target);
+  return result;
+}
+
+TEST(NetCdfChunkSinksTest, TwoThreadsWriteWhatOneWrites) {
+  struct TCase {
+    const char* Name;
+    TSourceLayout Layout;
+    // A field that is no number at this share of the source, or none.
+    double BadFieldAt;
+  };
+  const TCase cases[] = {
+      {"layout 511", TSourceLayout::Layout511, -1},
+      {"layout 31", TSourceLayout::Layout31, -1},
+      {"layout 511, a field no number in the middle", TSourceLayout::Layout511, 0.5},
+      {"layout 31, a field no number near the end", TSourceLayout::Layout31, 0.9},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    gensource::TSourceGenerator generator({c.Layout, TLineEnds::Mixed, 17, false});
+    std::string source;
+    while (source.size() < 200000)
+      generator.AppendStation(source);
+    // Stations of the most records, which tiny chunks cannot hold: the first thread resumes them.
+    for (int i = 0; i < 3; ++i)
+      generator.AppendStation(source, generator.MaxDataRecords(), i > 0);
+    while (source.size() < 300000)
+      generator.AppendStation(source);
+    const int index = c.Layout == TSourceLayout::Layout511 ? Layout511Index : Layout31Index;
+    if (c.BadFieldAt >= 0) {
+      // The depth of a data record, from its first column: a letter.
+      const TLayoutDescription& description = LayoutDescription(index);
+      std::size_t at = source.find(
+          '\n', static_cast<std::size_t>(static_cast<double>(source.size()) * c.BadFieldAt));
+      for (;; at = source.find('\n', at + 1)) {
+        const std::string_view line(source.data() + at + 1, 40);
+        if (description.TypeCode.Text(line) == description.DataCode) break;
+      }
+      source[at + static_cast<std::size_t>(description.Columns[0].Field.StartColumn)] = 'x';
+    }
+    const TTempDir dir;
+    WriteFile(dir.Path("source.dat"), source);
+    const TNetCdfRun alone = ConvertToNetCdf(dir, index, 0, 1);
+    EXPECT_EQ(alone.Outcome.Kind,
+              c.BadFieldAt >= 0 ? TRunOutcomeKind::WrongFormat : TRunOutcomeKind::Converted);
+    EXPECT_EQ(alone.TargetExists, c.BadFieldAt < 0);
+    for (const auto& [chunkSize, processors] :
+         {std::pair{7U, 2U}, std::pair{100U, 4U}, std::pair{1000U, 2U}, std::pair{20000U, 4U}}) {
+      SCOPED_TRACE("chunk size " + std::to_string(chunkSize) + ", " + std::to_string(processors) +
+                   " processors");
+      const TNetCdfRun chunked = ConvertToNetCdf(dir, index, chunkSize, processors);
+      EXPECT_EQ(chunked.Outcome.Kind, alone.Outcome.Kind);
+      EXPECT_EQ(chunked.Outcome.Line, alone.Outcome.Line);
+      EXPECT_EQ(chunked.Outcome.FailureText, alone.Outcome.FailureText);
+      EXPECT_EQ(chunked.TargetExists, alone.TargetExists);
+      EXPECT_EQ(chunked.Values.size(), alone.Values.size());
+      for (const auto& [name, values] : alone.Values) {
+        const auto found = chunked.Values.find(name);
+        ASSERT_NE(found, chunked.Values.end()) << name;
+        EXPECT_TRUE(found->second == values)
+            << name << ": " << found->second.size() << " and " << values.size() << " bytes";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sondrix::test
