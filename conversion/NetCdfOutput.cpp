@@ -868,7 +868,18 @@ TNetCdfOutput::TNetCdfOutput(TFileSystem& files, TNetCdfSettings settings)
 
 TNetCdfOutput::~TNetCdfOutput() = default;
 
+namespace {
+
+// The one lock of the libraries' own process-wide state.
+std::mutex& NetCdfLibraries() {
+  static std::mutex libraries;
+  return libraries;
+}
+
+}  // namespace
+
 void TNetCdfOutput::Open(const std::string& targetPath) {
+  if (!LibraryHold.owns_lock()) LibraryHold = std::unique_lock(NetCdfLibraries());
   Writer->Open(targetPath);
 }
 
@@ -890,10 +901,12 @@ void TNetCdfOutput::WriteOut(const TChunkSink* chunk) {
 
 void TNetCdfOutput::Close(bool sync) {
   Writer->Close(sync);
+  if (LibraryHold.owns_lock()) LibraryHold.unlock();
 }
 
 void TNetCdfOutput::Discard() {
   Writer->Discard();
+  if (LibraryHold.owns_lock()) LibraryHold.unlock();
 }
 
 }  // namespace sondrix

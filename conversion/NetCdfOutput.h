@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,11 @@ class TNetCdfOutput final : public TOutputFormat {
 
  private:
   class TWriter;
+  // libnetcdf and HDF5 keep state of their own for the whole process and are not safe from two
+  // threads at once: a file is written under this hold from Open to its Close or Discard, so
+  // files converted side by side go through the libraries one after the other. Released after
+  // the writer is gone, whose destruction still closes the file.
+  std::unique_lock<std::mutex> LibraryHold;
   std::unique_ptr<TWriter> Writer;
 };
 
