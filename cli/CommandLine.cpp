@@ -140,6 +140,8 @@ std::string TreeOperands(TCliOptions& options, const std::optional<std::string>&
     if (root.empty()) return "a SOURCE is empty";
   }
   options.Tree.TargetFolder = *folder;
+  options.Tree.TargetExtension =
+      OutputEntry(options.Output.value_or(TOutputKind::OdvSheet)).Extension;
   options.Tree.Roots = std::move(operands);
   return {};
 }

@@ -39,6 +39,7 @@ struct TTreeOptions {
   std::vector<std::string> Include;  // --include patterns; *.dat and *.DAT when none is given
   std::vector<std::string> Exclude;  // --exclude patterns, for files and folders alike
   std::string TargetFolder;          // -d
+  std::string TargetExtension;       // of the target format: ".txt", ".nc"
   std::vector<std::string> Roots;    // the operands, in command-line order
 };
 

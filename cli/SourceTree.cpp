@@ -60,7 +60,8 @@ class TTreeWalk {
       } else if (S_ISDIR(info.st_mode)) {
         WalkFolder(root, Tree.TargetFolder, true);
       } else {
-        Listing.Jobs.push_back({root, TargetPathInFolder(Tree.TargetFolder, root)});
+        Listing.Jobs.push_back(
+            {root, TargetPathInFolder(Tree.TargetFolder, root, Tree.TargetExtension)});
       }
     }
     return std::move(Listing);
@@ -137,7 +138,8 @@ class TTreeWalk {
       if (entry.Kind == TEntryKind::Folder) {
         WalkFolder(source, Joined(targetFolder, entry.Name), Tree.FollowLinks);
       } else if (MatchesAny(Includes, entry.Name)) {
-        Listing.Jobs.push_back({source, TargetPathInFolder(targetFolder, entry.Name)});
+        Listing.Jobs.push_back(
+            {source, TargetPathInFolder(targetFolder, entry.Name, Tree.TargetExtension)});
       }
     }
   }

@@ -16,7 +16,7 @@ struct TConversionJob {
 // extension replaced by `extension`. Empty when the source names no file ("", "dir/", "..").
 // Both hosts name a batch's targets by it.
 std::string TargetPathInFolder(std::string_view folder, std::string_view source,
-                               std::string_view extension = ".txt");
+                               std::string_view extension);
 
 // Why a batch must not start: two of its sources would be converted into one target, or a target
 // is one of its sources; empty when every target is a file of its own. Paths are compared by the

@@ -167,6 +167,30 @@ INSTANTIATE_TEST_SUITE_P(
                           2}),
     [](const auto& test) { return std::string(test.param.Name); });
 
+// The tree's targets take the extension of the format they are written in, and files side by
+// side go through the NetCDF libraries one at a time (they are not safe from two threads).
+TEST_F(SondrixConvertTree, NetCdfTargetsOfATreeEndInNcAndConvertSideBySide) {
+  for (int i = 0; i < 4; ++i) {
+    Write("src/a/x" + std::to_string(i) + ".dat", Source511());
+    Write("src/y" + std::to_string(i) + ".dat", Source31());
+  }
+  const std::string out = Folder("out");
+
+  const TProcessResult result =
+      RunConvert({"-q", "-j", "4", "-r", "--to=netcdf", "-d", out, Dir.Path("src")});
+
+  EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+  const std::map<std::string, std::string> targets = FilesUnder(out);
+  EXPECT_EQ(targets.size(), 8u);
+  for (int i = 0; i < 4; ++i) {
+    for (const std::string name :
+         {"a/x" + std::to_string(i) + ".nc", "y" + std::to_string(i) + ".nc"}) {
+      ASSERT_TRUE(targets.contains(name)) << name;
+      EXPECT_EQ(targets.at(name).substr(0, 4), "\x89HDF") << name;
+    }
+  }
+}
+
 TEST_F(SondrixConvertTree, RootThatIsAFileGoesIntoTheTargetFolder) {
   const std::string single = Write("single.dat", Source511());
   Write("src/a/x.dat", Source511());

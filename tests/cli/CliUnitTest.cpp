@@ -69,7 +69,7 @@ TEST(TargetPathInFolder, NamesTheTargetAfterTheSource) {
            TCase{"out", ".", ""},
            TCase{"out", "data/..", ""},
        }) {
-    EXPECT_EQ(TargetPathInFolder(row.Folder, row.Source), row.Target)
+    EXPECT_EQ(TargetPathInFolder(row.Folder, row.Source, ".txt"), row.Target)
         << row.Folder << " " << row.Source;
   }
 }
