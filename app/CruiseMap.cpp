@@ -71,8 +71,8 @@ TCruiseMap::TCruiseMap(QWidget* parent) : QWidget(parent) {
   setMouseTracking(false);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setAccessibleName(QStringLiteral("Station map"));
-  setToolTip(QStringLiteral("Wheel: zoom, drag: pan, click: choose a station, double-click: all"));
+  setAccessibleName(tr("Station map"));
+  setToolTip(tr("Wheel: zoom, drag: pan, click: choose a station, double-click: all"));
 }
 
 void TCruiseMap::Clear() {
@@ -261,7 +261,7 @@ void TCruiseMap::paintEvent(QPaintEvent*) {
   DrawGraticule(painter);
   if (Positions.empty()) {
     painter.setPen(QColor(90, 90, 90));
-    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No stations"));
+    painter.drawText(rect(), Qt::AlignCenter, tr("No stations"));
     return;
   }
 
@@ -300,8 +300,8 @@ void TCruiseMap::paintEvent(QPaintEvent*) {
       painter.setPen(QPen(FarColour, 2.5));
       painter.drawEllipse(at, 9.0, 9.0);
     }
-    const QString legend = Far.size() == 1 ? tr("1 station far from the others")
-                                           : tr("%1 stations far from the others").arg(Far.size());
+    const QString legend =
+        tr("%n stations far from the others", nullptr, static_cast<int>(Far.size()));
     const QFontMetrics metrics(painter.font());
     const QRectF box(width() - metrics.horizontalAdvance(legend) - 36, 6,
                      metrics.horizontalAdvance(legend) + 30, metrics.height() + 8);

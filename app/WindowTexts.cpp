@@ -182,6 +182,16 @@ QString TWindowTexts::About() {
 }
 
 bool InstallWindowTranslation(const QLocale& locale) {
+  // The plural forms of the English texts, under every language: the source texts say "%n
+  // stations" whatever the count, and a language's own translation is searched before them.
+  static std::unique_ptr<QTranslator> plurals;
+  if (!plurals) {
+    auto english = std::make_unique<QTranslator>();
+    if (english->load(QStringLiteral(":/i18n/sondrix_en.qm"))) {
+      QCoreApplication::installTranslator(english.get());
+      plurals = std::move(english);
+    }
+  }
   static std::unique_ptr<QTranslator> installed;
   if (installed) {
     QCoreApplication::removeTranslator(installed.get());
