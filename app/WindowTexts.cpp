@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTranslator>
 #include <memory>
 
@@ -193,16 +194,27 @@ bool InstallWindowTranslation(const QLocale& locale) {
     }
   }
   static std::unique_ptr<QTranslator> installed;
-  if (installed) {
-    QCoreApplication::removeTranslator(installed.get());
-    installed.reset();
+  // Qt's own texts in the same language: its widgets' parts ("Scroll Left" of a tab bar) and
+  // dialogs (Debian's qt6-translations-l10n; without it they stay English).
+  static std::unique_ptr<QTranslator> qtOwn;
+  for (std::unique_ptr<QTranslator>* held : {&installed, &qtOwn}) {
+    if (*held) {
+      QCoreApplication::removeTranslator(held->get());
+      held->reset();
+    }
   }
-  auto translator = std::make_unique<QTranslator>();
   // English is the texts' own language; ":/i18n" holds the .qm files built with the program.
-  if (locale.language() == QLocale::English || locale.language() == QLocale::C ||
-      !translator->load(locale, QStringLiteral("sondrix"), QStringLiteral("_"),
+  if (locale.language() == QLocale::English || locale.language() == QLocale::C) return false;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(locale, QStringLiteral("sondrix"), QStringLiteral("_"),
                         QStringLiteral(":/i18n"))) {
     return false;
+  }
+  auto qtTranslator = std::make_unique<QTranslator>();
+  if (qtTranslator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(qtTranslator.get());
+    qtOwn = std::move(qtTranslator);
   }
   QCoreApplication::installTranslator(translator.get());
   installed = std::move(translator);
