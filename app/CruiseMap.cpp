@@ -240,7 +240,10 @@ void TCruiseMap::DrawGraticule(QPainter& painter) const {
     // Longitudes past the date line are written as the meridian they are.
     double shown = std::fmod(lon + 540.0, 360.0) - 180.0;
     if (std::abs(shown) < stepX * 1e-6) shown = 0.0;
-    painter.drawText(QPointF(x + 3, height() - 4), DegreeLabel(shown, decimalsX, 'E', 'W'));
+    const QString label = DegreeLabel(shown, decimalsX, 'E', 'W');
+    // Not a label cut by the map's right edge ("3" of "38°E").
+    if (x + 3 + metrics.horizontalAdvance(label) > width() - 2) continue;
+    painter.drawText(QPointF(x + 3, height() - 4), label);
   }
   for (double lat = std::ceil(Area.top() / stepY) * stepY; lat <= Area.bottom(); lat += stepY) {
     const double y = ToWidget({0, lat}).y();
@@ -248,7 +251,7 @@ void TCruiseMap::DrawGraticule(QPainter& painter) const {
     painter.drawLine(QPointF(0, y), QPointF(width(), y));
     painter.setPen(textColour);
     // Not where the longitudes are written along the bottom.
-    if (y > height() - metrics.height() - 6) continue;
+    if (y > height() - metrics.height() - 6 || y - 3 - metrics.ascent() < 0) continue;
     const double shown = std::abs(lat) < stepY * 1e-6 ? 0.0 : lat;
     painter.drawText(QPointF(3, y - 3), DegreeLabel(shown, decimalsY, 'N', 'S'));
   }
