@@ -36,6 +36,7 @@
 #include "ProfilePlot.h"
 #include "RecentPlaces.h"
 #include "StationTableModel.h"
+#include "WindowTexts.h"
 
 namespace sondrix {
 
@@ -430,8 +431,8 @@ void TDataView::ReadProfiles() {
           ReadStationProfile(files, Path.toStdString(), layout, Stations->Station(station)));
       SelectedForProfiles.push_back(station);
     } catch (const TIoError& error) {
-      StatusLabel->setText(
-          tr("Cannot read the profile: %1").arg(QString::fromStdString(error.what())));
+      StatusLabel->setText(tr("Cannot read the profile: %1")
+                               .arg(TWindowTexts::IoFailureCause(error.Code, Path, {})));
     }
   }
   ShowParameter();
@@ -479,7 +480,7 @@ void TDataView::ShowProblem(int problemRow) {
     line = ReadProblemLine(files, Path.toStdString(), problem);
   } catch (const TIoError& error) {
     ProblemCaption->setText(
-        tr("Cannot read the line: %1").arg(QString::fromStdString(error.what())));
+        tr("Cannot read the line: %1").arg(TWindowTexts::IoFailureCause(error.Code, Path, {})));
     ProblemLine->clear();
     return;
   }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -577,6 +578,14 @@ class DataViewTest : public QObject {
     QVERIFY(form.DataViewButton->width() >= form.DataViewButton->sizeHint().width());
     QVERIFY(!form.DataViewButton->geometry().intersects(form.SourceLabel->geometry()));
     QVERIFY(form.rect().contains(form.DataViewButton->geometry()));
+
+    // A source gone since: why it cannot be read, in the same language.
+    QVERIFY(QFile::remove(fixture.Path(QStringLiteral("source.dat"))));
+    view.OpenSource(fixture.Path(QStringLiteral("source.dat")));
+    QVERIFY(WaitForLoad(view));
+    QCOMPARE(view.StatusLabel->text(),
+             said(QStringLiteral("Исходный файл не удаётся прочитать: файл не существует"),
+                  "Cannot read the source: the file does not exist"));
 
     if (!inRussian) return;
     // Every text of the view and of the button, Latin words but names, key names and file
