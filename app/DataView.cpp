@@ -26,7 +26,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <limits>
 #include <map>
 
 #include "CruiseIndexLoader.h"
@@ -77,14 +76,6 @@ std::pair<QString, QString> ColumnRuler(int columns) {
     units += QString::number(c % 10);
   }
   return {tens, units};
-}
-
-// A count that picks the same plural form as `count` and fits the int that tr() takes: the
-// forms of English and Russian depend on the last two digits and on the count being 1 alone.
-// Counts past 2^31 (rows of a very large source) are then written with arg().
-int PluralCount(std::int64_t count) {
-  return count <= std::numeric_limits<int>::max() ? static_cast<int>(count)
-                                                  : static_cast<int>(count % 100) + 100;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <limits>
 #include <memory>
 
 #include "IoError.h"
@@ -180,6 +181,11 @@ QString TWindowTexts::About() {
             "%1\n\nMailto: support@sondrix.example")
       .arg(QString::fromLatin1(SondrixVersion.data(),
                                static_cast<qsizetype>(SondrixVersion.size())));
+}
+
+int PluralCount(std::int64_t count) {
+  return count <= std::numeric_limits<int>::max() ? static_cast<int>(count)
+                                                  : static_cast<int>(count % 100) + 100;
 }
 
 bool InstallWindowTranslation(const QLocale& locale) {

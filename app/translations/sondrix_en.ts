@@ -2,6 +2,23 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>sondrix::TBatchSummaryWindow</name>
+    <message numerus="yes">
+        <source>converted: %1 stations</source>
+        <translation>
+            <numerusform>converted: %1 station</numerusform>
+            <numerusform>converted: %1 stations</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %1 rows</source>
+        <translation>
+            <numerusform>, %1 row</numerusform>
+            <numerusform>, %1 rows</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>sondrix::TCruiseMap</name>
     <message numerus="yes">
         <source>%n stations far from the others</source>

@@ -257,10 +257,6 @@ Their data will be lost. Replace them?</source>
         <translation>не преобразован: пакет остановлен</translation>
     </message>
     <message>
-        <source>converted: %1 stations, %2 rows</source>
-        <translation>преобразован: станций %1, строк %2</translation>
-    </message>
-    <message>
         <source>wrong format at line %1; the rows before it were written</source>
         <translation>неверный формат в строке %1; строки до неё записаны</translation>
     </message>
@@ -281,6 +277,22 @@ Their data will be lost. Replace them?</source>
 %3</source>
         <translation>Преобразовано файлов: %1 из %2, в папку
 %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>converted: %1 stations</source>
+        <translation>
+            <numerusform>преобразован: %1 станция</numerusform>
+            <numerusform>преобразован: %1 станции</numerusform>
+            <numerusform>преобразован: %1 станций</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %1 rows</source>
+        <translation>
+            <numerusform>, %1 строка</numerusform>
+            <numerusform>, %1 строки</numerusform>
+            <numerusform>, %1 строк</numerusform>
+        </translation>
     </message>
 </context>
 <context>
