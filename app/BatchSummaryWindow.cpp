@@ -60,8 +60,9 @@ QString TBatchSummaryWindow::EntryText(const TBatchEntry& entry) {
   const TRunOutcome& outcome = *entry.Outcome;
   switch (outcome.Kind) {
     case TRunOutcomeKind::Converted:
-      return tr("converted: %1 stations, %2 rows")
-          .arg(QString::number(outcome.Written.Stations), QString::number(outcome.Written.Rows));
+      return tr("converted: %1 stations", nullptr, PluralCount(outcome.Written.Stations))
+                 .arg(outcome.Written.Stations) +
+             tr(", %1 rows", nullptr, PluralCount(outcome.Written.Rows)).arg(outcome.Written.Rows);
     case TRunOutcomeKind::WrongFormat:
       return tr("wrong format at line %1; the rows before it were written")
           .arg(QString::number(outcome.Line));

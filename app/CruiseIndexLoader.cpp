@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "IoError.h"
+#include "WindowTexts.h"
 
 namespace sondrix {
 
@@ -75,7 +76,8 @@ void TCruiseIndexLoader::Start(const QString& path, TIndexOptions options) {
       handOver();
     } catch (const TIoError& error) {
       handOver();
-      failure = QString::fromStdString(error.what());
+      // In the user's language, as the main window says it (translate() is thread-safe).
+      failure = TWindowTexts::IoFailureCause(error.Code, QString::fromStdString(sourcePath), {});
     } catch (const std::exception& error) {
       handOver();
       failure = QString::fromStdString(error.what());

@@ -71,8 +71,8 @@ TCruiseMap::TCruiseMap(QWidget* parent) : QWidget(parent) {
   setMouseTracking(false);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setAccessibleName(QStringLiteral("Station map"));
-  setToolTip(QStringLiteral("Wheel: zoom, drag: pan, click: choose a station, double-click: all"));
+  setAccessibleName(tr("Station map"));
+  setToolTip(tr("Wheel: zoom, drag: pan, click: choose a station, double-click: all"));
 }
 
 void TCruiseMap::Clear() {
@@ -240,7 +240,10 @@ void TCruiseMap::DrawGraticule(QPainter& painter) const {
     // Longitudes past the date line are written as the meridian they are.
     double shown = std::fmod(lon + 540.0, 360.0) - 180.0;
     if (std::abs(shown) < stepX * 1e-6) shown = 0.0;
-    painter.drawText(QPointF(x + 3, height() - 4), DegreeLabel(shown, decimalsX, 'E', 'W'));
+    const QString label = DegreeLabel(shown, decimalsX, 'E', 'W');
+    // Not a label cut by the map's right edge ("3" of "38°E").
+    if (x + 3 + metrics.horizontalAdvance(label) > width() - 2) continue;
+    painter.drawText(QPointF(x + 3, height() - 4), label);
   }
   for (double lat = std::ceil(Area.top() / stepY) * stepY; lat <= Area.bottom(); lat += stepY) {
     const double y = ToWidget({0, lat}).y();
@@ -248,7 +251,7 @@ void TCruiseMap::DrawGraticule(QPainter& painter) const {
     painter.drawLine(QPointF(0, y), QPointF(width(), y));
     painter.setPen(textColour);
     // Not where the longitudes are written along the bottom.
-    if (y > height() - metrics.height() - 6) continue;
+    if (y > height() - metrics.height() - 6 || y - 3 - metrics.ascent() < 0) continue;
     const double shown = std::abs(lat) < stepY * 1e-6 ? 0.0 : lat;
     painter.drawText(QPointF(3, y - 3), DegreeLabel(shown, decimalsY, 'N', 'S'));
   }
@@ -261,7 +264,7 @@ void TCruiseMap::paintEvent(QPaintEvent*) {
   DrawGraticule(painter);
   if (Positions.empty()) {
     painter.setPen(QColor(90, 90, 90));
-    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("No stations"));
+    painter.drawText(rect(), Qt::AlignCenter, tr("No stations"));
     return;
   }
 
@@ -300,8 +303,8 @@ void TCruiseMap::paintEvent(QPaintEvent*) {
       painter.setPen(QPen(FarColour, 2.5));
       painter.drawEllipse(at, 9.0, 9.0);
     }
-    const QString legend = Far.size() == 1 ? tr("1 station far from the others")
-                                           : tr("%1 stations far from the others").arg(Far.size());
+    const QString legend =
+        tr("%n stations far from the others", nullptr, static_cast<int>(Far.size()));
     const QFontMetrics metrics(painter.font());
     const QRectF box(width() - metrics.horizontalAdvance(legend) - 36, 6,
                      metrics.horizontalAdvance(legend) + 30, metrics.height() + 8);

@@ -35,6 +35,7 @@
 #include "ProfilePlot.h"
 #include "RecentPlaces.h"
 #include "StationTableModel.h"
+#include "WindowTexts.h"
 
 namespace sondrix {
 
@@ -84,7 +85,7 @@ TDataView::TDataView(std::string decimalSeparator, QWidget* parent)
       DecimalSeparator(std::move(decimalSeparator)),
       Loader(new TCruiseIndexLoader(this)) {
   setObjectName(QStringLiteral("DataView"));
-  setWindowTitle(QStringLiteral("Sondrix - Data view"));
+  setWindowTitle(tr("Sondrix - Data view"));
   CreateControls();
   Loader->OnBatch = [this](std::vector<TIndexedStation> stations,
                            std::vector<TIndexedProblem> problems, const TIndexProgress& progress) {
@@ -101,11 +102,11 @@ TDataView::~TDataView() {
 }
 
 void TDataView::CreateControls() {
-  SourceButton = new QPushButton(QStringLiteral("&Source..."), this);
+  SourceButton = new QPushButton(tr("&Source..."), this);
   SourceButton->setObjectName(QStringLiteral("SourceButton"));
   auto* recentButton = new QToolButton(this);
   recentButton->setObjectName(QStringLiteral("RecentButton"));
-  recentButton->setText(QStringLiteral("Recent"));
+  recentButton->setText(tr("Recent"));
   recentButton->setPopupMode(QToolButton::InstantPopup);
   auto* recentMenu = new QMenu(recentButton);
   recentButton->setMenu(recentMenu);
@@ -127,14 +128,14 @@ void TDataView::CreateControls() {
 
   ParameterChooser = new QComboBox(this);
   ParameterChooser->setObjectName(QStringLiteral("ParameterChooser"));
-  ParameterChooser->setAccessibleName(QStringLiteral("Parameter"));
+  ParameterChooser->setAccessibleName(tr("Parameter"));
   Profiles = new TProfilePlot(this);
   Profiles->setObjectName(QStringLiteral("Profiles"));
   auto* profilePane = new QWidget(this);
   auto* profileLayout = new QVBoxLayout(profilePane);
   profileLayout->setContentsMargins(0, 0, 0, 0);
   auto* chooserRow = new QHBoxLayout;
-  auto* parameterLabel = new QLabel(QStringLiteral("&Parameter:"), profilePane);
+  auto* parameterLabel = new QLabel(tr("&Parameter:"), profilePane);
   parameterLabel->setBuddy(ParameterChooser);
   chooserRow->addWidget(parameterLabel);
   chooserRow->addWidget(ParameterChooser, 1);
@@ -158,16 +159,15 @@ void TDataView::CreateControls() {
   StationTable->verticalHeader()->setDefaultSectionSize(StationTable->fontMetrics().height() + 6);
   StationTable->horizontalHeader()->setStretchLastSection(true);
   StationTable->setAlternatingRowColors(true);
-  StationTable->setAccessibleName(QStringLiteral("Stations"));
+  StationTable->setAccessibleName(tr("Stations"));
 
   ProblemList = new QTreeWidget(this);
   ProblemList->setObjectName(QStringLiteral("ProblemList"));
   ProblemList->setColumnCount(3);
-  ProblemList->setHeaderLabels(
-      {QStringLiteral("Line"), QStringLiteral("Record"), QStringLiteral("Problem")});
+  ProblemList->setHeaderLabels({tr("Line"), tr("Record"), tr("Problem")});
   ProblemList->setRootIsDecorated(false);
   ProblemList->setUniformRowHeights(true);
-  ProblemList->setAccessibleName(QStringLiteral("Problems"));
+  ProblemList->setAccessibleName(tr("Problems"));
   ProblemCaption = new QLabel(this);
   ProblemCaption->setObjectName(QStringLiteral("ProblemCaption"));
   ProblemLine = new QPlainTextEdit(this);
@@ -176,7 +176,7 @@ void TDataView::CreateControls() {
   ProblemLine->setLineWrapMode(QPlainTextEdit::NoWrap);
   ProblemLine->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   ProblemLine->setMaximumHeight(ProblemLine->fontMetrics().height() * 4 + 16);
-  ProblemLine->setAccessibleName(QStringLiteral("Line of the problem"));
+  ProblemLine->setAccessibleName(tr("Line of the problem"));
   auto* problemPane = new QWidget(this);
   auto* problemLayout = new QVBoxLayout(problemPane);
   problemLayout->setContentsMargins(0, 0, 0, 0);
@@ -186,8 +186,8 @@ void TDataView::CreateControls() {
 
   Tabs = new QTabWidget(this);
   Tabs->setObjectName(QStringLiteral("Tabs"));
-  Tabs->addTab(StationTable, QStringLiteral("S&tations"));
-  Tabs->addTab(problemPane, QStringLiteral("P&roblems"));
+  Tabs->addTab(StationTable, tr("S&tations"));
+  Tabs->addTab(problemPane, tr("P&roblems"));
 
   auto* upper = new QSplitter(Qt::Horizontal, this);
   upper->addWidget(Map);
@@ -225,9 +225,9 @@ void TDataView::CreateControls() {
 }
 
 void TDataView::ChooseSource() {
-  const QString path =
-      QFileDialog::getOpenFileName(this, QStringLiteral("Source"), TRecentPlaces().SourceFolder(),
-                                   QStringLiteral("TGM-3M files (*.dat);;All files (*)"));
+  const QString path = QFileDialog::getOpenFileName(
+      this, tr("Source file"), TRecentPlaces().SourceFolder(),
+      tr("TGM-3M files (*.dat)") + QStringLiteral(";;") + tr("All files (*)"));
   if (!path.isEmpty()) OpenSource(path);
 }
 
@@ -330,7 +330,7 @@ void TDataView::Finish(const TIndexSummary& summary, const QString& failure) {
   FullAt = SinceOpen.elapsed();
   Progress->hide();
   if (!failure.isEmpty()) {
-    StatusLabel->setText(QStringLiteral("Cannot read the source: ") + failure);
+    StatusLabel->setText(tr("Cannot read the source: %1").arg(failure));
   } else {
     ProblemCount = summary.Problems;
     ShowStatus();
@@ -346,16 +346,19 @@ void TDataView::ShowStatus() {
     Progress->setValue(static_cast<int>(1000.0 * static_cast<double>(BytesRead) /
                                         static_cast<double>(TotalBytes)));
   }
-  QString text = QStringLiteral("Layout %1, %2 stations")
-                     .arg(Latin1(LayoutName(LayoutIndex)))
-                     .arg(Stations->rowCount());
-  if (LastSummary.DataRecords > 0) text += QStringLiteral(", %1 rows").arg(LastSummary.DataRecords);
-  text += QStringLiteral(", %1 problems").arg(ProblemCount);
-  if (ProblemCount > static_cast<std::int64_t>(ProblemRows.size()) && !Loader->Running())
-    text += QStringLiteral(" (the first %1 listed)").arg(ProblemRows.size());
-  if (LastSummary.End == TIndexEnd::Stopped) text += QStringLiteral(", stopped");
+  QString text = tr("Layout %1, %n stations", nullptr, Stations->rowCount())
+                     .arg(Latin1(LayoutName(LayoutIndex)));
+  if (LastSummary.DataRecords > 0) {
+    text +=
+        tr(", %1 rows", nullptr, PluralCount(LastSummary.DataRecords)).arg(LastSummary.DataRecords);
+  }
+  text += tr(", %1 problems", nullptr, PluralCount(ProblemCount)).arg(ProblemCount);
+  const auto listed = static_cast<std::int64_t>(ProblemRows.size());
+  if (ProblemCount > listed && !Loader->Running())
+    text += tr(" (the first %1 listed)", nullptr, PluralCount(listed)).arg(listed);
+  if (LastSummary.End == TIndexEnd::Stopped) text += tr(", stopped");
   StatusLabel->setText(text);
-  Tabs->setTabText(1, QStringLiteral("P&roblems (%1)").arg(ProblemCount));
+  Tabs->setTabText(1, tr("P&roblems (%1)").arg(ProblemCount));
 }
 
 void TDataView::SelectStations(const std::vector<std::size_t>& stations) {
@@ -419,8 +422,8 @@ void TDataView::ReadProfiles() {
           ReadStationProfile(files, Path.toStdString(), layout, Stations->Station(station)));
       SelectedForProfiles.push_back(station);
     } catch (const TIoError& error) {
-      StatusLabel->setText(QStringLiteral("Cannot read the profile: ") +
-                           QString::fromStdString(error.what()));
+      StatusLabel->setText(tr("Cannot read the profile: %1")
+                               .arg(TWindowTexts::IoFailureCause(error.Code, Path, {})));
     }
   }
   ShowParameter();
@@ -467,23 +470,22 @@ void TDataView::ShowProblem(int problemRow) {
     TPosixFileSystem files;
     line = ReadProblemLine(files, Path.toStdString(), problem);
   } catch (const TIoError& error) {
-    ProblemCaption->setText(QStringLiteral("Cannot read the line: ") +
-                            QString::fromStdString(error.what()));
+    ProblemCaption->setText(
+        tr("Cannot read the line: %1").arg(TWindowTexts::IoFailureCause(error.Code, Path, {})));
     ProblemLine->clear();
     return;
   }
   if (!line) {
-    ProblemCaption->setText(
-        QStringLiteral("Line %1: past the end of the source").arg(problem.Problem.Line));
+    ProblemCaption->setText(tr("Line %1: past the end of the source").arg(problem.Problem.Line));
     ProblemLine->clear();
     return;
   }
   const int start = problem.Problem.StartColumn;
   const int width = std::max(problem.Problem.Width, 1);
-  ProblemCaption->setText(start > 0 ? QStringLiteral("Line %1, columns %2:")
+  ProblemCaption->setText(start > 0 ? tr("Line %1, columns %2:")
                                           .arg(problem.Problem.Line)
                                           .arg(QString::fromStdString(ColumnsText(problem.Problem)))
-                                    : QStringLiteral("Line %1:").arg(problem.Problem.Line));
+                                    : tr("Line %1:").arg(problem.Problem.Line));
   const QString text = VisibleLine(*line);
   const int rulerColumns =
       std::max<int>(static_cast<int>(text.size()), start > 0 ? start + width - 1 : 0);

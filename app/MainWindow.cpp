@@ -435,12 +435,13 @@ void TMainWindow::DescribeControls() {
 void TMainWindow::CreateDataViewButton() {
   DataViewButton = new QToolButton(this);
   DataViewButton->setObjectName(QStringLiteral("DataViewButton"));
-  DataViewButton->setText(QStringLiteral("View"));
-  DataViewButton->setGeometry(295, 9, 42, 19);
+  DataViewButton->setText(tr("View"));
   DataViewButton->setFont(FontOf("Verdana", 10));
-  DataViewButton->setToolTip(
-      QStringLiteral("See the source's stations, profiles and problems (Ctrl+I)"));
-  DataViewButton->setAccessibleName(QStringLiteral("Data view"));
+  // Right-aligned with the path boxes and as wide as a translation needs ("Данные").
+  const int width = std::max(42, DataViewButton->sizeHint().width());
+  DataViewButton->setGeometry(337 - width, 9, width, 19);
+  DataViewButton->setToolTip(tr("See the source's stations, profiles and problems (Ctrl+I)"));
+  DataViewButton->setAccessibleName(tr("Data view"));
   DataViewButton->setAttribute(Qt::WA_NoMousePropagation);
   // Out of the tab order, which stays the window's own: the keyboard has Ctrl+I.
   DataViewButton->setFocusPolicy(Qt::NoFocus);

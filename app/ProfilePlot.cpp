@@ -30,7 +30,7 @@ QString TickText(double value, double step) {
 
 TProfilePlot::TProfilePlot(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setAccessibleName(QStringLiteral("Profiles"));
+  setAccessibleName(tr("Profiles"));
 }
 
 QColor TProfilePlot::CurveColour(std::size_t n) {
@@ -74,8 +74,8 @@ void TProfilePlot::paintEvent(QPaintEvent*) {
                    Parameter);
   if (points == 0 || plot.width() < 20 || plot.height() < 20) {
     painter.drawText(rect(), Qt::AlignCenter,
-                     Shown.empty() ? QStringLiteral("Choose stations in the table or on the map")
-                                   : QStringLiteral("No values of this parameter"));
+                     Shown.empty() ? tr("Choose stations in the table or on the map")
+                                   : tr("No values of this parameter"));
     return;
   }
   if (maxX - minX < 1e-9) {

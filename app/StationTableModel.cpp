@@ -108,23 +108,23 @@ QVariant TStationTableModel::headerData(int section, Qt::Orientation orientation
   if (orientation == Qt::Vertical) return section + 1;
   switch (section) {
     case CruiseColumn:
-      return QStringLiteral("Cruise");
+      return tr("Cruise");
     case StationColumn:
-      return QStringLiteral("Station");
+      return tr("Station");
     case DateColumn:
-      return QStringLiteral("Date");
+      return tr("Date");
     case TimeColumn:
-      return QStringLiteral("Time");
+      return tr("Time");
     case LatitudeColumn:
-      return QStringLiteral("Latitude");
+      return tr("Latitude");
     case LongitudeColumn:
-      return QStringLiteral("Longitude");
+      return tr("Longitude");
     case BottomDepthColumn:
-      return QStringLiteral("Bot. depth");
+      return tr("Bot. depth");
     case LevelsColumn:
-      return QStringLiteral("Levels");
+      return tr("Levels");
     case LineColumn:
-      return QStringLiteral("Line");
+      return tr("Line");
     default:
       return {};
   }

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTranslator>
+#include <limits>
 #include <memory>
 
 #include "IoError.h"
@@ -181,18 +183,44 @@ QString TWindowTexts::About() {
                                static_cast<qsizetype>(SondrixVersion.size())));
 }
 
+int PluralCount(std::int64_t count) {
+  return count <= std::numeric_limits<int>::max() ? static_cast<int>(count)
+                                                  : static_cast<int>(count % 100) + 100;
+}
+
 bool InstallWindowTranslation(const QLocale& locale) {
-  static std::unique_ptr<QTranslator> installed;
-  if (installed) {
-    QCoreApplication::removeTranslator(installed.get());
-    installed.reset();
+  // The plural forms of the English texts, under every language: the source texts say "%n
+  // stations" whatever the count, and a language's own translation is searched before them.
+  static std::unique_ptr<QTranslator> plurals;
+  if (!plurals) {
+    auto english = std::make_unique<QTranslator>();
+    if (english->load(QStringLiteral(":/i18n/sondrix_en.qm"))) {
+      QCoreApplication::installTranslator(english.get());
+      plurals = std::move(english);
+    }
   }
-  auto translator = std::make_unique<QTranslator>();
+  static std::unique_ptr<QTranslator> installed;
+  // Qt's own texts in the same language: its widgets' parts ("Scroll Left" of a tab bar) and
+  // dialogs (Debian's qt6-translations-l10n; without it they stay English).
+  static std::unique_ptr<QTranslator> qtOwn;
+  for (std::unique_ptr<QTranslator>* held : {&installed, &qtOwn}) {
+    if (*held) {
+      QCoreApplication::removeTranslator(held->get());
+      held->reset();
+    }
+  }
   // English is the texts' own language; ":/i18n" holds the .qm files built with the program.
-  if (locale.language() == QLocale::English || locale.language() == QLocale::C ||
-      !translator->load(locale, QStringLiteral("sondrix"), QStringLiteral("_"),
+  if (locale.language() == QLocale::English || locale.language() == QLocale::C) return false;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(locale, QStringLiteral("sondrix"), QStringLiteral("_"),
                         QStringLiteral(":/i18n"))) {
     return false;
+  }
+  auto qtTranslator = std::make_unique<QTranslator>();
+  if (qtTranslator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(qtTranslator.get());
+    qtOwn = std::move(qtTranslator);
   }
   QCoreApplication::installTranslator(translator.get());
   installed = std::move(translator);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QString>
+#include <cstdint>
 
 #include "ConversionRun.h"
 
@@ -33,6 +34,11 @@ class TWindowTexts {
   static QString BatchOverwriteQuestion(int existing, const QString& folder);
   static QString About();
 };
+
+// A count that picks the same plural form as `count` and fits the int that tr() takes: the
+// forms of English and Russian depend on the last two digits and on the count being 1 alone.
+// Counts past 2^31 (rows of a very large source) are then written with arg().
+int PluralCount(std::int64_t count);
 
 // Loads the window's translation for the locale's language (none for English) into the
 // application, replacing one loaded before. True when one was loaded.

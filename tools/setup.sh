@@ -13,7 +13,7 @@ build=${SONDRIX_BUILD_DIR:-$root/build}
 # What the two programs need to build and run.
 run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
               gstreamer1.0-plugins-base libnetcdf-dev libdeflate-dev qt6-l10n-tools
-              qt6-tools-dev)
+              qt6-tools-dev qt6-translations-l10n)
 # The test suites, benchmarks and the format check; the window's tests need a display and sound.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth
                pulseaudio pulseaudio-utils netcdf-bin python3-xarray python3-netcdf4

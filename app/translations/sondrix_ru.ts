@@ -223,17 +223,6 @@ Their data will be lost. Replace them?</source>
     </message>
 </context>
 <context>
-    <name>sondrix::TCruiseMap</name>
-    <message>
-        <source>1 station far from the others</source>
-        <translation>1 станция далеко от остальных</translation>
-    </message>
-    <message>
-        <source>%1 stations far from the others</source>
-        <translation>Станций далеко от остальных: %1</translation>
-    </message>
-</context>
-<context>
     <name>sondrix::TBatchSummaryWindow</name>
     <message>
         <source>Sondrix - converted files</source>
@@ -268,10 +257,6 @@ Their data will be lost. Replace them?</source>
         <translation>не преобразован: пакет остановлен</translation>
     </message>
     <message>
-        <source>converted: %1 stations, %2 rows</source>
-        <translation>преобразован: станций %1, строк %2</translation>
-    </message>
-    <message>
         <source>wrong format at line %1; the rows before it were written</source>
         <translation>неверный формат в строке %1; строки до неё записаны</translation>
     </message>
@@ -292,6 +277,176 @@ Their data will be lost. Replace them?</source>
 %3</source>
         <translation>Преобразовано файлов: %1 из %2, в папку
 %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>converted: %1 stations</source>
+        <translation>
+            <numerusform>преобразован: %1 станция</numerusform>
+            <numerusform>преобразован: %1 станции</numerusform>
+            <numerusform>преобразован: %1 станций</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %1 rows</source>
+        <translation>
+            <numerusform>, %1 строка</numerusform>
+            <numerusform>, %1 строки</numerusform>
+            <numerusform>, %1 строк</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>sondrix::TCruiseMap</name>
+    <message>
+        <source>Station map</source>
+        <translation>Карта станций</translation>
+    </message>
+    <message>
+        <source>Wheel: zoom, drag: pan, click: choose a station, double-click: all</source>
+        <translation>Колесо: масштаб, перетаскивание: сдвиг, щелчок: выбор станции, двойной щелчок: все станции</translation>
+    </message>
+    <message>
+        <source>No stations</source>
+        <translation>Станций нет</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n stations far from the others</source>
+        <translation>
+            <numerusform>%n станция далеко от остальных</numerusform>
+            <numerusform>%n станции далеко от остальных</numerusform>
+            <numerusform>%n станций далеко от остальных</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>sondrix::TDataView</name>
+    <message>
+        <source>Sondrix - Data view</source>
+        <translation>Sondrix - окно данных</translation>
+    </message>
+    <message>
+        <source>&amp;Source...</source>
+        <translation>&amp;Исходный файл...</translation>
+    </message>
+    <message>
+        <source>Recent</source>
+        <translation>Недавние</translation>
+    </message>
+    <message>
+        <source>Parameter</source>
+        <translation>Параметр</translation>
+    </message>
+    <message>
+        <source>&amp;Parameter:</source>
+        <translation>&amp;Параметр:</translation>
+    </message>
+    <message>
+        <source>Stations</source>
+        <translation>Станции</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Строка</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Запись</translation>
+    </message>
+    <message>
+        <source>Problem</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Problems</source>
+        <translation>Ошибки</translation>
+    </message>
+    <message>
+        <source>Line of the problem</source>
+        <translation>Строка с ошибкой</translation>
+    </message>
+    <message>
+        <source>S&amp;tations</source>
+        <translation>&amp;Станции</translation>
+    </message>
+    <message>
+        <source>P&amp;roblems</source>
+        <translation>&amp;Ошибки</translation>
+    </message>
+    <message>
+        <source>Source file</source>
+        <translation>Исходный файл</translation>
+    </message>
+    <message>
+        <source>TGM-3M files (*.dat)</source>
+        <translation>Файлы TGM-3M (*.dat)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>Cannot read the source: %1</source>
+        <translation>Исходный файл не удаётся прочитать: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Layout %1, %n stations</source>
+        <translation>
+            <numerusform>Формат %1, %n станция</numerusform>
+            <numerusform>Формат %1, %n станции</numerusform>
+            <numerusform>Формат %1, %n станций</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %1 rows</source>
+        <translation>
+            <numerusform>, %1 строка</numerusform>
+            <numerusform>, %1 строки</numerusform>
+            <numerusform>, %1 строк</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %1 problems</source>
+        <translation>
+            <numerusform>, %1 ошибка</numerusform>
+            <numerusform>, %1 ошибки</numerusform>
+            <numerusform>, %1 ошибок</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> (the first %1 listed)</source>
+        <translation>
+            <numerusform> (в списке первая %1)</numerusform>
+            <numerusform> (в списке первые %1)</numerusform>
+            <numerusform> (в списке первые %1)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>, stopped</source>
+        <translation>, чтение остановлено</translation>
+    </message>
+    <message>
+        <source>P&amp;roblems (%1)</source>
+        <translation>&amp;Ошибки (%1)</translation>
+    </message>
+    <message>
+        <source>Cannot read the profile: %1</source>
+        <translation>Профиль не удаётся прочитать: %1</translation>
+    </message>
+    <message>
+        <source>Cannot read the line: %1</source>
+        <translation>Строку не удаётся прочитать: %1</translation>
+    </message>
+    <message>
+        <source>Line %1: past the end of the source</source>
+        <translation>Строка %1: за концом исходного файла</translation>
+    </message>
+    <message>
+        <source>Line %1, columns %2:</source>
+        <translation>Строка %1, колонки %2:</translation>
+    </message>
+    <message>
+        <source>Line %1:</source>
+        <translation>Строка %1:</translation>
     </message>
 </context>
 <context>
@@ -436,6 +591,18 @@ Their data will be lost. Replace them?</source>
         <source>%1 of the files converted</source>
         <translation>Преобразовано %1 файлов</translation>
     </message>
+    <message>
+        <source>View</source>
+        <translation>Данные</translation>
+    </message>
+    <message>
+        <source>See the source&apos;s stations, profiles and problems (Ctrl+I)</source>
+        <translation>Показать станции, профили и ошибки исходного файла (Ctrl+I)</translation>
+    </message>
+    <message>
+        <source>Data view</source>
+        <translation>Окно данных</translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TMessageDialog</name>
@@ -482,6 +649,60 @@ Their data will be lost. Replace them?</source>
     <message>
         <source>Opens the target with the desktop&apos;s program for it</source>
         <translation>Открывает выходной файл программой, которую рабочий стол назначил для него</translation>
+    </message>
+</context>
+<context>
+    <name>sondrix::TProfilePlot</name>
+    <message>
+        <source>Profiles</source>
+        <translation>Профили</translation>
+    </message>
+    <message>
+        <source>Choose stations in the table or on the map</source>
+        <translation>Выберите станции в таблице или на карте</translation>
+    </message>
+    <message>
+        <source>No values of this parameter</source>
+        <translation>Значений этого параметра нет</translation>
+    </message>
+</context>
+<context>
+    <name>sondrix::TStationTableModel</name>
+    <message>
+        <source>Cruise</source>
+        <translation>Рейс</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>Станция</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Время</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Широта</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Долгота</translation>
+    </message>
+    <message>
+        <source>Bot. depth</source>
+        <translation>Глубина дна</translation>
+    </message>
+    <message>
+        <source>Levels</source>
+        <translation>Горизонты</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Строка</translation>
     </message>
 </context>
 </TS>

@@ -439,8 +439,8 @@ class ConversionThroughWindowTest : public QObject {
     QTreeWidget& entries = *form.BatchSummary->Entries;
 
     const QStringList expected{
-        "converted: 1 stations, 2 rows",
-        "converted: 1 stations, 2 rows",
+        "converted: 1 station, 2 rows",
+        "converted: 1 station, 2 rows",
         "wrong format at line 5; the rows before it were written",
         "unknown format: the first line is not a layout-511 station record; nothing written",
         "I/O failure: the target is a folder",
@@ -578,7 +578,7 @@ class ConversionThroughWindowTest : public QObject {
     QTreeWidget& entries = *form.BatchSummary->Entries;
     QCOMPARE(entries.topLevelItemCount(), 2);
     for (int i = 0; i < 2; ++i)
-      QCOMPARE(entries.topLevelItem(i)->text(1), QStringLiteral("converted: 1 stations, 2 rows"));
+      QCOMPARE(entries.topLevelItem(i)->text(1), QStringLiteral("converted: 1 station, 2 rows"));
     QCOMPARE(form.SourcePathEdit->text(), QString());
     QVERIFY(QFileInfo::exists(fixture.Path("out/x.txt")));
     QVERIFY(QFileInfo::exists(fixture.Path("out/y.txt")));
@@ -626,7 +626,7 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(DropPaths(&form, {fixture.Path("x.dat"), fixture.Path("y.dat")}));
     QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
     QTreeWidget& entries = *form.BatchSummary->Entries;
-    QCOMPARE(entries.topLevelItem(0)->text(1), QStringLiteral("преобразован: станций 1, строк 1"));
+    QCOMPARE(entries.topLevelItem(0)->text(1), QStringLiteral("преобразован: 1 станция, 1 строка"));
     QVERIFY(entries.topLevelItem(1)->text(1).startsWith(QStringLiteral("неизвестный формат")));
     QVERIFY(form.BatchSummary->Heading->text().startsWith(QStringLiteral("Преобразовано файлов")));
     QCOMPARE(entries.headerItem()->text(1), QStringLiteral("Результат"));

@@ -1,15 +1,21 @@
 // The data view over real sources: what it shows against the sheet a conversion writes, the
 // problems with their lines, the map and the table linked, and the window kept responsive while
 // a large source is indexed.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -492,6 +498,144 @@ class DataViewTest : public QObject {
     form.DataViewWindow->close();
     QTest::mouseClick(form.DataViewButton, Qt::LeftButton);
     QVERIFY(form.DataViewWindow->isVisible());
+  }
+
+  // The view in the user's language (app.DataViewInRussian runs this under ru_RU): its texts,
+  // the counts in the plural form each takes, and under Russian no English word left anywhere a
+  // user or a screen reader meets it.
+  void viewSpeaksTheLocale_data() {
+    QTest::addColumn<int>("stations");
+    QTest::addColumn<QString>("russian");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("1") << 1 << QStringLiteral("1 станция, 1 строка") << "1 station, 1 row";
+    QTest::newRow("2") << 2 << QStringLiteral("2 станции, 2 строки") << "2 stations, 2 rows";
+    QTest::newRow("5") << 5 << QStringLiteral("5 станций, 5 строк") << "5 stations, 5 rows";
+    QTest::newRow("12") << 12 << QStringLiteral("12 станций, 12 строк") << "12 stations, 12 rows";
+    QTest::newRow("21") << 21 << QStringLiteral("21 станция, 21 строка") << "21 stations, 21 rows";
+    QTest::newRow("22") << 22 << QStringLiteral("22 станции, 22 строки") << "22 stations, 22 rows";
+  }
+  void viewSpeaksTheLocale() {
+    QFETCH(int, stations);
+    QFETCH(QString, russian);
+    QFETCH(QString, english);
+    const bool inRussian = QLocale::system().language() == QLocale::Russian;
+    const auto said = [inRussian](const QString& ru, const QString& en) {
+      return inRussian ? ru : en;
+    };
+    // `stations` stations of one row each; the last one's second data record has another
+    // record's type code, one problem.
+    QByteArray badData = sources::Data511();
+    badData.replace(5, 3, "513");
+    QByteArray source;
+    for (int i = 1; i < stations; ++i)
+      source += sources::Lines({sources::Station511("02"), sources::Data511()});
+    source += sources::Lines({sources::Station511("03"), sources::Data511(), badData});
+    TWindowFixture fixture;
+    fixture.Write(QStringLiteral("source.dat"), source);
+    TDataView view;
+    view.show();
+    view.OpenSource(fixture.Path(QStringLiteral("source.dat")));
+    QVERIFY(WaitForLoad(view));
+    view.ShowProblem(0);
+
+    QCOMPARE(view.windowTitle(),
+             said(QStringLiteral("Sondrix - окно данных"), "Sondrix - Data view"));
+    QCOMPARE(view.StatusLabel->text(),
+             said(QStringLiteral("Формат 511, %1, 1 ошибка").arg(russian),
+                  QStringLiteral("Layout 511, %1, 1 problem").arg(english)));
+    QCOMPARE(view.Tabs->tabText(0), said(QStringLiteral("&Станции"), "S&tations"));
+    QCOMPARE(view.Tabs->tabText(1), said(QStringLiteral("&Ошибки (1)"), "P&roblems (1)"));
+    QCOMPARE(view.SourceButton->text(), said(QStringLiteral("&Исходный файл..."), "&Source..."));
+    QCOMPARE(view.ProblemCaption->text(),
+             said(QStringLiteral("Строка %1, колонки 6-8:"), "Line %1, columns 6-8:")
+                 .arg(2 * stations + 1));
+    QStringList headers;
+    for (int c = 0; c < view.StationTable->model()->columnCount(); ++c)
+      headers << view.StationTable->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers, inRussian
+                          ? QStringList({QStringLiteral("Рейс"), QStringLiteral("Станция"),
+                                         QStringLiteral("Дата"), QStringLiteral("Время"),
+                                         QStringLiteral("Широта"), QStringLiteral("Долгота"),
+                                         QStringLiteral("Глубина дна"), QStringLiteral("Горизонты"),
+                                         QStringLiteral("Строка")})
+                          : QStringList({"Cruise", "Station", "Date", "Time", "Latitude",
+                                         "Longitude", "Bot. depth", "Levels", "Line"}));
+    const QTreeWidgetItem* problemHeader = view.ProblemList->headerItem();
+    QCOMPARE(problemHeader->text(0) + '/' + problemHeader->text(1) + '/' + problemHeader->text(2),
+             said(QStringLiteral("Строка/Запись/Ошибка"), "Line/Record/Problem"));
+    // The far stations' legend, drawn on the map.
+    QCOMPARE(QCoreApplication::translate("sondrix::TCruiseMap", "%n stations far from the others",
+                                         nullptr, stations),
+             said(russian.section(QLatin1Char(','), 0, 0) + QStringLiteral(" далеко от остальных"),
+                  english.section(QLatin1Char(','), 0, 0) + " far from the others"));
+
+    TMainWindow& form = *fixture.Form;
+    QCOMPARE(form.DataViewButton->text(), said(QStringLiteral("Данные"), "View"));
+    QCOMPARE(form.DataViewButton->accessibleName(),
+             said(QStringLiteral("Окно данных"), "Data view"));
+    QVERIFY(form.DataViewButton->toolTip().startsWith(said(QStringLiteral("Показать"), "See")));
+    // The button's text is never cut, and the button stays clear of the source box's label.
+    QVERIFY(form.DataViewButton->width() >= form.DataViewButton->sizeHint().width());
+    QVERIFY(!form.DataViewButton->geometry().intersects(form.SourceLabel->geometry()));
+    QVERIFY(form.rect().contains(form.DataViewButton->geometry()));
+
+    // A source gone since: why it cannot be read, in the same language.
+    QVERIFY(QFile::remove(fixture.Path(QStringLiteral("source.dat"))));
+    view.OpenSource(fixture.Path(QStringLiteral("source.dat")));
+    QVERIFY(WaitForLoad(view));
+    QCOMPARE(view.StatusLabel->text(),
+             said(QStringLiteral("Исходный файл не удаётся прочитать: файл не существует"),
+                  "Cannot read the source: the file does not exist"));
+
+    if (!inRussian) return;
+    // Every text of the view and of the button, Latin words but names, key names and file
+    // patterns counted as English. Left out are what the source and the engine give: the path,
+    // the parameters' names, the cells, the problems' messages and the recent sources' paths.
+    QStringList texts{view.windowTitle(), form.DataViewButton->text(),
+                      form.DataViewButton->toolTip(), form.DataViewButton->accessibleName()};
+    QList<QWidget*> widgets = view.findChildren<QWidget*>();
+    widgets.prepend(&view);
+    for (QWidget* widget : widgets) {
+      texts << widget->toolTip() << widget->accessibleName() << widget->accessibleDescription()
+            << widget->statusTip() << widget->whatsThis();
+      if (auto* label = qobject_cast<QLabel*>(widget); label && label != view.SourceLabel)
+        texts << label->text();
+      if (auto* button = qobject_cast<QAbstractButton*>(widget)) texts << button->text();
+      if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+        for (int i = 0; i < tabs->count(); ++i)
+          texts << tabs->tabText(i) << tabs->tabToolTip(i);
+      }
+      if (auto* table = qobject_cast<QTableView*>(widget)) {
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+          texts << table->model()->headerData(c, Qt::Horizontal).toString();
+      }
+      if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+        for (int c = 0; c < tree->columnCount(); ++c)
+          texts << tree->headerItem()->text(c);
+      }
+      if (auto* menu = qobject_cast<QMenu*>(widget)) {
+        emit menu->aboutToShow();
+        for (const QAction* action : menu->actions())
+          if (action->data().toString().isEmpty()) texts << action->text();
+      }
+    }
+    // What the map and the profiles paint when they have nothing to show.
+    texts << QCoreApplication::translate("sondrix::TCruiseMap", "No stations")
+          << QCoreApplication::translate("sondrix::TProfilePlot",
+                                         "Choose stations in the table or on the map")
+          << QCoreApplication::translate("sondrix::TProfilePlot", "No values of this parameter");
+    static const QRegularExpression names(
+        QStringLiteral(R"(Sondrix|TGM-3M|Ctrl\+\w|\(\*(\.\w+)?\))"));
+    static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+    QStringList left;
+    int russianTexts = 0;
+    for (QString text : texts) {
+      if (text.contains(QRegularExpression(QStringLiteral("[а-яА-ЯёЁ]")))) ++russianTexts;
+      text.remove(names);
+      if (text.contains(latinWord)) left << text;
+    }
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(" | "))));
+    QVERIFY(russianTexts >= 30);
   }
 
   // A large source fills the view from a worker thread: the main window keeps taking its timer

@@ -249,10 +249,16 @@ class RecentPlacesTest : public QObject {
     entries = ShownEntries(*form.RecentSourcesMenu);
     QCOMPARE(entries.front().Text,
              russian ? QStringLiteral("Недавних исходных файлов нет") : "No recent sources");
-    QCOMPARE(QCoreApplication::translate("sondrix::TCruiseMap", "%1 stations far from the others")
-                 .arg(3),
-             russian ? QStringLiteral("Станций далеко от остальных: 3")
-                     : "3 stations far from the others");
+    const auto farLegend = [](int stations) {
+      return QCoreApplication::translate("sondrix::TCruiseMap", "%n stations far from the others",
+                                         nullptr, stations);
+    };
+    QCOMPARE(farLegend(1), russian ? QStringLiteral("1 станция далеко от остальных")
+                                   : "1 station far from the others");
+    QCOMPARE(farLegend(3), russian ? QStringLiteral("3 станции далеко от остальных")
+                                   : "3 stations far from the others");
+    QCOMPARE(farLegend(11), russian ? QStringLiteral("11 станций далеко от остальных")
+                                    : "11 stations far from the others");
   }
 
   // A conversion remembers its source and its target's folder; the next window's dialogs start

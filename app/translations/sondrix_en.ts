@@ -1,0 +1,62 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name>sondrix::TBatchSummaryWindow</name>
+    <message numerus="yes">
+        <source>converted: %1 stations</source>
+        <translation>
+            <numerusform>converted: %1 station</numerusform>
+            <numerusform>converted: %1 stations</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %1 rows</source>
+        <translation>
+            <numerusform>, %1 row</numerusform>
+            <numerusform>, %1 rows</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>sondrix::TCruiseMap</name>
+    <message numerus="yes">
+        <source>%n stations far from the others</source>
+        <translation>
+            <numerusform>%n station far from the others</numerusform>
+            <numerusform>%n stations far from the others</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>sondrix::TDataView</name>
+    <message numerus="yes">
+        <source>Layout %1, %n stations</source>
+        <translation>
+            <numerusform>Layout %1, %n station</numerusform>
+            <numerusform>Layout %1, %n stations</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %1 rows</source>
+        <translation>
+            <numerusform>, %1 row</numerusform>
+            <numerusform>, %1 rows</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %1 problems</source>
+        <translation>
+            <numerusform>, %1 problem</numerusform>
+            <numerusform>, %1 problems</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source> (the first %1 listed)</source>
+        <translation>
+            <numerusform> (the first %1 listed)</numerusform>
+            <numerusform> (the first %1 listed)</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
