@@ -183,7 +183,7 @@ TEST_F(SondrixConvertTree, NetCdfTargetsOfATreeEndInNcAndConvertSideBySide) {
   const std::map<std::string, std::string> targets = FilesUnder(out);
   EXPECT_EQ(targets.size(), 8u);
   for (int i = 0; i < 4; ++i) {
-    for (const std::string name :
+    for (const std::string& name :
          {"a/x" + std::to_string(i) + ".nc", "y" + std::to_string(i) + ".nc"}) {
       ASSERT_TRUE(targets.contains(name)) << name;
       EXPECT_EQ(targets.at(name).substr(0, 4), "\x89HDF") << name;
