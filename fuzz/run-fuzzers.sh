@@ -11,7 +11,7 @@ seconds=${1:-60}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${SONDRIX_FUZZ_BUILD_DIR:-$root/build-fuzz}
 targets=(fuzz_source_text fuzz_parse_integer fuzz_parse_real fuzz_conversion_511 fuzz_conversion_31
-         fuzz_checker fuzz_fast_path)
+         fuzz_checker fuzz_fast_path fuzz_huffman_deflate)
 
 install_missing() {
   local missing=()
