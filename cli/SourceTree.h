@@ -23,10 +23,10 @@ struct TSourceTree {
 // Walks the folders named by `tree.Roots` (a root that is a file is a source itself) to the
 // bottom, in the byte order of the names within each folder, and lists every file whose name
 // matches an include pattern and no exclude pattern (fnmatch), the target of each at the same
-// relative path under the target folder, its extension replaced by the target format's. Folders whose names
-// match an exclude pattern are not entered. Symbolic links below a root are followed only with
-// FollowLinks; then each folder is entered once, by device and inode, so a loop of links ends.
-// Reads folders only: nothing is created or written.
+// relative path under the target folder, its extension replaced by the target format's. Folders
+// whose names match an exclude pattern are not entered. Symbolic links below a root are followed
+// only with FollowLinks; then each folder is entered once, by device and inode, so a loop of links
+// ends. Reads folders only: nothing is created or written.
 TSourceTree ListSourceTree(const TTreeOptions& tree);
 
 }  // namespace sondrix::cli
