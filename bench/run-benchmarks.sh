@@ -31,7 +31,9 @@ workParent=${TMPDIR:-/tmp}
 linear=1
 
 # The comment block above, without its comment marks.
-usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; }
+# shellcheck source=bench/common.sh
+source "$repo/bench/common.sh"
+usage() { bench_usage; }
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -45,20 +47,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ ! -x /usr/bin/time ]; then
-  echo "run-benchmarks.sh: /usr/bin/time is missing (apt-get install time)" >&2
-  exit 1
-fi
+bench_require /usr/bin/time
 
 # --- Build -------------------------------------------------------------------------------------
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONDRIX_BUILD_APP=OFF >/dev/null
-fi
-cmake --build "$build" --target sondrix-convert sondrix-gensource sondrix-countpass -- -j2 >/dev/null
-convert=$build/cli/sondrix-convert
-gensource=$build/tools/gensource/sondrix-gensource
+bench_build_programs "$build" sondrix-countpass
 countpass=$build/bench/sondrix-countpass
-buildType=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
 # The flags the engine was really compiled with (the project may override the cache's).
 releaseFlags=$(grep -o '"command": "[^"]*SourceText.cpp' "$build/compile_commands.json" | head -n 1 |
   grep -oE ' -(O[0-9s]|DNDEBUG)' | tr -d '\n' | sed 's/^ //')

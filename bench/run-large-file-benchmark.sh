@@ -21,7 +21,9 @@ build=$repo/build-perf
 workParent=/dev/shm
 [ -d "$workParent" ] || workParent=${TMPDIR:-/tmp}
 
-usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; }
+# shellcheck source=bench/common.sh
+source "$repo/bench/common.sh"
+usage() { bench_usage; }
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -34,18 +36,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ ! -x /usr/bin/time ]; then
-  echo "run-large-file-benchmark.sh: /usr/bin/time is missing (apt-get install time)" >&2
-  exit 1
-fi
+bench_require /usr/bin/time
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONDRIX_BUILD_APP=OFF >/dev/null
-fi
-cmake --build "$build" --target sondrix-convert sondrix-gensource -- -j2 >/dev/null
-convert=$build/cli/sondrix-convert
-gensource=$build/tools/gensource/sondrix-gensource
-buildType=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
+bench_build_programs "$build"
 
 work=$(mktemp -d "$workParent/sondrix-large.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -22,7 +22,9 @@ cpus=
 build=$repo/build-perf
 workParent=${TMPDIR:-/tmp}
 
-usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; }
+# shellcheck source=bench/common.sh
+source "$repo/bench/common.sh"
+usage() { bench_usage; }
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -36,12 +38,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-for tool in /usr/bin/time taskset; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "run-netcdf-benchmark.sh: $tool is missing (apt-get install time util-linux)" >&2
-    exit 1
-  fi
-done
+bench_require /usr/bin/time taskset
 if [ -z "$cpus" ]; then
   cpus=$(taskset -cp $$ | sed 's/.*: //' | awk -F, '{
     n = 0
@@ -52,12 +49,7 @@ if [ -z "$cpus" ]; then
     print list }')
 fi
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSONDRIX_BUILD_APP=OFF >/dev/null
-fi
-cmake --build "$build" --target sondrix-convert sondrix-gensource -- -j2 >/dev/null
-convert=$build/cli/sondrix-convert
-gensource=$build/tools/gensource/sondrix-gensource
+bench_build_programs "$build"
 
 work=$(mktemp -d "$workParent/sondrix-ncbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
