@@ -766,7 +766,11 @@ void TMainWindow::ShowConvertedBox(std::string_view text) {
   if (answer != TMessageAnswer::OpenFolder && answer != TMessageAnswer::OpenTarget) return;
   const QString path =
       answer == TMessageAnswer::OpenFolder ? target.absolutePath() : target.absoluteFilePath();
-  Environment.OpenUrl(QUrl::fromLocalFile(path));
+  // A desktop without a file manager, or without a program for the file, says no.
+  if (!Environment.OpenUrl(QUrl::fromLocalFile(path))) {
+    ShowMessageBox(TWindowTexts::CannotOpen(path).toStdString(), TMessageKind::Warning,
+                   TMessageButtons::Ok);
+  }
 }
 
 // ---- End of what was written. ------------------------------------------------------------------

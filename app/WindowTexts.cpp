@@ -171,9 +171,14 @@ QString TWindowTexts::BatchCollision(const QString& collision) {
 }
 
 QString TWindowTexts::BatchOverwriteQuestion(int existing, const QString& folder) {
-  return tr("%1 of the target files already exist in\n%2\nTheir data will be lost. Replace "
-            "them?")
-      .arg(QString::number(existing), folder);
+  return tr("%n of the target files already exist in\n%1\nTheir data will be lost. Replace "
+            "them?",
+            nullptr, existing)
+      .arg(folder);
+}
+
+QString TWindowTexts::CannotOpen(const QString& path) {
+  return tr("The desktop could not open\n%1\nIt may have no program for it.").arg(path);
 }
 
 QString TWindowTexts::About() {

@@ -32,6 +32,7 @@ class TWindowTexts {
   static QString NoBatchSources();
   static QString BatchCollision(const QString& collision);
   static QString BatchOverwriteQuestion(int existing, const QString& folder);
+  static QString CannotOpen(const QString& path);
   static QString About();
 };
 

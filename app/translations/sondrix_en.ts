@@ -2,6 +2,22 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>TWindowTexts</name>
+    <message numerus="yes">
+        <source>%n of the target files already exist in
+%1
+Their data will be lost. Replace them?</source>
+        <translation>
+            <numerusform>%n of the target files already exists in
+%1
+Its data will be lost. Replace it?</numerusform>
+            <numerusform>%n of the target files already exist in
+%1
+Their data will be lost. Replace them?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>sondrix::TBatchSummaryWindow</name>
     <message numerus="yes">
         <source>converted: %1 stations</source>

@@ -194,13 +194,29 @@ Nothing was written.</source>
 %1.
 Ничего не записано.</translation>
     </message>
-    <message>
-        <source>%1 of the target files already exist in
-%2
+    <message numerus="yes">
+        <source>%n of the target files already exist in
+%1
 Their data will be lost. Replace them?</source>
-        <translation>В папке
-%2
-уже есть выходные файлы (%1). Их данные будут потеряны. Заменить их?</translation>
+        <translation>
+            <numerusform>В папке
+%1
+уже есть %n выходной файл. Его данные будут потеряны. Заменить его?</numerusform>
+            <numerusform>В папке
+%1
+уже есть %n выходных файла. Их данные будут потеряны. Заменить их?</numerusform>
+            <numerusform>В папке
+%1
+уже есть %n выходных файлов. Их данные будут потеряны. Заменить их?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The desktop could not open
+%1
+It may have no program for it.</source>
+        <translation>Не удалось открыть
+%1
+Возможно, для него нет программы.</translation>
     </message>
 </context>
 <context>

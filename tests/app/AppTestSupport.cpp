@@ -200,9 +200,9 @@ TWindowFixture::TWindowFixture(TFixedEnvironment environment, TBoxes boxes)
     };
   }
   // No test hands a file to the desktop: the URL is only recorded.
-  formEnvironment.OpenUrl = [opened = OpenedUrls](const QUrl& url) {
+  formEnvironment.OpenUrl = [opened = OpenedUrls, opens = DesktopOpens](const QUrl& url) {
     opened->push_back(url);
-    return true;
+    return *opens;
   };
   Form = std::make_unique<TMainWindow>(formEnvironment);
   Form->show();

@@ -125,6 +125,8 @@ class TWindowFixture {
   std::shared_ptr<TScriptedBoxes> Script = std::make_shared<TScriptedBoxes>();
   // What the window would have opened with the desktop's programs, in order.
   std::shared_ptr<std::vector<QUrl>> OpenedUrls = std::make_shared<std::vector<QUrl>>();
+  // What the desktop answers to each URL handed to it.
+  std::shared_ptr<bool> DesktopOpens = std::make_shared<bool>(true);
   std::unique_ptr<TMainWindow> Form;
 
  private:

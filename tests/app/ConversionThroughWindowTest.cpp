@@ -382,6 +382,24 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(form.ConvertButton->isEnabled());
   }
 
+  // A desktop that cannot open the target says so in a box, instead of nothing happening.
+  void targetTheDesktopCannotOpenIsReported() {
+    TWindowFixture fixture(TBoxes::Scripted);
+    TMainWindow& form = *fixture.Form;
+    *fixture.DesktopOpens = false;
+    fixture.Write(S, Lines({Station511(), Data511()}));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(T));
+    fixture.Script->Answers = {TMessageAnswer::OpenTarget, TMessageAnswer::Ok};
+    TWindowFixture::Click(form.ConvertButton);
+
+    QTRY_COMPARE(fixture.Script->Boxes.size(), std::size_t{2});
+    const TSeenBox& refusal = fixture.Script->Boxes.back();
+    QCOMPARE(refusal.Kind, TMessageKind::Warning);
+    QCOMPARE(refusal.Text,
+             "The desktop could not open\n" + fixture.Path(T) + "\nIt may have no program for it.");
+  }
+
   // Several files dropped, or their folder, convert in turn into the target folder: one question
   // for the targets that exist, the faulty files listed with their outcomes, the other targets
   // as each file converted alone gives them, and an entry opens its file in the data view.
@@ -432,9 +450,9 @@ class ConversionThroughWindowTest : public QObject {
     // The one question, for e.txt, which exists.
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
-    QCOMPARE(fixture.Script->Boxes.front().Text, "1 of the target files already exist in\n" +
+    QCOMPARE(fixture.Script->Boxes.front().Text, "1 of the target files already exists in\n" +
                                                      fixture.Path("out") +
-                                                     "\nTheir data will be lost. Replace them?");
+                                                     "\nIts data will be lost. Replace it?");
     QCOMPARE(fixture.Script->Boxes.front().DefaultButton, QStringLiteral("&No"));
     QTreeWidget& entries = *form.BatchSummary->Entries;
 
