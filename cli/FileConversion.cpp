@@ -193,14 +193,17 @@ class TTargetFolders {
 // One batch: the runs, the order of its reports, its progress line and its summary.
 class TBatch {
  public:
+  // `parallel` files walk at once; with `closeAside`, one more thread closes a file's target while
+  // the next file walks.
   TBatch(const TCliOptions& options, std::vector<TConversionJob> jobs, TTerminalHost& host,
-         TTerminalSettings terminal, TRunSettings settings, unsigned parallel)
+         TTerminalSettings terminal, TRunSettings settings, unsigned parallel, bool closeAside)
       : Options(options),
         Jobs(std::move(jobs)),
         Host(host),
         Terminal(terminal),
         Settings(std::move(settings)),
         Parallel(parallel),
+        Serving(parallel + (closeAside && Jobs.size() > parallel ? 1 : 0)),
         Folders(options.Tree.Recursive ? options.Tree.TargetFolder : std::string()),
         ShowProgress(terminal.ShowProgress && Jobs.size() > 1) {
     Tally.Files = Jobs.size();
@@ -219,7 +222,7 @@ class TBatch {
   // Converts every file; returns the worst status, or 128 + the signal.
   int Run() {
     const TClock::time_point start = TClock::now();
-    int worst = Parallel > 1 ? RunSideBySide() : RunInTurn();
+    int worst = Serving > 1 ? RunSideBySide() : RunInTurn();
     Tally.Seconds = std::chrono::duration<double>(TClock::now() - start).count();
     if (ShowProgress) Host.ShowBatchProgress({});
     Tally.NotStarted = Tally.Files - Done;
@@ -287,7 +290,7 @@ class TBatch {
   int RunSideBySide() {
     std::deque<TConversionRun> runs;
     std::vector<TConversionRun*> guarded;
-    for (unsigned i = 0; i < Parallel; ++i)
+    for (unsigned i = 0; i < Serving; ++i)
       guarded.push_back(&runs.emplace_back(Settings));
     const TInterruptGuard interrupts(guarded);
 
@@ -338,23 +341,42 @@ class TBatch {
     return worst;
   }
 
-  // A thread of the batch: the next file not taken, until none is left or a signal came.
+  // A thread of the batch: the next file not taken, once fewer than Parallel files walk, until
+  // none is left or a signal came. A file counts as walking from its start to the end of its walk
+  // (or of its run, for one that ends before): closing its target leaves room for the next one.
   void Serve(TConversionRun& run) {
     std::vector<TDeferredLine> lines;
+    bool walking = false;
+    const auto walkEnded = [this, &walking] {
+      if (!walking) return;
+      walking = false;
+      {
+        const std::lock_guard lock(Mutex);
+        --Walking;
+      }
+      RoomToWalk.notify_one();
+    };
     TTerminalSettings terminal = Terminal;
     terminal.Deferred = &lines;
     terminal.ShowProgress = false;
+    terminal.WalkEnded = walkEnded;
     std::ostringstream noMessages;  // a deferring host writes nothing itself
     TTerminalHost host(terminal, noMessages);
     for (;;) {
       std::size_t job = 0;
       {
-        const std::lock_guard lock(Mutex);
+        std::unique_lock lock(Mutex);
+        RoomToWalk.wait(lock, [&] {
+          return Walking < Parallel || InterruptSignal() != 0 || Next == Jobs.size();
+        });
         if (InterruptSignal() != 0 || Next == Jobs.size()) break;
         job = Next++;
+        ++Walking;
+        walking = true;
       }
       lines.clear();
       TFileResult result = ConvertJob(Jobs[job], run, host);
+      walkEnded();
       {
         const std::lock_guard lock(Mutex);
         Slots[job].Result = result;
@@ -368,6 +390,8 @@ class TBatch {
       ++Ended;
     }
     Changed.notify_all();
+    // A thread that waits for room sees the end of the files or the signal too.
+    RoomToWalk.notify_all();
   }
 
   const TCliOptions& Options;
@@ -376,6 +400,7 @@ class TBatch {
   TTerminalSettings Terminal;
   TRunSettings Settings;
   unsigned Parallel;
+  unsigned Serving;  // threads that take files
   TTargetFolders Folders;
   bool ShowProgress;
   TBatchTally Tally;
@@ -389,6 +414,8 @@ class TBatch {
   std::vector<TSlot> Slots;  // one a file, in the order of the files
   std::size_t Next = 0;      // the first file no thread has taken
   std::size_t Ended = 0;     // threads that took their last file
+  std::size_t Walking = 0;   // files taken whose walk is not over
+  std::condition_variable RoomToWalk;
 };
 
 }  // namespace
@@ -460,7 +487,13 @@ int ConvertAll(const TCliOptions& options) {
     if (problem.Status != 0) problemTally.Add(problem.Status);
   }
 
-  TBatch batch(options, std::move(jobs), host, terminal, settings, parallel);
+  // A processor left over closes each target while the next file walks: with one file at a time
+  // the second processor had nothing to do between the walks of small files (2,000 sources of
+  // 4-80 KiB on 2 processors, -j 1: 0.247 -> 0.178 s, against 0.155 s as one file). Not on a
+  // terminal, where files in turn show their own progress line and questions come one at a time.
+  const bool closeAside =
+      processors > parallel && !terminal.ShowProgress && !terminal.AskOnTerminal;
+  TBatch batch(options, std::move(jobs), host, terminal, settings, parallel, closeAside);
   const int status = batch.Run();
   TBatchTally& tally = batch.Summary();
   tally.IoFailures += problemTally.IoFailures;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -34,6 +35,8 @@ struct TTerminalSettings {
   // When given, messages and log lines are kept here in their order instead of being written,
   // for a file converted beside others (see Replay); no progress line, no question.
   std::vector<TDeferredLine>* Deferred = nullptr;
+  // Called when a file's walk is over, before its target is closed (TConversionHost::WalkEnded).
+  std::function<void()> WalkEnded{};
 };
 
 // Hosts a conversion run on a terminal: the overwrite question is asked on the terminal itself or
@@ -81,6 +84,9 @@ class TTerminalHost final : public TConversionHost, private TReportPresenter {
     if (++Rows >= NextRedraw) DrawProgress();
   }
   void SetProgressPosition(std::int64_t position) override;
+  void WalkEnded() override {
+    if (Settings.WalkEnded) Settings.WalkEnded();
+  }
 
  private:
   static constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max();

@@ -116,6 +116,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     notTheSource.FailureText = "unknown exception";
   }
   const bool walkBroke = notTheSource.Kind != TRunOutcomeKind::Converted;
+  host.WalkEnded();
 
   const std::int64_t lineNumber = source.LineNumber();
   if (valueFailure) {

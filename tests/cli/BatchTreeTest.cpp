@@ -318,10 +318,14 @@ TEST_F(SondrixConvertTree, SideBySideReportsInTheOrderOfTheFiles) {
   EXPECT_TRUE(FilesUnder(out).at("05.txt") == AloneTarget(sources[4]));
 }
 
-// Ctrl-C stops every file under way; each is dropped or whole, none half-written.
-TEST_F(SondrixConvertTree, InterruptLeavesNoUnfinishedTarget) {
+// Ctrl-C stops every file under way; each is dropped or whole, none half-written. With one file
+// at a time, the target of the file before may still be closing while the next one walks.
+class SondrixConvertTreeInterrupt : public SondrixConvertTree,
+                                    public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SondrixConvertTreeInterrupt, LeavesNoUnfinishedTarget) {
   const std::string out = Folder("out");
-  std::vector<std::string> arguments = {"-q", "-j", "2", "-r", "-d", out, Dir.Path("src")};
+  std::vector<std::string> arguments = {"-q", "-j", GetParam(), "-r", "-d", out, Dir.Path("src")};
   const std::string big = Stations(1500);
   for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat", "e.dat", "f.dat"})
     Write(std::string("src/") + name, big);
@@ -351,6 +355,9 @@ TEST_F(SondrixConvertTree, InterruptLeavesNoUnfinishedTarget) {
     EXPECT_TRUE(bytes == expected);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, SondrixConvertTreeInterrupt, ::testing::Values("1", "2"),
+                         [](const auto& test) { return std::string("j") + test.param; });
 
 // ---------------------------------------------------------------------------------------------
 // The summary: JSON on standard output for scripts, a line on a terminal.
