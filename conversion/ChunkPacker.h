@@ -52,6 +52,9 @@ class TChunkPacker {
   // Writes every chunk put so far. A failure of a pack or of the writer is raised here or in Put.
   void Flush();
 
+  // Threads of the pool; none when chunks are packed on the thread that puts them.
+  unsigned PoolThreads() const { return static_cast<unsigned>(Threads.size()); }
+
   // Shuffles and deflates, as the pool does: for the tests and a pool of none.
   static void Pack(TChunk& chunk, void* compressor);
 

@@ -417,6 +417,7 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
     return std::make_unique<TNetCdfChunk>(*Layout, Settings.LevelLine, sourceBytes);
   }
   void WriteOut(const TNetCdfChunk& chunk);
+  unsigned PackThreads() const { return Packer ? Packer->PoolThreads() : 0; }
   void Close(bool sync);
   void Discard() {
     Packer.reset();
@@ -902,6 +903,10 @@ void TNetCdfOutput::WriteOut(const TChunkSink* chunk) {
 void TNetCdfOutput::Close(bool sync) {
   Writer->Close(sync);
   if (LibraryHold.owns_lock()) LibraryHold.unlock();
+}
+
+unsigned TNetCdfOutput::BusyThreads() const {
+  return Writer ? Writer->PackThreads() : 0;
 }
 
 void TNetCdfOutput::Discard() {

@@ -67,6 +67,7 @@ class TNetCdfOutput final : public TOutputFormat {
   void WriteOut(const TChunkSink* chunk) override;
   void Close(bool sync) override;
   void Discard() override;
+  unsigned BusyThreads() const override;
 
  private:
   class TWriter;

@@ -67,6 +67,9 @@ class TOutputFormat {
   // True when the output writes on a thread of its own unless told otherwise: with two processors
   // that thread and a walk on one thread keep both busy.
   virtual bool WritesAside() const { return false; }
+  // Threads of its own that the output keeps busy while the walk runs (a NetCDF target's
+  // packers), known from Begin on.
+  virtual unsigned BusyThreads() const { return 0; }
   // Threads kept from run to run, which the output's own thread comes from if it needs one; they
   // outlive the output.
   virtual void ShareThreads(TRunThreads& /*threads*/) {}

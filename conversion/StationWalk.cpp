@@ -203,6 +203,10 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
     if (!ownHelper->Started()) return walkHere();
   }
   TWorkerThread& helper = shared != nullptr ? *shared : *ownHelper;
+  // Where the output's own threads are busy too (a NetCDF target's packers), the walk's waits
+  // would take their processors: 200 MB of layout 511 to NetCDF on 2 processors, 0.742 -> 0.693 s
+  // (medians of 5).
+  helper.SetSpinning(Plan.Processors >= 2 + output.BusyThreads());
   // However the walk ends, the second thread is done before its reader and sinks go, and so is
   // any write of its records.
   struct TJoinSecondThread {
@@ -212,6 +216,7 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
     ~TJoinSecondThread() {
       Second.Abandon.store(true, std::memory_order_relaxed);
       Helper.Wait();
+      Helper.SetSpinning(true);
       Output.Settle();
     }
   } join{second, helper, output};

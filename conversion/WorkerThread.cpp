@@ -49,8 +49,9 @@ std::thread StartThreadWithoutSignals(std::function<void()> body) {
 // MB/s, medians of 13). With one processor, the other thread needs it: no spin.
 TWorkerThread::TWorkerThread(std::function<void()> job)
     : Job(std::move(job)),
-      SpinFor(AvailableProcessors() > 1 ? std::chrono::microseconds(1000)
-                                        : std::chrono::microseconds(0)) {
+      DefaultSpin(AvailableProcessors() > 1 ? std::chrono::microseconds(1000)
+                                            : std::chrono::microseconds(0)),
+      SpinFor(DefaultSpin.count()) {
   try {
     Thread = StartThreadWithoutSignals([this] { Serve(); });
   } catch (const std::system_error&) {  // NOLINT(bugprone-empty-catch): Started tells the owner
@@ -73,6 +74,10 @@ void TWorkerThread::SetState(int state) {
   Changed.notify_all();
 }
 
+void TWorkerThread::SetSpinning(bool spinning) {
+  SpinFor.store(spinning ? DefaultSpin.count() : 0, std::memory_order_relaxed);
+}
+
 void TWorkerThread::Run() {
   SetState(Asked);
 }
@@ -87,6 +92,7 @@ void TWorkerThread::Wait() {
 int TWorkerThread::AwaitChange(int from) {
   using TClock = std::chrono::steady_clock;
   const TClock::time_point start = TClock::now();
+  const std::chrono::microseconds spinFor(SpinFor.load(std::memory_order_relaxed));
   for (int round = 0;; ++round) {
     const int state = State.load(std::memory_order_acquire);
     if (state != from) return state;
@@ -95,7 +101,7 @@ int TWorkerThread::AwaitChange(int from) {
 #endif
     if (round % 64 != 63) continue;
     const TClock::duration spun = TClock::now() - start;
-    if (spun >= SpinFor) break;
+    if (spun >= spinFor) break;
     // Past the first moments the processor is offered to any other thread that waits for one,
     // as the thread waited for may when more threads run than there are processors (tests
     // side by side, conversions side by side): without it the tests' two-thread walks took 20 to

@@ -38,6 +38,10 @@ class TWorkerThread {
   // while no run is under way (before the first Run, or after Wait).
   void SetJob(std::function<void()> job) { Job = std::move(job); }
 
+  // Whether waits spin before they sleep (they do with more than one processor). Where more
+  // threads are busy than there are processors, a spin takes a processor from one of them.
+  void SetSpinning(bool spinning);
+
   // Starts a run of the job. What the owner wrote before is seen by the job; one run at a time.
   void Run();
   // Returns once the run is done; what the job wrote is then seen here.
@@ -53,7 +57,8 @@ class TWorkerThread {
   void Serve();
 
   std::function<void()> Job;
-  std::chrono::microseconds SpinFor;
+  const std::chrono::microseconds DefaultSpin;
+  std::atomic<std::chrono::microseconds::rep> SpinFor;
   std::atomic<int> State{Idle};
   std::mutex Mutex;
   std::condition_variable Changed;

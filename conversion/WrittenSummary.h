@@ -52,6 +52,7 @@ class TSummarizingOutput final : public TOutputFormat {
   void Settle() override { Output->Settle(); }
   void SetWritesAtOnce(bool atOnce) override { Output->SetWritesAtOnce(atOnce); }
   bool WritesAside() const override { return Output->WritesAside(); }
+  unsigned BusyThreads() const override { return Output->BusyThreads(); }
   void ShareThreads(TRunThreads& threads) override { Output->ShareThreads(threads); }
   void Close(bool sync) override { Output->Close(sync); }
   void Discard() override { Output->Discard(); }

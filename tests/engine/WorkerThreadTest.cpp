@@ -1,6 +1,7 @@
 // The second thread of a run is handed every other chunk and waited for: a hand-over or a wait
 // that misses the other side's change leaves both threads asleep for good. Many rounds, with
-// delays on either side long enough that each side sometimes sleeps instead of spinning.
+// delays on either side, spinning before a sleep or sleeping at once (as beside busy threads of
+// an output), or switching between the two while the other side waits.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,7 +19,12 @@ void BusyFor(std::chrono::microseconds span) {
   }
 }
 
-TEST(WorkerThread, EveryRunIsDoneAndSeen) {
+enum class TSpin { Always, Never, Switching };
+
+class WorkerThread : public ::testing::TestWithParam<TSpin> {};
+
+TEST_P(WorkerThread, EveryRunIsDoneAndSeen) {
+  const TSpin spin = GetParam();
   std::mt19937 random(3);
   std::int64_t runs = 0;
   std::chrono::microseconds jobDelay{0};
@@ -27,17 +33,33 @@ TEST(WorkerThread, EveryRunIsDoneAndSeen) {
     ++runs;
   });
   ASSERT_TRUE(worker.Started());
+  worker.SetSpinning(spin != TSpin::Never);
   constexpr std::int64_t Rounds = 20'000;
   for (std::int64_t round = 0; round < Rounds; ++round) {
     // Mostly at once, now and then past the spin of one side or the other.
     const unsigned pick = random() % 16;
     jobDelay = std::chrono::microseconds(pick == 0 ? 60 : 0);
     worker.Run();
+    if (spin == TSpin::Switching) worker.SetSpinning(round % 2 == 0);
     if (pick == 1) BusyFor(std::chrono::microseconds(60));
     worker.Wait();
     ASSERT_EQ(runs, round + 1);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Spin, WorkerThread,
+                         ::testing::Values(TSpin::Always, TSpin::Never, TSpin::Switching),
+                         [](const auto& test) {
+                           switch (test.param) {
+                             case TSpin::Always:
+                               return std::string("Always");
+                             case TSpin::Never:
+                               return std::string("Never");
+                             case TSpin::Switching:
+                               return std::string("Switching");
+                           }
+                           return std::string();
+                         });
 
 }  // namespace
 }  // namespace sondrix::test
