@@ -15,8 +15,9 @@
 #   - jn:   sondrix-convert -y -q -r -d OUT SRC              (a file for each processor)
 # and prints the medians of the elapsed and of the processor time (user + system), the ratios of
 # the elapsed medians to "one", and the peak resident memory of each (the largest over the
-# turns). On a machine shared with other work the processor time is the steadier figure. The goals: j1 at most 1.5 and j2 at most 1.0 times "one", j2 under
-# 32 MiB. The outputs are deleted before every turn; nothing is synced (tmpfs).
+# turns). On a machine shared with other work the processor time is the steadier figure. The
+# goals: j1 at most 1.5 and j2 at most 1.0 times "one", j2 under 32 MiB. The outputs are deleted
+# before every turn; nothing is synced (tmpfs).
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
