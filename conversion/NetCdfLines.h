@@ -12,6 +12,11 @@
 
 #include "StationLayout.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SONDRIX_LEVEL_LINE_SSE41 1
+#endif
+
 namespace sondrix {
 
 // The NetCDF output's shortcut for one layout: the values of a data record straight from its
@@ -123,9 +128,145 @@ template <std::size_t Length>
   return TField::Number;
 }
 
-}  // namespace netcdf_lines
+// Fields read two at a time, each right-aligned in eight bytes of a 16-byte vector gathered from
+// one window of the record: the fields of a layout in the order of their columns, paired where
+// two fit one window.
+struct TFieldPair {
+  std::size_t Window = 0;  // the window's first byte in the record
+  std::size_t Count = 0;   // 1 or 2
+  std::array<std::size_t, 2> Column{};
+  std::array<std::uint8_t, 16> Gather{};   // the window's byte for each byte; 0x80: none
+  std::array<std::uint8_t, 16> Padding{};  // ' ' where a slot is left of its field
+  std::array<double, 2> Scale{1, 1};       // 10 to the field's decimals
+};
 
 template <const TLayoutDescription& D>
+struct TFieldPairs {
+  static constexpr std::size_t WindowSize = 16;
+
+  static constexpr bool Usable = [] {
+    for (const TColumn& column : D.Columns) {
+      const TFieldSpec& spec = column.Field;
+      if (spec.StartColumn < 1 || spec.Length < 1 || spec.Length > 8 || spec.Decimals < 0 ||
+          spec.Decimals >= 16) {
+        return false;
+      }
+    }
+    return true;
+  }();
+
+  struct TPlan {
+    std::array<TFieldPair, MaxLevelColumns> Pairs{};
+    std::size_t Count = 0;
+  };
+
+  static constexpr TPlan Plan = [] {
+    TPlan plan;
+    if (!Usable) return plan;
+    std::array<std::size_t, MaxLevelColumns> order{};
+    const std::size_t n = D.Columns.size();
+    for (std::size_t i = 0; i < n; ++i)
+      order[i] = i;
+    const auto start = [](std::size_t k) {
+      return static_cast<std::size_t>(D.Columns[k].Field.StartColumn - 1);
+    };
+    const auto end = [&](std::size_t k) {
+      return start(k) + static_cast<std::size_t>(D.Columns[k].Field.Length);
+    };
+    for (std::size_t i = 1; i < n; ++i) {
+      for (std::size_t j = i; j > 0 && start(order[j]) < start(order[j - 1]); --j)
+        std::swap(order[j], order[j - 1]);
+    }
+    for (std::size_t i = 0; i < n;) {
+      TFieldPair& pair = plan.Pairs[plan.Count++];
+      pair.Window = start(order[i]);
+      pair.Count = i + 1 < n && end(order[i + 1]) - pair.Window <= WindowSize ? 2 : 1;
+      for (std::size_t slot = 0; slot < 2; ++slot) {
+        for (std::size_t b = 0; b < 8; ++b) {
+          pair.Gather[8 * slot + b] = 0x80;
+          pair.Padding[8 * slot + b] = ' ';
+        }
+        if (slot >= pair.Count) continue;
+        const std::size_t k = order[i + slot];
+        const TFieldSpec& spec = D.Columns[k].Field;
+        const auto length = static_cast<std::size_t>(spec.Length);
+        pair.Column[slot] = k;
+        for (std::size_t b = 8 - length; b < 8; ++b) {
+          pair.Gather[8 * slot + b] =
+              static_cast<std::uint8_t>(start(k) - pair.Window + b - (8 - length));
+          pair.Padding[8 * slot + b] = 0;
+        }
+        double scale = 1;
+        for (std::int32_t d = 0; d < spec.Decimals; ++d)
+          scale *= 10;
+        pair.Scale[slot] = scale;
+      }
+      i += pair.Count;
+    }
+    return plan;
+  }();
+};
+
+#if defined(SONDRIX_LEVEL_LINE_SSE41)
+// The values of all fields of a record, as ReadPlainFieldOf8 gives them, false when a field is not
+// blanks or blanks, a sign and digits to its end (the caller then reads field by field). Every
+// pair in the same few instructions: the digits found, checked to run to the slot's end after
+// blanks and at most a sign, and combined 2, 4 and 8 at a time. `record` may be read to the end of
+// the last pair's window.
+template <const TLayoutDescription& D>
+[[gnu::target("sse4.1")]] bool ReadFieldPairs(const char* record, std::span<double> values) {
+  using TPairs = TFieldPairs<D>;
+  const auto load = [](const void* bytes) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(bytes));
+  };
+  const auto bytes = [](char c) { return _mm_set1_epi8(c); };
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_cmpeq_epi8(zero, zero);
+  const __m128i tens = _mm_set1_epi16(0x010A);  // 10 for the left byte of two, 1 for the right
+  const __m128i hundreds = _mm_set1_epi32(0x00010064);
+  const __m128i tenThousands = _mm_set1_epi32(0x00012710);
+  const __m128i signBit = _mm_set1_epi64x(std::numeric_limits<std::int64_t>::min());
+  const __m128d fill = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
+  __m128i bad = zero;
+  for (std::size_t p = 0; p < TPairs::Plan.Count; ++p) {
+    const TFieldPair& pair = TPairs::Plan.Pairs[p];
+    __m128i v = _mm_shuffle_epi8(load(record + pair.Window), load(pair.Gather.data()));
+    v = _mm_or_si128(v, load(pair.Padding.data()));
+    const __m128i digitValues = _mm_sub_epi8(v, bytes('0'));
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(digitValues, bytes(9)), digitValues);
+    const __m128i blanks = _mm_cmpeq_epi8(v, bytes(' '));
+    const __m128i minus = _mm_cmpeq_epi8(v, bytes('-'));
+    const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(v, bytes('+')));
+    // From the first digit of a slot to its end.
+    __m128i fromFirst = digits;
+    fromFirst = _mm_or_si128(fromFirst, _mm_slli_epi64(fromFirst, 8));
+    fromFirst = _mm_or_si128(fromFirst, _mm_slli_epi64(fromFirst, 16));
+    fromFirst = _mm_or_si128(fromFirst, _mm_slli_epi64(fromFirst, 32));
+    const __m128i beforeFirst = _mm_andnot_si128(fromFirst, _mm_srli_epi64(fromFirst, 8));
+    // A non-digit after the first digit; before it, a byte that is no blank and no sign just
+    // before it.
+    const __m128i allowed =
+        _mm_or_si128(fromFirst, _mm_or_si128(blanks, _mm_and_si128(beforeFirst, sign)));
+    bad = _mm_or_si128(
+        bad, _mm_or_si128(_mm_andnot_si128(digits, fromFirst), _mm_andnot_si128(allowed, ones)));
+    const __m128i twos = _mm_maddubs_epi16(_mm_and_si128(digitValues, digits), tens);
+    const __m128i fours = _mm_madd_epi16(twos, hundreds);
+    const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), tenThousands);
+    __m128d number = _mm_div_pd(_mm_cvtepi32_pd(eights), _mm_loadu_pd(pair.Scale.data()));
+    const __m128i positive = _mm_cmpeq_epi64(_mm_and_si128(beforeFirst, minus), zero);
+    number = _mm_xor_pd(number, _mm_castsi128_pd(_mm_andnot_si128(positive, signBit)));
+    number = _mm_blendv_pd(number, fill, _mm_castsi128_pd(_mm_cmpeq_epi64(fromFirst, zero)));
+    values[pair.Column[0]] = _mm_cvtsd_f64(number);
+    if (pair.Count == 2) values[pair.Column[1]] = _mm_cvtsd_f64(_mm_unpackhi_pd(number, number));
+  }
+  return _mm_testz_si128(bad, bad) != 0;
+}
+#endif
+
+}  // namespace netcdf_lines
+
+// `Vector`: false for the field-by-field path alone, which the tests compare.
+template <const TLayoutDescription& D, bool Vector = true>
 bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
   // The type code compared as bytes of a known count, not by a call of memcmp.
   constexpr auto codeAt = static_cast<std::size_t>(D.TypeCode.StartColumn - 1);
@@ -140,12 +281,13 @@ bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
     return false;
   }
   constexpr std::size_t width = D.DataRecordWidth();
-  // The record with room to read 8 bytes from any field; a short one brought to full width as
-  // DecodeLevel does, where the layout pads, or else read field by field.
-  std::array<char, width + 8> record;
+  // The record with room to read a window of 16 bytes from any field; a short one brought to
+  // full width as DecodeLevel does, where the layout pads, or else read field by field.
+  constexpr std::size_t room = netcdf_lines::TFieldPairs<D>::WindowSize;
+  std::array<char, width + room> record;
   if (line.size() >= width) [[likely]] {
     std::memcpy(record.data(), line.data(), width);
-    std::memset(record.data() + width, ' ', 8);
+    std::memset(record.data() + width, ' ', room);
   } else if constexpr (D.ShortRecords == TShortRecords::PadWithBlanks) {
     record.fill(' ');
     std::memcpy(record.data(), line.data(), line.size());
@@ -153,6 +295,15 @@ bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
   } else {
     return netcdf_lines::ReadLevelLine(D, line, values);
   }
+#if defined(SONDRIX_LEVEL_LINE_SSE41)
+  // 200 MB of layout 511 to NetCDF on 2 processors: 0.695 -> 0.577 s (medians of 5).
+  if constexpr (Vector && netcdf_lines::TFieldPairs<D>::Usable) {
+    if (__builtin_cpu_supports("sse4.1") &&
+        netcdf_lines::ReadFieldPairs<D>(record.data(), values)) {
+      return true;
+    }
+  }
+#endif
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     const auto read = [&]<std::size_t K>(std::integral_constant<std::size_t, K>)
         __attribute__((always_inline)) {

@@ -1,11 +1,14 @@
 // The fast paths of a conversion against the plain operations they stand for, over arbitrary
 // bytes: each layout's cell cutter against DecodeField on every line, rows through a tiny block
 // against the same rows built apart, and the count pass in whole buffers against SkipLine and the
-// line rules restated.
+// line rules restated; and each layout's NetCDF level reader, its fields read in vectors, against
+// its field-by-field path, bit for bit.
 //   input: buffer-size byte, read-chunk byte, then the file's bytes.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 #include "Layout31.h"
 #include "Layout511.h"
 #include "MemoryFileSystem.h"
+#include "NetCdfLines.h"
 #include "OdvSheetWriter.h"
 #include "ReferenceLines.h"
 #include "SourceText.h"
@@ -51,6 +55,17 @@ std::string CutterDataPart(std::string_view line) {
         "a cutter stays inside its room");
   dataPart.resize(static_cast<std::size_t>(end - dataPart.data()));
   return dataPart;
+}
+
+template <const sondrix::TLayoutDescription& D>
+void CheckLevelLine(std::string_view line, const char* what) {
+  std::array<double, sondrix::MaxLevelColumns> vector{};
+  std::array<double, sondrix::MaxLevelColumns> fieldByField{};
+  const bool read = sondrix::NetCdfLevelLineOf<D>(line, vector);
+  Check(read == sondrix::NetCdfLevelLineOf<D, false>(line, fieldByField), what, Printable(line));
+  Check(!read ||
+            std::memcmp(vector.data(), fieldByField.data(), D.Columns.size() * sizeof(double)) == 0,
+        what, Printable(line));
 }
 
 }  // namespace
@@ -93,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           Printable(line) + ": " + Printable(cut511));
     Check(cut31 == reference31, "the layout-31 cutter gives the reference's cells",
           Printable(line) + ": " + Printable(cut31));
+    CheckLevelLine<sondrix::Layout511Description>(line, "layout-511 levels as field by field");
+    CheckLevelLine<sondrix::Layout31Description>(line, "layout-31 levels as field by field");
     expected511 += "C\tS" + reference511 + "\r\n";
     expected31 += "C\tS" + reference31 + "\r\n";
   }

@@ -18,6 +18,8 @@
 #include "ChunkPacker.h"
 #include "ConversionRun.h"
 #include "HuffmanDeflate.h"
+#include "Layout31.h"
+#include "Layout511.h"
 #include "LayoutCatalog.h"
 #include "NetCdfLines.h"
 #include "NetCdfValues.h"
@@ -153,8 +155,15 @@ bool TypedValues(const TStationLayout& layout, std::string_view line, std::span<
 }
 
 TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
-  // Fields of digits, blanks, signs, points and now and then a letter, in lines of any length.
-  const std::string_view characters = "0123456789          --+..x";
+  // Fields of digits, blanks, signs, points and now and then a letter, a tab or a NUL (which the
+  // vector path must not take for the blanks it pads a field with), in lines of any length.
+  using namespace std::string_view_literals;
+  const std::string_view characters = "0123456789          --+..x\t\0"sv;
+  // The layout's shortcut reads its fields in pairs of vectors where the processor can; the
+  // field-by-field path beside it is what it falls back to.
+  const std::map<int, TNetCdfLevelLine> fieldByField = {
+      {Layout511Index, &NetCdfLevelLineOf<Layout511Description, false>},
+      {Layout31Index, &NetCdfLevelLineOf<Layout31Description, false>}};
   for (const int index : {Layout511Index, Layout31Index}) {
     const TStationLayout& layout = *BuiltInLayouts().At(index).Layout;
     const TLayoutDescription& description = layout.Description();
@@ -173,6 +182,26 @@ TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
           if (c == '.' || c == 'x' || c == '+') c = ' ';
         }
       }
+      // A third of the lines with every field as a source writes it: blanks, or digits to the
+      // field's end after blanks and now and then a sign; in some, one byte of a field changed.
+      if (random() % 3 == 0) {
+        for (const TColumn& column : description.Columns) {
+          const auto start = static_cast<std::size_t>(column.Field.StartColumn - 1);
+          const auto length = static_cast<std::size_t>(column.Field.Length);
+          std::string field(length, ' ');
+          if (random() % 5 != 0) {
+            const std::size_t digits = 1 + random() % length;
+            for (std::size_t d = length - digits; d < length; ++d)
+              field[d] = static_cast<char>('0' + random() % 10);
+            if (digits < length && random() % 4 == 0) {
+              field[length - digits - 1] = random() % 2 == 0 ? '-' : '+';
+            }
+          }
+          if (random() % 40 == 0)
+            field[random() % length] = characters[random() % characters.size()];
+          line.replace(start, length, field);
+        }
+      }
       line.replace(static_cast<std::size_t>(description.TypeCode.StartColumn - 1),
                    description.DataCode.size(), description.DataCode);
       // Now and then a line that is no data record.
@@ -183,15 +212,17 @@ TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
       std::array<double, MaxLevelColumns> typed{};
       const bool read = TypedValues(layout, line, typed);
       taken += read ? 1 : 0;
-      // The layout's own shortcut, and the one for any layout.
-      for (const bool own : {true, false}) {
+      // The layout's own shortcut, its field-by-field path, and the one for any layout.
+      for (const int path : {0, 1, 2}) {
         std::array<double, MaxLevelColumns> fast{};
-        ASSERT_EQ(own ? shortcut(line, fast) : netcdf_lines::ReadLevelLine(description, line, fast),
-                  read)
-            << "'" << line << "'" << (own ? " (the layout's)" : "");
+        const bool fastRead = path == 0   ? shortcut(line, fast)
+                              : path == 1 ? fieldByField.at(index)(line, fast)
+                                          : netcdf_lines::ReadLevelLine(description, line, fast);
+        ASSERT_EQ(fastRead, read) << "'" << line << "' path " << path;
         for (std::size_t k = 0; read && k < description.Columns.size(); ++k) {
           ASSERT_TRUE(std::memcmp(&fast[k], &typed[k], sizeof(double)) == 0)
-              << "'" << line << "' column " << k << ": " << fast[k] << " vs " << typed[k];
+              << "'" << line << "' path " << path << " column " << k << ": " << fast[k] << " vs "
+              << typed[k];
         }
       }
     }
