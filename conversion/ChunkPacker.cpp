@@ -2,6 +2,11 @@
 
 #include <libdeflate.h>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SONDRIX_SHUFFLE_SSSE3 1
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -14,13 +19,52 @@ namespace sondrix {
 
 namespace {
 
+#if defined(SONDRIX_SHUFFLE_SSSE3)
+// The shuffle of `count` elements of 4 bytes, 16 at a time: in each vector the bytes grouped by
+// their place in the element, then the groups of four vectors transposed. Returns the elements
+// done; the rest are left to the caller. A tenth of a NetCDF run of layout 511 went to the
+// byte-by-byte loop.
+[[gnu::target("ssse3")]] std::size_t ShuffleFours(const std::byte* from, std::size_t count,
+                                                  std::byte* out) {
+  const __m128i group = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  // Loads only: a lambda would not take the function's target.
+  const auto load = [&](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+  };
+  const auto store = [](std::byte* to, __m128i bytes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+  };
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    // Bytes 0, 1, 2, 3 of elements i..i+3, four of each; then of i+4..i+7, ...
+    const __m128i a = _mm_shuffle_epi8(load(4 * i), group);
+    const __m128i b = _mm_shuffle_epi8(load(4 * i + 16), group);
+    const __m128i c = _mm_shuffle_epi8(load(4 * i + 32), group);
+    const __m128i d = _mm_shuffle_epi8(load(4 * i + 48), group);
+    const __m128i abLow = _mm_unpacklo_epi32(a, b);
+    const __m128i abHigh = _mm_unpackhi_epi32(a, b);
+    const __m128i cdLow = _mm_unpacklo_epi32(c, d);
+    const __m128i cdHigh = _mm_unpackhi_epi32(c, d);
+    store(out + i, _mm_unpacklo_epi64(abLow, cdLow));
+    store(out + count + i, _mm_unpackhi_epi64(abLow, cdLow));
+    store(out + 2 * count + i, _mm_unpacklo_epi64(abHigh, cdHigh));
+    store(out + 3 * count + i, _mm_unpackhi_epi64(abHigh, cdHigh));
+  }
+  return i;
+}
+#endif
+
 // HDF5's shuffle filter: byte k of every element together, for k = 0, 1, ...; a tail of fewer
 // bytes than an element stays as it is. Elements of one byte are left alone.
 void Shuffle(std::span<const std::byte> in, std::size_t elementSize, std::byte* out) {
   const std::size_t count = in.size() / elementSize;
   const std::byte* const from = in.data();
   if (elementSize == 4) {
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t i = 0;
+#if defined(SONDRIX_SHUFFLE_SSSE3)
+    if (__builtin_cpu_supports("ssse3")) i = ShuffleFours(from, count, out);
+#endif
+    for (; i < count; ++i) {
       out[i] = from[4 * i];
       out[count + i] = from[4 * i + 1];
       out[2 * count + i] = from[4 * i + 2];
