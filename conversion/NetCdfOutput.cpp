@@ -29,11 +29,13 @@ namespace sondrix {
 namespace {
 
 // Values a variable of the levels holds in one chunk, and writes at once: a chunk holds the
-// whole profiles around it, and is written whole, once.
-constexpr std::size_t ObsChunk = 16384;
+// whole profiles around it, and is written whole, once. Against 16384, each lane's Huffman code
+// and block are made a quarter as often: 200 MB to NetCDF on 2 processors, layout 511 0.576 ->
+// 0.504 s, layout 31 0.798 -> 0.705 s (medians of 7); peak memory 30 -> 44 MiB.
+constexpr std::size_t ObsChunk = 65536;
 // The same for the variables of the profiles: the texts' chunks (36 characters a profile_id)
-// no larger than the levels' 64 KiB, which the packer's buffers are all sized for.
-constexpr std::size_t ProfileChunk = 2048;
+// no larger than the levels' 256 KiB, which the packer's buffers are all sized for.
+constexpr std::size_t ProfileChunk = 4096;
 // Threads of the packer at most: the walk's two threads decode some 400 MB/s of values, which
 // two or three pack (see NETCDF.md); each more holds buffers for nothing.
 constexpr unsigned MaxPackThreads = 4;

@@ -226,7 +226,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         path = lambda name: os.path.join(work, name)
         # Sources of both layouts, large enough for several blocks of levels and of profiles.
-        for layout, size, seed in (("511", "2M", 1), ("31", "1M", 2), ("31", "64K", 3)):
+        for layout, size, seed in (("511", "8M", 1), ("31", "3M", 2), ("31", "64K", 3)):
             label = f"layout {layout} seed {seed}"
             source = path(f"s{layout}-{seed}.dat")
             run([args.gensource, "-l", layout, "-s", size, f"--seed={seed}", "--whole-fields",
