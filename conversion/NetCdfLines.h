@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -211,10 +212,11 @@ struct TFieldPairs {
 // The values of all fields of a record, as ReadPlainFieldOf8 gives them, false when a field is not
 // blanks or blanks, a sign and digits to its end (the caller then reads field by field). Every
 // pair in the same few instructions: the digits found, checked to run to the slot's end after
-// blanks and at most a sign, and combined 2, 4 and 8 at a time. `record` may be read to the end of
-// the last pair's window.
+// blanks and at most a sign, and combined 2, 4 and 8 at a time. `line` holds every field and at
+// least 16 bytes: a window that would reach past its end is taken from its last 16 bytes instead.
 template <const TLayoutDescription& D>
-[[gnu::target("sse4.1")]] bool ReadFieldPairs(const char* record, std::span<double> values) {
+[[gnu::target("sse4.1")]] bool ReadFieldPairs(const char* line, std::size_t size,
+                                              std::span<double> values) {
   using TPairs = TFieldPairs<D>;
   const auto load = [](const void* bytes) {
     return _mm_loadu_si128(static_cast<const __m128i*>(bytes));
@@ -227,10 +229,22 @@ template <const TLayoutDescription& D>
   const __m128i tenThousands = _mm_set1_epi32(0x00012710);
   const __m128i signBit = _mm_set1_epi64x(std::numeric_limits<std::int64_t>::min());
   const __m128d fill = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
+  const __m128i tail = load(line + size - TPairs::WindowSize);
   __m128i bad = zero;
   for (std::size_t p = 0; p < TPairs::Plan.Count; ++p) {
     const TFieldPair& pair = TPairs::Plan.Pairs[p];
-    __m128i v = _mm_shuffle_epi8(load(record + pair.Window), load(pair.Gather.data()));
+    __m128i v;
+    if (pair.Window + TPairs::WindowSize <= size) {
+      v = _mm_shuffle_epi8(load(line + pair.Window), load(pair.Gather.data()));
+    } else {
+      // The window's bytes within the tail; those past the line's end (none in a line as wide as
+      // the record) are blanks, as a short record's are. Padding indexes keep their high bit.
+      const auto shift = static_cast<char>(pair.Window + TPairs::WindowSize - size);
+      __m128i index = _mm_add_epi8(load(pair.Gather.data()), bytes(shift));
+      const __m128i beyond = _mm_cmpgt_epi8(index, bytes(15));
+      index = _mm_or_si128(index, _mm_and_si128(beyond, bytes(static_cast<char>(0x80))));
+      v = _mm_or_si128(_mm_shuffle_epi8(tail, index), _mm_and_si128(beyond, bytes(' ')));
+    }
     v = _mm_or_si128(v, load(pair.Padding.data()));
     const __m128i digitValues = _mm_sub_epi8(v, bytes('0'));
     const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(digitValues, bytes(9)), digitValues);
@@ -281,13 +295,25 @@ bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
     return false;
   }
   constexpr std::size_t width = D.DataRecordWidth();
-  // The record with room to read a window of 16 bytes from any field; a short one brought to
-  // full width as DecodeLevel does, where the layout pads, or else read field by field.
-  constexpr std::size_t room = netcdf_lines::TFieldPairs<D>::WindowSize;
-  std::array<char, width + room> record;
+#if defined(SONDRIX_LEVEL_LINE_SSE41)
+  // Two fields a vector, straight from the line: 200 MB of layout 511 to NetCDF on 2
+  // processors, 0.695 -> 0.577 s (medians of 5). Read from a copy of the record instead, each
+  // load waited for the copy's stores: layout 31 0.710 -> 0.628 s without it, layout 511 0.504
+  // -> 0.494 s (medians of 11).
+  if constexpr (Vector && netcdf_lines::TFieldPairs<D>::Usable) {
+    if (line.size() >= std::max(width, netcdf_lines::TFieldPairs<D>::WindowSize) &&
+        __builtin_cpu_supports("sse4.1") &&
+        netcdf_lines::ReadFieldPairs<D>(line.data(), line.size(), values)) {
+      return true;
+    }
+  }
+#endif
+  // The record with room to read 8 bytes from any field; a short one brought to full width as
+  // DecodeLevel does, where the layout pads, or else read field by field.
+  std::array<char, width + 8> record;
   if (line.size() >= width) [[likely]] {
     std::memcpy(record.data(), line.data(), width);
-    std::memset(record.data() + width, ' ', room);
+    std::memset(record.data() + width, ' ', 8);
   } else if constexpr (D.ShortRecords == TShortRecords::PadWithBlanks) {
     record.fill(' ');
     std::memcpy(record.data(), line.data(), line.size());
@@ -295,15 +321,6 @@ bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
   } else {
     return netcdf_lines::ReadLevelLine(D, line, values);
   }
-#if defined(SONDRIX_LEVEL_LINE_SSE41)
-  // 200 MB of layout 511 to NetCDF on 2 processors: 0.695 -> 0.577 s (medians of 5).
-  if constexpr (Vector && netcdf_lines::TFieldPairs<D>::Usable) {
-    if (__builtin_cpu_supports("sse4.1") &&
-        netcdf_lines::ReadFieldPairs<D>(record.data(), values)) {
-      return true;
-    }
-  }
-#endif
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     const auto read = [&]<std::size_t K>(std::integral_constant<std::size_t, K>)
         __attribute__((always_inline)) {
