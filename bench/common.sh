@@ -4,6 +4,29 @@
 # The script's own header comment, as its --help.
 bench_usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; }
 
+# The options every benchmark takes: --runs N, --build DIR, --work DIR (into `runs`, `build`,
+# `workParent`) and --help. Call with the arguments left; sets `taken` to the words it used, and
+# exits with a usage error for an option it does not know.
+bench_common_option() {
+  case $1 in
+    --runs) runs=$2; taken=2 ;;
+    --build) build=$2; taken=2 ;;
+    --work) workParent=$2; taken=2 ;;
+    -h|--help) bench_usage; exit 0 ;;
+    *)
+      echo "$(basename "$0"): unknown argument $1" >&2
+      bench_usage >&2
+      exit 2
+      ;;
+  esac
+}
+
+# A new folder under `workParent` as `work`, removed when the script ends.
+bench_work_folder() {
+  work=$(mktemp -d "$workParent/sondrix-$1.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+}
+
 # Exits when one of the tools is not there.
 bench_require() {
   local tool

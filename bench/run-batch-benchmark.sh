@@ -29,16 +29,11 @@ workParent=/dev/shm
 
 # shellcheck source=bench/common.sh
 source "$repo/bench/common.sh"
-usage() { bench_usage; }
 
 while [ $# -gt 0 ]; do
   case $1 in
     --files) files=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    --work) workParent=$2; shift 2 ;;
-    -h|--help) usage; exit 0 ;;
-    *) echo "run-batch-benchmark.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
+    *) bench_common_option "$@"; shift "$taken" ;;
   esac
 done
 
@@ -46,8 +41,7 @@ bench_require /usr/bin/time
 
 bench_build_programs "$build"
 
-work=$(mktemp -d "$workParent/sondrix-batch.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bench_work_folder batch
 
 # --- Sources -----------------------------------------------------------------------------------
 src=$work/src

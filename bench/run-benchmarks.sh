@@ -33,17 +33,12 @@ linear=1
 # The comment block above, without its comment marks.
 # shellcheck source=bench/common.sh
 source "$repo/bench/common.sh"
-usage() { bench_usage; }
 
 while [ $# -gt 0 ]; do
   case $1 in
     --size) size=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    --work) workParent=$2; shift 2 ;;
     --no-linear) linear=0; shift ;;
-    -h|--help) usage; exit 0 ;;
-    *) echo "run-benchmarks.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
+    *) bench_common_option "$@"; shift "$taken" ;;
   esac
 done
 
@@ -56,8 +51,7 @@ countpass=$build/bench/sondrix-countpass
 releaseFlags=$(grep -o '"command": "[^"]*SourceText.cpp' "$build/compile_commands.json" | head -n 1 |
   grep -oE ' -(O[0-9s]|DNDEBUG)' | tr -d '\n' | sed 's/^ //')
 
-work=$(mktemp -d "$workParent/sondrix-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bench_work_folder bench
 
 # --- Helpers -----------------------------------------------------------------------------------
 now() { date +%s%N; }

@@ -23,16 +23,11 @@ workParent=/dev/shm
 
 # shellcheck source=bench/common.sh
 source "$repo/bench/common.sh"
-usage() { bench_usage; }
 
 while [ $# -gt 0 ]; do
   case $1 in
     --size) size=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    --work) workParent=$2; shift 2 ;;
-    -h|--help) usage; exit 0 ;;
-    *) echo "run-large-file-benchmark.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
+    *) bench_common_option "$@"; shift "$taken" ;;
   esac
 done
 
@@ -40,8 +35,7 @@ bench_require /usr/bin/time
 
 bench_build_programs "$build"
 
-work=$(mktemp -d "$workParent/sondrix-large.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bench_work_folder large
 
 layouts=(511 31)
 declare -A targetMiB

@@ -24,17 +24,12 @@ workParent=${TMPDIR:-/tmp}
 
 # shellcheck source=bench/common.sh
 source "$repo/bench/common.sh"
-usage() { bench_usage; }
 
 while [ $# -gt 0 ]; do
   case $1 in
     --size) size=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
     --cpus) cpus=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    --work) workParent=$2; shift 2 ;;
-    -h|--help) usage; exit 0 ;;
-    *) echo "run-netcdf-benchmark.sh: unknown argument $1" >&2; usage >&2; exit 2 ;;
+    *) bench_common_option "$@"; shift "$taken" ;;
   esac
 done
 
@@ -51,8 +46,7 @@ fi
 
 bench_build_programs "$build"
 
-work=$(mktemp -d "$workParent/sondrix-ncbench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+bench_work_folder ncbench
 
 now() { date +%s%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f", (b - a) / 1e9 }'; }
