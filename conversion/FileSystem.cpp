@@ -107,16 +107,17 @@ int TPosixFileSystem::OpenForWriting(const std::string& path) {
   // Not O_TRUNC: the file may be the run's own source, which must not lose a byte. Truncate only
   // once the write lock shows nobody holds it.
   const int fd = OpenChecked(path, O_WRONLY | O_CREAT);
-  if (!TryLock(fd, F_WRLCK)) {
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // A device or a pipe is no run's source, and every process may write it at once.
+  if (regular && !TryLock(fd, F_WRLCK)) {
     const int error = errno;
     if (IsLockConflict(error)) {
       ::close(fd);
       throw TIoError::SharingViolation();
     }
   }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      ::ftruncate(fd, 0) != 0) {
+  if (regular && info.st_size > 0 && ::ftruncate(fd, 0) != 0) {
     const int error = errno;
     ::close(fd);
     throw TIoError::FromErrno(error, path);

@@ -241,11 +241,13 @@ TOpenTarget OpenPosixTarget(const std::string& path, bool unnamed) {
   if (missing) errno = ENOENT;
   if (existing < 0 && errno != ENOENT) Fail(errno, path);
   if (existing >= 0) {
-    if (LockedByOther(existing)) {
+    if (::fstat(existing, &old) != 0) Fail(errno, path, existing);
+    // Only a regular file can be a run's source. A device or a pipe is shared by every process
+    // that writes it: two runs into /dev/null at once refused each other with the lock.
+    if (S_ISREG(old.st_mode) && LockedByOther(existing)) {
       ::close(existing);
       throw TIoError::SharingViolation();
     }
-    if (::fstat(existing, &old) != 0) Fail(errno, path, existing);
     if (!S_ISREG(old.st_mode) || old.st_nlink > 1) {
       if (S_ISREG(old.st_mode) && old.st_size > 0 && ::ftruncate(existing, 0) != 0) {
         Fail(errno, path, existing);

@@ -191,6 +191,19 @@ TEST_P(TargetFile, EachKindOfTargetAfterCommitAndDiscard) {
   }
 }
 
+// A device is every process's: two runs into /dev/null at once both write it (a lock on it made
+// the second one fail, as when tests ran side by side).
+TEST_P(TargetFile, TwoWritersOfADeviceAtOnceBothWriteIt) {
+  TOdvSheetWriter first(Files, 16);
+  first.Open("/dev/null");
+  TOdvSheetWriter second(Files, 16);
+  EXPECT_NO_THROW(second.Open("/dev/null"));
+  second.WriteHeader("new");
+  EXPECT_NO_THROW(second.Close(false));
+  first.WriteHeader("new");
+  EXPECT_NO_THROW(first.Close(false));
+}
+
 TEST_P(TargetFile, FifoIsWrittenInPlace) {
   const std::string path = Dir.Path("pipe");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
