@@ -250,31 +250,44 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
       // Only a source that changes under the walk gets here: the rest on this thread.
       return walkHere();
     }
+    // What the second thread found, kept: it goes on with the chunk after next at once, while
+    // this one writes out the chunk it did. Its sink is that of the chunk before, free once the
+    // write of that chunk has ended.
+    TChunkSink& done = *second.Chunk;
+    const std::exception_ptr failure = second.Failure;
+    const TChunkEnd secondEnd = second.End;
+    const std::int64_t secondLines = second.Lines;
+    const std::uint64_t stopOffset = second.StopOffset;
+    const std::uint64_t stationOffset = second.Records.StationOffset;
+    const bool goesOn = !failure && secondEnd.Kind != TKind::Failed &&
+                        secondEnd.Kind != TKind::SourceEnd;
+    if (goesOn) {
+      output.Settle();
+      convertAside(chunk + 3);
+    }
     // Its records, also those before a failure, as this thread would have put them.
-    output.WriteOut(second.Chunk);
-    host.StepProgressBy(second.Chunk->Levels());
-    source.SetLineNumber(source.LineNumber() + second.Lines);
-    if (second.Failure) std::rethrow_exception(second.Failure);
-    if (second.End.Kind == TKind::Failed || second.End.Kind == TKind::SourceEnd)
-      return ResultOf(second.End);
-    const std::int64_t remaining = second.End.Kind == TKind::OutOfRoom ? second.End.Remaining : 0;
+    output.WriteOut(&done);
+    host.StepProgressBy(done.Levels());
+    source.SetLineNumber(source.LineNumber() + secondLines);
+    if (failure) std::rethrow_exception(failure);
+    if (!goesOn) return ResultOf(secondEnd);
+    const std::int64_t remaining = secondEnd.Kind == TKind::OutOfRoom ? secondEnd.Remaining : 0;
     if (remaining > 0) {
       // The rest of a chunk whose records did not fit its room: this thread's sink takes the
       // station again, from its record, before its remaining levels.
       const std::int64_t lines = source.LineNumber();
-      source.MoveTo(second.Records.StationOffset);
+      source.MoveTo(stationOffset);
       const std::string_view line = source.ReadLineStart(StationLayoutColumns);
       if (Layout.DecodeStation(line, DecimalSeparator, records.Station)) {
         // Only a source that changes under the walk gets here.
         source.SetLineNumber(lines);
-        source.MoveTo(second.StopOffset);
+        source.MoveTo(stopOffset);
         return walkHere();
       }
       sink.ResumeStation(records.Station);
       source.SetLineNumber(lines);
     }
-    source.MoveTo(second.StopOffset);
-    convertAside(chunk + 3);
+    source.MoveTo(stopOffset);
     if (remaining > 0) {
       end = WalkChunk(source, (chunk + 2) * chunkSize, remaining, records, sink, &host, stop);
       if (end.Kind != TKind::NextChunk) return ResultOf(end);
