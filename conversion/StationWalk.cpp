@@ -1,10 +1,12 @@
 #include "StationWalk.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ConversionHost.h"
 #include "OutputFormat.h"
@@ -93,7 +95,8 @@ TWalkResult TStationWalk::ResultOf(const TChunkEnd& end) const {
   }
 }
 
-// What the two threads share: the second one's reader, sinks and result, and which chunk it does.
+// What the first thread shares with each other one: that one's reader, sinks and result, and
+// which chunk it does.
 struct TStationWalk::TSecondThread {
   TSecondThread(const TSourceText& source, std::unique_ptr<TChunkSink> first,
                 std::unique_ptr<TChunkSink> second)
@@ -101,9 +104,11 @@ struct TStationWalk::TSecondThread {
     Source.ReadFileOf(source);
   }
 
-  // Chunks 1, 3, 5... come here; two sinks take turns, one being filled while the output writes
-  // the other.
-  TChunkSink& ChunkOf(std::uint64_t chunk) { return *Chunks[(chunk >> 1) & 1]; }
+  // One chunk in every `period` comes here; two sinks take turns, one being filled while the
+  // output writes the other.
+  TChunkSink& ChunkOf(std::uint64_t chunk, std::uint64_t period) {
+    return *Chunks[(chunk / period) & 1];
+  }
 
   TSourceText Source;
   TThreadRecords Records;
@@ -187,110 +192,144 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
       !source.CanMove()) {
     return walkHere();
   }
-  std::unique_ptr<TChunkSink> first = output.NewChunkSink(chunkSize);
-  std::unique_ptr<TChunkSink> secondSink = output.NewChunkSink(chunkSize);
-  if (!first || !secondSink) return walkHere();
-
-  TSecondThread second(source, std::move(first), std::move(secondSink));
-  const auto job = [this, &second] { ConvertOnSecondThread(second); };
-  std::optional<TWorkerThread> ownHelper;
-  TWorkerThread* shared =
-      Plan.Threads != nullptr ? Plan.Threads->Get(TRunThreads::Helper) : nullptr;
-  if (shared != nullptr) {
-    shared->SetJob(job);
-  } else {
-    ownHelper.emplace(job);
-    if (!ownHelper->Started()) return walkHere();
+  // An output whose own threads do work of their own (a NetCDF target's packers) gets a walk
+  // thread a processor, up to six: the first walk thread also hands every chunk on, and copying
+  // the others' columns left it the longest. 200 MiB of layout 511 to NetCDF, walk threads
+  // before -> after, medians of 7 in alternating turns: 3 processors 2 -> 3, 416 -> 371 ms; 4
+  // processors 2 -> 3 -> 4, 393 -> 356 -> 326 ms; 8 processors 4 -> 6, 291 -> 266 ms; 15
+  // processors 2 -> 4 -> 6, 368 -> 286 -> 257 ms; a walk thread more than processors was no
+  // faster. The sheet is held up by its writes, which more walk threads only take turns with
+  // (15 processors: 242 -> 267 ms).
+  const unsigned helperCount =
+      Plan.WalkThreads != 0 ? std::clamp<unsigned>(Plan.WalkThreads - 1, 1, MaxHelpers)
+      : output.BusyThreads() == 0 ? 1
+                                  : std::clamp<unsigned>(Plan.Processors - 1, 1, MaxHelpers);
+  std::vector<std::unique_ptr<TSecondThread>> seconds;
+  std::array<std::optional<TWorkerThread>, MaxHelpers> ownHelpers;
+  std::vector<TWorkerThread*> helpers;
+  static_assert(MaxHelpers <= 1 + TRunThreads::FurtherWalkThreads);
+  for (unsigned k = 0; k < helperCount; ++k) {
+    std::unique_ptr<TChunkSink> first = output.NewChunkSink(chunkSize);
+    std::unique_ptr<TChunkSink> secondSink = output.NewChunkSink(chunkSize);
+    if (!first || !secondSink) break;
+    auto second =
+        std::make_unique<TSecondThread>(source, std::move(first), std::move(secondSink));
+    const auto job = [this, walker = second.get()] { ConvertOnSecondThread(*walker); };
+    const int role = k == 0 ? TRunThreads::Helper : TRunThreads::FurtherWalk + int(k) - 1;
+    TWorkerThread* helper = Plan.Threads != nullptr ? Plan.Threads->Get(role) : nullptr;
+    if (helper != nullptr) {
+      helper->SetJob(job);
+    } else {
+      ownHelpers[k].emplace(job);
+      if (!ownHelpers[k]->Started()) break;
+      helper = &*ownHelpers[k];
+    }
+    seconds.push_back(std::move(second));
+    helpers.push_back(helper);
   }
-  TWorkerThread& helper = shared != nullptr ? *shared : *ownHelper;
+  // As many as the system gave.
+  if (helpers.empty()) return walkHere();
+  const std::uint64_t period = helpers.size() + 1;
   // Where the output's own threads are busy too (a NetCDF target's packers), the walk's waits
   // would take their processors: 200 MB of layout 511 to NetCDF on 2 processors, 0.742 -> 0.693 s
   // (medians of 5).
-  helper.SetSpinning(Plan.Processors >= 2 + output.BusyThreads());
-  // However the walk ends, the second thread is done before its reader and sinks go, and so is
-  // any write of its records.
-  struct TJoinSecondThread {
-    TSecondThread& Second;
-    TWorkerThread& Helper;
+  for (TWorkerThread* helper : helpers)
+    helper->SetSpinning(Plan.Processors >= period + output.BusyThreads());
+  // However the walk ends, the other threads are done before their readers and sinks go, and so
+  // is any write of their records.
+  struct TJoinOtherThreads {
+    std::vector<std::unique_ptr<TSecondThread>>& Seconds;
+    std::vector<TWorkerThread*>& Helpers;
     TOutputFormat& Output;
-    ~TJoinSecondThread() {
-      Second.Abandon.store(true, std::memory_order_relaxed);
-      Helper.Wait();
-      Helper.SetSpinning(true);
+    ~TJoinOtherThreads() {
+      for (const auto& second : Seconds)
+        second->Abandon.store(true, std::memory_order_relaxed);
+      for (TWorkerThread* helper : Helpers) {
+        helper->Wait();
+        helper->SetSpinning(true);
+      }
       Output.Settle();
     }
-  } join{second, helper, output};
+  } join{seconds, helpers, output};
   // The walk's two threads keep two processors busy: the output's own thread would only take
   // turns with them, each block handed over costing a wake and a switch. Layout 31 in memory
   // 731 -> 985 MB/s (medians of 9).
-  if (Plan.Processors <= 2) output.SetWritesAtOnce(true);
+  if (Plan.Processors <= period) output.SetWritesAtOnce(true);
 
-  const auto convertAside = [&](std::uint64_t chunk) {
+  const auto convertAside = [&](std::size_t k, std::uint64_t chunk) {
+    TSecondThread& second = *seconds[k];
     second.ChunkStart = chunk * chunkSize;
     second.ChunkEnd = (chunk + 1) * chunkSize;
-    second.Chunk = &second.ChunkOf(chunk);
-    helper.Run();
+    second.Chunk = &second.ChunkOf(chunk, period);
+    helpers[k]->Run();
   };
-  convertAside(1);
-  // Chunks 0, 2, 4... here, each starting where the source stands.
-  for (std::uint64_t chunk = 0;; chunk += 2) {
-    TChunkEnd end = WalkChunk(source, (chunk + 1) * chunkSize, 0, records, sink, &host, stop);
+  for (std::size_t k = 0; k < helpers.size(); ++k)
+    convertAside(k, k + 1);
+  // Chunks 0, period, 2 period... here, each starting where the source stands; the other
+  // threads' in order after it.
+  for (std::uint64_t base = 0;; base += period) {
+    TChunkEnd end = WalkChunk(source, (base + 1) * chunkSize, 0, records, sink, &host, stop);
     if (end.Kind != TKind::NextChunk) return ResultOf(end);
 
-    helper.Wait();
-    if (second.Empty && !second.Failure) {
-      // The chunk here ran through it; the next one starts where the source stands. Its sink
-      // is free again only once the write of the one before has ended.
-      output.WriteOut(nullptr);
-      convertAside(chunk + 3);
-      continue;
-    }
-    if (second.BeyondEnd || (!second.Failure && second.End.Kind == TKind::Stopped) ||
-        second.FirstLine != source.Offset()) {
-      // Only a source that changes under the walk gets here: the rest on this thread.
-      return walkHere();
-    }
-    // What the second thread found, kept: it goes on with the chunk after next at once, while
-    // this one writes out the chunk it did. Its sink is that of the chunk before, free once the
-    // write of that chunk has ended.
-    TChunkSink& done = *second.Chunk;
-    const std::exception_ptr failure = second.Failure;
-    const TChunkEnd secondEnd = second.End;
-    const std::int64_t secondLines = second.Lines;
-    const std::uint64_t stopOffset = second.StopOffset;
-    const std::uint64_t stationOffset = second.Records.StationOffset;
-    const bool goesOn = !failure && secondEnd.Kind != TKind::Failed &&
-                        secondEnd.Kind != TKind::SourceEnd;
-    if (goesOn) {
-      output.Settle();
-      convertAside(chunk + 3);
-    }
-    // Its records, also those before a failure, as this thread would have put them.
-    output.WriteOut(&done);
-    host.StepProgressBy(done.Levels());
-    source.SetLineNumber(source.LineNumber() + secondLines);
-    if (failure) std::rethrow_exception(failure);
-    if (!goesOn) return ResultOf(secondEnd);
-    const std::int64_t remaining = secondEnd.Kind == TKind::OutOfRoom ? secondEnd.Remaining : 0;
-    if (remaining > 0) {
-      // The rest of a chunk whose records did not fit its room: this thread's sink takes the
-      // station again, from its record, before its remaining levels.
-      const std::int64_t lines = source.LineNumber();
-      source.MoveTo(stationOffset);
-      const std::string_view line = source.ReadLineStart(StationLayoutColumns);
-      if (Layout.DecodeStation(line, DecimalSeparator, records.Station)) {
-        // Only a source that changes under the walk gets here.
-        source.SetLineNumber(lines);
-        source.MoveTo(stopOffset);
+    for (std::size_t k = 0; k < helpers.size(); ++k) {
+      const std::uint64_t chunk = base + 1 + k;
+      TSecondThread& second = *seconds[k];
+      helpers[k]->Wait();
+      if (second.Empty && !second.Failure) {
+        // The chunk before ran through it; the next one starts where the source stands. Its
+        // sink is free again only once the write of the one before has ended.
+        output.WriteOut(nullptr);
+        convertAside(k, chunk + period);
+        continue;
+      }
+      if (second.BeyondEnd || (!second.Failure && second.End.Kind == TKind::Stopped) ||
+          second.FirstLine != source.Offset()) {
+        // Only a source that changes under the walk gets here: the rest on this thread.
         return walkHere();
       }
-      sink.ResumeStation(records.Station);
-      source.SetLineNumber(lines);
-    }
-    source.MoveTo(stopOffset);
-    if (remaining > 0) {
-      end = WalkChunk(source, (chunk + 2) * chunkSize, remaining, records, sink, &host, stop);
-      if (end.Kind != TKind::NextChunk) return ResultOf(end);
+      // What the thread found, kept: it goes on with its next chunk at once, while this one
+      // writes out the chunk it did. Its sink is that of its chunk before, free once a write
+      // after that one's has ended: with one other thread, wait for it here.
+      TChunkSink& done = *second.Chunk;
+      const std::exception_ptr failure = second.Failure;
+      const TChunkEnd secondEnd = second.End;
+      const std::int64_t secondLines = second.Lines;
+      const std::uint64_t stopOffset = second.StopOffset;
+      const std::uint64_t stationOffset = second.Records.StationOffset;
+      const bool goesOn = !failure && secondEnd.Kind != TKind::Failed &&
+                          secondEnd.Kind != TKind::SourceEnd;
+      if (goesOn) {
+        if (helpers.size() == 1) output.Settle();
+        convertAside(k, chunk + period);
+      }
+      // Its records, also those before a failure, as this thread would have put them.
+      output.WriteOut(&done);
+      host.StepProgressBy(done.Levels());
+      source.SetLineNumber(source.LineNumber() + secondLines);
+      if (failure) std::rethrow_exception(failure);
+      if (!goesOn) return ResultOf(secondEnd);
+      const std::int64_t remaining =
+          secondEnd.Kind == TKind::OutOfRoom ? secondEnd.Remaining : 0;
+      if (remaining > 0) {
+        // The rest of a chunk whose records did not fit its room: this thread's sink takes the
+        // station again, from its record, before its remaining levels.
+        const std::int64_t lines = source.LineNumber();
+        source.MoveTo(stationOffset);
+        const std::string_view line = source.ReadLineStart(StationLayoutColumns);
+        if (Layout.DecodeStation(line, DecimalSeparator, records.Station)) {
+          // Only a source that changes under the walk gets here.
+          source.SetLineNumber(lines);
+          source.MoveTo(stopOffset);
+          return walkHere();
+        }
+        sink.ResumeStation(records.Station);
+        source.SetLineNumber(lines);
+      }
+      source.MoveTo(stopOffset);
+      if (remaining > 0) {
+        end = WalkChunk(source, (chunk + 1) * chunkSize, remaining, records, sink, &host, stop);
+        if (end.Kind != TKind::NextChunk) return ResultOf(end);
+      }
     }
   }
 }

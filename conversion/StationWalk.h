@@ -39,6 +39,9 @@ struct TWalkPlan {
   // first thread instead of its own; but an output that writes aside (TOutputFormat::WritesAside)
   // takes the second processor itself with two, and the walk a second thread from three on.
   unsigned Processors = 1;
+  // Threads of a walk that takes more than one, at most 6; 0: as suits the output and the
+  // processors (two; one a processor for an output with busy threads of its own).
+  unsigned WalkThreads = 0;
   // Where the second thread comes from; none: one of the walk's own, for this walk alone.
   TRunThreads* Threads = nullptr;
 };
@@ -66,6 +69,9 @@ class TStationWalk {
                   const std::atomic<bool>& stop) const;
 
  private:
+  // Walk threads besides the first, at most.
+  static constexpr unsigned MaxHelpers = 5;
+
   struct TChunkEnd;
   struct TThreadRecords;
   struct TSecondThread;

@@ -113,7 +113,7 @@ int TWorkerThread::AwaitChange(int from) {
   return State.load(std::memory_order_relaxed);
 }
 
-TWorkerThread* TRunThreads::Get(TRole role) {
+TWorkerThread* TRunThreads::Get(int role) {
   std::optional<TWorkerThread>& thread = Threads[role];
   if (!thread) {
     thread.emplace([] {});

@@ -74,17 +74,19 @@ class TRunThreads {
   enum TRole : int {
     Helper,  // the second thread of a walk or of a count pass, never both at once
     Writer,  // an output's writes
+    FurtherWalk,  // the third thread of a walk; FurtherWalk + 1 the fourth, and so on
   };
+  static constexpr int FurtherWalkThreads = 4;
 
   TRunThreads() = default;
   TRunThreads(const TRunThreads&) = delete;
   TRunThreads& operator=(const TRunThreads&) = delete;
 
   // The thread for `role`, started now if it was not; null when the system refuses one.
-  TWorkerThread* Get(TRole role);
+  TWorkerThread* Get(int role);
 
  private:
-  std::optional<TWorkerThread> Threads[2];
+  std::optional<TWorkerThread> Threads[FurtherWalk + FurtherWalkThreads];
 };
 
 }  // namespace sondrix

@@ -44,15 +44,16 @@ struct TChunkedRun {
 // Settings whose walks have chunks of `chunkSize` bytes and `processors` processors: with 2 the
 // sheet's walk runs on one thread and its writer on its own; with 3 the walk takes two threads
 // and writes on the first, with more on the writer's own.
-TRunSettings Walks(std::size_t chunkSize, unsigned processors = 4) {
+TRunSettings Walks(std::size_t chunkSize, unsigned processors = 4, unsigned walkThreads = 0) {
   TRunSettings settings;
-  settings.WalkPlan = TWalkPlan{.ChunkSize = chunkSize, .Processors = processors};
+  settings.WalkPlan =
+      TWalkPlan{.ChunkSize = chunkSize, .Processors = processors, .WalkThreads = walkThreads};
   return settings;
 }
 
 TChunkedRun Convert(const TTempDir& dir, int layoutIndex, std::size_t chunkSize,
-                    unsigned processors = 4) {
-  TConversionRun run(Walks(chunkSize, processors));
+                    unsigned processors = 4, unsigned walkThreads = 0) {
+  TConversionRun run(Walks(chunkSize, processors, walkThreads));
   const std::string target = dir.Path("target.txt");
   std::filesystem::remove(target);
   TRecordingHost host;
@@ -71,11 +72,17 @@ void ExpectSameAsOneThread(const std::string& source, int layoutIndex) {
   const TTempDir dir;
   WriteFile(dir.Path("source.txt"), source);
   const TChunkedRun alone = Convert(dir, layoutIndex, 0);
-  for (const auto& [chunkSize, processors] :
-       {std::pair{7U, 3U}, std::pair{100U, 4U}, std::pair{1000U, 2U}, std::pair{5000U, 3U}}) {
+  struct TWalk {
+    unsigned ChunkSize;
+    unsigned Processors;
+    unsigned WalkThreads;
+  };
+  for (const auto& [chunkSize, processors, walkThreads] :
+       {TWalk{7, 3, 0}, TWalk{100, 4, 0}, TWalk{1000, 2, 0}, TWalk{5000, 3, 0}, TWalk{100, 4, 3},
+        TWalk{300, 5, 6}}) {
     SCOPED_TRACE("chunk size " + std::to_string(chunkSize) + ", " + std::to_string(processors) +
-                 " processors");
-    const TChunkedRun chunked = Convert(dir, layoutIndex, chunkSize, processors);
+                 " processors, " + std::to_string(walkThreads) + " walk threads");
+    const TChunkedRun chunked = Convert(dir, layoutIndex, chunkSize, processors, walkThreads);
     EXPECT_EQ(chunked.Outcome.Kind, alone.Outcome.Kind);
     EXPECT_EQ(chunked.Outcome.Line, alone.Outcome.Line);
     EXPECT_EQ(chunked.TargetExists, alone.TargetExists);
@@ -270,31 +277,37 @@ class TFailingFiles final : public TFileSystem {
   std::uint64_t Written = 0;  // one target, written by one thread at a time
 };
 
-// A read that fails on the second thread fails the run as an I/O error, as on the first, and
-// takes the unfinished target away. Chunks of 1000 bytes: the second thread's chunk [5000, 6000)
-// fails past 5300, once its first read (from 4999) has shown the chunk's first station record.
-// Failing in that search instead (from 4999), it leaves the rest to the first thread, which
-// reads it well.
-TEST(ChunkedWalkFailures, AReadFailureOnTheSecondThreadIsAnIoFailure) {
+// A read that fails on another thread fails the run as an I/O error, as on the first, and takes
+// the unfinished target away. Chunks of 1000 bytes; with `period` walk threads, chunk
+// 2 * period + 1 is the first other thread's and follows one of the first thread's: it fails 300
+// bytes in, once its first read (from the byte before) has shown the chunk's first station
+// record. Failing in that search instead (from the byte before), it leaves the rest to the first
+// thread, which reads it well.
+TEST(ChunkedWalkFailures, AReadFailureOnAnotherThreadIsAnIoFailure) {
   const TTempDir dir;
   WriteFile(dir.Path("source.txt"), Generated(TSourceLayout::Layout31, TLineEnds::CrLf, 5, 10'000));
-  for (const std::uint64_t failFrom : {5300U, 4999U}) {
-    SCOPED_TRACE("reads fail from " + std::to_string(failFrom));
-    TFailingFiles files;
-    files.FailFrom = failFrom;
-    TConversionRun run(Walks(1000), &files);
-    TRecordingHost host;
-    const TRunOutcome outcome =
-        run.Run(dir.Path("source.txt"), dir.Path("target.txt"), Layout31Index, host);
-    EXPECT_GT(files.Failures.load(), 0);
-    if (failFrom == 4999) {
-      EXPECT_EQ(outcome.Kind, TRunOutcomeKind::Converted);
-      EXPECT_TRUE(std::filesystem::exists(dir.Path("target.txt")));
-      continue;
+  for (const unsigned period : {2U, 3U, 4U}) {
+    const std::uint64_t chunkStart = (2 * period + 1) * 1000;
+    for (const std::uint64_t failFrom : {chunkStart + 300, chunkStart - 1}) {
+      SCOPED_TRACE(std::to_string(period) + " walk threads, reads fail from " +
+                   std::to_string(failFrom));
+      TFailingFiles files;
+      files.FailFrom = failFrom;
+      TConversionRun run(Walks(1000, 5, period), &files);
+      TRecordingHost host;
+      const TRunOutcome outcome =
+          run.Run(dir.Path("source.txt"), dir.Path("target.txt"), Layout31Index, host);
+      EXPECT_GT(files.Failures.load(), 0);
+      if (failFrom < chunkStart) {
+        EXPECT_EQ(outcome.Kind, TRunOutcomeKind::Converted);
+        EXPECT_TRUE(std::filesystem::exists(dir.Path("target.txt")));
+        std::filesystem::remove(dir.Path("target.txt"));
+        continue;
+      }
+      EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
+      EXPECT_EQ(outcome.IoCode, 5);
+      EXPECT_FALSE(std::filesystem::exists(dir.Path("target.txt")));
     }
-    EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
-    EXPECT_EQ(outcome.IoCode, 5);
-    EXPECT_FALSE(std::filesystem::exists(dir.Path("target.txt")));
   }
 }
 

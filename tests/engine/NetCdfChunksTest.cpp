@@ -326,7 +326,8 @@ TEST(NetCdfChunkSinksTest, TwoThreadsWriteWhatOneWrites) {
               c.BadFieldAt >= 0 ? TRunOutcomeKind::WrongFormat : TRunOutcomeKind::Converted);
     EXPECT_EQ(alone.TargetExists, c.BadFieldAt < 0);
     for (const auto& [chunkSize, processors] :
-         {std::pair{7U, 2U}, std::pair{100U, 4U}, std::pair{1000U, 2U}, std::pair{20000U, 4U}}) {
+         {std::pair{7U, 2U}, std::pair{100U, 4U}, std::pair{1000U, 2U}, std::pair{20000U, 4U},
+          std::pair{300U, 5U}}) {
       SCOPED_TRACE("chunk size " + std::to_string(chunkSize) + ", " + std::to_string(processors) +
                    " processors");
       const TNetCdfRun chunked = ConvertToNetCdf(dir, index, chunkSize, processors);
