@@ -104,15 +104,16 @@ struct TStationWalk::TSecondThread {
     Source.ReadFileOf(source);
   }
 
-  // One chunk in every `period` comes here; two sinks take turns, one being filled while the
-  // output writes the other.
-  TChunkSink& ChunkOf(std::uint64_t chunk, std::uint64_t period) {
-    return *Chunks[(chunk / period) & 1];
+  // Two sinks take turns, one being filled while the output writes the other.
+  TChunkSink& NextSink() {
+    Turn ^= 1;
+    return *Chunks[Turn];
   }
 
   TSourceText Source;
   TThreadRecords Records;
   std::unique_ptr<TChunkSink> Chunks[2];
+  unsigned Turn = 0;
   std::uint64_t ChunkStart = 0;  // the chunk's first byte
   std::uint64_t ChunkEnd = 0;    // the next chunk's
   TChunkSink* Chunk = nullptr;
@@ -201,7 +202,7 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
   // faster. The sheet is held up by its writes, which more walk threads only take turns with
   // (15 processors: 242 -> 267 ms).
   const unsigned helperCount =
-      Plan.WalkThreads != 0 ? std::clamp<unsigned>(Plan.WalkThreads - 1, 1, MaxHelpers)
+      Plan.WalkThreads != 0       ? std::clamp<unsigned>(Plan.WalkThreads - 1, 1, MaxHelpers)
       : output.BusyThreads() == 0 ? 1
                                   : std::clamp<unsigned>(Plan.Processors - 1, 1, MaxHelpers);
   std::vector<std::unique_ptr<TSecondThread>> seconds;
@@ -212,8 +213,7 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
     std::unique_ptr<TChunkSink> first = output.NewChunkSink(chunkSize);
     std::unique_ptr<TChunkSink> secondSink = output.NewChunkSink(chunkSize);
     if (!first || !secondSink) break;
-    auto second =
-        std::make_unique<TSecondThread>(source, std::move(first), std::move(secondSink));
+    auto second = std::make_unique<TSecondThread>(source, std::move(first), std::move(secondSink));
     const auto job = [this, walker = second.get()] { ConvertOnSecondThread(*walker); };
     const int role = k == 0 ? TRunThreads::Helper : TRunThreads::FurtherWalk + int(k) - 1;
     TWorkerThread* helper = Plan.Threads != nullptr ? Plan.Threads->Get(role) : nullptr;
@@ -229,12 +229,12 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
   }
   // As many as the system gave.
   if (helpers.empty()) return walkHere();
-  const std::uint64_t period = helpers.size() + 1;
+  const std::uint64_t walkThreads = helpers.size() + 1;
   // Where the output's own threads are busy too (a NetCDF target's packers), the walk's waits
   // would take their processors: 200 MB of layout 511 to NetCDF on 2 processors, 0.742 -> 0.693 s
   // (medians of 5).
   for (TWorkerThread* helper : helpers)
-    helper->SetSpinning(Plan.Processors >= period + output.BusyThreads());
+    helper->SetSpinning(Plan.Processors >= walkThreads + output.BusyThreads());
   // However the walk ends, the other threads are done before their readers and sinks go, and so
   // is any write of their records.
   struct TJoinOtherThreads {
@@ -254,82 +254,95 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
   // The walk's two threads keep two processors busy: the output's own thread would only take
   // turns with them, each block handed over costing a wake and a switch. Layout 31 in memory
   // 731 -> 985 MB/s (medians of 9).
-  if (Plan.Processors <= period) output.SetWritesAtOnce(true);
+  if (Plan.Processors <= walkThreads) output.SetWritesAtOnce(true);
 
+  // With one or two other threads, this one walks a chunk between their rounds; with more, the
+  // first chunk alone, then only writes out theirs: writing out three threads' chunks and walking
+  // its own made it the longest thread by far (4 processors: 288 ms of a 355 ms run, the others
+  // 107 each). 200 MiB of layout 511 to NetCDF, medians of 7: 15 processors 247 -> 212 ms, 4
+  // processors 328 -> 320 ms; with 3 it was 375 -> 409 ms, a walking thread fewer.
+  const std::size_t here = helpers.size();
+  const bool walksOn = helpers.size() <= 2;
+  const std::uint64_t stride = helpers.size() + (walksOn ? 1 : 0);
+  const auto walkerOf = [&](std::uint64_t chunk) -> std::size_t {
+    if (walksOn) return chunk % stride == 0 ? here : chunk % stride - 1;
+    return (chunk - 1) % stride;
+  };
   const auto convertAside = [&](std::size_t k, std::uint64_t chunk) {
     TSecondThread& second = *seconds[k];
     second.ChunkStart = chunk * chunkSize;
     second.ChunkEnd = (chunk + 1) * chunkSize;
-    second.Chunk = &second.ChunkOf(chunk, period);
+    second.Chunk = &second.NextSink();
     helpers[k]->Run();
   };
   for (std::size_t k = 0; k < helpers.size(); ++k)
     convertAside(k, k + 1);
-  // Chunks 0, period, 2 period... here, each starting where the source stands; the other
-  // threads' in order after it.
-  for (std::uint64_t base = 0;; base += period) {
-    TChunkEnd end = WalkChunk(source, (base + 1) * chunkSize, 0, records, sink, &host, stop);
-    if (end.Kind != TKind::NextChunk) return ResultOf(end);
-
-    for (std::size_t k = 0; k < helpers.size(); ++k) {
-      const std::uint64_t chunk = base + 1 + k;
-      TSecondThread& second = *seconds[k];
-      helpers[k]->Wait();
-      if (second.Empty && !second.Failure) {
-        // The chunk before ran through it; the next one starts where the source stands. Its
-        // sink is free again only once the write of the one before has ended.
-        output.WriteOut(nullptr);
-        convertAside(k, chunk + period);
-        continue;
-      }
-      if (second.BeyondEnd || (!second.Failure && second.End.Kind == TKind::Stopped) ||
-          second.FirstLine != source.Offset()) {
-        // Only a source that changes under the walk gets here: the rest on this thread.
+  // Chunk 0 here, starting where the source stands; each after it where walkerOf says, in
+  // order.
+  TChunkEnd end = WalkChunk(source, chunkSize, 0, records, sink, &host, stop);
+  if (end.Kind != TKind::NextChunk) return ResultOf(end);
+  for (std::uint64_t chunk = 1;; ++chunk) {
+    const std::size_t k = walkerOf(chunk);
+    if (k == here) {
+      end = WalkChunk(source, (chunk + 1) * chunkSize, 0, records, sink, &host, stop);
+      if (end.Kind != TKind::NextChunk) return ResultOf(end);
+      continue;
+    }
+    TSecondThread& second = *seconds[k];
+    helpers[k]->Wait();
+    if (second.Empty && !second.Failure) {
+      // The chunk before ran through it; the next one starts where the source stands. Its
+      // sink is free again only once the write of the one before has ended.
+      output.WriteOut(nullptr);
+      convertAside(k, chunk + stride);
+      continue;
+    }
+    if (second.BeyondEnd || (!second.Failure && second.End.Kind == TKind::Stopped) ||
+        second.FirstLine != source.Offset()) {
+      // Only a source that changes under the walk gets here: the rest on this thread.
+      return walkHere();
+    }
+    // What the thread found, kept: it goes on with its next chunk at once, while this one
+    // writes out the chunk it did. Its sink is that of its chunk before, free once a write
+    // after that one's has ended: with one other thread, wait for it here.
+    TChunkSink& done = *second.Chunk;
+    const std::exception_ptr failure = second.Failure;
+    const TChunkEnd secondEnd = second.End;
+    const std::int64_t secondLines = second.Lines;
+    const std::uint64_t stopOffset = second.StopOffset;
+    const std::uint64_t stationOffset = second.Records.StationOffset;
+    const bool goesOn =
+        !failure && secondEnd.Kind != TKind::Failed && secondEnd.Kind != TKind::SourceEnd;
+    if (goesOn) {
+      if (helpers.size() == 1) output.Settle();
+      convertAside(k, chunk + stride);
+    }
+    // Its records, also those before a failure, as this thread would have put them.
+    output.WriteOut(&done);
+    host.StepProgressBy(done.Levels());
+    source.SetLineNumber(source.LineNumber() + secondLines);
+    if (failure) std::rethrow_exception(failure);
+    if (!goesOn) return ResultOf(secondEnd);
+    const std::int64_t remaining = secondEnd.Kind == TKind::OutOfRoom ? secondEnd.Remaining : 0;
+    if (remaining > 0) {
+      // The rest of a chunk whose records did not fit its room: this thread's sink takes the
+      // station again, from its record, before its remaining levels.
+      const std::int64_t lines = source.LineNumber();
+      source.MoveTo(stationOffset);
+      const std::string_view line = source.ReadLineStart(StationLayoutColumns);
+      if (Layout.DecodeStation(line, DecimalSeparator, records.Station)) {
+        // Only a source that changes under the walk gets here.
+        source.SetLineNumber(lines);
+        source.MoveTo(stopOffset);
         return walkHere();
       }
-      // What the thread found, kept: it goes on with its next chunk at once, while this one
-      // writes out the chunk it did. Its sink is that of its chunk before, free once a write
-      // after that one's has ended: with one other thread, wait for it here.
-      TChunkSink& done = *second.Chunk;
-      const std::exception_ptr failure = second.Failure;
-      const TChunkEnd secondEnd = second.End;
-      const std::int64_t secondLines = second.Lines;
-      const std::uint64_t stopOffset = second.StopOffset;
-      const std::uint64_t stationOffset = second.Records.StationOffset;
-      const bool goesOn = !failure && secondEnd.Kind != TKind::Failed &&
-                          secondEnd.Kind != TKind::SourceEnd;
-      if (goesOn) {
-        if (helpers.size() == 1) output.Settle();
-        convertAside(k, chunk + period);
-      }
-      // Its records, also those before a failure, as this thread would have put them.
-      output.WriteOut(&done);
-      host.StepProgressBy(done.Levels());
-      source.SetLineNumber(source.LineNumber() + secondLines);
-      if (failure) std::rethrow_exception(failure);
-      if (!goesOn) return ResultOf(secondEnd);
-      const std::int64_t remaining =
-          secondEnd.Kind == TKind::OutOfRoom ? secondEnd.Remaining : 0;
-      if (remaining > 0) {
-        // The rest of a chunk whose records did not fit its room: this thread's sink takes the
-        // station again, from its record, before its remaining levels.
-        const std::int64_t lines = source.LineNumber();
-        source.MoveTo(stationOffset);
-        const std::string_view line = source.ReadLineStart(StationLayoutColumns);
-        if (Layout.DecodeStation(line, DecimalSeparator, records.Station)) {
-          // Only a source that changes under the walk gets here.
-          source.SetLineNumber(lines);
-          source.MoveTo(stopOffset);
-          return walkHere();
-        }
-        sink.ResumeStation(records.Station);
-        source.SetLineNumber(lines);
-      }
-      source.MoveTo(stopOffset);
-      if (remaining > 0) {
-        end = WalkChunk(source, (chunk + 1) * chunkSize, remaining, records, sink, &host, stop);
-        if (end.Kind != TKind::NextChunk) return ResultOf(end);
-      }
+      sink.ResumeStation(records.Station);
+      source.SetLineNumber(lines);
+    }
+    source.MoveTo(stopOffset);
+    if (remaining > 0) {
+      end = WalkChunk(source, (chunk + 1) * chunkSize, remaining, records, sink, &host, stop);
+      if (end.Kind != TKind::NextChunk) return ResultOf(end);
     }
   }
 }

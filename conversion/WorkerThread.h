@@ -72,8 +72,8 @@ class TWorkerThread {
 class TRunThreads {
  public:
   enum TRole : int {
-    Helper,  // the second thread of a walk or of a count pass, never both at once
-    Writer,  // an output's writes
+    Helper,       // the second thread of a walk or of a count pass, never both at once
+    Writer,       // an output's writes
     FurtherWalk,  // the third thread of a walk; FurtherWalk + 1 the fourth, and so on
   };
   static constexpr int FurtherWalkThreads = 4;

@@ -278,16 +278,14 @@ class TFailingFiles final : public TFileSystem {
 };
 
 // A read that fails on another thread fails the run as an I/O error, as on the first, and takes
-// the unfinished target away. Chunks of 1000 bytes; with `period` walk threads, chunk
-// 2 * period + 1 is the first other thread's and follows one of the first thread's: it fails 300
-// bytes in, once its first read (from the byte before) has shown the chunk's first station
-// record. Failing in that search instead (from the byte before), it leaves the rest to the first
-// thread, which reads it well.
+// the unfinished target away. Chunks of 1000 bytes: the second thread's chunk [1000, 2000) fails
+// past 1300, once its first read (from 999) has shown the chunk's first station record. Failing
+// in that search instead (from 999), it leaves the rest to the first thread, which reads it well.
 TEST(ChunkedWalkFailures, AReadFailureOnAnotherThreadIsAnIoFailure) {
   const TTempDir dir;
   WriteFile(dir.Path("source.txt"), Generated(TSourceLayout::Layout31, TLineEnds::CrLf, 5, 10'000));
   for (const unsigned period : {2U, 3U, 4U}) {
-    const std::uint64_t chunkStart = (2 * period + 1) * 1000;
+    const std::uint64_t chunkStart = 1000;
     for (const std::uint64_t failFrom : {chunkStart + 300, chunkStart - 1}) {
       SCOPED_TRACE(std::to_string(period) + " walk threads, reads fail from " +
                    std::to_string(failFrom));
