@@ -761,27 +761,31 @@ void TNetCdfOutput::TWriter::AppendLevel(const double* values) {
 }
 
 void TNetCdfOutput::TWriter::WriteOut(const TNetCdfChunk& chunk) {
-  const auto appendLevels = [&](std::size_t from, std::size_t to) {
-    while (from < to) {
-      if (LevelsHeld == ObsChunk) WriteLevels();
-      const std::size_t count = std::min(to - from, ObsChunk - LevelsHeld);
-      for (std::size_t i = 0; i < Columns.size(); ++i) {
-        const TNetCdfChunk::TColumnValues& values = chunk.Columns[i];
-        std::memcpy(Columns[i].Variable.Buffer.data() + LevelsHeld * values.ElementSize,
-                    values.Bytes.data() + from * values.ElementSize, count * values.ElementSize);
-      }
-      LevelsHeld += count;
-      RowSizes.Values<std::int32_t>()[ProfilesHeld - 1] += static_cast<std::int32_t>(count);
-      from += count;
+  // Each column's levels in as few copies as the level chunks allow, not a station's at a time:
+  // a copy of a few dozen bytes a station and column took most of the first walk thread's time
+  // with four. The stations after: a profile's row size only has to be whole before its chunk
+  // is written, which a following station makes happen.
+  for (std::size_t from = 0; from < chunk.LevelCount;) {
+    if (LevelsHeld == ObsChunk) WriteLevels();
+    const std::size_t count = std::min(chunk.LevelCount - from, ObsChunk - LevelsHeld);
+    for (std::size_t i = 0; i < Columns.size(); ++i) {
+      const TNetCdfChunk::TColumnValues& values = chunk.Columns[i];
+      std::memcpy(Columns[i].Variable.Buffer.data() + LevelsHeld * values.ElementSize,
+                  values.Bytes.data() + from * values.ElementSize, count * values.ElementSize);
     }
+    LevelsHeld += count;
+    from += count;
+  }
+  const auto addLevels = [&](std::size_t levels) {
+    RowSizes.Values<std::int32_t>()[ProfilesHeld - 1] += static_cast<std::int32_t>(levels);
   };
   std::size_t level = 0;
   for (std::size_t s = 0; s < chunk.Stations.size(); ++s) {
-    appendLevels(level, chunk.FirstLevels[s]);
+    if (chunk.FirstLevels[s] > level) addLevels(chunk.FirstLevels[s] - level);
     level = chunk.FirstLevels[s];
     AppendStation(chunk.Stations[s]);
   }
-  appendLevels(level, chunk.LevelCount);
+  if (chunk.LevelCount > level) addLevels(chunk.LevelCount - level);
   if (!chunk.Depth.Empty()) {
     DepthExtent.Add(chunk.Depth.Min);
     DepthExtent.Add(chunk.Depth.Max);
