@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -95,76 +97,108 @@ TWalkResult TStationWalk::ResultOf(const TChunkEnd& end) const {
   }
 }
 
-// What the first thread shares with each other one: that one's reader, sinks and result, and
-// which chunk it does.
+// What the first thread shares with each other one: that one's reader and sinks, and the chunks
+// it is given, with what it found in each.
 struct TStationWalk::TSecondThread {
+  // A chunk given to the thread, and what it found there.
+  struct TTask {
+    std::uint64_t ChunkStart = 0;  // the chunk's first byte
+    std::uint64_t ChunkEnd = 0;    // the next chunk's
+    TChunkSink* Chunk = nullptr;
+    bool BeyondEnd = false;       // no station record from ChunkStart on
+    bool Empty = false;           // no station record from ChunkStart to ChunkEnd
+    std::uint64_t FirstLine = 0;  // where the chunk's first station record starts
+    TChunkEnd End{TChunkEnd::TKind::Stopped};
+    std::exception_ptr Failure;       // an I/O failure, at line Lines of the chunk
+    std::int64_t Lines = 0;           // lines the chunk read, the last failed one too
+    std::uint64_t StopOffset = 0;     // NextChunk, OutOfRoom: where the rest starts
+    std::uint64_t StationOffset = 0;  // OutOfRoom: where the station's record starts
+  };
+
   TSecondThread(const TSourceText& source, std::unique_ptr<TChunkSink> first,
                 std::unique_ptr<TChunkSink> second)
       : Source(source.FileSystem()), Chunks{std::move(first), std::move(second)} {
     Source.ReadFileOf(source);
   }
 
-  // Two sinks take turns, one being filled while the output writes the other.
-  TChunkSink& NextSink() {
-    Turn ^= 1;
-    return *Chunks[Turn];
-  }
-
   TSourceText Source;
   TThreadRecords Records;
+  // Chunk n given to this thread (counted from 0) is Tasks[n % 2], into Chunks[n % 2]: one being
+  // filled while the output writes the other, or while the one before waits for the first
+  // thread.
   std::unique_ptr<TChunkSink> Chunks[2];
-  unsigned Turn = 0;
-  std::uint64_t ChunkStart = 0;  // the chunk's first byte
-  std::uint64_t ChunkEnd = 0;    // the next chunk's
-  TChunkSink* Chunk = nullptr;
+  TTask Tasks[2];
+  std::uint64_t Taken = 0;  // results taken, counted by the first thread alone
+  std::mutex Mutex;
+  std::condition_variable Finished;
+  std::uint64_t Given = 0;  // chunks given; under Mutex, as the next two
+  std::uint64_t Done = 0;   // chunks done
+  bool Running = false;     // a run of its job is under way or about to start
   std::atomic<bool> Abandon{false};
-
-  // The result, read once the run is done.
-  bool BeyondEnd = false;       // no station record from ChunkStart on
-  bool Empty = false;           // no station record from ChunkStart to ChunkEnd
-  std::uint64_t FirstLine = 0;  // where the chunk's first station record starts
-  TChunkEnd End{TChunkEnd::TKind::Stopped};
-  std::exception_ptr Failure;    // an I/O failure, at line Lines of the chunk
-  std::int64_t Lines = 0;        // lines the chunk read, the last failed one too
-  std::uint64_t StopOffset = 0;  // NextChunk, OutOfRoom: where the rest starts
 };
 
-void TStationWalk::ConvertOnSecondThread(TSecondThread& second) const {
+// The chunks given, in order, until none is left or the walk is abandoned.
+void TStationWalk::ServeSecondThread(TSecondThread& second) const {
+  for (;;) {
+    std::uint64_t next = 0;
+    {
+      const std::lock_guard lock(second.Mutex);
+      if (second.Done == second.Given || second.Abandon.load(std::memory_order_relaxed)) {
+        second.Running = false;
+        return;
+      }
+      next = second.Done;
+    }
+    ConvertOnSecondThread(second, next & 1);
+    {
+      const std::lock_guard lock(second.Mutex);
+      second.Done = next + 1;
+    }
+    second.Finished.notify_one();
+  }
+}
+
+void TStationWalk::ConvertOnSecondThread(TSecondThread& second, std::size_t slot) const {
+  TSecondThread::TTask& task = second.Tasks[slot];
   TSourceText& source = second.Source;
-  second.BeyondEnd = false;
-  second.Empty = false;
-  second.Failure = nullptr;
-  second.End = {TChunkEnd::TKind::Stopped};
-  second.Chunk->Clear();
+  task.BeyondEnd = false;
+  task.Empty = false;
+  task.Failure = nullptr;
+  task.End = {TChunkEnd::TKind::Stopped};
+  task.Chunk->Clear();
+  const auto finish = [&] {
+    task.Lines = source.LineNumber();
+    task.StopOffset = source.Offset();
+    task.StationOffset = second.Records.StationOffset;
+  };
   try {
     // The first line that starts at or after ChunkStart: past the line holding the byte before.
-    source.MoveTo(second.ChunkStart - 1);
+    source.MoveTo(task.ChunkStart - 1);
     if (!source.AtEnd()) source.SkipLine();
     for (;;) {
       if (source.AtEnd()) {
-        second.BeyondEnd = true;
-        return;
+        task.BeyondEnd = true;
+        return finish();
       }
-      if (source.Offset() >= second.ChunkEnd) {
+      if (source.Offset() >= task.ChunkEnd) {
         // No station record starts in the chunk (one station of many records): the chunk before
         // runs on into the next one, and this one is empty. Reading on to find a station record
         // would read such a source twice.
-        second.Empty = true;
-        return;
+        task.Empty = true;
+        return finish();
       }
-      if (second.Abandon.load(std::memory_order_relaxed)) return;
-      second.FirstLine = source.Offset();
+      if (second.Abandon.load(std::memory_order_relaxed)) return finish();
+      task.FirstLine = source.Offset();
       if (Layout.IsStationRecord(source.ReadLineStart(StationLayoutColumns))) break;
     }
-    source.MoveTo(second.FirstLine);
+    source.MoveTo(task.FirstLine);
     source.SetLineNumber(0);
-    second.End = WalkChunk(source, second.ChunkEnd, 0, second.Records, *second.Chunk, nullptr,
-                           second.Abandon);
+    task.End =
+        WalkChunk(source, task.ChunkEnd, 0, second.Records, *task.Chunk, nullptr, second.Abandon);
   } catch (...) {
-    second.Failure = std::current_exception();
+    task.Failure = std::current_exception();
   }
-  second.Lines = source.LineNumber();
-  second.StopOffset = source.Offset();
+  finish();
 }
 
 TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConversionHost& host,
@@ -214,7 +248,7 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
     std::unique_ptr<TChunkSink> secondSink = output.NewChunkSink(chunkSize);
     if (!first || !secondSink) break;
     auto second = std::make_unique<TSecondThread>(source, std::move(first), std::move(secondSink));
-    const auto job = [this, walker = second.get()] { ConvertOnSecondThread(*walker); };
+    const auto job = [this, walker = second.get()] { ServeSecondThread(*walker); };
     const int role = k == 0 ? TRunThreads::Helper : TRunThreads::FurtherWalk + int(k) - 1;
     TWorkerThread* helper = Plan.Threads != nullptr ? Plan.Threads->Get(role) : nullptr;
     if (helper != nullptr) {
@@ -268,15 +302,55 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
     if (walksOn) return chunk % stride == 0 ? here : chunk % stride - 1;
     return (chunk - 1) % stride;
   };
+  // Gives thread k the chunk, into the sink of its chunk two before; starts a run of its job
+  // where none is under way.
   const auto convertAside = [&](std::size_t k, std::uint64_t chunk) {
     TSecondThread& second = *seconds[k];
-    second.ChunkStart = chunk * chunkSize;
-    second.ChunkEnd = (chunk + 1) * chunkSize;
-    second.Chunk = &second.NextSink();
-    helpers[k]->Run();
+    bool start = false;
+    {
+      const std::lock_guard lock(second.Mutex);
+      TSecondThread::TTask& task = second.Tasks[second.Given & 1];
+      task.ChunkStart = chunk * chunkSize;
+      task.ChunkEnd = (chunk + 1) * chunkSize;
+      task.Chunk = second.Chunks[second.Given & 1].get();
+      ++second.Given;
+      start = !second.Running;
+      second.Running = true;
+    }
+    if (start) {
+      // The run before has returned or is about to.
+      helpers[k]->Wait();
+      helpers[k]->Run();
+    }
+  };
+  // Thread k's next chunk, once done.
+  const auto awaitTask = [&](std::size_t k) -> TSecondThread::TTask& {
+    TSecondThread& second = *seconds[k];
+    const std::uint64_t n = second.Taken++;
+    std::unique_lock lock(second.Mutex);
+    second.Finished.wait(lock, [&] { return second.Done > n; });
+    return second.Tasks[n & 1];
+  };
+  // With more than one other thread, each has two chunks given, the second to go on with while
+  // the first waits to be written out; a chunk's sink is given again once the output has let it
+  // go, at the write after its own.
+  const bool ahead = helpers.size() > 1;
+  struct TPending {
+    std::size_t Thread = 0;
+    std::uint64_t Chunk = 0;
+    bool Any = false;
+  } pending;
+  const auto writeOut = [&](const TChunkSink* chunk) {
+    output.WriteOut(chunk);
+    if (pending.Any) convertAside(pending.Thread, pending.Chunk);
+    pending.Any = false;
   };
   for (std::size_t k = 0; k < helpers.size(); ++k)
     convertAside(k, k + 1);
+  if (ahead) {
+    for (std::size_t k = 0; k < helpers.size(); ++k)
+      convertAside(k, k + 1 + stride);
+  }
   // Chunk 0 here, starting where the source stands; each after it where walkerOf says, in
   // order.
   TChunkEnd end = WalkChunk(source, chunkSize, 0, records, sink, &host, stop);
@@ -288,37 +362,43 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
       if (end.Kind != TKind::NextChunk) return ResultOf(end);
       continue;
     }
-    TSecondThread& second = *seconds[k];
-    helpers[k]->Wait();
-    if (second.Empty && !second.Failure) {
+    const TSecondThread::TTask& task = awaitTask(k);
+    const std::uint64_t nextOfThread = chunk + (ahead ? 2 : 1) * stride;
+    if (task.Empty && !task.Failure) {
       // The chunk before ran through it; the next one starts where the source stands. Its
       // sink is free again only once the write of the one before has ended.
-      output.WriteOut(nullptr);
-      convertAside(k, chunk + stride);
+      writeOut(nullptr);
+      if (ahead) {
+        pending = {k, nextOfThread, true};
+      } else {
+        convertAside(k, nextOfThread);
+      }
       continue;
     }
-    if (second.BeyondEnd || (!second.Failure && second.End.Kind == TKind::Stopped) ||
-        second.FirstLine != source.Offset()) {
+    if (task.BeyondEnd || (!task.Failure && task.End.Kind == TKind::Stopped) ||
+        task.FirstLine != source.Offset()) {
       // Only a source that changes under the walk gets here: the rest on this thread.
       return walkHere();
     }
-    // What the thread found, kept: it goes on with its next chunk at once, while this one
-    // writes out the chunk it did. Its sink is that of its chunk before, free once a write
-    // after that one's has ended: with one other thread, wait for it here.
-    TChunkSink& done = *second.Chunk;
-    const std::exception_ptr failure = second.Failure;
-    const TChunkEnd secondEnd = second.End;
-    const std::int64_t secondLines = second.Lines;
-    const std::uint64_t stopOffset = second.StopOffset;
-    const std::uint64_t stationOffset = second.Records.StationOffset;
+    // What the thread found; its place is given again two chunks of that thread on.
+    TChunkSink& done = *task.Chunk;
+    const std::exception_ptr failure = task.Failure;
+    const TChunkEnd secondEnd = task.End;
+    const std::int64_t secondLines = task.Lines;
+    const std::uint64_t stopOffset = task.StopOffset;
+    const std::uint64_t stationOffset = task.StationOffset;
     const bool goesOn =
         !failure && secondEnd.Kind != TKind::Failed && secondEnd.Kind != TKind::SourceEnd;
-    if (goesOn) {
-      if (helpers.size() == 1) output.Settle();
-      convertAside(k, chunk + stride);
+    if (goesOn && !ahead) {
+      // With one other thread it goes on with its next chunk at once, while this one writes out
+      // the chunk it did, into the sink of its chunk before: free once the write after that
+      // one's has ended.
+      output.Settle();
+      convertAside(k, nextOfThread);
     }
     // Its records, also those before a failure, as this thread would have put them.
-    output.WriteOut(&done);
+    writeOut(&done);
+    if (goesOn && ahead) pending = {k, nextOfThread, true};
     host.StepProgressBy(done.Levels());
     source.SetLineNumber(source.LineNumber() + secondLines);
     if (failure) std::rethrow_exception(failure);

@@ -83,7 +83,9 @@ class TStationWalk {
   TChunkEnd WalkChunk(TSourceText& source, std::uint64_t chunkEnd, std::int64_t remaining,
                       TThreadRecords& records, TRecordSink& sink, TConversionHost* host,
                       const std::atomic<bool>& stop) const;
-  void ConvertOnSecondThread(TSecondThread& second) const;
+  void ServeSecondThread(TSecondThread& second) const;
+  // Chunk `slot` of its two.
+  void ConvertOnSecondThread(TSecondThread& second, std::size_t slot) const;
   TWalkResult ResultOf(const TChunkEnd& end) const;
 
   const TStationLayout& Layout;
