@@ -362,6 +362,8 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
       if (end.Kind != TKind::NextChunk) return ResultOf(end);
       continue;
     }
+    // Where this thread walks no more chunks of its own, here is where it sees a stop.
+    if (stop.load(std::memory_order_relaxed)) return ResultOf({TKind::Stopped});
     const TSecondThread::TTask& task = awaitTask(k);
     const std::uint64_t nextOfThread = chunk + (ahead ? 2 : 1) * stride;
     if (task.Empty && !task.Failure) {

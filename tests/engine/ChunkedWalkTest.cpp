@@ -309,6 +309,43 @@ TEST(ChunkedWalkFailures, AReadFailureOnAnotherThreadIsAnIoFailure) {
   }
 }
 
+// A host that asks the run to stop once it has seen a number of rows, as a terminal's Ctrl-C
+// would.
+class TStoppingHost final : public TRecordingHost {
+ public:
+  TStoppingHost(TConversionRun& run, std::int64_t stopAfter) : Run(run), StopAfter(stopAfter) {}
+  void StepProgress() override {
+    TRecordingHost::StepProgress();
+    if (Steps == StopAfter) Run.RequestStop();
+  }
+
+ private:
+  TConversionRun& Run;
+  std::int64_t StopAfter;
+};
+
+// A stop during the walk ends it and takes the target away, however many threads walk: from four
+// on, the first walks no chunk of its own after the first one and must look for it elsewhere.
+TEST(ChunkedWalkStop, AStopDuringTheWalkEndsIt) {
+  const TTempDir dir;
+  WriteFile(dir.Path("source.txt"),
+            Generated(TSourceLayout::Layout511, TLineEnds::CrLf, 3, 300'000));
+  const TChunkedRun whole = Convert(dir, Layout511Index, 0);
+  ASSERT_GT(whole.Steps, 1000);
+  for (const unsigned walkThreads : {2U, 3U, 6U}) {
+    SCOPED_TRACE(std::to_string(walkThreads) + " walk threads");
+    std::filesystem::remove(dir.Path("target.txt"));
+    TConversionRun run(Walks(1000, 6, walkThreads));
+    TStoppingHost host(run, whole.Steps / 4);
+    EXPECT_EQ(
+        RunPresented(run, dir.Path("source.txt"), dir.Path("target.txt"), Layout511Index, host)
+            .Kind,
+        TRunOutcomeKind::Stopped);
+    EXPECT_LT(host.Steps, whole.Steps);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("target.txt")));
+  }
+}
+
 // The threads of this process, by id.
 std::vector<std::string> ThreadIds() {
   std::vector<std::string> ids;
