@@ -52,12 +52,13 @@ struct TWalkPlan {
 //
 // Where the file system reads at an offset and the output takes chunks, the walk cuts the source
 // into chunks that begin at a station record and converts every other one on a second thread,
-// into a chunk sink of its own, while this thread converts the one before; the records go out in
-// the source's order. A chunk is the lines from the first station record at or after its first
-// byte to the first station record at or after the next chunk's first byte: in a source that
-// converts, both threads find the same boundary, and wherever they would not, the source fails
-// before it. The target, the line of a failure and the records before it are those of a walk on
-// one thread.
+// into a chunk sink of its own, while this thread converts the one before (for an output with
+// busy threads of its own, the chunks go round up to five other threads, and from three of them
+// on this one only writes theirs out); the records go out in the source's order. A chunk is the
+// lines from the first station record at or after its first byte to the first station record at
+// or after the next chunk's first byte: in a source that converts, the threads on either side
+// find the same boundary, and wherever they would not, the source fails before it. The target,
+// the line of a failure and the records before it are those of a walk on one thread.
 class TStationWalk {
  public:
   TStationWalk(const TStationLayout& layout, std::string decimalSeparator, TWalkPlan plan);
