@@ -36,8 +36,8 @@ constexpr std::size_t ObsChunk = 65536;
 // The same for the variables of the profiles: the texts' chunks (36 characters a profile_id)
 // no larger than the levels' 256 KiB, which the packer's buffers are all sized for.
 constexpr std::size_t ProfileChunk = 4096;
-// Threads of the packer at most: the walk's two threads decode some 400 MB/s of values, which
-// two or three pack (see NETCDF.md); each more holds buffers for nothing.
+// Threads of the packer at most: with all 15 processors of the machine measured, four packed
+// what six walk threads decode (see NETCDF.md); each more holds buffers for nothing.
 constexpr unsigned MaxPackThreads = 4;
 constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
 // The most that HDF5 caches of the file's own structures (the chunk indexes' nodes, which take

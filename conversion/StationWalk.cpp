@@ -382,15 +382,10 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
       // Only a source that changes under the walk gets here: the rest on this thread.
       return walkHere();
     }
-    // What the thread found; its place is given again two chunks of that thread on.
-    TChunkSink& done = *task.Chunk;
-    const std::exception_ptr failure = task.Failure;
-    const TChunkEnd secondEnd = task.End;
-    const std::int64_t secondLines = task.Lines;
-    const std::uint64_t stopOffset = task.StopOffset;
-    const std::uint64_t stationOffset = task.StationOffset;
+    // What the thread found stays as it is until this loop is done with it: its place is given
+    // again two chunks of that thread on.
     const bool goesOn =
-        !failure && secondEnd.Kind != TKind::Failed && secondEnd.Kind != TKind::SourceEnd;
+        !task.Failure && task.End.Kind != TKind::Failed && task.End.Kind != TKind::SourceEnd;
     if (goesOn && !ahead) {
       // With one other thread it goes on with its next chunk at once, while this one writes out
       // the chunk it did, into the sink of its chunk before: free once the write after that
@@ -399,29 +394,29 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
       convertAside(k, nextOfThread);
     }
     // Its records, also those before a failure, as this thread would have put them.
-    writeOut(&done);
+    writeOut(task.Chunk);
     if (goesOn && ahead) pending = {k, nextOfThread, true};
-    host.StepProgressBy(done.Levels());
-    source.SetLineNumber(source.LineNumber() + secondLines);
-    if (failure) std::rethrow_exception(failure);
-    if (!goesOn) return ResultOf(secondEnd);
-    const std::int64_t remaining = secondEnd.Kind == TKind::OutOfRoom ? secondEnd.Remaining : 0;
+    host.StepProgressBy(task.Chunk->Levels());
+    source.SetLineNumber(source.LineNumber() + task.Lines);
+    if (task.Failure) std::rethrow_exception(task.Failure);
+    if (!goesOn) return ResultOf(task.End);
+    const std::int64_t remaining = task.End.Kind == TKind::OutOfRoom ? task.End.Remaining : 0;
     if (remaining > 0) {
       // The rest of a chunk whose records did not fit its room: this thread's sink takes the
       // station again, from its record, before its remaining levels.
       const std::int64_t lines = source.LineNumber();
-      source.MoveTo(stationOffset);
+      source.MoveTo(task.StationOffset);
       const std::string_view line = source.ReadLineStart(StationLayoutColumns);
       if (Layout.DecodeStation(line, DecimalSeparator, records.Station)) {
         // Only a source that changes under the walk gets here.
         source.SetLineNumber(lines);
-        source.MoveTo(stopOffset);
+        source.MoveTo(task.StopOffset);
         return walkHere();
       }
       sink.ResumeStation(records.Station);
       source.SetLineNumber(lines);
     }
-    source.MoveTo(stopOffset);
+    source.MoveTo(task.StopOffset);
     if (remaining > 0) {
       end = WalkChunk(source, (chunk + 1) * chunkSize, remaining, records, sink, &host, stop);
       if (end.Kind != TKind::NextChunk) return ResultOf(end);

@@ -309,21 +309,6 @@ TEST(ChunkedWalkFailures, AReadFailureOnAnotherThreadIsAnIoFailure) {
   }
 }
 
-// A host that asks the run to stop once it has seen a number of rows, as a terminal's Ctrl-C
-// would.
-class TStoppingHost final : public TRecordingHost {
- public:
-  TStoppingHost(TConversionRun& run, std::int64_t stopAfter) : Run(run), StopAfter(stopAfter) {}
-  void StepProgress() override {
-    TRecordingHost::StepProgress();
-    if (Steps == StopAfter) Run.RequestStop();
-  }
-
- private:
-  TConversionRun& Run;
-  std::int64_t StopAfter;
-};
-
 // A stop during the walk ends it and takes the target away, however many threads walk: from four
 // on, the first walks no chunk of its own after the first one and must look for it elsewhere.
 TEST(ChunkedWalkStop, AStopDuringTheWalkEndsIt) {

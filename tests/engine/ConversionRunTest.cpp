@@ -25,6 +25,7 @@ using test::HeadSheet;
 using test::ReadFile;
 using test::RunPresented;
 using test::TRecordingHost;
+using test::TStoppingHost;
 using test::TTempDir;
 using test::WriteFile;
 using Calls = std::vector<std::string>;
@@ -288,21 +289,6 @@ TEST_F(ConversionRunTest, FaultsNotOfTheSourceRemoveTheTargetAndSayWhatHappened)
     }
   }
 }
-
-// A host that asks the run to stop once it has seen a number of rows, as a window's close
-// button or a terminal's Ctrl-C would.
-class TStoppingHost final : public TRecordingHost {
- public:
-  TStoppingHost(TConversionRun& run, std::int64_t stopAfter) : Run(run), StopAfter(stopAfter) {}
-  void StepProgress() override {
-    TRecordingHost::StepProgress();
-    if (Steps == StopAfter) Run.RequestStop();
-  }
-
- private:
-  TConversionRun& Run;
-  std::int64_t StopAfter;
-};
 
 TEST_F(ConversionRunTest, StopEndsTheWalkAndRemovesTheTarget) {
   const std::string content = Head(3) + "\r\nrow\r\nrow\r\nrow\r\n";

@@ -43,6 +43,21 @@ class TRecordingHost : public TConversionHost, public TReportPresenter {
   std::int64_t Steps = 0;
 };
 
+// A host that asks the run to stop once it has seen a number of rows, as a window's close
+// button or a terminal's Ctrl-C would.
+class TStoppingHost final : public TRecordingHost {
+ public:
+  TStoppingHost(TConversionRun& run, std::int64_t stopAfter) : Run(run), StopAfter(stopAfter) {}
+  void StepProgress() override {
+    TRecordingHost::StepProgress();
+    if (Steps == StopAfter) Run.RequestStop();
+  }
+
+ private:
+  TConversionRun& Run;
+  std::int64_t StopAfter;
+};
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TTempDir {
  public:

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <random>
+#include <string>
 
 #include "WorkerThread.h"
 
@@ -47,19 +48,14 @@ TEST_P(WorkerThread, EveryRunIsDoneAndSeen) {
   }
 }
 
+std::string SpinName(const testing::TestParamInfo<TSpin>& info) {
+  constexpr const char* Names[] = {"Always", "Never", "Switching"};
+  return Names[static_cast<int>(info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Spin, WorkerThread,
                          ::testing::Values(TSpin::Always, TSpin::Never, TSpin::Switching),
-                         [](const auto& test) {
-                           switch (test.param) {
-                             case TSpin::Always:
-                               return std::string("Always");
-                             case TSpin::Never:
-                               return std::string("Never");
-                             case TSpin::Switching:
-                               return std::string("Switching");
-                           }
-                           return std::string();
-                         });
+                         SpinName);
 
 }  // namespace
 }  // namespace sondrix::test
