@@ -4,6 +4,7 @@
 
 #include <hdf5.h>
 #include <netcdf.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -88,6 +89,15 @@ class TNetCdfFile {
     H5dont_atexit();
     Target = OpenPosixTarget(path, /*unnamed=*/false);
     Path = path;
+    // A pipe or a device is written in place, but the library reads back and writes at offsets:
+    // it failed on each in its own way ("does not exist" for a pipe, "access is denied" for a
+    // named one). Refused here as what it is, before anything is written to it.
+    if (Target.InPlace) {
+      struct stat info {};
+      if (::fstat(Target.Fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        throw TIoError::FromErrno(ESPIPE, path);
+      }
+    }
     Check(nc_create(Name().c_str(), NC_NETCDF4 | NC_CLOBBER, &Id));
   }
   int Handle() const { return Id; }

@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -192,6 +196,32 @@ TEST_F(NetCdfRunTest, TargetNamingTheSourceLeavesTheSourceWhole) {
     EXPECT_EQ(failure.Code, io_code::SharingViolation);
   }
   EXPECT_EQ(ReadFile(Source), source);
+}
+
+// The library writes at offsets: a pipe or a device as the target fails as what it is, before
+// anything is written to it, where each failed in the library in a way of its own.
+TEST_F(NetCdfRunTest, TargetThatIsNoRegularFileFailsAsSuch) {
+  Run();
+  const std::string fifo = Dir.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Read end open, so that opening the pipe to write does not wait.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  TRunSettings settings;
+  settings.Output = TOutputKind::NetCdf;
+  for (const std::string& target : {fifo, std::string("/dev/null")}) {
+    SCOPED_TRACE(target);
+    TConversionRun run(settings);
+    try {
+      run.Run(Source, target, Layout511Index, Host);
+      ADD_FAILURE() << "no failure";
+    } catch (const TIoError& failure) {
+      EXPECT_EQ(failure.Code, ESPIPE);
+    }
+  }
+  char byte = 0;
+  EXPECT_EQ(::read(reader, &byte, 1), 0);
+  ::close(reader);
 }
 
 TEST_F(NetCdfRunTest, SourceOfNoLayoutLeavesNoTarget) {
