@@ -88,6 +88,13 @@ std::string FollowLinks(std::string path, bool& missing) {
     if (next.front() != '/' && path.find('/') != std::string::npos) {
       next = FolderOf(path) + "/" + next;
     }
+    // A link of /proc/self/fd (/dev/stdout) names a pipe or a socket by no path ("pipe:[42]"),
+    // yet opens: the link is as far as a name goes.
+    struct stat opened {};
+    if (::lstat(next.c_str(), &opened) != 0 && errno == ENOENT &&
+        ::stat(path.c_str(), &opened) == 0) {
+      return path;
+    }
     path = std::move(next);
   }
   return path;

@@ -215,6 +215,19 @@ TEST_P(TargetFile, FifoIsWrittenInPlace) {
   EXPECT_TRUE(fs::is_fifo(path));
 }
 
+// /dev/stdout into a pipe ends at a link of /proc/self/fd that names no path ("pipe:[42]"), yet
+// opens: it was taken for a missing file.
+TEST_P(TargetFile, PipeReachedThroughProcSelfFdIsWrittenInPlace) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(::pipe(ends.data()), 0);
+  Put("/proc/self/fd/" + std::to_string(ends[1]), "new");
+  ::close(ends[1]);
+  std::array<char, 16> bytes{};
+  const ssize_t got = ::read(ends[0], bytes.data(), bytes.size());
+  ::close(ends[0]);
+  EXPECT_EQ(std::string(bytes.data(), got > 0 ? static_cast<std::size_t>(got) : 0), "new\r\n");
+}
+
 TEST_P(TargetFile, FolderWithoutWritePermissionFailsAndTouchesNothing) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder: no permission to lack";
   const std::string folder = Dir.Path("locked");
