@@ -50,12 +50,7 @@ constexpr std::size_t MetadataCacheBytes = std::size_t{256} << 10;
 constexpr int WriteFaultCode = 29;
 
 [[noreturn]] void RaiseNetCdf(int status, const std::string& path) {
-  // The library hands system failures on as errno values, its own as negative codes. HDF5's
-  // failures say nothing of their cause, but a full disk leaves its errno behind.
-  if (status > 0) throw TIoError::FromErrno(status, path);
-  if (status == NC_EHDFERR && (errno == ENOSPC || errno == EDQUOT))
-    throw TIoError::FromErrno(errno, path);
-  throw TIoError(WriteFaultCode, nc_strerror(status));
+  throw NetCdfFailure(status, errno, path);
 }
 
 // The target: its creation, closing and removal in one place. The file system claims the path
@@ -272,6 +267,17 @@ struct TExtent {
 };
 
 }  // namespace
+
+TIoError NetCdfFailure(int status, int errnoValue, const std::string& path) {
+  // HDF5's failures say nothing of their cause, but a full disk leaves its errno behind; a file
+  // that HDF5 could not create on a full disk comes back from libnetcdf as EACCES.
+  if ((status == NC_EHDFERR || status > 0) && (errnoValue == ENOSPC || errnoValue == EDQUOT)) {
+    return TIoError::FromErrno(errnoValue, path);
+  }
+  // The library hands other system failures on as errno values, its own as negative codes.
+  if (status > 0) return TIoError::FromErrno(status, path);
+  return TIoError(WriteFaultCode, nc_strerror(status));
+}
 
 TNetCdfValueError::TNetCdfValueError(const TNetCdfValueProblem& problem)
     : TConversionError(problem.Message()),

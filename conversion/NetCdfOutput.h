@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ConversionError.h"
+#include "IoError.h"
 #include "NetCdfLines.h"
 #include "NetCdfValues.h"
 #include "OutputFormat.h"
@@ -49,6 +50,10 @@ struct TNetCdfSettings {
   // The layout's shortcut to the values of its data records, if it has one.
   TNetCdfLevelLine LevelLine = nullptr;
 };
+
+// The failure a call of libnetcdf or HDF5 that returned `status` stands for, `errnoValue` being
+// errno after it.
+TIoError NetCdfFailure(int status, int errnoValue, const std::string& path);
 
 // A NetCDF-4 file of CF-1.8 profiles in a contiguous ragged array: one profile per station, in
 // source order, its levels the station's data records. Values are the numbers the fields stand

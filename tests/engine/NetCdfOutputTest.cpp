@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netcdf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "ConversionRun.h"
 #include "FieldNumber.h"
 #include "IoError.h"
+#include "NetCdfOutput.h"
 #include "TestSupport.h"
 
 namespace sondrix {
@@ -196,6 +198,25 @@ TEST_F(NetCdfRunTest, TargetNamingTheSourceLeavesTheSourceWhole) {
     EXPECT_EQ(failure.Code, io_code::SharingViolation);
   }
   EXPECT_EQ(ReadFile(Source), source);
+}
+
+// What the library's failures are reported as. A file that HDF5 could not create on a full disk
+// comes back from libnetcdf as EACCES, with ENOSPC in errno: it was "access is denied".
+TEST(NetCdfFailureTest, AFullDiskIsAFullDiskWhateverTheLibrarySays) {
+  struct TCase {
+    int Status;
+    int Errno;
+    int Code;
+  };
+  const TCase cases[] = {
+      {EACCES, ENOSPC, io_code::DiskFull},     {NC_EHDFERR, ENOSPC, io_code::DiskFull},
+      {NC_EHDFERR, EDQUOT, io_code::DiskFull}, {EACCES, 0, io_code::AccessDenied},
+      {ENOENT, ENOSPC, io_code::DiskFull},     {NC_EHDFERR, 0, 29},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Status) + ", errno " + std::to_string(c.Errno));
+    EXPECT_EQ(NetCdfFailure(c.Status, c.Errno, "/tmp/x.nc").Code, c.Code);
+  }
 }
 
 // The library writes at offsets: a pipe or a device as the target fails as what it is, before
