@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -134,8 +135,17 @@ QString TWindowTexts::IoFailureCause(int ioCode, const QString& source, const QS
     case io_code::TooManyOpenFiles:
       cause = tr("too many files are open");
       break;
+    case io_code::WriteFault:
+      cause = tr("the NetCDF library failed to write it");
+      break;
     default:
-      cause = tr("input/output error %1").arg(ioCode);
+      if (const int systemErrno = SystemErrnoOf(ioCode); systemErrno != 0) {
+        cause = tr("input/output error %1 (%2)")
+                    .arg(systemErrno)
+                    .arg(QString::fromLocal8Bit(std::strerror(systemErrno)));
+      } else {
+        cause = tr("input/output error %1").arg(ioCode);
+      }
       break;
   }
   return cause;

@@ -71,9 +71,12 @@ std::string IoFailureCause(int code, const std::string& source, const std::strin
     case io_code::DiskFull:
       cause = "the disk is full";
       break;
+    case io_code::WriteFault:
+      cause = "the NetCDF library failed to write it";
+      break;
     default:
-      // Codes without a name of their own are the system's error numbers.
-      cause = std::strerror(code);
+      cause = SystemErrnoOf(code) != 0 ? std::strerror(SystemErrnoOf(code))
+                                       : "input/output error " + std::to_string(code);
       break;
   }
   return sourceAtFault ? "The source " + source + " cannot be read: " + cause + "."

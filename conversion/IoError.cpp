@@ -62,7 +62,7 @@ std::string IoErrorText(int code) {
 TIoError TIoError::FromErrno(int errnoValue, std::string_view path) {
   const int code = CodeOf(errnoValue, path);
   // An unmapped errno is shown as it stands, even where its number equals a mapped code.
-  if (code < 0) return TIoError(errnoValue, "I/O error " + std::to_string(errnoValue));
+  if (code < 0) return TIoError(-errnoValue, "I/O error " + std::to_string(errnoValue));
   return TIoError(code, IoErrorText(code));
 }
 

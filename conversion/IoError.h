@@ -7,7 +7,9 @@
 namespace sondrix {
 
 // An input/output failure, carrying the code and text the user is shown ("File not found",
-// "I/O error 32", ...). Codes follow the numbering users of the format's tools know, not errno.
+// "I/O error 32", ...). Codes follow the numbering users of the format's tools know, not errno;
+// a system error without a code of its own keeps its errno, negated, so that a broken pipe (32)
+// is never read as the sharing violation (32) nor an EIO (5) as a denied access (5).
 class TIoError : public std::runtime_error {
  public:
   TIoError(int code, std::string text) : std::runtime_error(std::move(text)), Code(code) {}
@@ -22,11 +24,17 @@ class TIoError : public std::runtime_error {
   int Code;
 };
 
+// The errno of a code that stands for a system error without a code of its own, else 0.
+constexpr int SystemErrnoOf(int code) {
+  return code < 0 ? -code : 0;
+}
+
 namespace io_code {
 inline constexpr int FileNotFound = 2;
 inline constexpr int PathNotFound = 3;
 inline constexpr int TooManyOpenFiles = 4;
 inline constexpr int AccessDenied = 5;
+inline constexpr int WriteFault = 29;
 inline constexpr int SharingViolation = 32;
 inline constexpr int DiskFull = 112;
 }  // namespace io_code

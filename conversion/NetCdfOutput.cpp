@@ -46,8 +46,6 @@ constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
 // the peak grew with the source (layout 511, 1 MiB 26.6, 1 GiB 34.2 MiB; with 256 KiB 30.1).
 // The writes touch the indexes' last nodes only.
 constexpr std::size_t MetadataCacheBytes = std::size_t{256} << 10;
-// The code of a failure inside the library that says no errno: DOS's "write fault".
-constexpr int WriteFaultCode = 29;
 
 [[noreturn]] void RaiseNetCdf(int status, const std::string& path) {
   throw NetCdfFailure(status, errno, path);
@@ -276,7 +274,7 @@ TIoError NetCdfFailure(int status, int errnoValue, const std::string& path) {
   }
   // The library hands other system failures on as errno values, its own as negative codes.
   if (status > 0) return TIoError::FromErrno(status, path);
-  return TIoError(WriteFaultCode, nc_strerror(status));
+  return TIoError(io_code::WriteFault, nc_strerror(status));
 }
 
 TNetCdfValueError::TNetCdfValueError(const TNetCdfValueProblem& problem)

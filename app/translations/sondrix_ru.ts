@@ -101,6 +101,14 @@ Line No %1 of
         <translation>ошибка ввода-вывода %1</translation>
     </message>
     <message>
+        <source>input/output error %1 (%2)</source>
+        <translation>ошибка ввода-вывода %1 (%2)</translation>
+    </message>
+    <message>
+        <source>the NetCDF library failed to write it</source>
+        <translation>библиотека NetCDF не смогла его записать</translation>
+    </message>
+    <message>
         <source>The source file cannot be read:</source>
         <translation>Исходный файл не удаётся прочитать:</translation>
     </message>

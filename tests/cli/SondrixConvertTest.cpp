@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -886,6 +888,23 @@ TEST_F(SondrixConvert, FullDeviceIsAnIoFailure) {
                                    "written: the disk is full."));
   EXPECT_TRUE(fs::is_character_file("/dev/full"));  // a device is never removed
   EXPECT_EQ(ReadFile(source), Source511());
+}
+
+// A reader that goes away is a broken pipe, told as one: its errno (32) is not the sharing
+// violation's code, nor its cause "it is the source".
+TEST_F(SondrixConvert, ClosedPipeIsABrokenPipe) {
+  const std::string source = Write("st.dat", StationsOf98Rows(200));
+
+  const TProcessResult result = RunConvert(
+      {"-y", source, "/dev/stdout"},
+      {.Wrapper = {"bash", "-c", "set -o pipefail; \"$@\" | head -c 100 >/dev/null", "bash"}});
+
+  EXPECT_EQ(result.ExitStatus, 3);
+  EXPECT_EQ(result.Errors, Message(source,
+                                   "I/O error 32. The target /dev/stdout cannot be "
+                                   "written: " +
+                                       std::string(std::strerror(EPIPE)) + "."));
+  EXPECT_EQ(ReadFile(source), StationsOf98Rows(200));
 }
 
 // A file system of 64 KiB, mounted in a mount namespace of the process's own (which needs root,

@@ -402,14 +402,14 @@ TEST_P(FaultInjection, FailuresOutsideTheWalkLeaveTheRunWithTheirCode) {
   const TOutsideCase cases[] = {
       {"TargetCannotBeCreated", {"target", TOp::Open, 1, ENOSPC}, 112, "I/O error 112", {}},
       {"SourceOpenFails", {"source#1", TOp::Open, 1, EMFILE}, 4, "Too many open files", {}},
-      {"FirstLineReadFails", {"source#1", TOp::Read, 1, EIO}, 5, "I/O error 5", {}},
-      {"CountPassReadFails", {"source#1", TOp::Read, 2, EIO}, 5, "I/O error 5", {}},
+      {"FirstLineReadFails", {"source#1", TOp::Read, 1, EIO}, -EIO, "I/O error 5", {}},
+      {"CountPassReadFails", {"source#1", TOp::Read, 2, EIO}, -EIO, "I/O error 5", {}},
       {"RewindInStartFails",
        {"source#2", TOp::Open, 1, EMFILE},
        4,
        "Too many open files",
        {"max 8", "visible 1"}},
-      {"SourceCloseFails", {"source#2", TOp::Close, 1, EIO}, 5, "I/O error 5", walked},
+      {"SourceCloseFails", {"source#2", TOp::Close, 1, EIO}, -EIO, "I/O error 5", walked},
   };
   for (const TOutsideCase& c : cases) {
     SCOPED_TRACE(c.Name);

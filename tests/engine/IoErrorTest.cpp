@@ -37,9 +37,12 @@ TEST(IoError, MapsErrnoToTheCodesUsersKnow) {
       {ENOSPC, inExistingFolder, 112, "I/O error 112"},
       {EDQUOT, inExistingFolder, 112, "I/O error 112"},
       {EAGAIN, inExistingFolder, 32, "I/O error 32"},
-      // Unmapped numbers are shown as they stand, even where they equal a mapped code.
-      {EIO, inExistingFolder, EIO, "I/O error 5"},
-      {EINVAL, inExistingFolder, EINVAL, "I/O error 22"},
+      // Unmapped numbers are shown as they stand, even where they equal a mapped code, and
+      // their codes never meet a mapped one.
+      {EIO, inExistingFolder, -EIO, "I/O error 5"},
+      {EPIPE, inExistingFolder, -EPIPE, "I/O error 32"},
+      {ESPIPE, inExistingFolder, -ESPIPE, "I/O error 29"},
+      {EINVAL, inExistingFolder, -EINVAL, "I/O error 22"},
   };
   for (const auto& c : cases) {
     const TIoError error = TIoError::FromErrno(c.Errno, c.Path);

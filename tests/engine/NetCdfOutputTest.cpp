@@ -237,7 +237,7 @@ TEST_F(NetCdfRunTest, TargetThatIsNoRegularFileFailsAsSuch) {
       run.Run(Source, target, Layout511Index, Host);
       ADD_FAILURE() << "no failure";
     } catch (const TIoError& failure) {
-      EXPECT_EQ(failure.Code, ESPIPE);
+      EXPECT_EQ(SystemErrnoOf(failure.Code), ESPIPE);
     }
   }
   char byte = 0;
