@@ -17,8 +17,10 @@
 #include <QUrl>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include <QLabel>
@@ -28,6 +30,7 @@
 #include "BatchSummaryWindow.h"
 #include "ConversionRun.h"
 #include "DataView.h"
+#include "IoError.h"
 #include "LayoutCatalog.h"
 #include "MessageDialog.h"
 #include "StopSignals.h"
@@ -983,6 +986,34 @@ class ConversionThroughWindowTest : public QObject {
     if (readOnlyFolder)
       QFile::setPermissions(fixture.Path("locked"),
                             QFile::WriteOwner | QFile::ReadOwner | QFile::ExeOwner);
+  }
+
+  // A system error without a code of its own is told as the system's, never as the code of ours
+  // that has its number: a broken pipe (32) is no sharing violation, an EIO (5) no denied access.
+  void systemErrorsAreNotOurCodes_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("broken pipe") << -EPIPE
+                                 << QStringLiteral("input/output error 32 (%1)")
+                                        .arg(QString::fromLocal8Bit(std::strerror(EPIPE)));
+    QTest::newRow("EIO") << -EIO
+                         << QStringLiteral("input/output error 5 (%1)")
+                                .arg(QString::fromLocal8Bit(std::strerror(EIO)));
+    QTest::newRow("the NetCDF library's own")
+        << io_code::WriteFault << QStringLiteral("the NetCDF library failed to write it");
+    QTest::newRow("the sharing violation")
+        << io_code::SharingViolation << QStringLiteral("the target is the source");
+  }
+
+  void systemErrorsAreNotOurCodes() {
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    TWindowFixture fixture;
+    fixture.Write(S, Lines({Station511(), Data511()}));
+    const QString target = fixture.Path(T);
+    QCOMPARE(
+        TWindowTexts::IoFailureText(code, fixture.Path(S), target),
+        QStringLiteral("The target file cannot be written:\n%1\nReason: %2.").arg(target, reason));
   }
 
   // Under a Russian locale every outcome of both layouts is told in Russian.
