@@ -141,8 +141,8 @@ QString TWindowTexts::IoFailureCause(int ioCode, const QString& source, const QS
     default:
       if (const int systemErrno = SystemErrnoOf(ioCode); systemErrno != 0) {
         cause = tr("input/output error %1 (%2)")
-                    .arg(systemErrno)
-                    .arg(QString::fromLocal8Bit(std::strerror(systemErrno)));
+                    .arg(QString::number(systemErrno),
+                         QString::fromLocal8Bit(std::strerror(systemErrno)));
       } else {
         cause = tr("input/output error %1").arg(ioCode);
       }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -249,7 +250,7 @@ class TFailingFiles final : public TFileSystem {
   std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override {
     if (std::this_thread::get_id() != Owner && offset >= FailFrom) {
       ++Failures;
-      throw TIoError(5, "I/O error 5.");
+      throw TIoError::FromErrno(EIO, {});
     }
     return Files.ReadAt(fd, offset, buffer.first(std::min<std::size_t>(buffer.size(), 512)));
   }
@@ -257,7 +258,7 @@ class TFailingFiles final : public TFileSystem {
   void Write(int fd, std::span<const char> bytes) override {
     if (bytes.size() > WritableBytes - Written) {
       ++Failures;
-      throw TIoError(112, "I/O error 112.");
+      throw TIoError::FromErrno(ENOSPC, {});
     }
     Written += bytes.size();
     Files.Write(fd, bytes);
@@ -303,7 +304,7 @@ TEST(ChunkedWalkFailures, AReadFailureOnAnotherThreadIsAnIoFailure) {
         continue;
       }
       EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
-      EXPECT_EQ(outcome.IoCode, 5);
+      EXPECT_EQ(SystemErrnoOf(outcome.IoCode), EIO);
       EXPECT_FALSE(std::filesystem::exists(dir.Path("target.txt")));
     }
   }
@@ -386,7 +387,7 @@ TEST(ChunkedWalkFailures, AFullDiskIsAnIoFailure) {
         run.Run(dir.Path("source.txt"), dir.Path("target.txt"), Layout511Index, host);
     EXPECT_GT(files.Failures.load(), 0);
     EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
-    EXPECT_EQ(outcome.IoCode, 112);
+    EXPECT_EQ(outcome.IoCode, io_code::DiskFull);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("target.txt")));
   }
 }

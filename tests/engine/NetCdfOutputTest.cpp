@@ -211,7 +211,7 @@ TEST(NetCdfFailureTest, AFullDiskIsAFullDiskWhateverTheLibrarySays) {
   const TCase cases[] = {
       {EACCES, ENOSPC, io_code::DiskFull},     {NC_EHDFERR, ENOSPC, io_code::DiskFull},
       {NC_EHDFERR, EDQUOT, io_code::DiskFull}, {EACCES, 0, io_code::AccessDenied},
-      {ENOENT, ENOSPC, io_code::DiskFull},     {NC_EHDFERR, 0, 29},
+      {ENOENT, ENOSPC, io_code::DiskFull},     {NC_EHDFERR, 0, io_code::WriteFault},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.Status) + ", errno " + std::to_string(c.Errno));
