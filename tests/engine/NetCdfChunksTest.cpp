@@ -146,6 +146,35 @@ TEST(ChunkPackerTest, PoolsOfAnySizeWriteTheSameChunksInTheOrderPut) {
   EXPECT_TRUE(written[0] == written[1] && written[1] == written[2]);
 }
 
+// A column of blanks, and the last chunk of a small file, which is its fill values but for a few
+// levels, take next to no room: codes of a lane's own spend at least a bit a byte, an eighth of
+// the chunk, so matches must take over (each such chunk was 32 KiB, a 1 KB source 650 KB).
+TEST(ChunkPackerTest, ChunksOfFillValuesTakeNextToNoRoom) {
+  constexpr std::size_t Levels = 65536;
+  for (const std::size_t filled : {std::size_t{0}, std::size_t{12}}) {
+    SCOPED_TRACE(std::to_string(filled) + " levels of values");
+    std::vector<std::byte> raw(Levels * 4);
+    for (std::size_t v = 0; v < Levels; ++v) {
+      const float value = v < filled ? static_cast<float>(v) / 100 : std::nanf("");
+      std::memcpy(raw.data() + 4 * v, &value, 4);
+    }
+    std::vector<std::byte> packed;
+    TChunkPacker packer(0, 1, raw.size(), [&](const TChunkPacker::TChunk& chunk) {
+      packed.assign(chunk.Packed.begin(),
+                    chunk.Packed.begin() + static_cast<std::ptrdiff_t>(chunk.PackedSize));
+    });
+    std::unique_ptr<TChunkPacker::TChunk> put = packer.Take();
+    put->Raw = raw;
+    put->RawSize = raw.size();
+    put->ElementSize = 4;
+    put->Dataset = 0;
+    packer.Put(std::move(put));
+    packer.Flush();
+    EXPECT_LT(packed.size(), raw.size() / 100);
+    EXPECT_TRUE(Unshuffled(Inflated(packed, raw.size()), 4) == raw);
+  }
+}
+
 // The values of a line by the typed path: DecodeLevel, then ReadLevelValues; false where either
 // fails.
 bool TypedValues(const TStationLayout& layout, std::string_view line, std::span<double> values) {
