@@ -139,19 +139,8 @@ TChunkPacker::TChunkPacker(unsigned threads, int level, std::size_t maxChunkByte
     : Write(std::move(write)),
       Level(level),
       MaxUnderWay(2 * std::size_t{threads} + 6),
-      MaxChunkBytes(maxChunkBytes) {
-  if (threads == 0) {
-    OwnCompressor = NewCompressor(level);
-    return;
-  }
-  try {
-    for (unsigned i = 0; i < threads; ++i)
-      Threads.push_back(StartThreadWithoutSignals([this] { Serve(); }));
-  } catch (const std::system_error&) {
-    // As many as the system gave; none: on this thread.
-    if (Threads.empty()) OwnCompressor = NewCompressor(level);
-  }
-}
+      MaxChunkBytes(maxChunkBytes),
+      PlannedThreads(threads) {}
 
 TChunkPacker::~TChunkPacker() {
   {
@@ -161,8 +150,32 @@ TChunkPacker::~TChunkPacker() {
   Work.notify_all();
   for (std::thread& thread : Threads)
     thread.join();
-  if (OwnCompressor != nullptr)
-    libdeflate_free_compressor(static_cast<libdeflate_compressor*>(OwnCompressor));
+}
+
+void TChunkPacker::TFreeCompressor::operator()(void* compressor) const {
+  libdeflate_free_compressor(static_cast<libdeflate_compressor*>(compressor));
+}
+
+void TChunkPacker::PackOnCallers() {
+  const std::lock_guard lock(Mutex);
+  // With no pool planned (one processor), chunks go out at once, as before.
+  if (!Started && PlannedThreads > 0) {
+    Started = true;
+    PlannedThreads = 0;
+    OnCallers = true;
+  }
+}
+
+void TChunkPacker::StartPool() {
+  Started = true;
+  try {
+    for (unsigned i = 0; i < PlannedThreads; ++i)
+      Threads.push_back(StartThreadWithoutSignals([this] { Serve(); }));
+  } catch (const std::system_error&) {
+    // As many as the system gave; with none, the putting thread packs what is under way.
+  }
+  PlannedThreads = static_cast<unsigned>(Threads.size());
+  if (Threads.empty()) OnCallers = true;
 }
 
 std::unique_ptr<TChunkPacker::TChunk> TChunkPacker::Take() {
@@ -186,20 +199,32 @@ std::unique_ptr<TChunkPacker::TChunk> TChunkPacker::Take() {
 }
 
 void TChunkPacker::Put(std::unique_ptr<TChunk> chunk) {
-  if (Threads.empty()) {
-    Pack(*chunk, OwnCompressor);
+  std::unique_lock lock(Mutex);
+  if (!Started && PlannedThreads > 0) StartPool();
+  if (!OnCallers && Threads.empty()) {
+    // One processor: at once, nothing held.
+    TCompressor compressor = TakeCompressor(lock);
+    lock.unlock();
+    Pack(*chunk, compressor.get());
     Write(*chunk);
-    const std::lock_guard lock(Mutex);
+    lock.lock();
+    Compressors.push_back(std::move(compressor));
     Spare.push_back(std::move(chunk));
     return;
   }
   auto slot = std::make_shared<TSlot>();
   slot->Chunk = std::move(chunk);
-  std::unique_lock lock(Mutex);
   UnderWay.push_back(std::move(slot));
   Work.notify_one();
   while (UnderWay.size() > MaxUnderWay || (!UnderWay.empty() && UnderWay.front()->Done))
     WriteOldest(lock);
+}
+
+bool TChunkPacker::HelpOnce() {
+  std::unique_lock lock(Mutex);
+  if (Quitting || NextToPack >= UnderWay.size()) return false;
+  PackNext(lock);
+  return true;
 }
 
 void TChunkPacker::Flush() {
@@ -208,8 +233,45 @@ void TChunkPacker::Flush() {
     WriteOldest(lock);
 }
 
+TChunkPacker::TCompressor TChunkPacker::TakeCompressor(std::unique_lock<std::mutex>& lock) {
+  if (!Compressors.empty()) {
+    TCompressor compressor = std::move(Compressors.back());
+    Compressors.pop_back();
+    return compressor;
+  }
+  lock.unlock();
+  TCompressor compressor(NewCompressor(Level));
+  lock.lock();
+  return compressor;
+}
+
+void TChunkPacker::PackNext(std::unique_lock<std::mutex>& lock) {
+  const std::shared_ptr<TSlot> slot = UnderWay[NextToPack++];
+  TCompressor compressor;
+  try {
+    compressor = TakeCompressor(lock);
+    lock.unlock();
+    Pack(*slot->Chunk, compressor.get());
+  } catch (...) {
+    slot->Failure = std::current_exception();
+  }
+  if (!lock.owns_lock()) lock.lock();
+  if (compressor) Compressors.push_back(std::move(compressor));
+  slot->Done = true;
+  Packed.notify_all();
+}
+
 void TChunkPacker::WriteOldest(std::unique_lock<std::mutex>& lock) {
-  Packed.wait(lock, [this] { return UnderWay.front()->Done; });
+  // Without a pool, rather than wait, the next chunk that no thread has taken yet. A pool has
+  // processors of its own, and the putting thread has the writes to do (15 processors, layout 31:
+  // 208 -> 216 ms when it packed too).
+  while (!UnderWay.front()->Done) {
+    if (OnCallers && NextToPack < UnderWay.size()) {
+      PackNext(lock);
+    } else {
+      Packed.wait(lock);
+    }
+  }
   std::shared_ptr<TSlot> slot = std::move(UnderWay.front());
   UnderWay.pop_front();
   --NextToPack;
@@ -222,30 +284,12 @@ void TChunkPacker::WriteOldest(std::unique_lock<std::mutex>& lock) {
 }
 
 void TChunkPacker::Serve() {
-  libdeflate_compressor* compressor = nullptr;
-  std::exception_ptr startFailure;
-  try {
-    compressor = NewCompressor(Level);
-  } catch (...) {
-    startFailure = std::current_exception();
-  }
   std::unique_lock lock(Mutex);
   for (;;) {
     Work.wait(lock, [this] { return Quitting || NextToPack < UnderWay.size(); });
     if (Quitting) break;
-    const std::shared_ptr<TSlot> slot = UnderWay[NextToPack++];
-    lock.unlock();
-    try {
-      if (startFailure) std::rethrow_exception(startFailure);
-      Pack(*slot->Chunk, compressor);
-    } catch (...) {
-      slot->Failure = std::current_exception();
-    }
-    lock.lock();
-    slot->Done = true;
-    Packed.notify_all();
+    PackNext(lock);
   }
-  if (compressor != nullptr) libdeflate_free_compressor(compressor);
 }
 
 }  // namespace sondrix

@@ -15,8 +15,9 @@
 namespace sondrix {
 
 // Whole HDF5 chunks made ready for a direct chunk write: shuffled (HDF5's shuffle filter) and
-// then deflated into the zlib format that HDF5's deflate filter reads, on a pool of threads.
-// The chunks are handed back to the writer in the order they were put, on the putting thread.
+// then deflated into the zlib format that HDF5's deflate filter reads, on a pool of threads or on
+// threads that lend a hand (HelpOnce). The chunks are handed back to the writer in the order they
+// were put, on the putting thread.
 class TChunkPacker {
  public:
   struct TChunk {
@@ -36,9 +37,10 @@ class TChunkPacker {
   };
   using TWrite = std::function<void(const TChunk&)>;
 
-  // `threads`: 0 packs on the putting thread. `level`: libdeflate's level. `maxChunkBytes`: the
-  // largest chunk to come, which every chunk has room for from the start, so that memory stays
-  // what it is after the first chunks whatever the number of chunks.
+  // `threads`: 0 packs on the putting thread, at once. The pool starts with the first Put, unless
+  // PackOnCallers came first. `level`: libdeflate's level. `maxChunkBytes`: the largest chunk to
+  // come, which every chunk has room for from the start, so that memory stays what it is after
+  // the first chunks whatever the number of chunks.
   TChunkPacker(unsigned threads, int level, std::size_t maxChunkBytes, TWrite write);
   TChunkPacker(const TChunkPacker&) = delete;
   TChunkPacker& operator=(const TChunkPacker&) = delete;
@@ -52,8 +54,17 @@ class TChunkPacker {
   // Writes every chunk put so far. A failure of a pack or of the writer is raised here or in Put.
   void Flush();
 
-  // Threads of the pool; none when chunks are packed on the thread that puts them.
-  unsigned PoolThreads() const { return static_cast<unsigned>(Threads.size()); }
+  // Threads of the pool, started at the first Put; none when the putting thread or HelpOnce's
+  // callers pack the chunks.
+  unsigned PoolThreads() const { return PlannedThreads; }
+
+  // No pool: the chunks put wait for HelpOnce's callers, or for the putting thread once too many
+  // are under way, which packs them rather than wait. For callers whose threads keep every
+  // processor busy: the packing fills their waits, where a pool's threads took turns with them.
+  // Before the first Put; with no pool planned (`threads` 0), chunks still go out at once.
+  void PackOnCallers();
+  // Packs the next chunk that waits, on the calling thread (any); false when none waits.
+  bool HelpOnce();
 
   // Shuffles and deflates, as the pool does: for the tests and a pool of none.
   static void Pack(TChunk& chunk, void* compressor);
@@ -64,8 +75,17 @@ class TChunkPacker {
     bool Done = false;
     std::exception_ptr Failure;
   };
+  struct TFreeCompressor {
+    void operator()(void* compressor) const;
+  };
+  using TCompressor = std::unique_ptr<void, TFreeCompressor>;
+
   void Serve();
+  void StartPool();
+  TCompressor TakeCompressor(std::unique_lock<std::mutex>& lock);
   void WriteOldest(std::unique_lock<std::mutex>& lock);
+  // Packs UnderWay[NextToPack] here, unlocked meanwhile.
+  void PackNext(std::unique_lock<std::mutex>& lock);
 
   TWrite Write;
   int Level;
@@ -78,7 +98,10 @@ class TChunkPacker {
   std::size_t NextToPack = 0;                   // index into UnderWay
   std::vector<std::unique_ptr<TChunk>> Spare;
   bool Quitting = false;
-  void* OwnCompressor = nullptr;  // for a pool of none
+  std::vector<TCompressor> Compressors;  // not in use: each packing thread takes one meanwhile
+  unsigned PlannedThreads;
+  bool Started = false;    // the pool, or PackOnCallers
+  bool OnCallers = false;  // chunks held for HelpOnce and the putting thread
   std::vector<std::thread> Threads;
 };
 

@@ -434,6 +434,10 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   }
   void WriteOut(const TNetCdfChunk& chunk);
   unsigned PackThreads() const { return Packer ? Packer->PoolThreads() : 0; }
+  void PackOnCallers() {
+    if (Packer) Packer->PackOnCallers();
+  }
+  bool HelpOnce() { return Packer && Packer->HelpOnce(); }
   void Close(bool sync);
   void Discard() {
     Packer.reset();
@@ -927,6 +931,14 @@ void TNetCdfOutput::Close(bool sync) {
 
 unsigned TNetCdfOutput::BusyThreads() const {
   return Writer ? Writer->PackThreads() : 0;
+}
+
+void TNetCdfOutput::SetWritesAtOnce(bool atOnce) {
+  if (atOnce) Writer->PackOnCallers();
+}
+
+bool TNetCdfOutput::HelpOnce() {
+  return Writer->HelpOnce();
 }
 
 void TNetCdfOutput::Discard() {

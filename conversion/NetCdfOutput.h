@@ -73,6 +73,10 @@ class TNetCdfOutput final : public TOutputFormat {
   void Close(bool sync) override;
   void Discard() override;
   unsigned BusyThreads() const override;
+  // The walk's threads keep the processors busy: they compress the chunks in their waits
+  // (HelpOnce), and the packer starts no threads of its own.
+  void SetWritesAtOnce(bool atOnce) override;
+  bool HelpOnce() override;
 
  private:
   class TWriter;

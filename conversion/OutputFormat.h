@@ -70,6 +70,10 @@ class TOutputFormat {
   // Threads of its own that the output keeps busy while the walk runs (a NetCDF target's
   // packers), known from Begin on.
   virtual unsigned BusyThreads() const { return 0; }
+  // A piece of the output's own work that any thread may do (a chunk to compress), done here if
+  // one waits: for a walk thread that would otherwise wait. False when none waited. Safe beside
+  // the first thread's calls.
+  virtual bool HelpOnce() { return false; }
   // Threads kept from run to run, which the output's own thread comes from if it needs one; they
   // outlive the output.
   virtual void ShareThreads(TRunThreads& /*threads*/) {}

@@ -115,13 +115,14 @@ struct TStationWalk::TSecondThread {
     std::uint64_t StationOffset = 0;  // OutOfRoom: where the station's record starts
   };
 
-  TSecondThread(const TSourceText& source, std::unique_ptr<TChunkSink> first,
+  TSecondThread(const TSourceText& source, TOutputFormat& output, std::unique_ptr<TChunkSink> first,
                 std::unique_ptr<TChunkSink> second)
-      : Source(source.FileSystem()), Chunks{std::move(first), std::move(second)} {
+      : Source(source.FileSystem()), Output(output), Chunks{std::move(first), std::move(second)} {
     Source.ReadFileOf(source);
   }
 
   TSourceText Source;
+  TOutputFormat& Output;  // whose own work the thread does while no chunk is given
   TThreadRecords Records;
   // Chunk n given to this thread (counted from 0) is Tasks[n % 2], into Chunks[n % 2]: one being
   // filled while the output writes the other, or while the one before waits for the first
@@ -137,17 +138,30 @@ struct TStationWalk::TSecondThread {
   std::atomic<bool> Abandon{false};
 };
 
-// The chunks given, in order, until none is left or the walk is abandoned.
+// The chunks given, in order, and the output's own work between them, until neither is left or
+// the walk is abandoned.
 void TStationWalk::ServeSecondThread(TSecondThread& second) const {
   for (;;) {
     std::uint64_t next = 0;
+    bool given = false;
     {
+      const std::lock_guard lock(second.Mutex);
+      if (second.Abandon.load(std::memory_order_relaxed)) {
+        second.Running = false;
+        return;
+      }
+      given = second.Done != second.Given;
+      next = second.Done;
+    }
+    if (!given) {
+      if (second.Output.HelpOnce()) continue;
+      // A chunk given meanwhile found this run under way and is taken here.
       const std::lock_guard lock(second.Mutex);
       if (second.Done == second.Given || second.Abandon.load(std::memory_order_relaxed)) {
         second.Running = false;
         return;
       }
-      next = second.Done;
+      continue;
     }
     ConvertOnSecondThread(second, next & 1);
     {
@@ -247,7 +261,8 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
     std::unique_ptr<TChunkSink> first = output.NewChunkSink(chunkSize);
     std::unique_ptr<TChunkSink> secondSink = output.NewChunkSink(chunkSize);
     if (!first || !secondSink) break;
-    auto second = std::make_unique<TSecondThread>(source, std::move(first), std::move(secondSink));
+    auto second =
+        std::make_unique<TSecondThread>(source, output, std::move(first), std::move(secondSink));
     const auto job = [this, walker = second.get()] { ServeSecondThread(*walker); };
     const int role = k == 0 ? TRunThreads::Helper : TRunThreads::FurtherWalk + int(k) - 1;
     TWorkerThread* helper = Plan.Threads != nullptr ? Plan.Threads->Get(role) : nullptr;
@@ -323,10 +338,17 @@ TWalkResult TStationWalk::Run(TSourceText& source, TOutputFormat& output, TConve
       helpers[k]->Run();
     }
   };
-  // Thread k's next chunk, once done.
+  // Thread k's next chunk, once done; the output's own work meanwhile, while there is some.
   const auto awaitTask = [&](std::size_t k) -> TSecondThread::TTask& {
     TSecondThread& second = *seconds[k];
     const std::uint64_t n = second.Taken++;
+    for (;;) {
+      {
+        const std::lock_guard lock(second.Mutex);
+        if (second.Done > n) return second.Tasks[n & 1];
+      }
+      if (!output.HelpOnce()) break;
+    }
     std::unique_lock lock(second.Mutex);
     second.Finished.wait(lock, [&] { return second.Done > n; });
     return second.Tasks[n & 1];

@@ -53,6 +53,7 @@ class TSummarizingOutput final : public TOutputFormat {
   void SetWritesAtOnce(bool atOnce) override { Output->SetWritesAtOnce(atOnce); }
   bool WritesAside() const override { return Output->WritesAside(); }
   unsigned BusyThreads() const override { return Output->BusyThreads(); }
+  bool HelpOnce() override { return Output->HelpOnce(); }
   void ShareThreads(TRunThreads& threads) override { Output->ShareThreads(threads); }
   void Close(bool sync) override { Output->Close(sync); }
   void Discard() override { Output->Discard(); }

@@ -7,12 +7,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChunkPacker.h"
@@ -116,15 +118,40 @@ TEST(ChunkPackerTest, PoolsOfAnySizeWriteTheSameChunksInTheOrderPut) {
     chunks.push_back(std::move(chunk));
   }
   std::vector<std::vector<std::vector<std::byte>>> written;
-  for (const unsigned threads : {0U, 1U, 3U}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
+  struct TMode {
+    const char* Name;
+    unsigned Threads;
+    bool OnCallers;  // no pool: a thread of the caller's helps, the putting one packs the rest
+  };
+  for (const TMode mode : {TMode{"at once", 0, false}, TMode{"a pool of 1", 1, false},
+                           TMode{"a pool of 3", 3, false}, TMode{"on callers", 2, true}}) {
+    SCOPED_TRACE(mode.Name);
     std::vector<std::vector<std::byte>> packed;
     {
-      TChunkPacker packer(threads, 1, 4000 * 8, [&](const TChunkPacker::TChunk& chunk) {
+      TChunkPacker packer(mode.Threads, 1, 4000 * 8, [&](const TChunkPacker::TChunk& chunk) {
         EXPECT_EQ(chunk.Dataset, static_cast<std::int64_t>(packed.size()));
         packed.emplace_back(chunk.Packed.begin(),
                             chunk.Packed.begin() + static_cast<std::ptrdiff_t>(chunk.PackedSize));
       });
+      std::atomic<bool> putting{true};
+      std::thread helper;
+      if (mode.OnCallers) {
+        packer.PackOnCallers();
+        EXPECT_EQ(packer.PoolThreads(), 0U);
+        helper = std::thread([&] {
+          while (putting.load()) {
+            if (!packer.HelpOnce()) std::this_thread::yield();
+          }
+        });
+      }
+      const struct TJoin {
+        std::atomic<bool>& Putting;
+        std::thread& Helper;
+        ~TJoin() {
+          Putting.store(false);
+          if (Helper.joinable()) Helper.join();
+        }
+      } join{putting, helper};
       for (const TChunkPacker::TChunk& chunk : chunks) {
         std::unique_ptr<TChunkPacker::TChunk> put = packer.Take();
         put->Raw = chunk.Raw;
@@ -143,7 +170,8 @@ TEST(ChunkPackerTest, PoolsOfAnySizeWriteTheSameChunksInTheOrderPut) {
     }
     written.push_back(std::move(packed));
   }
-  EXPECT_TRUE(written[0] == written[1] && written[1] == written[2]);
+  for (std::size_t m = 1; m < written.size(); ++m)
+    EXPECT_TRUE(written[m] == written[0]) << "mode " << m;
 }
 
 // A column of blanks, and the last chunk of a small file, which is its fill values but for a few
