@@ -282,6 +282,85 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
   bits = local;
 }
 
+// The `bits` lowest bits of `code` in the opposite order: deflate sends Huffman codes from their
+// first bit, the writer from the lowest.
+constexpr std::uint32_t Reversed(std::uint32_t code, unsigned bits) {
+  std::uint32_t reversed = 0;
+  for (unsigned i = 0; i < bits; ++i)
+    reversed |= ((code >> i) & 1U) << (bits - 1 - i);
+  return reversed;
+}
+
+// A match of `length` (3 to 258) at distance 1, under the fixed codes.
+void PutRepeat(std::size_t length, TBitWriter& bits) {
+  struct TLengthCode {
+    std::uint16_t Base;
+    std::uint8_t Extra;
+  };
+  static constexpr std::array<TLengthCode, 29> LengthCodes{{
+      {3, 0},   {4, 0},   {5, 0},   {6, 0},   {7, 0},   {8, 0},  {9, 0},  {10, 0},
+      {11, 1},  {13, 1},  {15, 1},  {17, 1},  {19, 2},  {23, 2}, {27, 2}, {31, 2},
+      {35, 3},  {43, 3},  {51, 3},  {59, 3},  {67, 4},  {83, 4}, {99, 4}, {115, 4},
+      {131, 5}, {163, 5}, {195, 5}, {227, 5}, {258, 0},
+  }};
+  std::size_t code = LengthCodes.size() - 1;
+  while (LengthCodes[code].Base > length)
+    --code;
+  // Length symbols 257-279 take 7 bits, 280-285 take 8 (from 11000000).
+  const std::size_t symbol = 257 + code;
+  if (symbol < 280) {
+    bits.Put(Reversed(static_cast<std::uint32_t>(symbol - 256), 7), 7);
+  } else {
+    bits.Put(Reversed(static_cast<std::uint32_t>(0xC0 + symbol - 280), 8), 8);
+  }
+  bits.Put(length - LengthCodes[code].Base, LengthCodes[code].Extra);
+  bits.Put(0, 5);  // distance 1
+}
+
+// A block of one byte repeated, as a column of whole numbers leaves the low bytes of its floats:
+// the byte, then matches of the one before it, under the fixed codes. A few hundred bytes for a
+// lane that codes of its own would give a bit a byte, and no counting or coding.
+void PutRun(std::byte value, std::size_t size, bool last, TBitWriter& bits) {
+  bits.Put(last ? 1 : 0, 1);
+  bits.Put(1, 2);  // fixed Huffman codes
+  // Literals 0-143 take 8 bits (from 00110000), 144-255 take 9 (from 110010000).
+  const auto byte = static_cast<std::uint32_t>(value);
+  const auto putLiteral = [&] {
+    if (byte < 144) {
+      bits.Put(Reversed(0x30 + byte, 8), 8);
+    } else {
+      bits.Put(Reversed(0x190 + byte - 144, 9), 9);
+    }
+  };
+  putLiteral();
+  std::size_t left = size - 1;
+  while (left >= 261) {
+    PutRepeat(258, bits);
+    left -= 258;
+  }
+  // 259 and 260 in two matches, as a match takes at least 3.
+  if (left >= 259) {
+    PutRepeat(left - 3, bits);
+    left = 3;
+  }
+  if (left >= 3) {
+    PutRepeat(left, bits);
+  } else {
+    for (; left > 0; --left)
+      putLiteral();
+  }
+  bits.Put(0, 7);  // the end of the block
+}
+
+// One block of the bytes, under codes of their own, or as a run where they are all the same.
+void PutLane(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
+  if (bytes.size() >= 2 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0) {
+    PutRun(bytes[0], bytes.size(), last, bits);
+  } else {
+    PutBlock(bytes, last, bits);
+  }
+}
+
 }  // namespace
 
 std::size_t HuffmanZlibBound(std::size_t size, std::size_t laneSize) {
@@ -301,7 +380,7 @@ std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t la
   std::size_t at = 0;
   do {
     const std::size_t size = std::min(laneSize, input.size() - at);
-    PutBlock(input.subspan(at, size), at + size >= input.size(), bits);
+    PutLane(input.subspan(at, size), at + size >= input.size(), bits);
     at += size;
   } while (at < input.size());
   std::byte* end = bits.Finish();

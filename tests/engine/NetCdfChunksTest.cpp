@@ -81,6 +81,30 @@ TEST(HuffmanDeflateTest, ZlibInflatesWhatItWritesForEveryKindOfLane) {
   }
 }
 
+// A lane of one byte value goes out as that byte and matches of the one before it, under the
+// fixed codes: every length around a match's limits (3 to 258) and both literal code lengths,
+// next to lanes of codes of their own.
+TEST(HuffmanDeflateTest, LanesOfOneByteAreRunsThatZlibInflates) {
+  for (const std::size_t size :
+       {1U, 2U, 3U, 4U, 5U, 258U, 259U, 260U, 261U, 262U, 263U, 517U, 518U, 519U, 65536U}) {
+    for (const unsigned value : {0U, 143U, 144U, 255U}) {
+      SCOPED_TRACE(std::to_string(size) + " bytes of " + std::to_string(value));
+      // The run between two lanes of random bytes, so that its block neither starts nor ends
+      // the stream.
+      std::vector<std::byte> input = Bytes(size * 3, size, [&](std::size_t i, auto& r) {
+        return i >= size && i < 2 * size ? value : r() & 0xFF;
+      });
+      std::vector<std::byte> packed(HuffmanZlibBound(input.size(), size));
+      packed.resize(HuffmanZlibCompress(input, size, packed.data()));
+      EXPECT_TRUE(Inflated(packed, input.size()) == input);
+      if (size == 65536) {
+        // Two lanes of random bytes, and the run in a few hundred bytes rather than 8 KiB.
+        EXPECT_LT(packed.size(), 2 * size + 2 * 300 + 600);
+      }
+    }
+  }
+}
+
 // HDF5's shuffle, undone.
 std::vector<std::byte> Unshuffled(const std::vector<std::byte>& shuffled, std::size_t size) {
   std::vector<std::byte> out(shuffled.size());
