@@ -212,8 +212,9 @@ struct TFieldPairs {
 // The values of all fields of a record, as ReadPlainFieldOf8 gives them, false when a field is not
 // blanks or blanks, a sign and digits to its end (the caller then reads field by field). Every
 // pair in the same few instructions: the digits found, checked to run to the slot's end after
-// blanks and at most a sign, and combined 2, 4 and 8 at a time. `line` holds every field and at
-// least 16 bytes: a window that would reach past its end is taken from its last 16 bytes instead.
+// blanks and at most a sign, and combined 2, 4 and 8 at a time. `line` holds at least 16 bytes: a
+// window that would reach past its end is taken from its last 16 bytes instead, the bytes beyond
+// the end as blanks.
 template <const TLayoutDescription& D>
 [[gnu::target("sse4.1")]] bool ReadFieldPairs(const char* line, std::size_t size,
                                               std::span<double> values) {
@@ -300,8 +301,11 @@ bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
   // processors, 0.695 -> 0.577 s (medians of 5). Read from a copy of the record instead, each
   // load waited for the copy's stores: layout 31 0.710 -> 0.628 s without it, layout 511 0.504
   // -> 0.494 s (medians of 11).
+  // A short record too: the bytes past its end read as blanks, which a field cut as read takes
+  // either as blanks as well or as no plain number, left to the path below. A thirteenth of the
+  // generated records of layout 511 are short.
   if constexpr (Vector && netcdf_lines::TFieldPairs<D>::Usable) {
-    if (line.size() >= std::max(width, netcdf_lines::TFieldPairs<D>::WindowSize) &&
+    if (line.size() >= netcdf_lines::TFieldPairs<D>::WindowSize &&
         __builtin_cpu_supports("sse4.1") &&
         netcdf_lines::ReadFieldPairs<D>(line.data(), line.size(), values)) {
       return true;
