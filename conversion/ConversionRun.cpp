@@ -62,6 +62,9 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   // processors (affinity and cgroup files, 12 system calls) for every run of a batch as well.
   TWalkPlan plan =
       Settings.WalkPlan ? *Settings.WalkPlan : TWalkPlan{.Processors = AvailableProcessors()};
+  if (plan.ChunkSize == TWalkPlan::DefaultChunkSize && writer.WalkChunkSize() != 0) {
+    plan.ChunkSize = writer.WalkChunkSize();
+  }
   plan.Threads = &Threads;
   const bool counted = !empty && host.WantsLineCount();
   const std::int64_t lineCount =

@@ -77,6 +77,9 @@ class TNetCdfOutput final : public TOutputFormat {
   // (HelpOnce), and the packer starts no threads of its own.
   void SetWritesAtOnce(bool atOnce) override;
   bool HelpOnce() override;
+  // Larger than the sheet's: each chunk a thread walks costs the first thread a copy of its
+  // columns and a hand-over, and its levels go on into buffers of 256 KiB a column anyway.
+  std::size_t WalkChunkSize() const override { return std::size_t{512} << 10; }
 
  private:
   class TWriter;

@@ -74,6 +74,9 @@ class TOutputFormat {
   // one waits: for a walk thread that would otherwise wait. False when none waited. Safe beside
   // the first thread's calls.
   virtual bool HelpOnce() { return false; }
+  // Source bytes a chunk of the walk should start from, for an output whose chunks go further
+  // than a sheet's rows; 0: the walk's own choice.
+  virtual std::size_t WalkChunkSize() const { return 0; }
   // Threads kept from run to run, which the output's own thread comes from if it needs one; they
   // outlive the output.
   virtual void ShareThreads(TRunThreads& /*threads*/) {}

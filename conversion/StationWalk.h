@@ -34,7 +34,9 @@ struct TWalkPlan {
   // 1712-2023 MB/s (medians of 11); 64 and 512 KiB were slower.
   static constexpr std::size_t DefaultChunkSize = std::size_t{128} << 10;
 
-  std::size_t ChunkSize = DefaultChunkSize;  // 0: the whole walk on one thread
+  // 0: the whole walk on one thread. A run takes its output's own size (WalkChunkSize) in place
+  // of the default.
+  std::size_t ChunkSize = DefaultChunkSize;
   // The walk takes a second thread from two on, and with two the output writes on the walk's
   // first thread instead of its own; but an output that writes aside (TOutputFormat::WritesAside)
   // takes the second processor itself with two, and the walk a second thread from three on.

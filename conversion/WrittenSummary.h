@@ -54,6 +54,7 @@ class TSummarizingOutput final : public TOutputFormat {
   bool WritesAside() const override { return Output->WritesAside(); }
   unsigned BusyThreads() const override { return Output->BusyThreads(); }
   bool HelpOnce() override { return Output->HelpOnce(); }
+  std::size_t WalkChunkSize() const override { return Output->WalkChunkSize(); }
   void ShareThreads(TRunThreads& threads) override { Output->ShareThreads(threads); }
   void Close(bool sync) override { Output->Close(sync); }
   void Discard() override { Output->Discard(); }
