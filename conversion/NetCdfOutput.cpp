@@ -342,7 +342,9 @@ class TNetCdfChunk final : public TChunkSink {
   }
   std::int64_t PutDataRecords(TSourceText& source, std::int64_t count) override {
     std::int64_t put = 0;
-    std::array<double, MaxLevelColumns> values{};
+    // Not zeroed: a line read gives every column, and one that is not goes nowhere. Zeroing its
+    // 256 bytes at every station took two fifths of this function's time.
+    std::array<double, MaxLevelColumns> values;
     source.ReadBufferedLines(StationLayoutColumns, [&](std::string_view line) {
       if (put == count || LevelCount >= Room || !ReadLevelLine(Layout, LevelLine, line, values)) {
         return false;
@@ -419,7 +421,7 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   }
   std::int64_t PutDataRecords(TSourceText& source, std::int64_t count) override {
     std::int64_t put = 0;
-    std::array<double, MaxLevelColumns> values{};
+    std::array<double, MaxLevelColumns> values;  // not zeroed, as in TNetCdfChunk
     source.ReadBufferedLines(StationLayoutColumns, [&](std::string_view line) {
       if (put == count || !ReadLevelLine(*Layout, Settings.LevelLine, line, values)) return false;
       AppendLevel(values.data());
