@@ -83,6 +83,16 @@ class TTerminalHost final : public TConversionHost, private TReportPresenter {
   void StepProgress() override {
     if (++Rows >= NextRedraw) DrawProgress();
   }
+  // As `steps` calls of StepProgress, drawn at the same rows: one call a row was a hundredth of
+  // a NetCDF run.
+  void StepProgressBy(std::int64_t steps) override {
+    while (steps > 0 && Rows + steps >= NextRedraw) {
+      steps -= NextRedraw - Rows;
+      Rows = NextRedraw;
+      DrawProgress();
+    }
+    Rows += steps;
+  }
   void SetProgressPosition(std::int64_t position) override;
   void WalkEnded() override {
     if (Settings.WalkEnded) Settings.WalkEnded();
