@@ -90,7 +90,7 @@ libdeflate_compressor* NewCompressor(int level) {
 }  // namespace
 
 void TChunkPacker::Pack(TChunk& chunk, void* compressor) {
-  const auto room = [](std::vector<std::byte>& buffer, std::size_t size) {
+  const auto room = [](TByteBuffer& buffer, std::size_t size) {
     if (buffer.size() < size) buffer.resize(size);
     return buffer.data();
   };

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "ByteBuffer.h"
+
 namespace sondrix {
 
 // Whole HDF5 chunks made ready for a direct chunk write: shuffled (HDF5's shuffle filter) and
@@ -21,14 +23,14 @@ namespace sondrix {
 class TChunkPacker {
  public:
   struct TChunk {
-    // The buffers keep their size, the bytes in use counted apart: a vector sized down and up
-    // again zeroes what it grows by, which took a fifth as long as the packing.
-    std::vector<std::byte> Raw;  // the chunk as HDF5 lays it out, whole: RawSize bytes
+    // The buffers keep their size, the bytes in use counted apart: made whole once, they are
+    // never reallocated.
+    TByteBuffer Raw;  // the chunk as HDF5 lays it out, whole: RawSize bytes
     std::size_t RawSize = 0;
-    std::vector<std::byte> Packed;  // what goes into the file: PackedSize bytes
+    TByteBuffer Packed;  // what goes into the file: PackedSize bytes
     std::size_t PackedSize = 0;
-    std::vector<std::byte> Shuffled;
-    std::vector<std::byte> Scratch;
+    TByteBuffer Shuffled;
+    TByteBuffer Scratch;
     std::size_t ElementSize = 1;
     bool Shuffle = true;
     // Where it goes, for the writer.

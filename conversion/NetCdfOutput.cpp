@@ -360,7 +360,7 @@ class TNetCdfChunk final : public TChunkSink {
   // them on whole.
   struct TColumnValues {
     std::size_t ElementSize;
-    std::vector<std::byte> Bytes;
+    TByteBuffer Bytes;
   };
 
   const TLayoutDescription& Layout;
@@ -453,7 +453,7 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
     std::size_t ElementSize = 8;  // bytes of one value
     std::size_t RowLength = 1;    // values of one profile or level: characters of a text
     bool Shuffle = true;
-    std::vector<std::byte> Buffer;
+    TByteBuffer Buffer;
 
     template <typename T>
     T* Values() {

@@ -189,7 +189,8 @@ TEST(ChunkPackerTest, PoolsOfAnySizeWriteTheSameChunksInTheOrderPut) {
     ASSERT_EQ(packed.size(), chunks.size());
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       const TChunkPacker::TChunk& chunk = chunks[i];
-      EXPECT_TRUE(Unshuffled(Inflated(packed[i], chunk.Raw.size()), chunk.ElementSize) == chunk.Raw)
+      EXPECT_TRUE(std::ranges::equal(
+          Unshuffled(Inflated(packed[i], chunk.Raw.size()), chunk.ElementSize), chunk.Raw))
           << "chunk " << i;
     }
     written.push_back(std::move(packed));
@@ -216,7 +217,7 @@ TEST(ChunkPackerTest, ChunksOfFillValuesTakeNextToNoRoom) {
                     chunk.Packed.begin() + static_cast<std::ptrdiff_t>(chunk.PackedSize));
     });
     std::unique_ptr<TChunkPacker::TChunk> put = packer.Take();
-    put->Raw = raw;
+    put->Raw.assign(raw.begin(), raw.end());
     put->RawSize = raw.size();
     put->ElementSize = 4;
     put->Dataset = 0;
