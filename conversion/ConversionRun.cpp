@@ -46,6 +46,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   // Both close themselves if anything below fails before the run closes them.
   TSourceText source(files);
   source.Open(sourcePath);
+  const std::uint64_t sourceBytes = source.RemainingBytes();
   // The first line as the count pass passes it, instead of after a rewind of its own: a batch of
   // small files paid an open, a lock and a read more for each.
   const bool empty = source.AtEnd();
@@ -54,7 +55,8 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   if (layoutIndex == DetectLayout) layoutIndex = Layouts.Detect(firstLine);
   const TLayoutEntry& layout = Layouts.At(layoutIndex);
   // Every format's records pass the summary on their way out.
-  TSummarizingOutput writer(NewOutput(Settings, files, layout, sourcePath, targetPath));
+  TSummarizingOutput writer(
+      NewOutput(Settings, files, layout, sourcePath, sourceBytes, targetPath));
   writer.ShareThreads(Threads);
   writer.Open(targetPath);
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -33,10 +34,12 @@ namespace {
 // whole profiles around it, and is written whole, once. Against 16384, each lane's Huffman code
 // and block are made a quarter as often: 200 MB to NetCDF on 2 processors, layout 511 0.576 ->
 // 0.504 s, layout 31 0.798 -> 0.705 s (medians of 7); peak memory 30 -> 44 MiB.
-constexpr std::size_t ObsChunk = 65536;
+constexpr std::size_t MaxObsChunk = 65536;
 // The same for the variables of the profiles: the texts' chunks (36 characters a profile_id)
 // no larger than the levels' 256 KiB, which the packer's buffers are all sized for.
-constexpr std::size_t ProfileChunk = 4096;
+constexpr std::size_t MaxProfileChunk = 4096;
+// Values of a chunk at the least, for a small source.
+constexpr std::size_t MinChunk = 16;
 // Threads of the packer at most: with all 15 processors of the machine measured, four packed
 // what six walk threads decode (see NETCDF.md); each more holds buffers for nothing.
 constexpr unsigned MaxPackThreads = 4;
@@ -499,6 +502,9 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   std::vector<TLevelColumn> Columns;
   std::size_t LevelsHeld = 0;
   std::uint64_t LevelsWritten = 0;
+  // Values of a chunk of each dimension: fewer for a source that cannot fill one.
+  std::size_t ObsChunk = MaxObsChunk;
+  std::size_t ProfileChunk = MaxProfileChunk;
   hid_t ProfileDimension = -1;
   hid_t ObsDimension = -1;
 
@@ -563,6 +569,19 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   Layout = &layout;
   Begun = true;
   Cruise = Utf8Text(std::string(cruise.Code) + "-" + std::string(cruise.Suffix));
+  if (Settings.SourceBytes) {
+    // A chunk larger than the records can fill is padding that is packed all the same: a source
+    // of 1 KB made 25 chunks of 256 KiB and took most of its run packing them. The records
+    // counted as lines of a whole data record and a CR LF, the profiles as an eighth of them:
+    // shorter records or shorter profiles make more chunks, no fault.
+    const std::uint64_t records = *Settings.SourceBytes / (layout.DataRecordWidth() + 2) + 1;
+    const auto fitted = [](std::uint64_t count, std::size_t most) {
+      return count >= most ? most
+                           : std::max(MinChunk, std::bit_ceil(static_cast<std::size_t>(count)));
+    };
+    ObsChunk = fitted(records, MaxObsChunk);
+    ProfileChunk = fitted(records / 8, MaxProfileChunk);
+  }
   const int file = File.Handle();
   // Every value is written: filling first would write each chunk twice.
   int oldFill = 0;

@@ -49,6 +49,8 @@ struct TNetCdfSettings {
   std::optional<unsigned> PackThreads;
   // The layout's shortcut to the values of its data records, if it has one.
   TNetCdfLevelLine LevelLine = nullptr;
+  // The source's size, where known: chunks no larger than its records can fill.
+  std::optional<std::uint64_t> SourceBytes;
 };
 
 // The failure a call of libnetcdf or HDF5 that returned `status` stands for, `errnoValue` being

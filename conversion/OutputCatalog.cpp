@@ -44,7 +44,7 @@ std::optional<TOutputKind> OutputKindOfTarget(std::string_view targetPath) {
 
 std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSystem& files,
                                          const TLayoutEntry& layout, std::string_view sourcePath,
-                                         std::string_view targetPath) {
+                                         std::uint64_t sourceBytes, std::string_view targetPath) {
   const TOutputKind kind =
       settings.Output.value_or(OutputKindOfTarget(targetPath).value_or(TOutputKind::OdvSheet));
   if (kind == TOutputKind::NetCdf) {
@@ -54,6 +54,7 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
         std::string(slash == std::string_view::npos ? sourcePath : sourcePath.substr(slash + 1));
     netCdf.Attributes = settings.Attributes;
     netCdf.LevelLine = layout.NetCdfLevelLine;
+    if (sourceBytes != TFileSystem::UnknownSize) netCdf.SourceBytes = sourceBytes;
     return std::make_unique<TNetCdfOutput>(files, std::move(netCdf));
   }
   return std::make_unique<TOdvSheetOutput>(files, settings.DecimalSeparator, layout.SheetCells);

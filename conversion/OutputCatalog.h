@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,9 +31,10 @@ std::optional<TOutputKind> OutputKindOfName(std::string_view name);
 // other name.
 std::optional<TOutputKind> OutputKindOfTarget(std::string_view targetPath);
 
-// The output of a run: the settings' kind, else the target's, else the sheet.
+// The output of a run: the settings' kind, else the target's, else the sheet. `sourceBytes`:
+// the source's size, TFileSystem::UnknownSize where it is not known.
 std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSystem& files,
                                          const TLayoutEntry& layout, std::string_view sourcePath,
-                                         std::string_view targetPath);
+                                         std::uint64_t sourceBytes, std::string_view targetPath);
 
 }  // namespace sondrix

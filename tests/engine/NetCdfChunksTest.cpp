@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -363,6 +364,59 @@ TNetCdfRun ConvertToNetCdf(const TTempDir& dir, int layoutIndex, std::size_t chu
   result.TargetExists = std::filesystem::exists(target);
   if (result.TargetExists) result.Values = NetCdfValues(target);
   return result;
+}
+
+// The chunks of a variable's dimension and its length.
+struct TChunking {
+  std::size_t Chunk = 0;
+  std::size_t Length = 0;
+};
+
+TChunking ChunkingOf(const std::string& path, const char* variable) {
+  int file = -1;
+  int id = -1;
+  int dimension = -1;
+  int storage = 0;
+  TChunking chunking;
+  EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &file), NC_NOERR);
+  EXPECT_EQ(nc_inq_varid(file, variable, &id), NC_NOERR);
+  EXPECT_EQ(nc_inq_vardimid(file, id, &dimension), NC_NOERR);
+  EXPECT_EQ(nc_inq_dimlen(file, dimension, &chunking.Length), NC_NOERR);
+  EXPECT_EQ(nc_inq_var_chunking(file, id, &storage, &chunking.Chunk), NC_NOERR);
+  EXPECT_EQ(storage, NC_CHUNKED);
+  nc_close(file);
+  return chunking;
+}
+
+// A small source's chunks are not much larger than its levels and profiles need, a power of two:
+// chunks of the full size were padding packed all the same (a 1 KB source took 25 of 256 KiB). A
+// large source's chunks are full.
+TEST(NetCdfChunkingTest, ChunksFitASmallSourceAndAreFullForALargeOne) {
+  for (const TSourceLayout layout : {TSourceLayout::Layout511, TSourceLayout::Layout31}) {
+    for (const std::size_t size : {std::size_t{2000}, std::size_t{100000}, std::size_t{7000000}}) {
+      SCOPED_TRACE(std::string(layout == TSourceLayout::Layout511 ? "layout 511" : "layout 31") +
+                   ", " + std::to_string(size) + " bytes");
+      gensource::TSourceGenerator generator({layout, TLineEnds::CrLf, 5, false});
+      std::string source;
+      while (source.size() < size)
+        generator.AppendStation(source);
+      const TTempDir dir;
+      WriteFile(dir.Path("source.dat"), source);
+      const int index = layout == TSourceLayout::Layout511 ? Layout511Index : Layout31Index;
+      const TNetCdfRun run = ConvertToNetCdf(dir, index, TWalkPlan::DefaultChunkSize, 2);
+      ASSERT_EQ(run.Outcome.Kind, TRunOutcomeKind::Converted);
+      for (const auto& [variable, full] : {std::pair{"depth", 65536U}, std::pair{"time", 4096U}}) {
+        SCOPED_TRACE(variable);
+        const TChunking chunking = ChunkingOf(dir.Path("target.nc"), variable);
+        EXPECT_TRUE(std::has_single_bit(chunking.Chunk));
+        if (chunking.Length >= full) {
+          EXPECT_EQ(chunking.Chunk, full);
+        } else {
+          EXPECT_LE(chunking.Chunk, std::max<std::size_t>(16, 4 * chunking.Length));
+        }
+      }
+    }
+  }
 }
 
 TEST(NetCdfChunkSinksTest, TwoThreadsWriteWhatOneWrites) {
