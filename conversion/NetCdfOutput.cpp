@@ -562,7 +562,8 @@ void TNetCdfOutput::TWriter::OpenDataset(TVariable& variable, const char* name, 
       pipeline.size() > (variable.Shuffle ? 2U : 1U)) {
     File.CheckHdf5(-1);
   }
-  variable.Buffer.assign(rows * variable.RowLength * variable.ElementSize, std::byte{0});
+  // Not zeroed: every row is written before its chunk goes, and the padding after the last.
+  variable.Buffer.resize(rows * variable.RowLength * variable.ElementSize);
 }
 
 void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCruise& cruise) {
