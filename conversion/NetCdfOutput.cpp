@@ -196,8 +196,7 @@ std::string IsoTime(std::int64_t seconds) {
 
 // The text with every byte that is no part of a UTF-8 character replaced by '?': the
 // variables say they hold UTF-8, and a source may hold an 8-bit code page.
-std::string Utf8Text(std::string_view text) {
-  std::string clean(text);
+std::string Utf8Text(std::string clean) {
   for (std::size_t i = 0; i < clean.size();) {
     const auto lead = static_cast<unsigned char>(clean[i]);
     const std::size_t length = lead < 0x80           ? 1
@@ -301,8 +300,11 @@ struct TDecodedStation {
 TDecodedStation DecodeStation(const TLayoutDescription& layout, const TStationRecord& station) {
   TStationValues values;
   if (auto problem = ReadStationValues(layout, station, values)) throw TNetCdfValueError(*problem);
-  return {Utf8Text(std::string(station.StationNumber) + "-" + std::string(station.StationSuffix)),
-          values.Time, station.Latitude.Value(), station.Longitude.Value(), values.BottomDepth};
+  std::string name;
+  name.reserve(station.StationNumber.size() + 1 + station.StationSuffix.size());
+  name.append(station.StationNumber).append(1, '-').append(station.StationSuffix);
+  return {Utf8Text(std::move(name)), values.Time, station.Latitude.Value(),
+          station.Longitude.Value(), values.BottomDepth};
 }
 
 // The layout's shortcut, or the one for any layout.

@@ -48,20 +48,28 @@ std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& l
                                                      const TStationRecord& station,
                                                      TStationValues& values) {
   std::optional<TNetCdfValueProblem> problem;
+  // Blanks, then digits to the field's end, as nearly every date, time and depth field is: its
+  // digits' number (-1: none) without the general reading, or nothing for any other text.
+  const auto plain = [](const TRecordField& field,
+                        std::string_view text) -> std::optional<std::int64_t> {
+    if (text.size() != static_cast<std::size_t>(field.Width) || field.Width > 9) return {};
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ')
+      ++at;
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
+      value = value * 10 + (text[at] - '0');
+    if (at != text.size()) return {};
+    return digits > 0 ? value : -1;
+  };
   // A whole number, blanks before it allowed, within [low, high]; -1 after a problem.
-  const auto read = [&problem](const TRecordField& field, std::string_view text, std::int64_t low,
-                               std::int64_t high, auto&& describe) -> std::int64_t {
-    // Blanks, then digits to the field's end, as nearly every date and time field is: the
-    // number without the general reading.
-    if (text.size() == static_cast<std::size_t>(field.Width) && field.Width <= 9) {
-      std::size_t at = 0;
-      while (at < text.size() && text[at] == ' ')
-        ++at;
-      std::int64_t value = 0;
-      std::size_t digits = 0;
-      for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
-        value = value * 10 + (text[at] - '0');
-      if (at == text.size() && digits > 0 && value >= low && value <= high) return value;
+  const auto read = [&problem, &plain](const TRecordField& field, std::string_view text,
+                                       std::int64_t low, std::int64_t high,
+                                       auto&& describe) -> std::int64_t {
+    if (const std::optional<std::int64_t> value = plain(field, text);
+        value && *value >= low && *value <= high) {
+      return *value;
     }
     const TFieldNumber number = ReadFieldNumber(text, {field.StartColumn, field.Width, 0});
     if (number.Kind != TFieldNumberKind::Number || number.Value != std::floor(number.Value) ||
@@ -96,15 +104,20 @@ std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& l
   const std::int64_t minute = read(layout.Minute, station.Minute, 0, 59, says("is not a minute"));
   if (problem) return problem;
 
+  values.Time =
+      static_cast<double>(DaysFromCivil(year, monthNumber, static_cast<unsigned>(day)) * 86400 +
+                          hour * 3600 + minute * 60);
   const TRecordField& bottom = layout.BottomDepth;
+  // Whole metres, or blanks, as nearly every one is; else the general reading.
+  if (const std::optional<std::int64_t> metres = plain(bottom, station.BottomDepth)) {
+    values.BottomDepth = *metres >= 0 ? static_cast<double>(*metres) : FillValue;
+    return std::nullopt;
+  }
   const TFieldNumber bottomDepth =
       ReadFieldNumber(station.BottomDepth, {bottom.StartColumn, bottom.Width, 0});
   if (bottomDepth.Kind == TFieldNumberKind::Invalid) {
     return ProblemOf(bottom, station.BottomDepth, "is not a number");
   }
-  values.Time =
-      static_cast<double>(DaysFromCivil(year, monthNumber, static_cast<unsigned>(day)) * 86400 +
-                          hour * 3600 + minute * 60);
   values.BottomDepth = bottomDepth.Kind == TFieldNumberKind::Number ? bottomDepth.Value : FillValue;
   return std::nullopt;
 }
