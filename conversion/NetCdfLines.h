@@ -138,12 +138,17 @@ struct TFieldPair {
   std::array<std::size_t, 2> Column{};
   std::array<std::uint8_t, 16> Gather{};   // the window's byte for each byte; 0x80: none
   std::array<std::uint8_t, 16> Padding{};  // ' ' where a slot is left of its field
-  std::array<double, 2> Scale{1, 1};       // 10 to the field's decimals
+  // Gather within the last 16 bytes of a record as wide as the layout's, for a window that
+  // reaches past them.
+  std::array<std::uint8_t, 16> TailGather{};
+  std::array<double, 2> Scale{1, 1};  // 10 to the field's decimals
 };
 
 template <const TLayoutDescription& D>
 struct TFieldPairs {
   static constexpr std::size_t WindowSize = 16;
+  // A record as wide as the layout's holds a whole window at its end.
+  static constexpr bool RecordTail = D.DataRecordWidth() >= WindowSize;
 
   static constexpr bool Usable = [] {
     for (const TColumn& column : D.Columns) {
@@ -202,6 +207,14 @@ struct TFieldPairs {
           scale *= 10;
         pair.Scale[slot] = scale;
       }
+      if (RecordTail && pair.Window + WindowSize > D.DataRecordWidth()) {
+        const std::size_t shift = pair.Window + WindowSize - D.DataRecordWidth();
+        for (std::size_t b = 0; b < WindowSize; ++b) {
+          pair.TailGather[b] = pair.Gather[b] == 0x80
+                                   ? std::uint8_t{0x80}
+                                   : static_cast<std::uint8_t>(pair.Gather[b] + shift);
+        }
+      }
       i += pair.Count;
     }
     return plan;
@@ -230,13 +243,20 @@ template <const TLayoutDescription& D>
   const __m128i tenThousands = _mm_set1_epi32(0x00012710);
   const __m128i signBit = _mm_set1_epi64x(std::numeric_limits<std::int64_t>::min());
   const __m128d fill = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
-  const __m128i tail = load(line + size - TPairs::WindowSize);
+  // The last 16 bytes of the record where the line holds it whole, else of the line.
+  constexpr std::size_t width = D.DataRecordWidth();
+  const bool whole = TPairs::RecordTail && size >= width;
+  const __m128i tail = load(line + (whole ? width : size) - TPairs::WindowSize);
   __m128i bad = zero;
   for (std::size_t p = 0; p < TPairs::Plan.Count; ++p) {
     const TFieldPair& pair = TPairs::Plan.Pairs[p];
     __m128i v;
     if (pair.Window + TPairs::WindowSize <= size) {
       v = _mm_shuffle_epi8(load(line + pair.Window), load(pair.Gather.data()));
+    } else if (whole) {
+      // A window past the line's end, the record whole: its bytes at known places in the tail
+      // (a record of layout 31, 17 bytes, has both its windows there).
+      v = _mm_shuffle_epi8(tail, load(pair.TailGather.data()));
     } else {
       // The window's bytes within the tail; those past the line's end (none in a line as wide as
       // the record) are blanks, as a short record's are. Padding indexes keep their high bit.
