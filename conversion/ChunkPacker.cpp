@@ -159,15 +159,13 @@ void TChunkPacker::TFreeCompressor::operator()(void* compressor) const {
 void TChunkPacker::PackOnCallers() {
   const std::lock_guard lock(Mutex);
   // With no pool planned (one processor), chunks go out at once, as before.
-  if (!Started && PlannedThreads > 0) {
-    Started = true;
+  if (Threads.empty() && PlannedThreads > 0) {
     PlannedThreads = 0;
     OnCallers = true;
   }
 }
 
 void TChunkPacker::StartPool() {
-  Started = true;
   try {
     for (unsigned i = 0; i < PlannedThreads; ++i)
       Threads.push_back(StartThreadWithoutSignals([this] { Serve(); }));
@@ -200,7 +198,7 @@ std::unique_ptr<TChunkPacker::TChunk> TChunkPacker::Take() {
 
 void TChunkPacker::Put(std::unique_ptr<TChunk> chunk) {
   std::unique_lock lock(Mutex);
-  if (!Started && PlannedThreads > 0) StartPool();
+  if (Threads.empty() && !OnCallers && PlannedThreads > 0) StartPool();
   if (!OnCallers && Threads.empty()) {
     // One processor: at once, nothing held.
     TCompressor compressor = TakeCompressor(lock);

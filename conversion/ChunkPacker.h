@@ -101,9 +101,8 @@ class TChunkPacker {
   std::vector<std::unique_ptr<TChunk>> Spare;
   bool Quitting = false;
   std::vector<TCompressor> Compressors;  // not in use: each packing thread takes one meanwhile
-  unsigned PlannedThreads;
-  bool Started = false;    // the pool, or PackOnCallers
-  bool OnCallers = false;  // chunks held for HelpOnce and the putting thread
+  unsigned PlannedThreads;               // of the pool, the threads started once it is
+  bool OnCallers = false;                // chunks held for HelpOnce and the putting thread
   std::vector<std::thread> Threads;
 };
 

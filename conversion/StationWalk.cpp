@@ -141,28 +141,26 @@ struct TStationWalk::TSecondThread {
 // The chunks given, in order, and the output's own work between them, until neither is left or
 // the walk is abandoned.
 void TStationWalk::ServeSecondThread(TSecondThread& second) const {
+  // Whether the last look for the output's work found some: a chunk given meanwhile found this
+  // run under way and is taken here.
+  bool helped = true;
   for (;;) {
     std::uint64_t next = 0;
     bool given = false;
     {
       const std::lock_guard lock(second.Mutex);
-      if (second.Abandon.load(std::memory_order_relaxed)) {
+      given = second.Done != second.Given;
+      if (second.Abandon.load(std::memory_order_relaxed) || (!given && !helped)) {
         second.Running = false;
         return;
       }
-      given = second.Done != second.Given;
       next = second.Done;
     }
     if (!given) {
-      if (second.Output.HelpOnce()) continue;
-      // A chunk given meanwhile found this run under way and is taken here.
-      const std::lock_guard lock(second.Mutex);
-      if (second.Done == second.Given || second.Abandon.load(std::memory_order_relaxed)) {
-        second.Running = false;
-        return;
-      }
+      helped = second.Output.HelpOnce();
       continue;
     }
+    helped = true;
     ConvertOnSecondThread(second, next & 1);
     {
       const std::lock_guard lock(second.Mutex);
