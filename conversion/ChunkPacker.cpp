@@ -81,15 +81,21 @@ void Shuffle(std::span<const std::byte> in, std::size_t elementSize, std::byte* 
   std::memcpy(out + done, from + done, in.size() - done);
 }
 
-libdeflate_compressor* NewCompressor(int level) {
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
-  if (compressor == nullptr) throw std::bad_alloc();
-  return compressor;
-}
+struct TFreeDeflater {
+  void operator()(libdeflate_compressor* deflater) const { libdeflate_free_compressor(deflater); }
+};
 
 }  // namespace
 
-void TChunkPacker::Pack(TChunk& chunk, void* compressor) {
+struct TChunkPacker::TCompressor {
+  explicit TCompressor(int level) : Deflater(libdeflate_alloc_compressor(level)) {
+    if (!Deflater) throw std::bad_alloc();
+  }
+  std::unique_ptr<libdeflate_compressor, TFreeDeflater> Deflater;
+  THuffmanPairs Pairs;
+};
+
+void TChunkPacker::Pack(TChunk& chunk, TCompressor& compressor) {
   const auto room = [](TByteBuffer& buffer, std::size_t size) {
     if (buffer.size() < size) buffer.resize(size);
     return buffer.data();
@@ -99,7 +105,7 @@ void TChunkPacker::Pack(TChunk& chunk, void* compressor) {
     Shuffle(input, chunk.ElementSize, room(chunk.Shuffled, input.size()));
     input = {chunk.Shuffled.data(), input.size()};
   }
-  auto* const deflater = static_cast<libdeflate_compressor*>(compressor);
+  libdeflate_compressor* const deflater = compressor.Deflater.get();
   // Into Scratch; its size.
   const auto deflate = [&] {
     const std::size_t bound = libdeflate_zlib_compress_bound(deflater, input.size());
@@ -119,8 +125,9 @@ void TChunkPacker::Pack(TChunk& chunk, void* compressor) {
   // a few values: literals under codes of each lane's own (HuffmanZlibCompress) take a third of
   // libdeflate's time there, and less room (see NETCDF.md).
   const std::size_t laneSize = chunk.Shuffle ? input.size() / chunk.ElementSize : input.size();
-  chunk.PackedSize = HuffmanZlibCompress(
-      input, laneSize, room(chunk.Packed, HuffmanZlibBound(input.size(), laneSize)));
+  chunk.PackedSize =
+      HuffmanZlibCompress(input, laneSize, compressor.Pairs,
+                          room(chunk.Packed, HuffmanZlibBound(input.size(), laneSize)));
   // Long runs, as a column of blanks or a small file's last chunk of fill values makes, are
   // where matches pay: libdeflate's, if smaller. Such chunks take it little time. Codes spend a
   // bit a byte at the least, an eighth of the chunk and the blocks' headers: under a sixth is
@@ -150,10 +157,6 @@ TChunkPacker::~TChunkPacker() {
   Work.notify_all();
   for (std::thread& thread : Threads)
     thread.join();
-}
-
-void TChunkPacker::TFreeCompressor::operator()(void* compressor) const {
-  libdeflate_free_compressor(static_cast<libdeflate_compressor*>(compressor));
 }
 
 void TChunkPacker::PackOnCallers() {
@@ -201,9 +204,9 @@ void TChunkPacker::Put(std::unique_ptr<TChunk> chunk) {
   if (Threads.empty() && !OnCallers && PlannedThreads > 0) StartPool();
   if (!OnCallers && Threads.empty()) {
     // One processor: at once, nothing held.
-    TCompressor compressor = TakeCompressor(lock);
+    std::unique_ptr<TCompressor> compressor = TakeCompressor(lock);
     lock.unlock();
-    Pack(*chunk, compressor.get());
+    Pack(*chunk, *compressor);
     Write(*chunk);
     lock.lock();
     Compressors.push_back(std::move(compressor));
@@ -231,25 +234,26 @@ void TChunkPacker::Flush() {
     WriteOldest(lock);
 }
 
-TChunkPacker::TCompressor TChunkPacker::TakeCompressor(std::unique_lock<std::mutex>& lock) {
+std::unique_ptr<TChunkPacker::TCompressor> TChunkPacker::TakeCompressor(
+    std::unique_lock<std::mutex>& lock) {
   if (!Compressors.empty()) {
-    TCompressor compressor = std::move(Compressors.back());
+    std::unique_ptr<TCompressor> compressor = std::move(Compressors.back());
     Compressors.pop_back();
     return compressor;
   }
   lock.unlock();
-  TCompressor compressor(NewCompressor(Level));
+  auto compressor = std::make_unique<TCompressor>(Level);
   lock.lock();
   return compressor;
 }
 
 void TChunkPacker::PackNext(std::unique_lock<std::mutex>& lock) {
   const std::shared_ptr<TSlot> slot = UnderWay[NextToPack++];
-  TCompressor compressor;
+  std::unique_ptr<TCompressor> compressor;
   try {
     compressor = TakeCompressor(lock);
     lock.unlock();
-    Pack(*slot->Chunk, compressor.get());
+    Pack(*slot->Chunk, *compressor);
   } catch (...) {
     slot->Failure = std::current_exception();
   }

@@ -68,8 +68,11 @@ class TChunkPacker {
   // Packs the next chunk that waits, on the calling thread (any); false when none waits.
   bool HelpOnce();
 
-  // Shuffles and deflates, as the pool does: for the tests and a pool of none.
-  static void Pack(TChunk& chunk, void* compressor);
+  // What packing a chunk takes besides it: libdeflate's compressor and the Huffman coder's
+  // tables, kept from one chunk to the next.
+  struct TCompressor;
+  // Shuffles and deflates, as the pool does.
+  static void Pack(TChunk& chunk, TCompressor& compressor);
 
  private:
   struct TSlot {
@@ -77,14 +80,9 @@ class TChunkPacker {
     bool Done = false;
     std::exception_ptr Failure;
   };
-  struct TFreeCompressor {
-    void operator()(void* compressor) const;
-  };
-  using TCompressor = std::unique_ptr<void, TFreeCompressor>;
-
   void Serve();
   void StartPool();
-  TCompressor TakeCompressor(std::unique_lock<std::mutex>& lock);
+  std::unique_ptr<TCompressor> TakeCompressor(std::unique_lock<std::mutex>& lock);
   void WriteOldest(std::unique_lock<std::mutex>& lock);
   // Packs UnderWay[NextToPack] here, unlocked meanwhile.
   void PackNext(std::unique_lock<std::mutex>& lock);
@@ -100,9 +98,10 @@ class TChunkPacker {
   std::size_t NextToPack = 0;                   // index into UnderWay
   std::vector<std::unique_ptr<TChunk>> Spare;
   bool Quitting = false;
-  std::vector<TCompressor> Compressors;  // not in use: each packing thread takes one meanwhile
-  unsigned PlannedThreads;               // of the pool, the threads started once it is
-  bool OnCallers = false;                // chunks held for HelpOnce and the putting thread
+  // Not in use: each packing thread takes one meanwhile.
+  std::vector<std::unique_ptr<TCompressor>> Compressors;
+  unsigned PlannedThreads;  // of the pool, the threads started once it is
+  bool OnCallers = false;   // chunks held for HelpOnce and the putting thread
   std::vector<std::thread> Threads;
 };
 

@@ -92,69 +92,86 @@ void SortKeys(std::span<std::uint64_t> keys) {
 // code, rebuilt from halved frequencies while it is too long. At least two symbols get a length,
 // so the code is complete, as inflaters want it.
 template <std::size_t N>
-void CodeLengths(std::array<std::uint32_t, N> frequencies, unsigned limit,
+void CodeLengths(const std::array<std::uint32_t, N>& frequencies, unsigned limit,
                  std::array<std::uint8_t, N>& lengths) {
-  std::size_t used = 0;
-  for (const std::uint32_t frequency : frequencies)
-    used += frequency != 0 ? 1 : 0;
-  for (std::size_t s = 0; used < 2 && s < N; ++s) {
-    if (frequencies[s] == 0) {
-      frequencies[s] = 1;
-      ++used;
-    }
+  // Weight and symbol in one key: a sort of unique keys, the same order on every machine.
+  std::array<std::uint64_t, N> keys;
+  std::size_t n = 0;
+  for (std::size_t s = 0; s < N; ++s) {
+    if (frequencies[s] != 0) keys[n++] = std::uint64_t{frequencies[s]} << 16 | s;
   }
+  for (std::size_t s = 0; n < 2; ++s) {
+    if (frequencies[s] == 0) keys[n++] = std::uint64_t{1} << 16 | s;
+  }
+  SortKeys(std::span(keys).first(n));
+  std::array<std::uint32_t, N> weights;
+  for (std::size_t i = 0; i < n; ++i)
+    weights[i] = static_cast<std::uint32_t>(keys[i] >> 16);
+  std::array<std::uint32_t, N> a;
+  std::array<std::uint32_t, 64> perLength;
   for (;;) {
-    // Leaves 0..N-1, inner nodes N.., each with its parent; two queues, both in order of weight.
-    // Uninitialised where unused: zeroing these took as long as the rest of a small lane.
-    std::array<std::uint64_t, 2 * N> weights;
-    std::array<std::uint16_t, 2 * N> parents;
-    // Weight and symbol in one key: a sort of unique keys, the same order on every machine.
-    std::array<std::uint64_t, N> keys;
-    std::size_t leafCount = 0;
-    for (std::size_t s = 0; s < N; ++s) {
-      if (frequencies[s] != 0) {
-        weights[s] = frequencies[s];
-        keys[leafCount++] = std::uint64_t{frequencies[s]} << 16 | s;
+    // Moffat and Katajainen's construction in place, over the weights in increasing order: the
+    // first pass leaves each inner node's parent, the second their depths, the third how many
+    // leaves each depth has, the lighter ones the deeper. A tree of nodes with parents took a
+    // ninth of a lane's coding (its choices between the queues missed their branches).
+    std::copy_n(weights.begin(), n, a.begin());
+    a[0] += a[1];
+    std::size_t root = 0;
+    std::size_t leaf = 2;
+    for (std::size_t next = 1; next + 1 < n; ++next) {
+      if (leaf >= n || a[root] < a[leaf]) {
+        a[next] = a[root];
+        a[root++] = static_cast<std::uint32_t>(next);
+      } else {
+        a[next] = a[leaf++];
+      }
+      if (leaf >= n || (root < next && a[root] < a[leaf])) {
+        a[next] += a[root];
+        a[root++] = static_cast<std::uint32_t>(next);
+      } else {
+        a[next] += a[leaf++];
       }
     }
-    SortKeys(std::span(keys).first(leafCount));
-    std::size_t nextLeaf = 0;
-    std::size_t nextInner = N;
-    std::size_t innerEnd = N;
-    const auto takeLightest = [&] {
-      if (nextLeaf < leafCount &&
-          (nextInner == innerEnd || (keys[nextLeaf] >> 16) <= weights[nextInner])) {
-        return static_cast<std::size_t>(keys[nextLeaf++] & 0xFFFF);
+    a[n - 2] = 0;
+    for (std::size_t next = n - 2; next-- > 0;)
+      a[next] = a[a[next]] + 1;
+    perLength.fill(0);
+    std::size_t available = 1;
+    std::size_t depth = 0;
+    std::ptrdiff_t inner = static_cast<std::ptrdiff_t>(n) - 2;
+    while (available > 0) {
+      std::size_t used = 0;
+      while (inner >= 0 && a[static_cast<std::size_t>(inner)] == depth) {
+        ++used;
+        --inner;
       }
-      return nextInner++;
-    };
-    for (std::size_t joins = 0; joins + 1 < leafCount; ++joins) {
-      const std::size_t a = takeLightest();
-      const std::size_t b = takeLightest();
-      weights[innerEnd] = weights[a] + weights[b];
-      parents[a] = static_cast<std::uint16_t>(innerEnd);
-      parents[b] = static_cast<std::uint16_t>(innerEnd);
-      ++innerEnd;
+      perLength[std::min<std::size_t>(depth, 63)] += static_cast<std::uint32_t>(available - used);
+      available = 2 * used;
+      ++depth;
     }
-    // Depths from the root (the last inner node) down: a parent comes after its children.
-    std::array<std::uint8_t, 2 * N> depth;
-    depth[innerEnd - 1] = 0;
-    for (std::size_t i = innerEnd - 1; i-- > N;)
-      depth[i] = static_cast<std::uint8_t>(depth[parents[i]] + 1);
-    unsigned longest = 0;
-    lengths.fill(0);
-    for (std::size_t s = 0; s < N; ++s) {
-      if (frequencies[s] == 0) continue;
-      const unsigned length = depth[parents[s]] + 1U;
-      lengths[s] = static_cast<std::uint8_t>(length);
-      longest = std::max(longest, length);
-    }
-    if (longest <= limit) return;
-    for (std::uint32_t& frequency : frequencies) {
-      if (frequency != 0) frequency = (frequency + 1) / 2;
-    }
+    if (depth - 1 <= limit) break;
+    for (std::size_t i = 0; i < n; ++i)
+      weights[i] = (weights[i] + 1) / 2;
+  }
+  lengths.fill(0);
+  std::size_t i = 0;
+  for (std::size_t length = limit; length > 0; --length) {
+    for (std::uint32_t k = 0; k < perLength[length]; ++k)
+      lengths[keys[i++] & 0xFFFF] = static_cast<std::uint8_t>(length);
   }
 }
+
+// Bytes with their bits in the opposite order.
+constexpr std::array<std::uint8_t, 256> ByteReversed = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned reversed = 0;
+    for (unsigned i = 0; i < 8; ++i)
+      reversed |= ((b >> i) & 1U) << (7 - i);
+    table[b] = static_cast<std::uint8_t>(reversed);
+  }
+  return table;
+}();
 
 // The canonical codes of `lengths`, bit-reversed, as deflate sends them.
 template <std::size_t N>
@@ -176,18 +193,16 @@ void CanonicalCodes(const std::array<std::uint8_t, N>& lengths,
       codes[s] = 0;
       continue;
     }
-    unsigned value = next[length]++;
-    unsigned reversed = 0;
-    for (unsigned i = 0; i < length; ++i) {
-      reversed = (reversed << 1) | (value & 1);
-      value >>= 1;
-    }
+    const unsigned value = next[length]++;
+    // 16 bits reversed, the code's at the bottom.
+    const unsigned reversed =
+        (unsigned{ByteReversed[value & 0xFF]} << 8 | ByteReversed[value >> 8]) >> (16 - length);
     codes[s] = static_cast<std::uint16_t>(reversed);
   }
 }
 
 // One dynamic block of the bytes.
-void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
+void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs, TBitWriter& bits) {
   std::array<std::uint32_t, LiteralSymbols> frequencies;
   // Four counts side by side: one count a byte waits on the store of the one before.
   std::array<std::array<std::uint32_t, 256>, 4> partial{};
@@ -263,6 +278,41 @@ void PutBlock(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
   // run of layout 511, one core: 1.14 -> 1.07 ns a byte).
   TBitWriter local = bits;
   i = 0;
+  std::array<std::uint8_t, 256> present;
+  std::size_t distinct = 0;
+  for (std::size_t b = 0; b < 256; ++b) {
+    present[distinct] = static_cast<std::uint8_t>(b);
+    distinct += frequencies[b] != 0 ? 1U : 0U;
+  }
+  // Two bytes a code, from a table of the pairs the lane has, where their number is small
+  // beside the lane's: 35 % fewer instructions a byte. A lane of a float's high bytes has a few
+  // values, its low bytes up to 256 (200 chunks of a run of layout 511, one core: 1.05 -> 0.95
+  // ns a byte; all lanes, with up to 65536 pairs each to make, 1.55).
+  if (distinct * distinct * 8 <= size) {
+    std::uint32_t* const pairCodes = pairs.Codes();
+    std::uint8_t* const pairLengths = pairs.Lengths();
+    for (const std::uint8_t a : std::span(present).first(distinct)) {
+      for (const std::uint8_t b : std::span(present).first(distinct)) {
+        const unsigned pair = a | unsigned{b} << 8;
+        pairCodes[pair] = codes[a] | std::uint32_t{codes[b]} << lengths[a];
+        pairLengths[pair] = static_cast<std::uint8_t>(lengths[a] + lengths[b]);
+      }
+    }
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + i, sizeof word);  // little-endian: the first pair lowest
+      const auto first = static_cast<std::uint16_t>(word);
+      const auto second = static_cast<std::uint16_t>(word >> 16);
+      const auto third = static_cast<std::uint16_t>(word >> 32);
+      const auto fourth = static_cast<std::uint16_t>(word >> 48);
+      const unsigned firstLength = pairLengths[first];
+      const unsigned thirdLength = pairLengths[third];
+      local.Put(pairCodes[first] | std::uint64_t{pairCodes[second]} << firstLength,
+                firstLength + pairLengths[second]);
+      local.Put(pairCodes[third] | std::uint64_t{pairCodes[fourth]} << thirdLength,
+                thirdLength + pairLengths[fourth]);
+    }
+  }
   for (; i + 4 <= size; i += 4) {
     const auto a = static_cast<std::uint8_t>(bytes[i]);
     const auto b = static_cast<std::uint8_t>(bytes[i + 1]);
@@ -355,11 +405,11 @@ void PutRun(std::byte value, std::size_t size, bool last, TBitWriter& bits) {
 }
 
 // One block of the bytes, under codes of their own, or as a run where they are all the same.
-void PutLane(std::span<const std::byte> bytes, bool last, TBitWriter& bits) {
+void PutLane(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs, TBitWriter& bits) {
   if (bytes.size() >= 2 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0) {
     PutRun(bytes[0], bytes.size(), last, bits);
   } else {
-    PutBlock(bytes, last, bits);
+    PutBlock(bytes, last, pairs, bits);
   }
 }
 
@@ -372,8 +422,24 @@ std::size_t HuffmanZlibBound(std::size_t size, std::size_t laneSize) {
   return 2 + 4 + lanes * 300 + size + size / 2 + 16;
 }
 
+std::uint32_t* THuffmanPairs::Codes() {
+  if (!PairCodes) PairCodes = std::make_unique_for_overwrite<std::uint32_t[]>(Pairs);
+  return PairCodes.get();
+}
+
+std::uint8_t* THuffmanPairs::Lengths() {
+  if (!PairLengths) PairLengths = std::make_unique_for_overwrite<std::uint8_t[]>(Pairs);
+  return PairLengths.get();
+}
+
 std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t laneSize,
                                 std::byte* out) {
+  THuffmanPairs pairs;
+  return HuffmanZlibCompress(input, laneSize, pairs, out);
+}
+
+std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t laneSize,
+                                THuffmanPairs& pairs, std::byte* out) {
   // CMF: deflate, 32 KiB window; FLG: fastest, no dictionary, CMF*256+FLG divisible by 31.
   out[0] = std::byte{0x78};
   out[1] = std::byte{0x01};
@@ -382,7 +448,7 @@ std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t la
   std::size_t at = 0;
   do {
     const std::size_t size = std::min(laneSize, input.size() - at);
-    PutLane(input.subspan(at, size), at + size >= input.size(), bits);
+    PutLane(input.subspan(at, size), at + size >= input.size(), pairs, bits);
     at += size;
   } while (at < input.size());
   std::byte* end = bits.Finish();

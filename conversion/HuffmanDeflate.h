@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <span>
 
 namespace sondrix {
@@ -14,7 +16,23 @@ namespace sondrix {
 // The most bytes HuffmanZlibCompress writes for `size` bytes in lanes of `laneSize`.
 std::size_t HuffmanZlibBound(std::size_t size, std::size_t laneSize);
 
+// The codes of byte pairs, for lanes of few byte values: made anew for each such lane, the room
+// for them (320 KiB, taken when first wanted) kept from one stream to the next. One per thread.
+class THuffmanPairs {
+ public:
+  std::uint32_t* Codes();
+  std::uint8_t* Lengths();
+
+ private:
+  static constexpr std::size_t Pairs = 65536;
+  std::unique_ptr<std::uint32_t[]> PairCodes;
+  std::unique_ptr<std::uint8_t[]> PairLengths;
+};
+
 // Writes the stream to `out`, which has HuffmanZlibBound bytes of room, and returns its size.
+std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t laneSize,
+                                THuffmanPairs& pairs, std::byte* out);
+// The same with room for the pairs of its own.
 std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t laneSize,
                                 std::byte* out);
 

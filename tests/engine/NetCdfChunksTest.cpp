@@ -71,6 +71,8 @@ TEST(HuffmanDeflateTest, ZlibInflatesWhatItWritesForEveryKindOfLane) {
       {"every byte value", Bytes(4096, 2, [](std::size_t i, auto&) { return i & 0xFF; }), 1000},
       {"random", Bytes(65536, 3, [](auto, auto& r) { return r() & 0xFF; }), 16384},
       {"two values", Bytes(9999, 4, [](auto, auto& r) { return (r() & 1) * 200; }), 4096},
+      // Codes of byte pairs, lanes of an odd size and a last one too short for them.
+      {"thirty values", Bytes(60013, 6, [](auto, auto& r) { return 100 + r() % 30; }), 20003},
       {"a code deeper than 15 bits", deep, deep.size()},
       {"lanes of 1 byte", Bytes(300, 5, [](auto, auto& r) { return r() & 0x0F; }), 1},
   };
