@@ -255,6 +255,12 @@ constexpr std::string_view ProfileVariables =
 constexpr std::array<std::string_view, 8> ProfileVariableNames{
     "profile_id", "cruise", "station", "time", "latitude", "longitude", "bottom_depth", "row_size"};
 
+// A value as the file holds it: the extents are the stored values' own (12.3 m as a float32 is
+// 12.300000190734863).
+double StoredValue(double value, bool isFloat) {
+  return isFloat ? static_cast<double>(static_cast<float>(value)) : value;
+}
+
 struct TExtent {
   double Min = std::numeric_limits<double>::infinity();
   double Max = -std::numeric_limits<double>::infinity();
@@ -397,7 +403,7 @@ class TNetCdfChunk final : public TChunkSink {
         reinterpret_cast<double*>(column.Bytes.data())[at] = value;
       }
     }
-    Depth.Add(values[0]);
+    Depth.Add(StoredValue(values[0], Columns[0].ElementSize == sizeof(float)));
     LevelCount = at + 1;
   }
 
@@ -798,7 +804,7 @@ void TNetCdfOutput::TWriter::AppendLevel(const double* values) {
     }
   }
   ++LevelsHeld;
-  DepthExtent.Add(values[0]);
+  DepthExtent.Add(StoredValue(values[0], Columns[0].IsFloat));
   ++RowSizes.Values<std::int32_t>()[ProfilesHeld - 1];
 }
 

@@ -263,6 +263,18 @@ def main():
             expect(ds.attrs["title"] == "Cruise 42" and ds.attrs["institution"] == "Somewhere",
                    "gap: --attribute")
 
+        # Depths of tenths that no float32 holds exactly (12.3 m): the vertical extent is the
+        # stored values' own, not the decimal's nearest double.
+        with open(os.path.join(os.path.dirname(args.example), "layout31-example.dat"), "rb") as f:
+            tenths = f.read().replace(b"\r\n32  125 ", b"\r\n32  123 ", 1)
+        with open(path("tenths.dat"), "wb") as out:
+            out.write(tenths)
+        run(convert + [path("tenths.dat"), path("tenths.nc")])
+        check_cf(path("tenths.nc"), "tenths")
+        with xr.open_dataset(path("tenths.nc")) as ds:
+            expect(ds.attrs["geospatial_vertical_min"] == float(np.float32(12.3)),
+                   f"tenths: vertical minimum {ds.attrs['geospatial_vertical_min']!r}")
+
         # Records cut inside a field, as the generator makes them by default: a digit followed by
         # the blanks that pad the record is no number, and the first such line stops the run.
         run([args.gensource, "-l", "511", "-s", "256K", path("cut.dat")])
