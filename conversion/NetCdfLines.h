@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "NetCdfValues.h"
 #include "StationLayout.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -23,7 +24,8 @@ namespace sondrix {
 // The NetCDF output's shortcut for one layout: the values of a data record straight from its
 // line, as DecodeLevel and ReadLevelValues give them, or false to leave the line to them (a line
 // that is no data record of the layout, a field that is no number). With the layout's columns as
-// constants; compared with the typed path by the tests.
+// constants; compared with the typed path by the tests. A value of a float32 column (FitsFloat32)
+// may differ from theirs in the double's last bits, never in its float.
 using TNetCdfLevelLine = bool (*)(std::string_view line, std::span<double> values);
 
 namespace netcdf_lines {
@@ -141,7 +143,10 @@ struct TFieldPair {
   // Gather within the last 16 bytes of a record as wide as the layout's, for a window that
   // reaches past them.
   std::array<std::uint8_t, 16> TailGather{};
-  std::array<double, 2> Scale{1, 1};  // 10 to the field's decimals
+  // 10 to the field's decimals, or its inverse where Multiply: both fields' columns are float32,
+  // whose values the product rounds to the same float as the quotient.
+  std::array<double, 2> Scale{1, 1};
+  bool Multiply = false;
 };
 
 template <const TLayoutDescription& D>
@@ -206,6 +211,13 @@ struct TFieldPairs {
         for (std::int32_t d = 0; d < spec.Decimals; ++d)
           scale *= 10;
         pair.Scale[slot] = scale;
+      }
+      pair.Multiply = true;
+      for (std::size_t slot = 0; slot < pair.Count; ++slot)
+        pair.Multiply = pair.Multiply && FitsFloat32(D.Columns[pair.Column[slot]].Field);
+      if (pair.Multiply) {
+        for (double& scale : pair.Scale)
+          scale = 1 / scale;
       }
       if (RecordTail && pair.Window + WindowSize > D.DataRecordWidth()) {
         const std::size_t shift = pair.Window + WindowSize - D.DataRecordWidth();
@@ -287,7 +299,10 @@ template <const TLayoutDescription& D>
     const __m128i twos = _mm_maddubs_epi16(_mm_and_si128(digitValues, digits), tens);
     const __m128i fours = _mm_madd_epi16(twos, hundreds);
     const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), tenThousands);
-    __m128d number = _mm_div_pd(_mm_cvtepi32_pd(eights), _mm_loadu_pd(pair.Scale.data()));
+    // A multiplication takes a fifth of the time of a division, which held up the line.
+    const __m128d integers = _mm_cvtepi32_pd(eights);
+    const __m128d scale = _mm_loadu_pd(pair.Scale.data());
+    __m128d number = pair.Multiply ? _mm_mul_pd(integers, scale) : _mm_div_pd(integers, scale);
     const __m128i positive = _mm_cmpeq_epi64(_mm_and_si128(beforeFirst, minus), zero);
     number = _mm_xor_pd(number, _mm_castsi128_pd(_mm_andnot_si128(positive, signBit)));
     number = _mm_blendv_pd(number, fill, _mm_castsi128_pd(_mm_cmpeq_epi64(fromFirst, zero)));

@@ -239,6 +239,22 @@ bool TypedValues(const TStationLayout& layout, std::string_view line, std::span<
   return !ReadLevelValues(layout.Description(), level, values).has_value();
 }
 
+// What the shortcut's multiplication by an inverse power of ten rests on: for every integer a
+// float32 column's field holds (up to 6 digits) and any decimals it may have, the product rounds
+// to the same float32 as the quotient.
+TEST(LevelLineReaderTest, TheInverseOfAPowerOfTenGivesTheQuotientsFloat) {
+  double power = 1;
+  for (int decimals = 0; decimals < 16; ++decimals, power *= 10) {
+    const double inverse = 1 / power;
+    int differing = 0;
+    for (int n = 0; n < 1000000; ++n) {
+      const double integer = n;
+      differing += static_cast<float>(integer * inverse) != static_cast<float>(integer / power);
+    }
+    EXPECT_EQ(differing, 0) << decimals << " decimals";
+  }
+}
+
 TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
   // Fields of digits, blanks, signs, points and now and then a letter, a tab or a NUL (which the
   // vector path must not take for the blanks it pads a field with), in lines of any length.
@@ -305,9 +321,13 @@ TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
                                           : netcdf_lines::ReadLevelLine(description, line, fast);
         ASSERT_EQ(fastRead, read) << "'" << line << "' path " << path;
         for (std::size_t k = 0; read && k < description.Columns.size(); ++k) {
-          ASSERT_TRUE(std::memcmp(&fast[k], &typed[k], sizeof(double)) == 0)
-              << "'" << line << "' path " << path << " column " << k << ": " << fast[k] << " vs "
-              << typed[k];
+          // As the file stores them: a float32 column's value as its float.
+          const bool same = FitsFloat32(description.Columns[k].Field)
+                                ? std::bit_cast<std::uint32_t>(static_cast<float>(fast[k])) ==
+                                      std::bit_cast<std::uint32_t>(static_cast<float>(typed[k]))
+                                : std::memcmp(&fast[k], &typed[k], sizeof(double)) == 0;
+          ASSERT_TRUE(same) << "'" << line << "' path " << path << " column " << k << ": "
+                            << fast[k] << " vs " << typed[k];
         }
       }
     }
