@@ -234,12 +234,84 @@ struct TFieldPairs {
 };
 
 #if defined(SONDRIX_LEVEL_LINE_SSE41)
+// The values of a pair's fields from their slots in `v`, each right-aligned in eight bytes: the
+// digits found, checked to run to the slot's end after blanks and at most a sign, and combined 2,
+// 4 and 8 at a time. A slot that breaks the rule sets bytes of `bad`.
+template <std::size_t Count, bool Multiply>
+[[gnu::target("sse4.1"), gnu::always_inline]] inline void ReadPair(__m128i v,
+                                                                   const TFieldPair& pair,
+                                                                   std::span<double> values,
+                                                                   __m128i& bad) {
+  const auto load = [](const void* bytes) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(bytes));
+  };
+  const auto bytes = [](char c) { return _mm_set1_epi8(c); };
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_cmpeq_epi8(zero, zero);
+  v = _mm_or_si128(v, load(pair.Padding.data()));
+  const __m128i digitValues = _mm_sub_epi8(v, bytes('0'));
+  const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(digitValues, bytes(9)), digitValues);
+  const __m128i blanks = _mm_cmpeq_epi8(v, bytes(' '));
+  const __m128i minus = _mm_cmpeq_epi8(v, bytes('-'));
+  const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(v, bytes('+')));
+  // From the first digit of a slot to its end.
+  __m128i fromFirst = digits;
+  fromFirst = _mm_or_si128(fromFirst, _mm_slli_epi64(fromFirst, 8));
+  fromFirst = _mm_or_si128(fromFirst, _mm_slli_epi64(fromFirst, 16));
+  fromFirst = _mm_or_si128(fromFirst, _mm_slli_epi64(fromFirst, 32));
+  const __m128i beforeFirst = _mm_andnot_si128(fromFirst, _mm_srli_epi64(fromFirst, 8));
+  // A non-digit after the first digit; before it, a byte that is no blank and no sign just
+  // before it.
+  const __m128i allowed =
+      _mm_or_si128(fromFirst, _mm_or_si128(blanks, _mm_and_si128(beforeFirst, sign)));
+  bad = _mm_or_si128(
+      bad, _mm_or_si128(_mm_andnot_si128(digits, fromFirst), _mm_andnot_si128(allowed, ones)));
+  // 10 for the left byte of two, 1 for the right; then 100 and 1, 10000 and 1.
+  const __m128i twos =
+      _mm_maddubs_epi16(_mm_and_si128(digitValues, digits), _mm_set1_epi16(0x010A));
+  const __m128i fours = _mm_madd_epi16(twos, _mm_set1_epi32(0x00010064));
+  const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), _mm_set1_epi32(0x00012710));
+  // A multiplication takes a fifth of the time of a division, which held up the line.
+  const __m128d integers = _mm_cvtepi32_pd(eights);
+  const __m128d scale = _mm_loadu_pd(pair.Scale.data());
+  __m128d number = Multiply ? _mm_mul_pd(integers, scale) : _mm_div_pd(integers, scale);
+  const __m128i positive = _mm_cmpeq_epi64(_mm_and_si128(beforeFirst, minus), zero);
+  const __m128i signBit = _mm_set1_epi64x(std::numeric_limits<std::int64_t>::min());
+  number = _mm_xor_pd(number, _mm_castsi128_pd(_mm_andnot_si128(positive, signBit)));
+  const __m128d fill = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
+  number = _mm_blendv_pd(number, fill, _mm_castsi128_pd(_mm_cmpeq_epi64(fromFirst, zero)));
+  values[pair.Column[0]] = _mm_cvtsd_f64(number);
+  if (Count == 2) values[pair.Column[1]] = _mm_cvtsd_f64(_mm_unpackhi_pd(number, number));
+}
+
+// The pairs from P on of a record as wide as the layout's, each in code of its own: where its
+// window lies, whether it holds two fields and whether it multiplies are known here.
+template <const TLayoutDescription& D, std::size_t P>
+[[gnu::target("sse4.1"), gnu::always_inline]] inline void ReadWholePairs(const char* line,
+                                                                         __m128i tail,
+                                                                         std::span<double> values,
+                                                                         __m128i& bad) {
+  using TPairs = TFieldPairs<D>;
+  if constexpr (P < TPairs::Plan.Count) {
+    constexpr const TFieldPair& pair = TPairs::Plan.Pairs[P];
+    const auto load = [](const void* bytes) {
+      return _mm_loadu_si128(static_cast<const __m128i*>(bytes));
+    };
+    __m128i v;
+    if constexpr (pair.Window + TPairs::WindowSize <= D.DataRecordWidth()) {
+      v = _mm_shuffle_epi8(load(line + pair.Window), load(pair.Gather.data()));
+    } else {
+      v = _mm_shuffle_epi8(tail, load(pair.TailGather.data()));
+    }
+    ReadPair<pair.Count, pair.Multiply>(v, pair, values, bad);
+    ReadWholePairs<D, P + 1>(line, tail, values, bad);
+  }
+}
+
 // The values of all fields of a record, as ReadPlainFieldOf8 gives them, false when a field is not
 // blanks or blanks, a sign and digits to its end (the caller then reads field by field). Every
-// pair in the same few instructions: the digits found, checked to run to the slot's end after
-// blanks and at most a sign, and combined 2, 4 and 8 at a time. `line` holds at least 16 bytes: a
-// window that would reach past its end is taken from its last 16 bytes instead, the bytes beyond
-// the end as blanks.
+// pair in the same few instructions. `line` holds at least 16 bytes: a window that would reach
+// past its end is taken from its last 16 bytes instead, the bytes beyond the end as blanks.
 template <const TLayoutDescription& D>
 [[gnu::target("sse4.1")]] bool ReadFieldPairs(const char* line, std::size_t size,
                                               std::span<double> values) {
@@ -248,27 +320,21 @@ template <const TLayoutDescription& D>
     return _mm_loadu_si128(static_cast<const __m128i*>(bytes));
   };
   const auto bytes = [](char c) { return _mm_set1_epi8(c); };
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ones = _mm_cmpeq_epi8(zero, zero);
-  const __m128i tens = _mm_set1_epi16(0x010A);  // 10 for the left byte of two, 1 for the right
-  const __m128i hundreds = _mm_set1_epi32(0x00010064);
-  const __m128i tenThousands = _mm_set1_epi32(0x00012710);
-  const __m128i signBit = _mm_set1_epi64x(std::numeric_limits<std::int64_t>::min());
-  const __m128d fill = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
   // The last 16 bytes of the record where the line holds it whole, else of the line.
   constexpr std::size_t width = D.DataRecordWidth();
   const bool whole = TPairs::RecordTail && size >= width;
   const __m128i tail = load(line + (whole ? width : size) - TPairs::WindowSize);
-  __m128i bad = zero;
+  __m128i bad = _mm_setzero_si128();
+  if (whole) {
+    // Unrolled, each window's place and kind known: 39.0 -> 36.5 ns a line of layout 511 alone.
+    ReadWholePairs<D, 0>(line, tail, values, bad);
+    return _mm_testz_si128(bad, bad) != 0;
+  }
   for (std::size_t p = 0; p < TPairs::Plan.Count; ++p) {
     const TFieldPair& pair = TPairs::Plan.Pairs[p];
     __m128i v;
     if (pair.Window + TPairs::WindowSize <= size) {
       v = _mm_shuffle_epi8(load(line + pair.Window), load(pair.Gather.data()));
-    } else if (whole) {
-      // A window past the line's end, the record whole: its bytes at known places in the tail
-      // (a record of layout 31, 17 bytes, has both its windows there).
-      v = _mm_shuffle_epi8(tail, load(pair.TailGather.data()));
     } else {
       // The window's bytes within the tail; those past the line's end (none in a line as wide as
       // the record) are blanks, as a short record's are. Padding indexes keep their high bit.
@@ -278,36 +344,17 @@ template <const TLayoutDescription& D>
       index = _mm_or_si128(index, _mm_and_si128(beyond, bytes(static_cast<char>(0x80))));
       v = _mm_or_si128(_mm_shuffle_epi8(tail, index), _mm_and_si128(beyond, bytes(' ')));
     }
-    v = _mm_or_si128(v, load(pair.Padding.data()));
-    const __m128i digitValues = _mm_sub_epi8(v, bytes('0'));
-    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(digitValues, bytes(9)), digitValues);
-    const __m128i blanks = _mm_cmpeq_epi8(v, bytes(' '));
-    const __m128i minus = _mm_cmpeq_epi8(v, bytes('-'));
-    const __m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(v, bytes('+')));
-    // From the first digit of a slot to its end.
-    __m128i fromFirst = digits;
-    fromFirst = _mm_or_si128(fromFirst, _mm_slli_epi64(fromFirst, 8));
-    fromFirst = _mm_or_si128(fromFirst, _mm_slli_epi64(fromFirst, 16));
-    fromFirst = _mm_or_si128(fromFirst, _mm_slli_epi64(fromFirst, 32));
-    const __m128i beforeFirst = _mm_andnot_si128(fromFirst, _mm_srli_epi64(fromFirst, 8));
-    // A non-digit after the first digit; before it, a byte that is no blank and no sign just
-    // before it.
-    const __m128i allowed =
-        _mm_or_si128(fromFirst, _mm_or_si128(blanks, _mm_and_si128(beforeFirst, sign)));
-    bad = _mm_or_si128(
-        bad, _mm_or_si128(_mm_andnot_si128(digits, fromFirst), _mm_andnot_si128(allowed, ones)));
-    const __m128i twos = _mm_maddubs_epi16(_mm_and_si128(digitValues, digits), tens);
-    const __m128i fours = _mm_madd_epi16(twos, hundreds);
-    const __m128i eights = _mm_madd_epi16(_mm_packus_epi32(fours, fours), tenThousands);
-    // A multiplication takes a fifth of the time of a division, which held up the line.
-    const __m128d integers = _mm_cvtepi32_pd(eights);
-    const __m128d scale = _mm_loadu_pd(pair.Scale.data());
-    __m128d number = pair.Multiply ? _mm_mul_pd(integers, scale) : _mm_div_pd(integers, scale);
-    const __m128i positive = _mm_cmpeq_epi64(_mm_and_si128(beforeFirst, minus), zero);
-    number = _mm_xor_pd(number, _mm_castsi128_pd(_mm_andnot_si128(positive, signBit)));
-    number = _mm_blendv_pd(number, fill, _mm_castsi128_pd(_mm_cmpeq_epi64(fromFirst, zero)));
-    values[pair.Column[0]] = _mm_cvtsd_f64(number);
-    if (pair.Count == 2) values[pair.Column[1]] = _mm_cvtsd_f64(_mm_unpackhi_pd(number, number));
+    if (pair.Count == 2) {
+      if (pair.Multiply) {
+        ReadPair<2, true>(v, pair, values, bad);
+      } else {
+        ReadPair<2, false>(v, pair, values, bad);
+      }
+    } else if (pair.Multiply) {
+      ReadPair<1, true>(v, pair, values, bad);
+    } else {
+      ReadPair<1, false>(v, pair, values, bad);
+    }
   }
   return _mm_testz_si128(bad, bad) != 0;
 }
