@@ -9,6 +9,11 @@
 #include <cstring>
 #include <span>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SONDRIX_COUNT_AVX2 1
+#endif
+
 namespace sondrix {
 
 namespace {
@@ -201,6 +206,88 @@ void CanonicalCodes(const std::array<std::uint8_t, N>& lengths,
   }
 }
 
+#if defined(SONDRIX_COUNT_AVX2)
+// The counts of `bytes` where they hold only `values`, 32 at a time: a comparison and a
+// subtraction a value. A block of 32 with another value in it is counted byte by byte. Returns
+// the bytes counted, a whole number of blocks.
+template <std::size_t K>
+[[gnu::target("avx2")]] std::size_t CountAmong(std::span<const std::byte> bytes,
+                                               const std::array<std::uint8_t, 8>& values,
+                                               std::array<std::uint32_t, 256>& counts) {
+  // Arrays of vectors as C arrays: std::array drops their alignment attribute.
+  __m256i wanted[K];
+  for (std::size_t k = 0; k < K; ++k)
+    wanted[k] = _mm256_set1_epi8(static_cast<char>(values[k]));
+  const std::size_t blocks = bytes.size() / 32;
+  std::size_t block = 0;
+  while (block < blocks) {
+    // Counts in bytes, which 255 blocks cannot overflow, then added up.
+    __m256i sums[K];
+    for (__m256i& sum : sums)
+      sum = _mm256_setzero_si256();
+    for (const std::size_t end = std::min(blocks, block + 255); block < end; ++block) {
+      const std::byte* const at = bytes.data() + 32 * block;
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+      __m256i equal[K];
+      __m256i any = _mm256_setzero_si256();
+      for (std::size_t k = 0; k < K; ++k) {
+        equal[k] = _mm256_cmpeq_epi8(v, wanted[k]);
+        any = _mm256_or_si256(any, equal[k]);
+      }
+      if (_mm256_movemask_epi8(any) != -1) [[unlikely]] {
+        for (std::size_t b = 0; b < 32; ++b)
+          ++counts[static_cast<std::uint8_t>(at[b])];
+        continue;
+      }
+      for (std::size_t k = 0; k < K; ++k)
+        sums[k] = _mm256_sub_epi8(sums[k], equal[k]);
+    }
+    for (std::size_t k = 0; k < K; ++k) {
+      const __m256i total = _mm256_sad_epu8(sums[k], _mm256_setzero_si256());
+      counts[values[k]] += static_cast<std::uint32_t>(
+          _mm256_extract_epi64(total, 0) + _mm256_extract_epi64(total, 1) +
+          _mm256_extract_epi64(total, 2) + _mm256_extract_epi64(total, 3));
+    }
+  }
+  return 32 * blocks;
+}
+
+// The counts of a lane whose first 256 bytes hold at most 8 values, as a float's high bytes do:
+// counting byte by byte, one load and one store of a count a byte, took two fifths of the
+// coding. Returns the bytes counted: none for a lane of more values.
+std::size_t CountFewValues(std::span<const std::byte> bytes,
+                           std::array<std::uint32_t, 256>& counts) {
+  std::array<bool, 256> seen{};
+  std::array<std::uint8_t, 8> values{};
+  std::size_t found = 0;
+  for (const std::byte byte : bytes.first(std::min<std::size_t>(bytes.size(), 256))) {
+    const auto value = static_cast<std::uint8_t>(byte);
+    if (seen[value]) continue;
+    if (found == values.size()) return 0;
+    seen[value] = true;
+    values[found++] = value;
+  }
+  switch (found) {
+    case 1:
+      return CountAmong<1>(bytes, values, counts);
+    case 2:
+      return CountAmong<2>(bytes, values, counts);
+    case 3:
+      return CountAmong<3>(bytes, values, counts);
+    case 4:
+      return CountAmong<4>(bytes, values, counts);
+    case 5:
+      return CountAmong<5>(bytes, values, counts);
+    case 6:
+      return CountAmong<6>(bytes, values, counts);
+    case 7:
+      return CountAmong<7>(bytes, values, counts);
+    default:
+      return CountAmong<8>(bytes, values, counts);
+  }
+}
+#endif
+
 // One dynamic block of the bytes.
 void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs, TBitWriter& bits) {
   std::array<std::uint32_t, LiteralSymbols> frequencies;
@@ -208,6 +295,9 @@ void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs,
   std::array<std::array<std::uint32_t, 256>, 4> partial{};
   const std::size_t size = bytes.size();
   std::size_t i = 0;
+#if defined(SONDRIX_COUNT_AVX2)
+  if (size >= 4096 && __builtin_cpu_supports("avx2")) i = CountFewValues(bytes, partial[0]);
+#endif
   for (; i + 4 <= size; i += 4) {
     ++partial[0][static_cast<std::uint8_t>(bytes[i])];
     ++partial[1][static_cast<std::uint8_t>(bytes[i + 1])];

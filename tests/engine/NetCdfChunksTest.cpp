@@ -73,6 +73,11 @@ TEST(HuffmanDeflateTest, ZlibInflatesWhatItWritesForEveryKindOfLane) {
       {"two values", Bytes(9999, 4, [](auto, auto& r) { return (r() & 1) * 200; }), 4096},
       // Codes of byte pairs, lanes of an odd size and a last one too short for them.
       {"thirty values", Bytes(60013, 6, [](auto, auto& r) { return 100 + r() % 30; }), 20003},
+      // Counted by comparison with the values of a lane's first bytes, and where another one
+      // turns up, byte by byte.
+      {"five values, a sixth now and then",
+       Bytes(15003, 7, [](std::size_t i, auto& r) { return i % 997 == 500 ? 77 : 10 * (r() % 5); }),
+       5000},
       {"a code deeper than 15 bits", deep, deep.size()},
       {"lanes of 1 byte", Bytes(300, 5, [](auto, auto& r) { return r() & 0x0F; }), 1},
   };
