@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -267,24 +268,13 @@ std::size_t CountFewValues(std::span<const std::byte> bytes,
     seen[value] = true;
     values[found++] = value;
   }
-  switch (found) {
-    case 1:
-      return CountAmong<1>(bytes, values, counts);
-    case 2:
-      return CountAmong<2>(bytes, values, counts);
-    case 3:
-      return CountAmong<3>(bytes, values, counts);
-    case 4:
-      return CountAmong<4>(bytes, values, counts);
-    case 5:
-      return CountAmong<5>(bytes, values, counts);
-    case 6:
-      return CountAmong<6>(bytes, values, counts);
-    case 7:
-      return CountAmong<7>(bytes, values, counts);
-    default:
-      return CountAmong<8>(bytes, values, counts);
+  using TCount = std::size_t (*)(std::span<const std::byte>, const std::array<std::uint8_t, 8>&,
+                                 std::array<std::uint32_t, 256>&);
+  static constexpr auto Counts = []<std::size_t... K>(std::index_sequence<K...>) {
+    return std::array<TCount, sizeof...(K)>{&CountAmong<K + 1>...};
   }
+  (std::make_index_sequence<8>());
+  return Counts[found - 1](bytes, values, counts);
 }
 #endif
 
