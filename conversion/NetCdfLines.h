@@ -286,10 +286,13 @@ template <std::size_t Count, bool Multiply>
 
 // Two pairs in one 256-bit vector, `a`'s slots in its low half: as ReadPair reads each, in half
 // the instructions.
-template <const TFieldPair& A, const TFieldPair& B>
+template <const TLayoutDescription& D, std::size_t PA, std::size_t PB>
 [[gnu::target("avx2"), gnu::always_inline]] inline void ReadTwoPairs(__m128i a, __m128i b,
                                                                      std::span<double> values,
                                                                      __m256i& bad) {
+  // By their indexes: a pair itself, a part of the plan, is no template argument to clang 14.
+  constexpr const TFieldPair& A = TFieldPairs<D>::Plan.Pairs[PA];
+  constexpr const TFieldPair& B = TFieldPairs<D>::Plan.Pairs[PB];
   static_assert(A.Multiply == B.Multiply);
   constexpr auto joined = [](auto low, auto high) {
     std::array<typename decltype(low)::value_type, 2 * low.size()> both{};
@@ -368,8 +371,8 @@ template <const TLayoutDescription& D, std::size_t P>
   using TPairs = TFieldPairs<D>;
   if constexpr (P + 1 < TPairs::Plan.Count &&
                 TPairs::Plan.Pairs[P].Multiply == TPairs::Plan.Pairs[P + 1].Multiply) {
-    ReadTwoPairs<TPairs::Plan.Pairs[P], TPairs::Plan.Pairs[P + 1]>(
-        WholeWindow<D, P>(line, tail), WholeWindow<D, P + 1>(line, tail), values, bad);
+    ReadTwoPairs<D, P, P + 1>(WholeWindow<D, P>(line, tail), WholeWindow<D, P + 1>(line, tail),
+                              values, bad);
     ReadWholeQuads<D, P + 2>(line, tail, values, bad, badPair);
   } else if constexpr (P < TPairs::Plan.Count) {
     constexpr const TFieldPair& pair = TPairs::Plan.Pairs[P];
