@@ -6,6 +6,7 @@
 //   input: buffer-size byte, read-chunk byte, then the file's bytes.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "Layout511.h"
 #include "MemoryFileSystem.h"
 #include "NetCdfLines.h"
+#include "NetCdfValues.h"
 #include "OdvSheetWriter.h"
 #include "ReferenceLines.h"
 #include "SourceText.h"
@@ -63,9 +65,14 @@ void CheckLevelLine(std::string_view line, const char* what) {
   std::array<double, sondrix::MaxLevelColumns> fieldByField{};
   const bool read = sondrix::NetCdfLevelLineOf<D>(line, vector);
   Check(read == sondrix::NetCdfLevelLineOf<D, false>(line, fieldByField), what, Printable(line));
-  Check(!read ||
-            std::memcmp(vector.data(), fieldByField.data(), D.Columns.size() * sizeof(double)) == 0,
-        what, Printable(line));
+  // As the file stores them: a float32 column's values as their floats.
+  for (std::size_t k = 0; read && k < D.Columns.size(); ++k) {
+    const bool same = sondrix::FitsFloat32(D.Columns[k].Field)
+                          ? std::bit_cast<std::uint32_t>(static_cast<float>(vector[k])) ==
+                                std::bit_cast<std::uint32_t>(static_cast<float>(fieldByField[k]))
+                          : std::memcmp(&vector[k], &fieldByField[k], sizeof(double)) == 0;
+    Check(same, what, Printable(line));
+  }
 }
 
 }  // namespace
