@@ -68,13 +68,12 @@ class TChunkPacker {
   // Packs the next chunk that waits, on the calling thread (any); false when none waits.
   bool HelpOnce();
 
+ private:
   // What packing a chunk takes besides it: libdeflate's compressor and the Huffman coder's
   // tables, kept from one chunk to the next.
   struct TCompressor;
-  // Shuffles and deflates, as the pool does.
+  // Shuffles and deflates.
   static void Pack(TChunk& chunk, TCompressor& compressor);
-
- private:
   struct TSlot {
     std::unique_ptr<TChunk> Chunk;
     bool Done = false;

@@ -179,6 +179,14 @@ constexpr std::array<std::uint8_t, 256> ByteReversed = [] {
   return table;
 }();
 
+// The `bits` (up to 16) lowest bits of `code` in the opposite order: deflate sends Huffman codes
+// from their first bit, the writer from the lowest. By bytes: bit by bit, the canonical codes
+// took a tenth of a lane's coding.
+constexpr std::uint32_t Reversed(std::uint32_t code, unsigned bits) {
+  return (std::uint32_t{ByteReversed[code & 0xFF]} << 8 | ByteReversed[(code >> 8) & 0xFF]) >>
+         (16 - bits);
+}
+
 // The canonical codes of `lengths`, bit-reversed, as deflate sends them.
 template <std::size_t N>
 void CanonicalCodes(const std::array<std::uint8_t, N>& lengths,
@@ -199,11 +207,7 @@ void CanonicalCodes(const std::array<std::uint8_t, N>& lengths,
       codes[s] = 0;
       continue;
     }
-    const unsigned value = next[length]++;
-    // 16 bits reversed, the code's at the bottom.
-    const unsigned reversed =
-        (unsigned{ByteReversed[value & 0xFF]} << 8 | ByteReversed[value >> 8]) >> (16 - length);
-    codes[s] = static_cast<std::uint16_t>(reversed);
+    codes[s] = static_cast<std::uint16_t>(Reversed(next[length]++, length));
   }
 }
 
@@ -351,11 +355,8 @@ void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs,
     if (symbol.Symbol == 18) bits.Put(symbol.Extra, 7);
   }
 
-  // Four bytes of at most 12 bits each in one store. The writer's state in a copy of its own,
-  // which no store of the output can touch: the caller's was reloaded after every store. Codes
-  // and lengths from tables of their own: taking both from one entry cost two instructions a
-  // byte more than a load, and the coding is held up by instructions, not loads (200 chunks of a
-  // run of layout 511, one core: 1.14 -> 1.07 ns a byte).
+  // The writer's state in a copy of its own, which no store of the output can touch: the
+  // caller's was reloaded after every store.
   TBitWriter local = bits;
   i = 0;
   std::array<std::uint8_t, 256> present;
@@ -393,6 +394,10 @@ void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs,
                 thirdLength + pairLengths[fourth]);
     }
   }
+  // Four bytes of at most 12 bits each in one store. Codes and lengths from tables of their own:
+  // taking both from one entry cost two instructions a byte more than a load, and the coding is
+  // held up by instructions, not loads (200 chunks of a run of layout 511, one core: 1.14 ->
+  // 1.07 ns a byte).
   for (; i + 4 <= size; i += 4) {
     const auto a = static_cast<std::uint8_t>(bytes[i]);
     const auto b = static_cast<std::uint8_t>(bytes[i + 1]);
@@ -412,15 +417,6 @@ void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs,
   }
   local.Put(codes[EndOfBlock], lengths[EndOfBlock]);
   bits = local;
-}
-
-// The `bits` lowest bits of `code` in the opposite order: deflate sends Huffman codes from their
-// first bit, the writer from the lowest.
-constexpr std::uint32_t Reversed(std::uint32_t code, unsigned bits) {
-  std::uint32_t reversed = 0;
-  for (unsigned i = 0; i < bits; ++i)
-    reversed |= ((code >> i) & 1U) << (bits - 1 - i);
-  return reversed;
 }
 
 // A match of `length` (3 to 258) at distance 1, under the fixed codes.

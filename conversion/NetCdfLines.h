@@ -28,6 +28,10 @@ namespace sondrix {
 // may differ from theirs in the double's last bits, never in its float.
 using TNetCdfLevelLine = bool (*)(std::string_view line, std::span<double> values);
 
+// The vectors a shortcut may read fields with: the widest the processor has, SSE4.1 alone, or
+// none (field by field). The narrower ones for the tests, which run where the widest exist.
+enum class TLineVectors { Widest, Sse41, None };
+
 namespace netcdf_lines {
 
 enum class TField { Number, Other };
@@ -237,7 +241,6 @@ struct TFieldPairs {
 // The values of a pair's fields from their slots in `v`, each right-aligned in eight bytes: the
 // digits found, checked to run to the slot's end after blanks and at most a sign, and combined 2,
 // 4 and 8 at a time. A slot that breaks the rule sets bytes of `bad`.
-template <std::size_t Count, bool Multiply>
 [[gnu::target("sse4.1"), gnu::always_inline]] inline void ReadPair(__m128i v,
                                                                    const TFieldPair& pair,
                                                                    std::span<double> values,
@@ -274,14 +277,14 @@ template <std::size_t Count, bool Multiply>
   // A multiplication takes a fifth of the time of a division, which held up the line.
   const __m128d integers = _mm_cvtepi32_pd(eights);
   const __m128d scale = _mm_loadu_pd(pair.Scale.data());
-  __m128d number = Multiply ? _mm_mul_pd(integers, scale) : _mm_div_pd(integers, scale);
+  __m128d number = pair.Multiply ? _mm_mul_pd(integers, scale) : _mm_div_pd(integers, scale);
   const __m128i positive = _mm_cmpeq_epi64(_mm_and_si128(beforeFirst, minus), zero);
   const __m128i signBit = _mm_set1_epi64x(std::numeric_limits<std::int64_t>::min());
   number = _mm_xor_pd(number, _mm_castsi128_pd(_mm_andnot_si128(positive, signBit)));
   const __m128d fill = _mm_set1_pd(std::numeric_limits<double>::quiet_NaN());
   number = _mm_blendv_pd(number, fill, _mm_castsi128_pd(_mm_cmpeq_epi64(fromFirst, zero)));
   values[pair.Column[0]] = _mm_cvtsd_f64(number);
-  if (Count == 2) values[pair.Column[1]] = _mm_cvtsd_f64(_mm_unpackhi_pd(number, number));
+  if (pair.Count == 2) values[pair.Column[1]] = _mm_cvtsd_f64(_mm_unpackhi_pd(number, number));
 }
 
 // Two pairs in one 256-bit vector, `a`'s slots in its low half: as ReadPair reads each, in half
@@ -375,8 +378,7 @@ template <const TLayoutDescription& D, std::size_t P>
                               values, bad);
     ReadWholeQuads<D, P + 2>(line, tail, values, bad, badPair);
   } else if constexpr (P < TPairs::Plan.Count) {
-    constexpr const TFieldPair& pair = TPairs::Plan.Pairs[P];
-    ReadPair<pair.Count, pair.Multiply>(WholeWindow<D, P>(line, tail), pair, values, badPair);
+    ReadPair(WholeWindow<D, P>(line, tail), TPairs::Plan.Pairs[P], values, badPair);
     ReadWholeQuads<D, P + 1>(line, tail, values, bad, badPair);
   }
 }
@@ -397,7 +399,7 @@ template <const TLayoutDescription& D>
 // blanks or blanks, a sign and digits to its end (the caller then reads field by field). Every
 // pair in the same few instructions. `line` holds at least 16 bytes: a window that would reach
 // past its end is taken from its last 16 bytes instead, the bytes beyond the end as blanks.
-template <const TLayoutDescription& D>
+template <const TLayoutDescription& D, TLineVectors Vectors = TLineVectors::Widest>
 [[gnu::target("sse4.1")]] bool ReadFieldPairs(const char* line, std::size_t size,
                                               std::span<double> values) {
   using TPairs = TFieldPairs<D>;
@@ -405,39 +407,35 @@ template <const TLayoutDescription& D>
     return _mm_loadu_si128(static_cast<const __m128i*>(bytes));
   };
   const auto bytes = [](char c) { return _mm_set1_epi8(c); };
-  // The last 16 bytes of the record where the line holds it whole, else of the line.
-  constexpr std::size_t width = D.DataRecordWidth();
-  const bool whole = TPairs::RecordTail && size >= width;
-  const __m128i tail = load(line + (whole ? width : size) - TPairs::WindowSize);
-  __m128i bad = _mm_setzero_si128();
   // Two pairs a vector, unrolled, each window's place and kind known: 36.6 -> 30.9 ns a line of
   // layout 511 alone (the loop below 39.0).
-  if (whole && __builtin_cpu_supports("avx2")) return ReadWholeRecordAvx2<D>(line, values);
+  if constexpr (Vectors == TLineVectors::Widest && TPairs::RecordTail) {
+    if (size >= D.DataRecordWidth() && __builtin_cpu_supports("avx2")) {
+      return ReadWholeRecordAvx2<D>(line, values);
+    }
+  }
+  // The last 16 bytes of the record where the line holds it whole, else of the line: where a
+  // window past the end finds its bytes.
+  const bool whole = TPairs::RecordTail && size >= D.DataRecordWidth();
+  const __m128i tail = load(line + (whole ? D.DataRecordWidth() : size) - TPairs::WindowSize);
+  __m128i bad = _mm_setzero_si128();
   for (std::size_t p = 0; p < TPairs::Plan.Count; ++p) {
     const TFieldPair& pair = TPairs::Plan.Pairs[p];
     __m128i v;
     if (pair.Window + TPairs::WindowSize <= size) {
       v = _mm_shuffle_epi8(load(line + pair.Window), load(pair.Gather.data()));
+    } else if (whole) {
+      v = _mm_shuffle_epi8(tail, load(pair.TailGather.data()));
     } else {
-      // The window's bytes within the tail; those past the line's end (none in a line as wide as
-      // the record) are blanks, as a short record's are. Padding indexes keep their high bit.
+      // The window's bytes within the tail; those past the line's end are blanks, as a short
+      // record's are. Padding indexes keep their high bit.
       const auto shift = static_cast<char>(pair.Window + TPairs::WindowSize - size);
       __m128i index = _mm_add_epi8(load(pair.Gather.data()), bytes(shift));
       const __m128i beyond = _mm_cmpgt_epi8(index, bytes(15));
       index = _mm_or_si128(index, _mm_and_si128(beyond, bytes(static_cast<char>(0x80))));
       v = _mm_or_si128(_mm_shuffle_epi8(tail, index), _mm_and_si128(beyond, bytes(' ')));
     }
-    if (pair.Count == 2) {
-      if (pair.Multiply) {
-        ReadPair<2, true>(v, pair, values, bad);
-      } else {
-        ReadPair<2, false>(v, pair, values, bad);
-      }
-    } else if (pair.Multiply) {
-      ReadPair<1, true>(v, pair, values, bad);
-    } else {
-      ReadPair<1, false>(v, pair, values, bad);
-    }
+    ReadPair(v, pair, values, bad);
   }
   return _mm_testz_si128(bad, bad) != 0;
 }
@@ -445,8 +443,7 @@ template <const TLayoutDescription& D>
 
 }  // namespace netcdf_lines
 
-// `Vector`: false for the field-by-field path alone, which the tests compare.
-template <const TLayoutDescription& D, bool Vector = true>
+template <const TLayoutDescription& D, TLineVectors Vectors = TLineVectors::Widest>
 bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
   // The type code compared as bytes of a known count, not by a call of memcmp.
   constexpr auto codeAt = static_cast<std::size_t>(D.TypeCode.StartColumn - 1);
@@ -469,10 +466,10 @@ bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
   // A short record too: the bytes past its end read as blanks, which a field cut as read takes
   // either as blanks as well or as no plain number, left to the path below. A thirteenth of the
   // generated records of layout 511 are short.
-  if constexpr (Vector && netcdf_lines::TFieldPairs<D>::Usable) {
+  if constexpr (Vectors != TLineVectors::None && netcdf_lines::TFieldPairs<D>::Usable) {
     if (line.size() >= netcdf_lines::TFieldPairs<D>::WindowSize &&
         __builtin_cpu_supports("sse4.1") &&
-        netcdf_lines::ReadFieldPairs<D>(line.data(), line.size(), values)) {
+        netcdf_lines::ReadFieldPairs<D, Vectors>(line.data(), line.size(), values)) {
       return true;
     }
   }

@@ -64,7 +64,8 @@ void CheckLevelLine(std::string_view line, const char* what) {
   std::array<double, sondrix::MaxLevelColumns> vector{};
   std::array<double, sondrix::MaxLevelColumns> fieldByField{};
   const bool read = sondrix::NetCdfLevelLineOf<D>(line, vector);
-  Check(read == sondrix::NetCdfLevelLineOf<D, false>(line, fieldByField), what, Printable(line));
+  Check(read == sondrix::NetCdfLevelLineOf<D, sondrix::TLineVectors::None>(line, fieldByField),
+        what, Printable(line));
   // As the file stores them: a float32 column's values as their floats.
   for (std::size_t k = 0; read && k < D.Columns.size(); ++k) {
     const bool same = sondrix::FitsFloat32(D.Columns[k].Field)
