@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -71,8 +72,22 @@ void TFileSystem::DropTarget(const TOpenTarget& target) {
   Close(target.Fd);
 }
 
+TOpenTarget TFileSystem::OpenTargetByName(const std::string& path) {
+  TTargetRules rules;
+  rules.Unnamed = false;
+  rules.ByName = true;
+  return OpenPosixTarget(path, rules);
+}
+
 TOpenTarget TPosixFileSystem::OpenTarget(const std::string& path) {
-  return OpenPosixTarget(path, UnnamedTemporaries);
+  return OpenPosixTarget(path, Rules);
+}
+
+TOpenTarget TPosixFileSystem::OpenTargetByName(const std::string& path) {
+  TTargetRules rules = Rules;
+  rules.Unnamed = false;
+  rules.ByName = true;
+  return OpenPosixTarget(path, rules);
 }
 
 void TPosixFileSystem::CommitTarget(const TOpenTarget& target, bool sync) {
@@ -84,6 +99,9 @@ void TPosixFileSystem::DropTarget(const TOpenTarget& target) {
 }
 
 bool TPosixFileSystem::FileExists(const std::string& path) {
+  if (!Rules.BatchFolder.empty()) {
+    if (const std::optional<bool> batch = BatchTargetExists(path, Rules.BatchFolder)) return *batch;
+  }
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
@@ -233,6 +251,11 @@ int TOneCallAtATime::OpenForWriting(const std::string& path) {
 TOpenTarget TOneCallAtATime::OpenTarget(const std::string& path) {
   const std::lock_guard lock(Mutex);
   return Files.OpenTarget(path);
+}
+
+TOpenTarget TOneCallAtATime::OpenTargetByName(const std::string& path) {
+  const std::lock_guard lock(Mutex);
+  return Files.OpenTargetByName(path);
 }
 
 void TOneCallAtATime::CommitTarget(const TOpenTarget& target, bool sync) {

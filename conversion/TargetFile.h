@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "FileSystem.h"
 
@@ -36,9 +38,32 @@ class TTargetFile {
   TOpenTarget Target;
 };
 
-// The steps of TPosixFileSystem's targets. `unnamed`: try an O_TMPFILE file first.
-TOpenTarget OpenPosixTarget(const std::string& path, bool unnamed);
+// The steps of TPosixFileSystem's targets, placed by `rules`.
+TOpenTarget OpenPosixTarget(const std::string& path, const TTargetRules& rules);
 void CommitPosixTarget(const TOpenTarget& target, bool sync);
 void DropPosixTarget(const TOpenTarget& target);
+
+// A folder of a batch, reached from the batch's folder `top` (as named, a link too) down through
+// the folders of `below` ("a/b"), none of them followed if it is a symbolic link; with `make`,
+// each missing one is made on the way.
+struct TBatchFolder {
+  int Fd = -1;         // O_PATH; the caller closes it
+  int Error = 0;       // errno of the failure when Fd < 0
+  std::string Failed;  // the folder that failed, "top/a"
+  bool Link = false;   // it is a symbolic link (or ".." leads out of top)
+};
+TBatchFolder OpenBatchFolder(const std::string& top, const std::string& below, bool make);
+
+// The refusal of a folder that is a symbolic link, as a batch's messages read.
+std::string LinkRefusalText(const std::string& path, const std::string& top);
+
+// For a batch's target below `top`: whether something is at its name, raising the refusal of a
+// symbolic link or anything but a regular file there or in its folders; nothing when `path` is
+// not below `top`.
+std::optional<bool> BatchTargetExists(const std::string& path, const std::string& top);
+
+// The name, beside `target`, of a temporary file of this program (".NAME.sondrix-XXXXXX.part"):
+// no user picks it, so a leftover of a killed run is known by it.
+bool IsTemporaryNameOf(std::string_view entry, std::string_view target);
 
 }  // namespace sondrix
