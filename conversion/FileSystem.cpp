@@ -79,15 +79,23 @@ TOpenTarget TFileSystem::OpenTargetByName(const std::string& path) {
   return OpenPosixTarget(path, rules);
 }
 
+TPosixFileSystem::TPosixFileSystem(bool unnamedTemporaries)
+    : TPosixFileSystem(WithUnnamed(unnamedTemporaries)) {}
+
+TPosixFileSystem::TPosixFileSystem(TTargetRules rules)
+    : Rules(std::move(rules)), Swept(std::make_shared<TSweptFolders>()) {}
+
+TPosixFileSystem::~TPosixFileSystem() = default;
+
 TOpenTarget TPosixFileSystem::OpenTarget(const std::string& path) {
-  return OpenPosixTarget(path, Rules);
+  return OpenPosixTarget(path, Rules, Swept.get());
 }
 
 TOpenTarget TPosixFileSystem::OpenTargetByName(const std::string& path) {
   TTargetRules rules = Rules;
   rules.Unnamed = false;
   rules.ByName = true;
-  return OpenPosixTarget(path, rules);
+  return OpenPosixTarget(path, rules, Swept.get());
 }
 
 void TPosixFileSystem::CommitTarget(const TOpenTarget& target, bool sync) {

@@ -2,12 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <utility>
 
 namespace sondrix {
+
+class TSweptFolders;
 
 // A target being written, from TFileSystem::OpenTarget to CommitTarget or DropTarget.
 struct TOpenTarget {
@@ -106,9 +109,9 @@ class TPosixFileSystem final : public TFileSystem {
  public:
   // `unnamedTemporaries`: a target's temporary file is made with O_TMPFILE where the file system
   // has it; false always takes a hidden name (tests of that way).
-  explicit TPosixFileSystem(bool unnamedTemporaries = true)
-      : Rules(WithUnnamed(unnamedTemporaries)) {}
-  explicit TPosixFileSystem(TTargetRules rules) : Rules(std::move(rules)) {}
+  explicit TPosixFileSystem(bool unnamedTemporaries = true);
+  explicit TPosixFileSystem(TTargetRules rules);
+  ~TPosixFileSystem() override;
 
   bool FileExists(const std::string& path) override;
   int OpenForReading(const std::string& path) override;
@@ -134,6 +137,8 @@ class TPosixFileSystem final : public TFileSystem {
   }
 
   const TTargetRules Rules;
+  // Where the leftovers of killed runs were removed (TSweptFolders, in TargetFile.h).
+  std::shared_ptr<TSweptFolders> Swept;
 };
 
 // Calls another file system one call at a time: a run reads on one thread and writes on another,

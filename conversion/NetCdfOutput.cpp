@@ -278,9 +278,8 @@ TIoError NetCdfFailure(int status, int errnoValue, const std::string& path) {
   // HDF5's failures say nothing of their cause, but a full disk leaves its errno behind; a file
   // that HDF5 could not create on a full disk comes back from libnetcdf as EACCES, and so does
   // one it could not open for want of descriptors.
-  if ((status == NC_EHDFERR || status > 0) &&
-      (errnoValue == ENOSPC || errnoValue == EDQUOT || errnoValue == EMFILE ||
-       errnoValue == ENFILE)) {
+  if ((status == NC_EHDFERR || status > 0) && (errnoValue == ENOSPC || errnoValue == EDQUOT ||
+                                               errnoValue == EMFILE || errnoValue == ENFILE)) {
     return TIoError::FromErrno(errnoValue, path);
   }
   // The library hands other system failures on as errno values, its own as negative codes.

@@ -188,10 +188,18 @@ bool HoldsOurContent(int fd) {
   return bytes.empty() || bytes.starts_with(SheetStart) || bytes.starts_with(Hdf5Signature);
 }
 
-// Removes the temporary files of the target `name` in `folder` that killed runs left: of this
-// program's name, this user's, a single name, held by no run and holding what the program
-// writes. Anything else is left alone, and nothing that fails here fails the run.
-void RemoveLeftoversOf(int folder, const std::string& name) {
+// Whether `entry` has the form of any target's temporary name: "." NAME Mark XXXXXX Tail.
+bool IsAnyTemporaryName(std::string_view entry) {
+  const std::size_t mark = entry.rfind(Mark);
+  if (mark == std::string_view::npos || mark < 2 || entry.front() != '.') return false;
+  const std::string name(entry.substr(1, mark - 1));
+  return IsTemporaryNameOf(entry, name);
+}
+
+// Removes the temporary files in `folder` that killed runs left: of this program's name, this
+// user's, of a single name, held by no run and holding what the program writes. Anything else
+// is left alone, and nothing that fails here fails the run.
+void RemoveLeftovers(int folder) {
   const int listed = OpenRetrying(folder, ".", O_RDONLY | O_DIRECTORY);
   if (listed < 0) return;
   const std::unique_ptr<DIR, int (*)(DIR*)> entries(::fdopendir(listed), &::closedir);
@@ -200,9 +208,9 @@ void RemoveLeftoversOf(int folder, const std::string& name) {
     return;
   }
   while (const dirent* entry = ::readdir(entries.get())) {
-    if (!IsTemporaryNameOf(entry->d_name, name)) continue;
-    const int fd = ::openat(folder, entry->d_name,
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (!IsAnyTemporaryName(entry->d_name)) continue;
+    const int fd =
+        ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info {};
     const bool stale = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
@@ -212,10 +220,17 @@ void RemoveLeftoversOf(int folder, const std::string& name) {
   }
 }
 
+void RemoveLeftoversOnce(int folder, TSweptFolders* swept) {
+  struct stat info {};
+  if (swept != nullptr &&
+      (::fstat(folder, &info) != 0 || !swept->FirstVisit(info.st_dev, info.st_ino)))
+    return;
+  RemoveLeftovers(folder);
+}
+
 // A new file of mode 0666 under the umask (or the folder's default ACL), as open(2) makes a new
 // target: no umask to read, no window with another mode.
 int CreateHidden(int folder, const std::string& name, std::string& hiddenName) {
-  RemoveLeftoversOf(folder, name);
   for (int attempt = 0; attempt < HiddenNameTries; ++attempt) {
     hiddenName = TemporaryNameOf(name);
     const int fd =
@@ -402,9 +417,9 @@ TBatchFolder OpenBatchFolder(const std::string& top, const std::string& below, b
     if (next < 0) {
       folder.Error = name == ".." ? ELOOP : errno;
       struct stat info {};
-      folder.Link = name == ".." || (::fstatat(folder.Fd, name.c_str(), &info,
-                                               AT_SYMLINK_NOFOLLOW) == 0 &&
-                                     S_ISLNK(info.st_mode));
+      folder.Link =
+          name == ".." || (::fstatat(folder.Fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISLNK(info.st_mode));
       ::close(folder.Fd);
       folder.Fd = -1;
       return folder;
@@ -424,7 +439,13 @@ std::optional<bool> BatchTargetExists(const std::string& path, const std::string
   return info.st_mode != 0 && !S_ISDIR(info.st_mode);
 }
 
-TOpenTarget OpenPosixTarget(const std::string& path, const TTargetRules& rules) {
+bool TSweptFolders::FirstVisit(dev_t device, ino_t inode) {
+  const std::lock_guard lock(Mutex);
+  return Swept.emplace(device, inode).second;
+}
+
+TOpenTarget OpenPosixTarget(const std::string& path, const TTargetRules& rules,
+                            TSweptFolders* swept) {
   if (path.find('\0') != std::string::npos) {
     throw TIoError(io_code::PathNotFound, IoErrorText(io_code::PathNotFound));
   }
@@ -474,6 +495,8 @@ TOpenTarget OpenPosixTarget(const std::string& path, const TTargetRules& rules) 
   }
   if (name.empty()) Fail(EISDIR, path, target);
 
+  // Before a leftover of a killed run could be taken for this run's own file.
+  RemoveLeftoversOnce(target.FolderFd, swept);
   if (rules.Unnamed) {
     target.Fd = OpenRetrying(target.FolderFd, ".", O_TMPFILE | O_WRONLY);
     // Not every file system has unnamed files (nor a kernel before 3.11, which reads the flags
@@ -494,8 +517,8 @@ TOpenTarget OpenPosixTarget(const std::string& path, const TTargetRules& rules) 
     // The old file's owner and group (root only; a group of one's own is worth a try), then its
     // permission bits, which a change of owner may have cleared.
     if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-        ::fchown(target.Fd, ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1),
-                 old.st_gid) != 0 &&
+        ::fchown(target.Fd, ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) !=
+            0 &&
         ::geteuid() == 0) {
       Fail(errno, path, target);
     }
@@ -519,8 +542,7 @@ void CommitPosixTarget(const TOpenTarget& target, bool sync) {
 
   const int folder = target.FolderFd >= 0 ? target.FolderFd : AT_FDCWD;
   const std::string name = target.FolderFd >= 0 ? NameOf(path) : path;
-  std::string hidden =
-      target.FolderFd >= 0 ? NameOf(target.TemporaryPath) : target.TemporaryPath;
+  std::string hidden = target.FolderFd >= 0 ? NameOf(target.TemporaryPath) : target.TemporaryPath;
   bool atPlace = false;
   if (hidden.empty()) {
     // A new target is linked at its name straight away; over an existing one a link cannot go,

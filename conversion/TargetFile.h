@@ -1,8 +1,13 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "FileSystem.h"
 
@@ -38,8 +43,23 @@ class TTargetFile {
   TOpenTarget Target;
 };
 
-// The steps of TPosixFileSystem's targets, placed by `rules`.
-TOpenTarget OpenPosixTarget(const std::string& path, const TTargetRules& rules);
+// The folders in which a file system has removed what killed runs left, each once: the
+// leftovers of earlier runs are all there when it starts, and a batch of many targets in one
+// folder then lists it once, not once a target.
+class TSweptFolders {
+ public:
+  // True the first time it is asked of the folder.
+  bool FirstVisit(dev_t device, ino_t inode);
+
+ private:
+  std::mutex Mutex;
+  std::set<std::pair<dev_t, ino_t>> Swept;
+};
+
+// The steps of TPosixFileSystem's targets, placed by `rules`. Without `swept`, every open
+// removes the leftovers of its folder.
+TOpenTarget OpenPosixTarget(const std::string& path, const TTargetRules& rules,
+                            TSweptFolders* swept = nullptr);
 void CommitPosixTarget(const TOpenTarget& target, bool sync);
 void DropPosixTarget(const TOpenTarget& target);
 

@@ -60,10 +60,29 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// A leftover of the hidden way: ".NAME." and six letters or digits.
+// A temporary file of the program: ".NAME.sondrix-", six letters or digits, ".part".
 bool IsHiddenTemporaryOf(const std::string& entry, const std::string& name) {
-  const std::string prefix = "." + name + ".";
-  return entry.size() == prefix.size() + 6 && entry.starts_with(prefix);
+  const std::string prefix = "." + name + ".sondrix-";
+  return entry.size() == prefix.size() + 6 + 5 && entry.starts_with(prefix) &&
+         entry.ends_with(".part");
+}
+
+// Sets the file's times back by `seconds`.
+void Age(const std::string& path, std::time_t seconds = 7200) {
+  const std::array<timespec, 2> times{timespec{::time(nullptr) - seconds, 0},
+                                      timespec{::time(nullptr) - seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times.data(), 0), 0) << path;
+}
+
+// Takes a write lock as a run under way holds one on its temporary file.
+int HoldLocked(const std::string& path) {
+  const int held = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_GE(held, 0) << path;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  EXPECT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+  return held;
 }
 
 enum class TNaming { Unnamed, Hidden };
@@ -161,17 +180,19 @@ const std::vector<TTargetKind>& TargetKinds() {
          EXPECT_EQ(ModeOf(dir.Path("real/t.txt")), 0640u);
          EXPECT_EQ(Entries(dir.Path("real")), std::set<std::string>{"t.txt"});
        }},
-      {"HardLinkedFileIsWrittenInPlace",
+      {"HardLinkedFileIsReplacedWholeAndItsOtherNameKeepsTheOld",
        [](const TTempDir& dir) {
          WriteFile(dir.Path("t.txt"), "old");
+         ::chmod(dir.Path("t.txt").c_str(), 0640);
          fs::create_hard_link(dir.Path("t.txt"), dir.Path("other.txt"));
          return dir.Path("t.txt");
        },
        [](const TTempDir& dir, bool committed) {
-         EXPECT_EQ(fs::hard_link_count(dir.Path("t.txt")), 2u);
-         EXPECT_TRUE(fs::equivalent(dir.Path("t.txt"), dir.Path("other.txt")));
-         // In place the old bytes are gone at the start; a discard drops what was written.
-         EXPECT_EQ(ReadFile(dir.Path("other.txt")), committed ? "new\r\n" : "");
+         EXPECT_EQ(ReadFile(dir.Path("t.txt")), committed ? "new\r\n" : "old");
+         EXPECT_EQ(ModeOf(dir.Path("t.txt")), 0640u);
+         EXPECT_EQ(ReadFile(dir.Path("other.txt")), "old");
+         EXPECT_EQ(fs::equivalent(dir.Path("t.txt"), dir.Path("other.txt")), !committed);
+         EXPECT_EQ(Entries(dir.Root().string()), (std::set<std::string>{"t.txt", "other.txt"}));
        }},
       {"DevNull", [](const TTempDir&) { return std::string("/dev/null"); },
        [](const TTempDir&, bool) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
@@ -275,46 +296,58 @@ TEST_P(TargetFile, SourceUnderAnyNameIsRefusedWithTheSharingViolation) {
             (std::set<std::string>{"st.dat", "link.dat", "hard.dat"}));
 }
 
-// A hidden file left by a killed run is no obstacle: the next run's name is another.
-TEST_P(TargetFile, StaleHiddenFileOfAKilledRunIsNoObstacle) {
+// Names like a temporary file's, of any age and unheld, are the user's: only the program's own
+// mark makes a file a leftover.
+TEST_P(TargetFile, FilesThatOnlyLookLikeTemporariesAreKept) {
   const std::string path = Dir.Path("st.txt");
-  for (const char* stale : {".st.txt.AAAAAA", ".st.txt.zzzzzz", ".st.txt.q1w2e3"})
-    WriteFile(Dir.Path(stale), "stale");
-  Put(path, "new");
+  const std::vector<std::string> lookAlikes = {".st.txt.AAAAAA",
+                                               ".st.txt.backup",
+                                               ".st.txt.q1w2e3",
+                                               ".st.txt.sondrix-AAAAAA",
+                                               ".st.txt.sondrix-AAAAA.part",
+                                               "st.txt.sondrix-AAAAAA.part"};
+  for (const std::string& name : lookAlikes) {
+    WriteFile(Dir.Path(name), "Cruise\tStation\tType\t, the user's own");
+    Age(Dir.Path(name));
+  }
+  for (int run = 0; run < 2; ++run)
+    Put(path, "new");
   EXPECT_EQ(ReadFile(path), "new\r\n");
-  EXPECT_EQ(
-      Entries(Dir.Root().string()),
-      (std::set<std::string>{"st.txt", ".st.txt.AAAAAA", ".st.txt.zzzzzz", ".st.txt.q1w2e3"}));
-  EXPECT_EQ(ReadFile(Dir.Path(".st.txt.AAAAAA")), "stale");
+  std::set<std::string> expected(lookAlikes.begin(), lookAlikes.end());
+  expected.insert("st.txt");
+  EXPECT_EQ(Entries(Dir.Root().string()), expected);
+  EXPECT_EQ(ReadFile(Dir.Path(".st.txt.backup")), "Cruise\tStation\tType\t, the user's own");
 }
 
-// A run that writes under a hidden name (NetCDF, or a file system without unnamed files) first
-// removes what killed runs left beside the same target: hidden files of its name that no run
-// holds and that did not change for a minute. Nothing else goes.
-TEST(TargetFileLeftovers, HiddenRunRemovesWhatKilledRunsLeftAndNothingElse) {
-  TTempDir dir;
-  TPosixFileSystem files(/*unnamedTemporaries=*/false);
-  const auto age = [&](const std::string& name) {
-    const std::array<timespec, 2> times{timespec{::time(nullptr) - 120, 0},
-                                        timespec{::time(nullptr) - 120, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path(name).c_str(), times.data(), 0), 0) << name;
+// A run first removes what killed runs left in its target's folder, either way of naming its
+// own file (a kill between the link of an unnamed file and its rename leaves a named one too):
+// files of the program's own name, held by no run, of one name, holding what the program
+// writes (nothing yet, a sheet, an HDF5 file). Nothing else goes, whatever its age.
+TEST_P(TargetFile, RunRemovesWhatKilledRunsLeftAndNothingElse) {
+  TTempDir& dir = Dir;
+  TPosixFileSystem& files = Files;
+  const std::string sheet = "Cruise\tStation\tType\tmon/day/yr\r\n0042\t";
+  const std::string hdf5 = std::string("\x89HDF\r\n\x1a\n", 8) + "rest of the file";
+  const struct {
+    const char* Name;
+    std::string Content;
+    bool Removed;
+  } cases[] = {
+      {".st.txt.sondrix-AAAAAA.part", sheet, true},              // a sheet of a killed run
+      {".st.txt.sondrix-BBBBBB.part", hdf5, true},               // a NetCDF file of one
+      {".st.txt.sondrix-CCCCCC.part", "", true},                 // killed before its first block
+      {".st.txt.sondrix-DDDDDD.part", "a user's notes", false},  // not what the program writes
+      {".st.txt.sondrix-EEEEEE.part", sheet, false},             // held by a run under way
+      {".st.txt.sondrix-FFFFFF.part", sheet, false},             // has a second name
+      {".st.txt.sondrix-GG-GGG.part", sheet, false},             // not six letters or digits
+      {".st.txt.sondrix-HHHHHHH.part", sheet, false},            // seven
+      {".other.sondrix-IIIIII.part", sheet, true},  // another target's, as much a leftover
+      {".st.txt.JJJJJJ", sheet, false},             // without the mark
   };
-  for (const char* name : {".st.txt.AAAAAA", ".st.txt.BBBBBB", ".st.txt.CCCCCC", ".st.txt.DDDDDDD",
-                           ".st.txt.EE-EEE", ".st.txt.FFFFFF", ".other.GGGGGG"}) {
-    WriteFile(dir.Path(name), "left");
-  }
-  fs::create_hard_link(dir.Path(".st.txt.FFFFFF"), dir.Path("second-name"));
-  for (const char* name : {".st.txt.AAAAAA", ".st.txt.CCCCCC", ".st.txt.DDDDDDD", ".st.txt.EE-EEE",
-                           ".st.txt.FFFFFF", ".other.GGGGGG"}) {
-    age(name);
-  }
-  // A run still under way holds its file.
-  const int held = ::open(dir.Path(".st.txt.CCCCCC").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+  for (const auto& leftover : cases)
+    WriteFile(dir.Path(leftover.Name), leftover.Content);
+  fs::create_hard_link(dir.Path(".st.txt.sondrix-FFFFFF.part"), dir.Path("second-name"));
+  const int held = HoldLocked(dir.Path(".st.txt.sondrix-EEEEEE.part"));
 
   TOdvSheetWriter writer(files, 16);
   writer.Open(dir.Path("st.txt"));
@@ -323,10 +356,11 @@ TEST(TargetFileLeftovers, HiddenRunRemovesWhatKilledRunsLeftAndNothingElse) {
   ::close(held);
 
   EXPECT_EQ(ReadFile(dir.Path("st.txt")), "new\r\n");
-  EXPECT_EQ(
-      Entries(dir.Root().string()),
-      (std::set<std::string>{"st.txt", ".st.txt.BBBBBB", ".st.txt.CCCCCC", ".st.txt.DDDDDDD",
-                             ".st.txt.EE-EEE", ".st.txt.FFFFFF", "second-name", ".other.GGGGGG"}));
+  std::set<std::string> expected = {"st.txt", "second-name"};
+  for (const auto& leftover : cases) {
+    if (!leftover.Removed) expected.insert(leftover.Name);
+  }
+  EXPECT_EQ(Entries(dir.Root().string()), expected);
 }
 
 TEST_P(TargetFile, LongestFileNameStillGetsATemporaryBesideIt) {
@@ -595,6 +629,8 @@ class KilledRun : public ::testing::Test {
 std::unique_ptr<TTempDir> KilledRun::Sources;
 std::string KilledRun::Expected;
 
+// A kill leaves the old target or none, and at most the one temporary file of the hidden way,
+// which the next run removes: no run's leftover outlives the run after it.
 TEST_F(KilledRun, KilledAtAnyMomentLeavesTheOldTargetOrNone) {
   // 12 MiB of source make some 40 blocks of 512 KiB.
   ASSERT_GT(Expected.size(), std::size_t{20} * TOdvSheetWriter::DefaultBlockSize);
@@ -604,7 +640,6 @@ TEST_F(KilledRun, KilledAtAnyMomentLeavesTheOldTargetOrNone) {
       const std::string target = dir.Path("big.txt");
       const std::string old = "old target, kept byte for byte\r\n";
       if (existed) WriteFile(target, old);
-      std::set<std::string> leftovers;
       for (const std::string moment : {"count", "write:1", "write:2", "write:20", "commit"}) {
         SCOPED_TRACE(naming + (existed ? ", existing target, " : ", no target, ") + moment);
         ASSERT_TRUE(RunAndKillAt(target, moment, naming)) << "the run never got there";
@@ -615,26 +650,54 @@ TEST_F(KilledRun, KilledAtAnyMomentLeavesTheOldTargetOrNone) {
         }
         std::set<std::string> entries = Entries(dir.Root().string());
         entries.erase("big.txt");
-        for (const std::string& entry : leftovers)
-          entries.erase(entry);
         if (naming == "unnamed") {
           EXPECT_TRUE(entries.empty()) << *entries.begin();
         } else {
-          ASSERT_EQ(entries.size(), 1u) << "one hidden temporary file a kill";
+          ASSERT_EQ(entries.size(), 1u) << "one temporary file, the last kill's";
           EXPECT_TRUE(IsHiddenTemporaryOf(*entries.begin(), "big.txt")) << *entries.begin();
-          leftovers.insert(*entries.begin());
         }
       }
-      // Leftovers or not, the next run converts to the end.
       int status = -1;
       ASSERT_TRUE(RunAndKillAt(target, "none", naming, &status));
       EXPECT_EQ(status, 0);
       EXPECT_TRUE(ReadFile(target) == Expected) << "not EXPECT_EQ: megabytes in a failure";
-      std::set<std::string> entries = Entries(dir.Root().string());
-      entries.erase("big.txt");
-      EXPECT_EQ(entries, leftovers);
+      EXPECT_EQ(Entries(dir.Root().string()), std::set<std::string>{"big.txt"});
     }
   }
+}
+
+// A target of two names killed mid-run: replaced whole, its other name keeps the old bytes at
+// every moment, and so does the target; written in place (--in-place) both names lose them.
+TEST_F(KilledRun, HardLinkedTargetKeepsItsOtherNamesOldContentUnlessInPlace) {
+  const std::string old = "old target, kept byte for byte\r\n";
+  for (const std::string naming : {"unnamed", "hidden", "in-place"}) {
+    for (const std::string moment : {"write:2", "write:20", "commit"}) {
+      SCOPED_TRACE(naming + ", " + moment);
+      TTempDir dir;
+      const std::string target = dir.Path("big.txt");
+      WriteFile(target, old);
+      fs::create_hard_link(target, dir.Path("snapshot.txt"));
+      ASSERT_TRUE(RunAndKillAt(target, moment, naming)) << "the run never got there";
+      if (naming == "in-place") {
+        EXPECT_TRUE(fs::equivalent(target, dir.Path("snapshot.txt")));
+        EXPECT_NE(ReadFile(dir.Path("snapshot.txt")), old);
+        EXPECT_EQ(ReadFile(dir.Path("snapshot.txt")).substr(0, 7), "Cruise\t");
+      } else {
+        EXPECT_EQ(ReadFile(target), old);
+        EXPECT_EQ(ReadFile(dir.Path("snapshot.txt")), old);
+      }
+    }
+  }
+  TTempDir dir;
+  const std::string target = dir.Path("big.txt");
+  WriteFile(target, old);
+  fs::create_hard_link(target, dir.Path("snapshot.txt"));
+  int status = -1;
+  ASSERT_TRUE(RunAndKillAt(target, "none", "unnamed", &status));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(ReadFile(target) == Expected) << "not EXPECT_EQ: megabytes in a failure";
+  EXPECT_EQ(ReadFile(dir.Path("snapshot.txt")), old);
+  EXPECT_FALSE(fs::equivalent(target, dir.Path("snapshot.txt")));
 }
 
 }  // namespace
