@@ -14,6 +14,7 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -381,6 +382,45 @@ TEST_P(TargetFile, MissingFolderIsAnInvalidFilename) {
   EXPECT_TRUE(Entries(Dir.Root().string()).empty());
 }
 
+// The user's own target may be a link to a file (the kinds above), never a link to nothing:
+// the file at its end would be made wherever the link points.
+TEST_P(TargetFile, LinkToNothingIsRefusedAndNothingIsMadeAtItsEnd) {
+  fs::create_directory(Dir.Path("elsewhere"));
+  fs::create_symlink(Dir.Path("elsewhere/x.txt"), Dir.Path("st.txt"));
+  fs::create_symlink("st.txt", Dir.Path("chain.txt"));
+  for (const std::string name : {"st.txt", "chain.txt"}) {
+    SCOPED_TRACE(name);
+    try {
+      Put(Dir.Path(name), "new");
+      FAIL() << "written through a dangling link";
+    } catch (const TIoError& failure) {
+      EXPECT_EQ(failure.Code, io_code::TargetRefused);
+      EXPECT_EQ(std::string(failure.what()),
+                Dir.Path(name) + " is a symbolic link to nothing; no file is made through it");
+    }
+  }
+  EXPECT_TRUE(Entries(Dir.Path("elsewhere")).empty());
+  EXPECT_TRUE(fs::is_symlink(Dir.Path("st.txt")));
+}
+
+// A target written in place by another run holds its write lock: named as what it is, not as
+// the source.
+TEST_P(TargetFile, TargetBeingWrittenByAnotherRunIsALockViolation) {
+  const std::string path = Dir.Path("st.txt");
+  WriteFile(path, "old");
+  const int held = HoldLocked(path);
+  try {
+    Put(path, "new");
+    ADD_FAILURE() << "written beside another run";
+  } catch (const TIoError& failure) {
+    EXPECT_EQ(failure.Code, io_code::LockViolation);
+    EXPECT_STREQ(failure.what(), "Lock violation");
+  }
+  ::close(held);
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(Entries(Dir.Root().string()), std::set<std::string>{"st.txt"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Naming, TargetFile, ::testing::Values(TNaming::Unnamed, TNaming::Hidden),
                          NamingName);
 
@@ -699,6 +739,159 @@ TEST_F(KilledRun, HardLinkedTargetKeepsItsOtherNamesOldContentUnlessInPlace) {
   EXPECT_EQ(ReadFile(dir.Path("snapshot.txt")), old);
   EXPECT_FALSE(fs::equivalent(target, dir.Path("snapshot.txt")));
 }
+
+// A batch writes only inside its folder: nothing planted at a target's name or in a folder below
+// the batch's folder leads a file out of it, and each such target is refused with its own text.
+class BatchTarget : public ::testing::TestWithParam<TNaming> {
+ protected:
+  BatchTarget() : Files(RulesFor(Dir.Path("out"))) {
+    fs::create_directory(Dir.Path("out"));
+    fs::create_directory(Dir.Path("elsewhere"));
+    WriteFile(Dir.Path("elsewhere/theirs.txt"), "theirs");
+  }
+  TTargetRules RulesFor(const std::string& folder) const {
+    TTargetRules rules;
+    rules.Unnamed = GetParam() == TNaming::Unnamed;
+    rules.BatchFolder = folder;
+    return rules;
+  }
+  void Put(const std::string& path) {
+    TOdvSheetWriter writer(Files, 16);
+    writer.Open(path);
+    writer.WriteHeader("new");
+    writer.Close(false);
+  }
+
+  TTempDir Dir;
+  TPosixFileSystem Files;
+};
+
+struct TPlanted {
+  const char* Name;
+  std::function<void(const TTempDir& dir)> Plant;
+  const char* Target;   // below out/
+  const char* Refused;  // the refused path, below out/
+  const char* Reason;
+};
+
+constexpr const char* OnlyInside = " is a symbolic link; a batch writes only inside ";
+
+const std::vector<TPlanted>& Planted() {
+  static const std::vector<TPlanted> planted = {
+      {"DanglingLinkAtTheName",
+       [](const TTempDir& dir) {
+         fs::create_symlink(dir.Path("elsewhere/made.txt"), dir.Path("out/a.txt"));
+       },
+       "a.txt", "a.txt", OnlyInside},
+      {"LinkToAFileOutside",
+       [](const TTempDir& dir) {
+         fs::create_symlink(dir.Path("elsewhere/theirs.txt"), dir.Path("out/a.txt"));
+       },
+       "a.txt", "a.txt", OnlyInside},
+      {"LinkToAFileInside",
+       [](const TTempDir& dir) {
+         WriteFile(dir.Path("out/b.txt"), "b");
+         fs::create_symlink("b.txt", dir.Path("out/a.txt"));
+       },
+       "a.txt", "a.txt", OnlyInside},
+      {"LinkAsASubFolder",
+       [](const TTempDir& dir) {
+         fs::create_directory_symlink(dir.Path("elsewhere"), dir.Path("out/sub"));
+       },
+       "sub/a.txt", "sub", OnlyInside},
+      {"LinkDeeperDown",
+       [](const TTempDir& dir) {
+         fs::create_directory(dir.Path("out/sub"));
+         fs::create_directory_symlink("../../elsewhere", dir.Path("out/sub/deep"));
+       },
+       "sub/deep/a.txt", "sub/deep", OnlyInside},
+      {"Fifo",
+       [](const TTempDir& dir) { ASSERT_EQ(::mkfifo(dir.Path("out/a.txt").c_str(), 0600), 0); },
+       "a.txt", "a.txt", " is a pipe; a batch writes regular files only"},
+  };
+  return planted;
+}
+
+TEST_P(BatchTarget, PlantedLinksAndPipesAreRefusedAndNothingIsWrittenOutside) {
+  for (const TPlanted& plant : Planted()) {
+    SCOPED_TRACE(plant.Name);
+    TTempDir dir;
+    fs::create_directory(dir.Path("out"));
+    fs::create_directory(dir.Path("elsewhere"));
+    WriteFile(dir.Path("elsewhere/theirs.txt"), "theirs");
+    plant.Plant(dir);
+    TPosixFileSystem files(RulesFor(dir.Path("out")));
+    const std::string target = dir.Path("out/") + plant.Target;
+    const std::string refused = dir.Path("out/") + plant.Refused;
+    const std::string reason =
+        refused + plant.Reason + (plant.Reason == OnlyInside ? dir.Path("out") : "");
+    // Before any question: the run asks whether the target exists first.
+    for (const bool asked : {true, false}) {
+      try {
+        if (asked) {
+          files.FileExists(target);
+        } else {
+          TOdvSheetWriter writer(files, 16);
+          writer.Open(target);
+        }
+        ADD_FAILURE() << (asked ? "asked about" : "opened");
+      } catch (const TIoError& failure) {
+        EXPECT_EQ(failure.Code, io_code::TargetRefused);
+        EXPECT_EQ(std::string(failure.what()), reason);
+      }
+    }
+    EXPECT_EQ(Entries(dir.Path("elsewhere")), std::set<std::string>{"theirs.txt"});
+    EXPECT_EQ(ReadFile(dir.Path("elsewhere/theirs.txt")), "theirs");
+    // The batch goes on: the next target in the same folder is written.
+    TOdvSheetWriter writer(files, 16);
+    writer.Open(dir.Path("out/next.txt"));
+    writer.WriteHeader("next");
+    writer.Close(false);
+    EXPECT_EQ(ReadFile(dir.Path("out/next.txt")), "next\r\n");
+  }
+}
+
+// Folders made for a tree's targets stop at a link the same way.
+TEST_P(BatchTarget, FoldersAreMadeFromTheBatchFolderDownAndNeverThroughALink) {
+  fs::create_directory_symlink(Dir.Path("elsewhere"), Dir.Path("out/sub"));
+  const TBatchFolder through = OpenBatchFolder(Dir.Path("out"), "sub/new", true);
+  EXPECT_LT(through.Fd, 0);
+  EXPECT_TRUE(through.Link);
+  EXPECT_EQ(through.Failed, Dir.Path("out/sub"));
+  EXPECT_EQ(Entries(Dir.Path("elsewhere")), std::set<std::string>{"theirs.txt"});
+
+  const TBatchFolder made = OpenBatchFolder(Dir.Path("out"), "a/b/c", true);
+  ASSERT_GE(made.Fd, 0);
+  ::close(made.Fd);
+  EXPECT_TRUE(fs::is_directory(Dir.Path("out/a/b/c")));
+  const TBatchFolder notMade = OpenBatchFolder(Dir.Path("out"), "x/y", false);
+  EXPECT_LT(notMade.Fd, 0);
+  EXPECT_EQ(notMade.Error, ENOENT);
+  EXPECT_FALSE(fs::exists(Dir.Path("out/x")));
+}
+
+// The batch's folder itself is the user's to name, through a link too; a regular target and one
+// in a sub-folder are replaced as anywhere.
+TEST_P(BatchTarget, BatchFolderNamedThroughALinkAndRegularTargetsAreWritten) {
+  fs::create_directory(Dir.Path("out/sub"));
+  WriteFile(Dir.Path("out/sub/a.txt"), "old");
+  fs::create_directory_symlink(Dir.Path("out"), Dir.Path("named"));
+  TPosixFileSystem files(RulesFor(Dir.Path("named")));
+  EXPECT_TRUE(files.FileExists(Dir.Path("named/sub/a.txt")));
+  EXPECT_FALSE(files.FileExists(Dir.Path("named/b.txt")));
+  for (const std::string target : {"named/sub/a.txt", "named/b.txt"}) {
+    TOdvSheetWriter writer(files, 16);
+    writer.Open(Dir.Path(target));
+    writer.WriteHeader("new");
+    writer.Close(false);
+  }
+  EXPECT_EQ(ReadFile(Dir.Path("out/sub/a.txt")), "new\r\n");
+  EXPECT_EQ(ReadFile(Dir.Path("out/b.txt")), "new\r\n");
+  EXPECT_EQ(Entries(Dir.Path("out")), (std::set<std::string>{"sub", "b.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Naming, BatchTarget, ::testing::Values(TNaming::Unnamed, TNaming::Hidden),
+                         NamingName);
 
 }  // namespace
 }  // namespace sondrix
