@@ -215,6 +215,27 @@ TEST_F(TargetPlaces, LeftoversOfKilledRunsAreRemovedByTheNextRun) {
   }
 }
 
+// A hard-linked target is replaced whole, and its other name keeps the old content; with
+// --in-place it is written where it stands, and both names see the new content.
+TEST_F(TargetPlaces, HardLinkedTargetIsReplacedWholeUnlessInPlace) {
+  const std::string source = Source("src/a.dat");
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "--in-place" : "replaced");
+    const std::string target = Dir.Path("out/a.txt");
+    WriteFile(target, "old");
+    fs::create_hard_link(target, Dir.Path("snapshot.txt"));
+    std::vector<std::string> arguments = {"-q", "-y", "-d", Dir.Path("out"), source};
+    if (inPlace) arguments.insert(arguments.begin(), "--in-place");
+    const TProcessResult result = RunConvert(arguments);
+    EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+    EXPECT_EQ(ReadFile(target), Target511());
+    EXPECT_EQ(ReadFile(Dir.Path("snapshot.txt")), inPlace ? Target511() : "old");
+    EXPECT_EQ(fs::equivalent(target, Dir.Path("snapshot.txt")), inPlace);
+    fs::remove(target);
+    fs::remove(Dir.Path("snapshot.txt"));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // --log is never a source or a target of the run: refused before anything is written.
 
@@ -302,13 +323,14 @@ TEST_F(TargetPlaces, TooFewDescriptorsSayTooManyOpenFiles) {
     bool failed = false;
     // The descriptors a run needs differ by format and build; below some limit each fails, and
     // every failure names the cause.
-    for (int limit = 3; limit <= 12; ++limit) {
+    for (int limit = 3; limit <= 32; ++limit) {
       TProcessOptions options;
       options.Wrapper = {"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$@\"",
                          "sh"};
       const TProcessResult result = RunConvert({"-q", "-y", source, Dir.Path(target)}, options);
-      // Too few for the program to start at all, or enough for the run.
-      if (result.ExitStatus == 127 || result.ExitStatus == 0) continue;
+      // Enough for the run, or too few for the program to start at all (the loader's or a
+      // sanitizer's runtime then speaks, not the program).
+      if (result.ExitStatus == 0 || !result.Errors.starts_with("sondrix-convert: ")) continue;
       failed = true;
       EXPECT_EQ(result.ExitStatus, 3) << limit << ": " << result.Errors;
       EXPECT_NE(result.Errors.find("Too many open files."), std::string::npos)
