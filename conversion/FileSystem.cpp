@@ -83,19 +83,19 @@ TPosixFileSystem::TPosixFileSystem(bool unnamedTemporaries)
     : TPosixFileSystem(WithUnnamed(unnamedTemporaries)) {}
 
 TPosixFileSystem::TPosixFileSystem(TTargetRules rules)
-    : Rules(std::move(rules)), Swept(std::make_shared<TSweptFolders>()) {}
+    : Rules(std::move(rules)), Folders(std::make_shared<TFolderMemory>()) {}
 
 TPosixFileSystem::~TPosixFileSystem() = default;
 
 TOpenTarget TPosixFileSystem::OpenTarget(const std::string& path) {
-  return OpenPosixTarget(path, Rules, Swept.get());
+  return OpenPosixTarget(path, Rules, Folders.get());
 }
 
 TOpenTarget TPosixFileSystem::OpenTargetByName(const std::string& path) {
   TTargetRules rules = Rules;
   rules.Unnamed = false;
   rules.ByName = true;
-  return OpenPosixTarget(path, rules, Swept.get());
+  return OpenPosixTarget(path, rules, Folders.get());
 }
 
 void TPosixFileSystem::CommitTarget(const TOpenTarget& target, bool sync) {
@@ -108,7 +108,8 @@ void TPosixFileSystem::DropTarget(const TOpenTarget& target) {
 
 bool TPosixFileSystem::FileExists(const std::string& path) {
   if (!Rules.BatchFolder.empty()) {
-    if (const std::optional<bool> batch = BatchTargetExists(path, Rules.BatchFolder)) return *batch;
+    if (const std::optional<bool> batch = BatchTargetExists(path, Rules.BatchFolder, Folders.get()))
+      return *batch;
   }
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);

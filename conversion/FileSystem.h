@@ -10,7 +10,7 @@
 
 namespace sondrix {
 
-class TSweptFolders;
+class TFolderMemory;
 
 // A target being written, from TFileSystem::OpenTarget to CommitTarget or DropTarget.
 struct TOpenTarget {
@@ -18,6 +18,7 @@ struct TOpenTarget {
   // Path's folder (O_PATH), in which every name of the target is made, renamed and removed:
   // the folder that was checked is the folder written. -1 where nothing is named (in place).
   int FolderFd = -1;
+  bool OwnsFolder = true;  // false: the file system holds FolderFd and closes it
   // The name that gets the result: the target with its symbolic links followed.
   std::string Path;
   // A named temporary file beside Path; empty for an unnamed one (O_TMPFILE) or in place.
@@ -137,8 +138,8 @@ class TPosixFileSystem final : public TFileSystem {
   }
 
   const TTargetRules Rules;
-  // Where the leftovers of killed runs were removed (TSweptFolders, in TargetFile.h).
-  std::shared_ptr<TSweptFolders> Swept;
+  // The folders its targets went to (TFolderMemory, in TargetFile.h).
+  std::shared_ptr<TFolderMemory> Folders;
 };
 
 // Calls another file system one call at a time: a run reads on one thread and writes on another,

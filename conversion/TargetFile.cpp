@@ -220,10 +220,10 @@ void RemoveLeftovers(int folder) {
   }
 }
 
-void RemoveLeftoversOnce(int folder, TSweptFolders* swept) {
+void RemoveLeftoversOnce(int folder, TFolderMemory* memory) {
   struct stat info {};
-  if (swept != nullptr &&
-      (::fstat(folder, &info) != 0 || !swept->FirstVisit(info.st_dev, info.st_ino)))
+  if (memory != nullptr &&
+      (::fstat(folder, &info) != 0 || !memory->FirstVisit(info.st_dev, info.st_ino)))
     return;
   RemoveLeftovers(folder);
 }
@@ -254,7 +254,7 @@ bool LinkUnnamed(int fd, int folder, const std::string& name) {
 }
 
 void CloseFolder(const TOpenTarget& target) {
-  if (target.FolderFd >= 0) ::close(target.FolderFd);
+  if (target.FolderFd >= 0 && target.OwnsFolder) ::close(target.FolderFd);
 }
 
 // Closes what is open of the target, removes its temporary name, and raises the failure.
@@ -306,16 +306,19 @@ std::optional<std::string> BelowBatchFolder(const std::string& path, const std::
 // A batch's target: its folder opened from the batch's folder down, and what is at its name,
 // refused when it is a link or not a regular file. `info.st_mode` is 0 when nothing is there.
 TOpenTarget OpenBatchPlace(const std::string& path, const std::string& top,
-                           const std::string& below, struct stat& info) {
+                           const std::string& below, struct stat& info, TFolderMemory* memory) {
   const std::size_t slash = below.rfind('/');
-  const TBatchFolder folder =
-      OpenBatchFolder(top, slash == std::string::npos ? "" : below.substr(0, slash), false);
+  const std::string folders = slash == std::string::npos ? "" : below.substr(0, slash);
+  bool held = false;
+  const TBatchFolder folder = memory != nullptr ? memory->BatchFolder(top, folders, held)
+                                                : OpenBatchFolder(top, folders, false);
   if (folder.Fd < 0) {
     if (folder.Link) throw TIoError::Refused(LinkRefusalText(folder.Failed, top));
     throw TIoError::FromErrno(folder.Error, path);
   }
   TOpenTarget target;
   target.FolderFd = folder.Fd;
+  target.OwnsFolder = !held;
   target.Path = path;
   const std::string name = NameOf(path);
   info = {};
@@ -430,29 +433,56 @@ TBatchFolder OpenBatchFolder(const std::string& top, const std::string& below, b
   return folder;
 }
 
-std::optional<bool> BatchTargetExists(const std::string& path, const std::string& top) {
+std::optional<bool> BatchTargetExists(const std::string& path, const std::string& top,
+                                      TFolderMemory* memory) {
   const std::optional<std::string> below = BelowBatchFolder(path, top);
   if (!below) return std::nullopt;
   struct stat info {};
-  const TOpenTarget place = OpenBatchPlace(path, top, *below, info);
+  const TOpenTarget place = OpenBatchPlace(path, top, *below, info, memory);
   CloseFolder(place);
   return info.st_mode != 0 && !S_ISDIR(info.st_mode);
 }
 
-bool TSweptFolders::FirstVisit(dev_t device, ino_t inode) {
+TFolderMemory::~TFolderMemory() {
+  for (const auto& [below, fd] : Folders)
+    ::close(fd);
+}
+
+bool TFolderMemory::FirstVisit(dev_t device, ino_t inode) {
   const std::lock_guard lock(Mutex);
   return Swept.emplace(device, inode).second;
 }
 
+TBatchFolder TFolderMemory::BatchFolder(const std::string& top, const std::string& below,
+                                        bool& held) {
+  const std::lock_guard lock(Mutex);
+  if (const auto known = Folders.find(below); known != Folders.end()) {
+    held = true;
+    return {.Fd = known->second, .Error = 0, .Failed = {}, .Link = false};
+  }
+  TBatchFolder folder = OpenBatchFolder(top, below, false);
+  held = false;
+  if (folder.Fd < 0) return folder;
+  struct stat info {};
+  if (::fstat(folder.Fd, &info) == 0 && Swept.emplace(info.st_dev, info.st_ino).second) {
+    RemoveLeftovers(folder.Fd);
+  }
+  if (Folders.size() < MostHeld) {
+    Folders.emplace(below, folder.Fd);
+    held = true;
+  }
+  return folder;
+}
+
 TOpenTarget OpenPosixTarget(const std::string& path, const TTargetRules& rules,
-                            TSweptFolders* swept) {
+                            TFolderMemory* memory) {
   if (path.find('\0') != std::string::npos) {
     throw TIoError(io_code::PathNotFound, IoErrorText(io_code::PathNotFound));
   }
   struct stat old {};
   const std::optional<std::string> below = BelowBatchFolder(path, rules.BatchFolder);
-  TOpenTarget target =
-      below ? OpenBatchPlace(path, rules.BatchFolder, *below, old) : OpenNamedPlace(path, old);
+  TOpenTarget target = below ? OpenBatchPlace(path, rules.BatchFolder, *below, old, memory)
+                             : OpenNamedPlace(path, old);
   const std::string name = NameOf(target.Path);
   // The library reads back what it wrote: a pipe or a device would take its bytes and fail it,
   // and a pipe without a reader would not even open.
@@ -495,8 +525,9 @@ TOpenTarget OpenPosixTarget(const std::string& path, const TTargetRules& rules,
   }
   if (name.empty()) Fail(EISDIR, path, target);
 
-  // Before a leftover of a killed run could be taken for this run's own file.
-  RemoveLeftoversOnce(target.FolderFd, swept);
+  // Before a leftover of a killed run could be taken for this run's own file; a batch's folder
+  // was swept when the memory first walked to it.
+  if (!below || memory == nullptr) RemoveLeftoversOnce(target.FolderFd, memory);
   if (rules.Unnamed) {
     target.Fd = OpenRetrying(target.FolderFd, ".", O_TMPFILE | O_WRONLY);
     // Not every file system has unnamed files (nor a kernel before 3.11, which reads the flags
