@@ -63,7 +63,15 @@ std::string IoFailureCause(int code, const std::string& source, const std::strin
       cause = "too many files are open";
       break;
     case io_code::AccessDenied:
-      cause = !sourceAtFault && FolderExists(target) ? "it is a folder" : "access is denied";
+      if (!sourceAtFault && FolderExists(target)) {
+        cause = "it is a folder";
+      } else if (!sourceAtFault && FolderExists(FolderOf(target)) &&
+                 ::access(FolderOf(target).c_str(), W_OK) != 0) {
+        cause =
+            errno == EROFS ? "its folder is on a read-only file system" : "its folder is read-only";
+      } else {
+        cause = "access is denied";
+      }
       break;
     case io_code::SharingViolation:
       cause = "it is the source";

@@ -378,9 +378,11 @@ TEST_F(TargetPlaces, TreeFolderThatCannotBeMadeIsNamedWithItsCause) {
 // permission serves a user who is not root.
 TEST_F(TargetPlaces, TreeIntoAReadOnlyFolderNamesTheFolderAndTheCause) {
   const std::string source = Source("src/sub/a.dat");
+  const std::string top = Source("src/top.dat");
   const std::string out = Dir.Path("out");
   TProcessOptions options;
   std::string cause = "access is denied";
+  std::string folderCause = "its folder is read-only";
   if (::geteuid() == 0) {
     const std::string mount = "mount -t tmpfs -o ro none '" + out + "'";
     if (std::system(("unshare --mount sh -c \"" + mount + "\" 2>/dev/null").c_str()) != 0) {
@@ -388,14 +390,18 @@ TEST_F(TargetPlaces, TreeIntoAReadOnlyFolderNamesTheFolderAndTheCause) {
     }
     options.Wrapper = {"unshare", "--mount", "sh", "-c", mount + " && exec \"$@\"", "sh"};
     cause = "the file system is read-only";
+    folderCause = "its folder is on a read-only file system";
   } else {
     ASSERT_EQ(::chmod(out.c_str(), 0555), 0);
   }
   const TProcessResult result = RunConvert({"-q", "-r", "-d", out, Dir.Path("src")}, options);
   ::chmod(out.c_str(), 0755);
   EXPECT_EQ(result.ExitStatus, 3);
-  EXPECT_EQ(result.Errors, Message(source, "The folder " + Dir.Path("out/sub") +
-                                               " cannot be made: " + cause + "."));
+  EXPECT_EQ(
+      result.Errors,
+      Message(source, "The folder " + Dir.Path("out/sub") + " cannot be made: " + cause + ".") +
+          Message(top, "File access denied. The target " + Dir.Path("out/top.txt") +
+                           " cannot be written: " + folderCause + "."));
   EXPECT_FALSE(fs::exists(Dir.Path("out/sub")));
 }
 
