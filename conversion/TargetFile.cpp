@@ -372,6 +372,18 @@ int OpenExisting(int folder, const std::string& name, mode_t mode, bool batch) {
   return fd;
 }
 
+// The old file's owner and group (root only; a group of one's own is worth a try), then its
+// permission bits, which a change of owner may have cleared.
+void TakeOwnerAndMode(const struct stat& old, const std::string& path, const TOpenTarget& target) {
+  if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+      ::fchown(target.Fd, ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) !=
+          0 &&
+      ::geteuid() == 0) {
+    Fail(errno, path, target);
+  }
+  if (::fchmod(target.Fd, old.st_mode & 07777) != 0) Fail(errno, path, target);
+}
+
 }  // namespace
 
 std::string LinkRefusalText(const std::string& path, const std::string& top) {
@@ -544,17 +556,7 @@ TOpenTarget OpenPosixTarget(const std::string& path, const TTargetRules& rules,
     if (target.Fd < 0) Fail(errno, path, target);
     target.TemporaryPath = Beside(target.Path, hidden);
   }
-  if (target.Existed) {
-    // The old file's owner and group (root only; a group of one's own is worth a try), then its
-    // permission bits, which a change of owner may have cleared.
-    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-        ::fchown(target.Fd, ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) !=
-            0 &&
-        ::geteuid() == 0) {
-      Fail(errno, path, target);
-    }
-    if (::fchmod(target.Fd, old.st_mode & 07777) != 0) Fail(errno, path, target);
-  }
+  if (target.Existed) TakeOwnerAndMode(old, path, target);
   return target;
 }
 
