@@ -22,7 +22,8 @@ enum : int {
   FormatOption,
   SyncOption,
   ToOption,
-  AttributeOption
+  AttributeOption,
+  InPlaceOption
 };
 
 // The options of whole archives, numbered apart so other options can be added above.
@@ -33,7 +34,7 @@ enum : int {
   SummaryOption,
 };
 
-constexpr std::array<option, 20> LongOptions{{
+constexpr std::array<option, 21> LongOptions{{
     {"layout", required_argument, nullptr, 'l'},
     {"yes", no_argument, nullptr, 'y'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -45,6 +46,7 @@ constexpr std::array<option, 20> LongOptions{{
     {"check", no_argument, nullptr, CheckOption},
     {"format", required_argument, nullptr, FormatOption},
     {"sync", no_argument, nullptr, SyncOption},
+    {"in-place", no_argument, nullptr, InPlaceOption},
     {"to", required_argument, nullptr, ToOption},
     {"attribute", required_argument, nullptr, AttributeOption},
     {"recursive", no_argument, nullptr, 'r'},
@@ -140,6 +142,7 @@ std::string TreeOperands(TCliOptions& options, const std::optional<std::string>&
     if (root.empty()) return "a SOURCE is empty";
   }
   options.Tree.TargetFolder = *folder;
+  options.BatchFolder = *folder;
   options.Tree.TargetExtension =
       OutputEntry(options.Output.value_or(TOutputKind::OdvSheet)).Extension;
   options.Tree.Roots = std::move(operands);
@@ -190,6 +193,9 @@ std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, T
         break;
       case SyncOption:
         options.Sync = true;
+        break;
+      case InPlaceOption:
+        options.InPlace = true;
         break;
       case FormatOption:
         if (value == "text") {
@@ -315,6 +321,7 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog
     parsed.UsageError = "missing SOURCE";
     return parsed;
   }
+  options.BatchFolder = *folder;
   for (std::string& source : operands) {
     std::string target = TargetPathInFolder(
         *folder, source, OutputEntry(options.Output.value_or(TOutputKind::OdvSheet)).Extension);
@@ -371,6 +378,10 @@ Options:
       --sync                  put each target on the disk (fsync) before it
                               takes its name, and its folder after, so that it
                               survives a power cut whole; slower
+      --in-place              write a target that has several hard links where
+                              it stands, so that all its names see the new
+                              content (a stopped or killed run leaves it
+                              partial under every name)
   -r, --recursive             the operands are folders: convert the sources
                               under them, in the order of their names, into
                               the same relative paths under DIR (-d)
@@ -411,8 +422,13 @@ SOURCE, stop the whole command before any file is touched.
 A target is written to a temporary file in its folder and takes its name only
 when the conversion ends (also at a wrong line, with the rows before it), so an
 existing target stays as it was until then, and a run that fails, is stopped or
-is killed leaves no half-written target. A pipe, a device, or a file with
-several hard links is written in place instead.
+is killed leaves no half-written target. A target with several hard links is
+replaced the same way: it takes a new file, and its other names keep the old
+content (unless --in-place). A pipe or a device is written in place. With -d,
+targets are written only inside DIR: a symbolic link at a target's name or in
+a folder below DIR, or a pipe or a device there, is refused and the batch goes
+on. A single TARGET may be a symbolic link to a file, never to nothing.
+The --log file must be no SOURCE and no target of the run.
 
 SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the conversion before its next row;
 the file it began is removed and a batch stops after that file (with -j, after

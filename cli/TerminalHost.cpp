@@ -63,10 +63,21 @@ std::string IoFailureCause(int code, const std::string& source, const std::strin
       cause = "too many files are open";
       break;
     case io_code::AccessDenied:
-      cause = !sourceAtFault && FolderExists(target) ? "it is a folder" : "access is denied";
+      if (!sourceAtFault && FolderExists(target)) {
+        cause = "it is a folder";
+      } else if (!sourceAtFault && FolderExists(FolderOf(target)) &&
+                 ::access(FolderOf(target).c_str(), W_OK) != 0) {
+        cause =
+            errno == EROFS ? "its folder is on a read-only file system" : "its folder is read-only";
+      } else {
+        cause = "access is denied";
+      }
       break;
     case io_code::SharingViolation:
       cause = "it is the source";
+      break;
+    case io_code::LockViolation:
+      cause = "it is being written by another conversion";
       break;
     case io_code::DiskFull:
       cause = "the disk is full";
@@ -169,8 +180,9 @@ void TTerminalHost::ReportFailure(std::string_view failureText) {
 void TTerminalHost::ReportIoFailure(const TIoError& failure, const std::string& source,
                                     const std::string& target) {
   std::string text = ErrorReportText(failure.what());
-  // "SOURCE: File not found." says it all.
-  if (failure.Code != io_code::FileNotFound || ::access(source.c_str(), F_OK) == 0) {
+  // "SOURCE: File not found." says it all, as a refusal's own text does.
+  if (failure.Code != io_code::TargetRefused &&
+      (failure.Code != io_code::FileNotFound || ::access(source.c_str(), F_OK) == 0)) {
     text += " " + IoFailureCause(failure.Code, source, target);
   }
   PrintMessage(text);
