@@ -165,7 +165,7 @@ void TTerminalHost::BeginFile(std::string_view sourcePath, std::string_view targ
 }
 
 void TTerminalHost::ReportFailure(std::string_view failureText) {
-  PrintMessage(ErrorReportText(failureText));
+  PrintMessage(ErrorReportText(IoErrorTextIn(MessageLanguage(), failureText)));
 }
 
 void TTerminalHost::ReportIoFailure(const TIoError& failure, const std::string& source,
