@@ -11,6 +11,7 @@
 #include "ErrorReportText.h"
 #include "LayoutCatalog.h"
 #include "Messages.h"
+#include "ProblemMessage.h"
 #include "RunReport.h"
 #include "UserLocale.h"
 
@@ -141,7 +142,7 @@ std::string ProblemLine(std::string_view source, const TSourceProblem& problem) 
   line += ':';
   line += std::to_string(problem.Line);
   line += ": ";
-  line += ProblemMessage(problem);
+  line += ProblemMessage(problem, MessageLanguage());
   return line;
 }
 

@@ -687,12 +687,15 @@ TEST_F(SondrixConvert, MessagesFollowTheLanguageOfTheEnvironmentForBothLayouts) 
       {Write("t.dat", Source511()), Write("t.txt", "old")},
       {"-y", "--layout=7", "x.dat", "y.txt"},
       {"-y", "-d", Dir.Path(""), Dir.Path("a.dat"), Dir.Path("b.dat")},
+      {"--check", Dir.Path("w.dat"), Dir.Path("w31.dat"), Dir.Path("u.dat")},
+      {"--check", "--to=netcdf", Write("v.dat", Lines({Station511("01"), Data511("512")}))},
   };
   const auto withoutNames = [&](std::string line) {
-    // Paths, the program's name and the words of options are names, not text.
+    // Paths, the program's name, the words of options and quoted field texts are not language.
+    line = std::regex_replace(line, std::regex(R"("[^"]*"|'[^']*'|«[^»]*»)"), "Q");
     line = std::regex_replace(line, std::regex(RegexEscaped(Dir.Path("")) + R"([^ :']*)"), "P");
-    return std::regex_replace(line, std::regex(R"(sondrix-convert|\bauto\b|--?[a-z]+(=\w+)?|\.(dat|txt))"),
-                              "N");
+    return std::regex_replace(
+        line, std::regex(R"(sondrix-convert|\bauto\b|--?[a-z]+(=\w+)?|\.(dat|txt))"), "N");
   };
   const std::regex latin("[A-Za-z]{2,}");
   const std::regex cyrillic("[\xD0\xD1]");
@@ -703,11 +706,11 @@ TEST_F(SondrixConvert, MessagesFollowTheLanguageOfTheEnvironmentForBothLayouts) 
     const TProcessResult english = RunConvert(arguments, {.Environment = {"LC_ALL=C.UTF-8"}});
     EXPECT_EQ(russian.ExitStatus, english.ExitStatus);
     ASSERT_FALSE(russian.Errors.empty());
-    std::istringstream russianLines(russian.Errors);
+    std::istringstream russianLines(russian.Errors + russian.Output);
     for (std::string line; std::getline(russianLines, line);) {
       EXPECT_FALSE(std::regex_search(withoutNames(line), latin)) << line;
     }
-    EXPECT_FALSE(std::regex_search(english.Errors, cyrillic)) << english.Errors;
+    EXPECT_FALSE(std::regex_search(english.Errors + english.Output, cyrillic)) << english.Errors;
   }
   // The log keeps its fixed English lines under a Russian locale.
   const std::string log = Dir.Path("ru.log");
