@@ -28,6 +28,7 @@
 #include "Interrupt.h"
 #include "IoError.h"
 #include "LogFile.h"
+#include "Messages.h"
 #include "SourceTree.h"
 #include "TargetFile.h"
 #include "TerminalHost.h"
@@ -43,7 +44,7 @@ namespace {
 // `bytes`: the size of a regular file.
 std::string SourceRefusal(const std::string& sourcePath, std::uint64_t& bytes) {
   if (sourcePath == "-") {
-    return "The source must be a regular file; standard input cannot be read twice.";
+    return Tr("The source must be a regular file; standard input cannot be read twice.");
   }
   struct stat info {};
   // A source that cannot be reached is the run's to report, with its own texts.
@@ -52,28 +53,28 @@ std::string SourceRefusal(const std::string& sourcePath, std::uint64_t& bytes) {
     bytes = static_cast<std::uint64_t>(info.st_size);
     return {};
   }
-  const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
-                     : S_ISFIFO(info.st_mode) ? "a pipe"
-                     : S_ISCHR(info.st_mode)  ? "a character device"
-                     : S_ISBLK(info.st_mode)  ? "a block device"
-                     : S_ISSOCK(info.st_mode) ? "a socket"
-                                              : "a special file";
-  return std::string("The source must be a regular file, not ") + kind + ".";
+  return Tr(S_ISDIR(info.st_mode)    ? "The source must be a regular file, not a folder."
+            : S_ISFIFO(info.st_mode) ? "The source must be a regular file, not a pipe."
+            : S_ISCHR(info.st_mode)  ? "The source must be a regular file, not a character device."
+            : S_ISBLK(info.st_mode)  ? "The source must be a regular file, not a block device."
+            : S_ISSOCK(info.st_mode) ? "The source must be a regular file, not a socket."
+                                     : "The source must be a regular file, not a special file.");
 }
 
 // What became of the target when a signal ended the program during its file, or before its run
 // started.
 std::string InterruptedText(int signal, const std::string& targetPath, bool started,
                             std::optional<TRunOutcomeKind> outcome) {
-  const std::string text = "interrupted by " + InterruptSignalName(signal);
+  const std::string name = InterruptSignalName(signal);
   if (!started || outcome == TRunOutcomeKind::Declined) {
-    return text + "; " + targetPath + " left as it was";
+    return Tr("interrupted by {1}; {2} left as it was", {name, targetPath});
   }
   // The run's own report, or the failure that left it, said the rest.
-  if (outcome != TRunOutcomeKind::Stopped) return text;
+  if (outcome != TRunOutcomeKind::Stopped) return Tr("interrupted by {1}", {name});
   struct stat info {};
   const bool removed = lstat(targetPath.c_str(), &info) != 0 && errno == ENOENT;
-  return text + "; " + targetPath + (removed ? " removed" : " not converted");
+  return Tr(removed ? "interrupted by {1}; {2} removed" : "interrupted by {1}; {2} not converted",
+            {name, targetPath});
 }
 
 }  // namespace
