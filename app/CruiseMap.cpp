@@ -51,6 +51,9 @@ const QColor CoastColour(170, 160, 135);
 const QColor BeyondPoleColour(214, 218, 224);
 // Degrees a pixel may stand for at most where the 1:50m outline is drawn; the 1:110m one above.
 constexpr double FineLandBelow = 0.08;
+// Degrees the arc from 180°W to 180°E may be longer than the stations' shortest arc and still be
+// the one shown.
+constexpr double UsualArcMargin = 10.0;
 
 // A longitude brought into [-180, 180).
 double Normalised(double longitude) {
@@ -174,7 +177,16 @@ void TCruiseMap::FindArc() {
     }
     last = d;
   }
-  const double width = std::max(0.0, 360.0 - gap);
+  double width = std::max(0.0, 360.0 - gap);
+  // Stations all round the globe are shown from 180°W to 180°E, as maps usually are, unless
+  // the shortest arc is much the shorter.
+  const std::size_t first = static_cast<std::size_t>(
+      std::find(DegreeSeen.begin(), DegreeSeen.end(), true) - DegreeSeen.begin());
+  const double usual = DegreeEast[last] - DegreeWest[first];
+  if (usual <= width + UsualArcMargin) {
+    west = DegreeWest[first];
+    width = usual;
+  }
   ArcMiddle = west + width / 2;
   Bounds.setLeft(west);
   Bounds.setRight(west + width);
@@ -254,7 +266,8 @@ void TCruiseMap::ShowAll() {
     wanted.adjust(-margin, -margin, margin, margin);
     wanted.setTop(std::max(wanted.top(), -90.0));
     wanted.setBottom(std::min(wanted.bottom(), 90.0));
-    wanted.setWidth(std::min(wanted.width(), 360.0));
+    if (wanted.width() > 360.0)
+      wanted = {wanted.center().x() - 180.0, wanted.top(), 360.0, wanted.height()};
     Area = Bounded(FittedArea(wanted));
   }
   update();

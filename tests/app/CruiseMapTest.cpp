@@ -210,6 +210,16 @@ class TCruiseMapTest : public QObject {
                                  << QStringList{"174°E", "176°E", "178°E", "180°",
                                                 "178°W", "176°W", "174°W"}
                                  << QStringList{"4°S", "2°S", "0°", "2°N", "4°N"};
+    // All round the globe, the largest gap (12° east of 10°W) hardly larger than the one at
+    // 180° (4°): the usual frame.
+    std::vector<QPointF> round{{-178, 60}, {2, -60}, {178, 60}};
+    for (int lon = -170; lon <= 170; lon += 10) {
+      if (lon != 0) round.emplace_back(lon, lon % 20 == 0 ? 60 : -60);
+    }
+    QTest::newRow("all round the globe")
+        << round
+        << QStringList{"180°", "135°W", "90°W", "45°W", "0°", "45°E", "90°E", "135°E", "180°"}
+        << QStringList{"90°S", "60°S", "30°S", "0°", "30°N", "60°N", "90°N"};
     QTest::newRow("whole globe") << std::vector<QPointF>{}
                                  << QStringList{"180°", "135°W", "90°W",  "45°W", "0°",
                                                 "45°E", "90°E",  "135°E", "180°"}
