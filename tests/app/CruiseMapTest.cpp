@@ -84,7 +84,7 @@ std::vector<QPointF> AcrossTheDateLine(int stations) {
 
 // A zigzag encoding of the outline format, for the faults its reader must refuse.
 QByteArray Varint(std::int64_t value) {
-  auto zigzag = static_cast<std::uint64_t>((value << 1) ^ (value >> 63));
+  auto zigzag = (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
   QByteArray out;
   do {
     const auto byte = static_cast<char>(zigzag & 0x7F);
