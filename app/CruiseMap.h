@@ -89,6 +89,7 @@ class TCruiseMap : public QWidget {
   void FindArc();
   // ShowAll while stations arrive, keeping the area while it still fits them well.
   void FollowStations();
+  // The sea, the bands beyond the poles, and the land made again only for a new area or size.
   void DrawGround(QPainter& painter);
   void DrawGraticule(QPainter& painter) const;
   // Draws the stations from `from` on into the layer; from 0, a new layer.
