@@ -58,12 +58,17 @@ struct TShownMap {
   }
 };
 
+// The colour at a point of the widget, whatever the picture's device pixel ratio.
+QColor PixelAt(const QImage& picture, QPointF at) {
+  return picture.pixelColor((at * picture.devicePixelRatio()).toPoint());
+}
+
 // Pixels of `colour` (within a few levels) in the 5 by 5 square about `at`.
 int PixelsOf(const QImage& picture, QPointF at, const QColor& colour) {
   int count = 0;
   for (int dy = -2; dy <= 2; ++dy) {
     for (int dx = -2; dx <= 2; ++dx) {
-      const QColor pixel = picture.pixelColor(at.toPoint() + QPoint(dx, dy));
+      const QColor pixel = PixelAt(picture, at + QPointF(dx, dy));
       if (std::abs(pixel.red() - colour.red()) <= 3 &&
           std::abs(pixel.green() - colour.green()) <= 3 &&
           std::abs(pixel.blue() - colour.blue()) <= 3) {
@@ -269,9 +274,9 @@ class TCruiseMapTest : public QObject {
     const double beyond = map.ToWidget({0, pole}).y();
     const int y = static_cast<int>(side > 0 ? beyond / 2 : (beyond + map.height()) / 2);
     QVERIFY(side > 0 ? beyond > 10 : beyond < map.height() - 10);
-    const QColor band = picture.pixelColor(250, y);
+    const QColor band = PixelAt(picture, QPointF(250, y));
     QVERIFY(band != Sea && band != Land);
-    QCOMPARE(picture.pixelColor(100, y), band);
+    QCOMPARE(PixelAt(picture, QPointF(100, y)), band);
   }
 
   // Far stations of a cruise across 180° are found on its own arc: one station slipped to
