@@ -631,7 +631,7 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
   for (const QString& source : sources)
     jobs.push_back(
         {Encoded(source), TargetPathInFolder(Encoded(folder), Encoded(source), extension)});
-  if (const std::string collision = BatchCollision(jobs); !collision.empty()) {
+  if (const std::string collision = BatchCollision(jobs).English(); !collision.empty()) {
     PlayCue(*AttentionPlayer);
     ShowMessageBox(
         TWindowTexts::BatchCollision(QFile::decodeName(QByteArray::fromStdString(collision)))

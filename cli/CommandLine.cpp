@@ -334,7 +334,7 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog
     options.Jobs.push_back({std::move(source), std::move(target)});
   }
   // One target per source, none of them a source: checked before any file is touched.
-  parsed.UsageError = BatchCollision(options.Jobs);
+  parsed.UsageError = Tr(BatchCollision(options.Jobs));
   if (!parsed.UsageError.empty()) options.Jobs.clear();
   return parsed;
 }

@@ -180,7 +180,7 @@ class TTargetFolders {
  private:
   // Names the folder that failed and why.
   std::string FailureText(const TBatchFolder& failed) const {
-    if (failed.Link) return ErrorReportText(LinkRefusalText(failed.Failed, Top));
+    if (failed.Link) return ErrorReportText(Tr(LinkRefusal(failed.Failed, Top)));
     std::string cause;
     switch (failed.Error) {
       case EROFS:
@@ -206,7 +206,7 @@ class TTargetFolders {
         cause = std::strerror(failed.Error);
         break;
     }
-    return "The folder " + failed.Failed + " cannot be made: " + cause + ".";
+    return Tr("The folder {1} cannot be made: {2}.", {failed.Failed, Tr(cause)});
   }
 
   const std::string Top;
@@ -468,9 +468,9 @@ int ConvertAll(const TCliOptions& options) {
   if (options.Tree.Recursive) {
     TSourceTree tree = ListSourceTree(options.Tree);
     // One target per source, none of them a source: checked before any file is touched.
-    if (const std::string collision = BatchCollision(tree.Jobs); !collision.empty()) {
-      std::cerr << std::string(ProgramName) + ": " + collision + "\nTry '" +
-                       std::string(ProgramName) + " --help' for more information.\n";
+    if (const TMessageText collision = BatchCollision(tree.Jobs); !collision.Empty()) {
+      std::cerr << std::string(ProgramName) + ": " + Tr(collision) + "\n" +
+                       Tr("Try '{1} --help' for more information.", {ProgramName}) + "\n";
       return exit_status::Usage;
     }
     jobs = std::move(tree.Jobs);
@@ -481,9 +481,9 @@ int ConvertAll(const TCliOptions& options) {
   if (options.LogPath) {
     // Before anything is written: a log that is a source would change it, one that is a target
     // would go on into a file the run replaced.
-    if (const std::string collision = LogCollision(*options.LogPath, jobs); !collision.empty()) {
-      std::cerr << std::string(ProgramName) + ": " + collision + "\nTry '" +
-                       std::string(ProgramName) + " --help' for more information.\n";
+    if (const TMessageText collision = LogCollision(*options.LogPath, jobs); !collision.Empty()) {
+      std::cerr << std::string(ProgramName) + ": " + Tr(collision) + "\n" +
+                       Tr("Try '{1} --help' for more information.", {ProgramName}) + "\n";
       return exit_status::Usage;
     }
     try {

@@ -181,7 +181,9 @@ void TTerminalHost::ReportFailure(std::string_view failureText) {
 
 void TTerminalHost::ReportIoFailure(const TIoError& failure, const std::string& source,
                                     const std::string& target) {
-  std::string text = ErrorReportText(IoErrorTextIn(MessageLanguage(), failure.what()));
+  std::string text = ErrorReportText(failure.Code == io_code::TargetRefused
+                                         ? Tr(failure.Reason)
+                                         : IoErrorTextIn(MessageLanguage(), failure.what()));
   // "SOURCE: File not found." says it all, as a refusal's own text does.
   if (failure.Code != io_code::TargetRefused &&
       (failure.Code != io_code::FileNotFound || ::access(source.c_str(), F_OK) == 0)) {
