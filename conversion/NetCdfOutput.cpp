@@ -15,12 +15,15 @@
 #include <ctime>
 #include <initializer_list>
 #include <limits>
+#include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "ChunkPacker.h"
 #include "FileSystem.h"
 #include "IoError.h"
+#include "MemoryReserve.h"
 #include "SondrixVersion.h"
 #include "SourceText.h"
 #include "StationLayout.h"
@@ -50,7 +53,17 @@ constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
 // The writes touch the indexes' last nodes only.
 constexpr std::size_t MetadataCacheBytes = std::size_t{256} << 10;
 
+// What the libraries need of the address space to create, reopen and close a file: measured
+// under RLIMIT_AS (a run of layout 511 needed up to 3 MiB more at its calls than before them), with
+// room to spare for the libraries' own first use.
+constexpr std::size_t LibraryRoomBytes = std::size_t{8} << 20;
+
 [[noreturn]] void RaiseNetCdf(int status, const std::string& path) {
+  // Memory that ran out inside the libraries is no fault of the target; their failures then say
+  // "HDF error" or even "Not a valid ID" for the file whose creation failed half way.
+  if (status == NC_ENOMEM || errno == ENOMEM || !HasRoomFor(LibraryRoomBytes)) {
+    throw std::bad_alloc();
+  }
   throw NetCdfFailure(status, errno, path);
 }
 
@@ -83,6 +96,7 @@ class TNetCdfFile {
     // that failed is removed anyway: the library is left to the process's end instead. Only
     // effective before HDF5 starts, hence before the first call of libnetcdf.
     H5dont_atexit();
+    Room.Take(LibraryRoomBytes);
     Target = OpenPosixTarget(path, /*unnamed=*/false);
     Path = path;
     // A pipe or a device is written in place, but the library reads back and writes at offsets:
@@ -94,9 +108,16 @@ class TNetCdfFile {
         throw TIoError::FromErrno(ESPIPE, path);
       }
     }
-    Check(nc_create(Name().c_str(), NC_NETCDF4 | NC_CLOBBER, &Id));
+    Check(WithRoom([&] { return nc_create(Name().c_str(), NC_NETCDF4 | NC_CLOBBER, &Id); }));
   }
   int Handle() const { return Id; }
+  // The room is held from the target's creation to its end, except while the libraries work.
+  void ReleaseRoom() { Room.Release(); }
+  void HoldRoom() { Room.Take(LibraryRoomBytes); }
+  template <typename Call>
+  std::invoke_result_t<Call> WithRoom(Call&& call) {
+    return WithRoomReleased(Room, LibraryRoomBytes, std::forward<Call>(call));
+  }
   void Check(int status) {
     if (status == NC_NOERR) return;
     Failed = true;
@@ -147,6 +168,7 @@ class TNetCdfFile {
   }
 
   void Close(bool sync) {
+    Room.Release();
     const int id = std::exchange(Id, -1);
     if (id >= 0) Check(nc_close(id));
     // Closes the file, whatever happens.
@@ -154,6 +176,7 @@ class TNetCdfFile {
     Path.clear();
   }
   void Remove() {
+    Room.Release();
     if (!Failed) {
       if (Id >= 0) nc_close(Id);
       if (Hdf5 >= 0) CloseHdf5();
@@ -182,6 +205,7 @@ class TNetCdfFile {
   std::vector<hid_t> Datasets;
   bool Failed = false;
   std::string Path;
+  TMemoryReserve Room;
 };
 
 // "2026-12-16T19:22:03Z"
@@ -591,6 +615,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
     ObsChunk = fitted(records, MaxObsChunk);
     ProfileChunk = fitted(records / 8, MaxProfileChunk);
   }
+  File.ReleaseRoom();
   const int file = File.Handle();
   // Every value is written: filling first would write each chunk twice.
   int oldFill = 0;
@@ -731,6 +756,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
     OpenDataset(Columns[i].Variable, LevelNames[i].c_str(), ObsChunk);
   ProfileDimension = File.DimensionDataset("profile");
   ObsDimension = File.DimensionDataset("obs");
+  File.HoldRoom();
 
   const unsigned threads =
       Settings.PackThreads.value_or(std::min(AvailableProcessors(), MaxPackThreads));
@@ -753,8 +779,10 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
       threads > 1 ? threads : 0, Settings.DeflateLevel, maxChunkBytes,
       [this](const TChunkPacker::TChunk& chunk) {
         const std::array<hsize_t, 2> offset{chunk.Offset[0], chunk.Offset[1]};
-        File.CheckHdf5(H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(),
-                                      chunk.PackedSize, chunk.Packed.data()));
+        File.CheckHdf5(File.WithRoom([&] {
+          return H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(), chunk.PackedSize,
+                                chunk.Packed.data());
+        }));
       });
 }
 
@@ -855,7 +883,7 @@ void TNetCdfOutput::TWriter::PackChunk(TVariable& variable, std::size_t rows, st
   chunk->Offset[0] = firstRow;
   chunk->Offset[1] = 0;
   const std::array<hsize_t, 2> extent{firstRow + rows, variable.RowLength};
-  File.CheckHdf5(H5Dset_extent(variable.Dataset, extent.data()));
+  File.CheckHdf5(File.WithRoom([&] { return H5Dset_extent(variable.Dataset, extent.data()); }));
   Packer->Put(std::move(chunk));
 }
 
@@ -883,6 +911,7 @@ void TNetCdfOutput::TWriter::Close(bool sync) {
     File.Remove();
     return;
   }
+  File.ReleaseRoom();
   WriteProfiles();
   WriteLevels();
   Packer->Flush();
