@@ -296,11 +296,12 @@ class TBatch {
 
     Slots.resize(Jobs.size());
     std::vector<std::thread> threads;
+    threads.reserve(runs.size());  // a thread started and then not kept would end the process
     for (TConversionRun& run : runs) {
       try {
         threads.push_back(StartThreadWithoutSignals([this, &run] { Serve(run); }));
-      } catch (const std::system_error&) {
-        break;  // fewer threads, the same files
+      } catch (const std::exception&) {
+        break;  // no thread, or no memory for one: fewer threads, the same files
       }
     }
     const std::size_t serving = threads.size();

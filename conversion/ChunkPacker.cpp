@@ -170,9 +170,11 @@ void TChunkPacker::PackOnCallers() {
 
 void TChunkPacker::StartPool() {
   try {
+    // Room first: a thread started and then not kept would end the process.
+    Threads.reserve(PlannedThreads);
     for (unsigned i = 0; i < PlannedThreads; ++i)
       Threads.push_back(StartThreadWithoutSignals([this] { Serve(); }));
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {  // no thread, or no memory for one
     // As many as the system gave; with none, the putting thread packs what is under way.
   }
   PlannedThreads = static_cast<unsigned>(Threads.size());
