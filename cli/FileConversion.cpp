@@ -119,7 +119,7 @@ TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutI
     } catch (const TIoError& failure) {
       host.ReportIoFailure(failure, job.Source, job.Target);
     } catch (const std::exception& failure) {
-      host.ReportFailure(failure.what());
+      host.ReportFailure(FailureText(failure));
     } catch (...) {
       host.ReportFailure("Unexpected failure");
     }
