@@ -53,9 +53,9 @@ constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
 // The writes touch the indexes' last nodes only.
 constexpr std::size_t MetadataCacheBytes = std::size_t{256} << 10;
 
-// What the libraries need of the address space to create, reopen and close a file: measured
-// under RLIMIT_AS (a run of layout 511 needed up to 3 MiB more at its calls than before them), with
-// room to spare for the libraries' own first use.
+// What the libraries may need of the address space at one of their calls. Under RLIMIT_AS from
+// 62 to 74 MiB in steps of 256 KiB (layout 511, 8 MB), a room of 1 MiB still let HDF5 die at two
+// limits, 2 MiB at none; four times that, for larger files' structures.
 constexpr std::size_t LibraryRoomBytes = std::size_t{8} << 20;
 
 [[noreturn]] void RaiseNetCdf(int status, const std::string& path) {
@@ -314,7 +314,8 @@ TNetCdfValueError::TNetCdfValueError(const TNetCdfValueProblem& problem)
       Field(problem.Field),
       StartColumn(problem.StartColumn),
       Width(problem.Width),
-      Text(problem.Text) {}
+      Text(problem.Text),
+      Message(problem.Message()) {}
 
 namespace {
 
