@@ -10,6 +10,7 @@
 
 #include "ErrorReportText.h"
 #include "LayoutCatalog.h"
+#include "ShownText.h"
 #include "UserLocale.h"
 
 namespace sondrix::cli {
@@ -141,7 +142,7 @@ std::string ProblemLine(std::string_view source, const TSourceProblem& problem) 
   line += std::to_string(problem.Line);
   line += ": ";
   line += ProblemMessage(problem);
-  return line;
+  return ShownText(line);
 }
 
 std::string ProblemJson(std::string_view source, const TSourceProblem& problem) {
@@ -189,7 +190,8 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
   const bool json = options.Format.value_or(TReportFormat::Text) == TReportFormat::Json;
   const std::optional<int> layoutIndex = options.LayoutIndex;
   const auto message = [&](std::string_view source, std::string_view text) {
-    messages << (std::string(ProgramName) + ": " + std::string(source) + ": " + std::string(text) +
+    messages << (ShownText(std::string(ProgramName) + ": " + std::string(source) + ": " +
+                           std::string(text)) +
                  "\n");
   };
 
@@ -212,7 +214,7 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
         message(source, SummaryText(summary));
       }
     } catch (const std::exception& error) {
-      failure = ErrorReportText(error.what());
+      failure = ErrorReportText(FailureText(error));
     } catch (...) {
       failure = ErrorReportText("Unexpected failure");
     }

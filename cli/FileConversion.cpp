@@ -27,6 +27,7 @@
 #include "Interrupt.h"
 #include "IoError.h"
 #include "LogFile.h"
+#include "ShownText.h"
 #include "SourceTree.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
@@ -443,7 +444,7 @@ int ConvertAll(const TCliOptions& options) {
     TSourceTree tree = ListSourceTree(options.Tree);
     // One target per source, none of them a source: checked before any file is touched.
     if (const std::string collision = BatchCollision(tree.Jobs); !collision.empty()) {
-      std::cerr << std::string(ProgramName) + ": " + collision + "\nTry '" +
+      std::cerr << std::string(ProgramName) + ": " + ShownText(collision) + "\nTry '" +
                        std::string(ProgramName) + " --help' for more information.\n";
       return exit_status::Usage;
     }
@@ -456,8 +457,8 @@ int ConvertAll(const TCliOptions& options) {
     try {
       log.emplace(*options.LogPath);
     } catch (const std::exception& failure) {
-      std::cerr << (std::string(ProgramName) + ": " + *options.LogPath + ": " +
-                    ErrorReportText(failure.what()) + "\n");
+      std::cerr << (std::string(ProgramName) + ": " + ShownText(*options.LogPath) + ": " +
+                    ErrorReportText(FailureText(failure)) + "\n");
       return exit_status::IoFailure;
     }
   }
