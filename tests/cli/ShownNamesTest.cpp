@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +74,7 @@ TEST_F(SondrixConvertShownNames, ConversionMessagesAndLogLinesAreOneLineEach) {
   const std::string log = Dir.Path("run.log");
   std::vector<std::string> arguments = {"-d", Dir.Path("out"), "--log", log};
   arguments.insert(arguments.end(), sources.begin(), sources.end());
-  ASSERT_EQ(::system(("mkdir " + Dir.Path("out")).c_str()), 0);
+  std::filesystem::create_directory(Dir.Path("out"));
 
   const TProcessResult result = RunConvert(arguments);
   EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
