@@ -18,6 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 using gensource::TSourceLayout;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
 constexpr unsigned MiB = 1024;  // ulimit -v counts KiB
 // The generated sources: several blocks of the walk and of the sheet's writer, many chunks of
 // every NetCDF variable.
@@ -68,9 +74,9 @@ struct TLimitCase {
 };
 
 TEST_F(SondrixConvertMemoryLimit, EveryLimitConvertsOrFailsCleanly) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a limit of the address space";
-#else
+  if (Sanitized) {
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a limit of the address space";
+  }
   // The program's libraries alone take some 62 MiB of address space (libnetcdf brings ICU and
   // GnuTLS); below that the loader refuses it, and just above it their initialisers fail, before
   // any of the program's code runs. The sweep starts where it starts cleanly, at 48 MiB at the
@@ -119,7 +125,6 @@ TEST_F(SondrixConvertMemoryLimit, EveryLimitConvertsOrFailsCleanly) {
     // The lowest limits leave no room for a conversion: the failure's path has been taken.
     EXPECT_TRUE(failedOnce) << row.Name;
   }
-#endif
 }
 
 }  // namespace
