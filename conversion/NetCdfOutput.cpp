@@ -97,6 +97,7 @@ class TNetCdfFile {
     // effective before HDF5 starts, hence before the first call of libnetcdf.
     H5dont_atexit();
     Room.Take(LibraryRoomBytes);
+    CloseRoom.Take(LibraryRoomBytes);
     Target = OpenPosixTarget(path, /*unnamed=*/false);
     Path = path;
     // A pipe or a device is written in place, but the library reads back and writes at offsets:
@@ -169,6 +170,7 @@ class TNetCdfFile {
 
   void Close(bool sync) {
     Room.Release();
+    CloseRoom.Release();
     const int id = std::exchange(Id, -1);
     if (id >= 0) Check(nc_close(id));
     // Closes the file, whatever happens.
@@ -177,6 +179,7 @@ class TNetCdfFile {
   }
   void Remove() {
     Room.Release();
+    CloseRoom.Release();
     if (!Failed) {
       if (Id >= 0) nc_close(Id);
       if (Hdf5 >= 0) CloseHdf5();
@@ -206,6 +209,8 @@ class TNetCdfFile {
   bool Failed = false;
   std::string Path;
   TMemoryReserve Room;
+  // Only for the end: the walk's other threads may take what Room leaves while HDF5 writes.
+  TMemoryReserve CloseRoom;
 };
 
 // "2026-12-16T19:22:03Z"
@@ -365,8 +370,14 @@ class TNetCdfChunk final : public TChunkSink {
   }
   std::int64_t Levels() const override { return static_cast<std::int64_t>(LevelCount); }
   void PutStation(const TStationRecord& station) override {
-    Stations.push_back(DecodeStation(Layout, station));
+    // Both or neither: a chunk that failed is still written out, up to its failure.
     FirstLevels.push_back(LevelCount);
+    try {
+      Stations.push_back(DecodeStation(Layout, station));
+    } catch (...) {
+      FirstLevels.pop_back();
+      throw;
+    }
   }
   // The levels go on with the profile before, wherever it was put.
   void ResumeStation(const TStationRecord& /*station*/) override {}
@@ -411,9 +422,11 @@ class TNetCdfChunk final : public TChunkSink {
  private:
   void Store(const std::array<double, MaxLevelColumns>& values) {
     if (LevelCount == Capacity) {
-      Capacity = std::max<std::size_t>(2 * Capacity, 1024);
+      // Capacity last: a column that could not grow leaves the room as it was.
+      const std::size_t capacity = std::max<std::size_t>(2 * Capacity, 1024);
       for (TColumnValues& column : Columns)
-        column.Bytes.resize(Capacity * column.ElementSize);
+        column.Bytes.resize(capacity * column.ElementSize);
+      Capacity = capacity;
     }
     // Stores as float and double, which cannot touch the sink's own members: through bytes,
     // every one of them was reloaded after each value.
