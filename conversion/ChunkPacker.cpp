@@ -260,7 +260,12 @@ void TChunkPacker::PackNext(std::unique_lock<std::mutex>& lock) {
     slot->Failure = std::current_exception();
   }
   if (!lock.owns_lock()) lock.lock();
-  if (compressor) Compressors.push_back(std::move(compressor));
+  // Kept for reuse if there is room: on a pool's thread a failure here would end the process,
+  // and the slot must be done whatever happens.
+  try {
+    if (compressor) Compressors.push_back(std::move(compressor));
+  } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): one compressor fewer kept
+  }
   slot->Done = true;
   Packed.notify_all();
 }
