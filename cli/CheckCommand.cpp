@@ -13,6 +13,7 @@
 #include "Messages.h"
 #include "ProblemMessage.h"
 #include "RunReport.h"
+#include "ShownText.h"
 #include "UserLocale.h"
 
 namespace sondrix::cli {
@@ -143,7 +144,7 @@ std::string ProblemLine(std::string_view source, const TSourceProblem& problem) 
   line += std::to_string(problem.Line);
   line += ": ";
   line += ProblemMessage(problem, MessageLanguage());
-  return line;
+  return ShownText(line);
 }
 
 std::string ProblemJson(std::string_view source, const TSourceProblem& problem) {
@@ -191,7 +192,8 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
   const bool json = options.Format.value_or(TReportFormat::Text) == TReportFormat::Json;
   const std::optional<int> layoutIndex = options.LayoutIndex;
   const auto message = [&](std::string_view source, std::string_view text) {
-    messages << (std::string(ProgramName) + ": " + std::string(source) + ": " + std::string(text) +
+    messages << (ShownText(std::string(ProgramName) + ": " + std::string(source) + ": " +
+                           std::string(text)) +
                  "\n");
   };
 
@@ -215,7 +217,7 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
         message(source, SummaryText(summary));
       }
     } catch (const std::exception& error) {
-      failure = ErrorReportText(IoErrorTextIn(MessageLanguage(), error.what()));
+      failure = ErrorReportText(IoErrorTextIn(MessageLanguage(), FailureText(error)));
     } catch (...) {
       failure = ErrorReportText(Tr("Unexpected failure"));
     }

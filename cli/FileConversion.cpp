@@ -29,6 +29,7 @@
 #include "IoError.h"
 #include "LogFile.h"
 #include "Messages.h"
+#include "ShownText.h"
 #include "SourceTree.h"
 #include "TargetFile.h"
 #include "TerminalHost.h"
@@ -125,9 +126,9 @@ TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutI
         host.ReportIoFailure(failure, job.Source, job.Target);
       }
     } catch (const std::exception& failure) {
-      host.ReportFailure(failure.what());
+      host.ReportFailure(FailureText(failure));
     } catch (...) {
-      host.ReportFailure("Unexpected failure");
+      host.ReportFailure(Tr("Unexpected failure"));
     }
   }
   if (const int signal = InterruptSignal(); signal != 0) {
@@ -322,11 +323,12 @@ class TBatch {
 
     Slots.resize(Jobs.size());
     std::vector<std::thread> threads;
+    threads.reserve(runs.size());  // a thread started and then not kept would end the process
     for (TConversionRun& run : runs) {
       try {
         threads.push_back(StartThreadWithoutSignals([this, &run] { Serve(run); }));
-      } catch (const std::system_error&) {
-        break;  // fewer threads, the same files
+      } catch (const std::exception&) {
+        break;  // no thread, or no memory for one: fewer threads, the same files
       }
     }
     const std::size_t serving = threads.size();
@@ -469,7 +471,7 @@ int ConvertAll(const TCliOptions& options) {
     TSourceTree tree = ListSourceTree(options.Tree);
     // One target per source, none of them a source: checked before any file is touched.
     if (const TMessageText collision = BatchCollision(tree.Jobs); !collision.Empty()) {
-      std::cerr << std::string(ProgramName) + ": " + Tr(collision) + "\n" +
+      std::cerr << std::string(ProgramName) + ": " + ShownText(Tr(collision)) + "\n" +
                        Tr("Try '{1} --help' for more information.", {ProgramName}) + "\n";
       return exit_status::Usage;
     }
@@ -482,15 +484,15 @@ int ConvertAll(const TCliOptions& options) {
     // Before anything is written: a log that is a source would change it, one that is a target
     // would go on into a file the run replaced.
     if (const TMessageText collision = LogCollision(*options.LogPath, jobs); !collision.Empty()) {
-      std::cerr << std::string(ProgramName) + ": " + Tr(collision) + "\n" +
+      std::cerr << std::string(ProgramName) + ": " + ShownText(Tr(collision)) + "\n" +
                        Tr("Try '{1} --help' for more information.", {ProgramName}) + "\n";
       return exit_status::Usage;
     }
     try {
       log.emplace(*options.LogPath);
     } catch (const std::exception& failure) {
-      std::cerr << (std::string(ProgramName) + ": " + *options.LogPath + ": " +
-                    ErrorReportText(failure.what()) + "\n");
+      std::cerr << (std::string(ProgramName) + ": " + ShownText(*options.LogPath) + ": " +
+                    ErrorReportText(FailureText(failure)) + "\n");
       return exit_status::IoFailure;
     }
   }

@@ -15,12 +15,15 @@
 #include <ctime>
 #include <initializer_list>
 #include <limits>
+#include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "ChunkPacker.h"
 #include "FileSystem.h"
 #include "IoError.h"
+#include "MemoryReserve.h"
 #include "SondrixVersion.h"
 #include "SourceText.h"
 #include "StationLayout.h"
@@ -50,7 +53,17 @@ constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
 // The writes touch the indexes' last nodes only.
 constexpr std::size_t MetadataCacheBytes = std::size_t{256} << 10;
 
+// What the libraries may need of the address space at one of their calls. Under RLIMIT_AS from
+// 62 to 74 MiB in steps of 256 KiB (layout 511, 8 MB), a room of 1 MiB still let HDF5 die at two
+// limits, 2 MiB at none; four times that, for larger files' structures.
+constexpr std::size_t LibraryRoomBytes = std::size_t{8} << 20;
+
 [[noreturn]] void RaiseNetCdf(int status, const std::string& path) {
+  // Memory that ran out inside the libraries is no fault of the target; their failures then say
+  // "HDF error" or even "Not a valid ID" for the file whose creation failed half way.
+  if (status == NC_ENOMEM || errno == ENOMEM || !HasRoomFor(LibraryRoomBytes)) {
+    throw std::bad_alloc();
+  }
   throw NetCdfFailure(status, errno, path);
 }
 
@@ -83,6 +96,8 @@ class TNetCdfFile {
     // that failed is removed anyway: the library is left to the process's end instead. Only
     // effective before HDF5 starts, hence before the first call of libnetcdf.
     H5dont_atexit();
+    Room.Take(LibraryRoomBytes);
+    CloseRoom.Take(LibraryRoomBytes);
     // A pipe or a device is refused before it is opened: the library reads back and writes at
     // offsets, and failed on each in its own way ("does not exist" for a pipe, "access is
     // denied" for a named one), after a pipe without a reader held the run in its open.
@@ -94,9 +109,16 @@ class TNetCdfFile {
         throw TIoError::FromErrno(ESPIPE, path);
       }
     }
-    Check(nc_create(Name().c_str(), NC_NETCDF4 | NC_CLOBBER, &Id));
+    Check(WithRoom([&] { return nc_create(Name().c_str(), NC_NETCDF4 | NC_CLOBBER, &Id); }));
   }
   int Handle() const { return Id; }
+  // The room is held from the target's creation to its end, except while the libraries work.
+  void ReleaseRoom() { Room.Release(); }
+  void HoldRoom() { Room.Take(LibraryRoomBytes); }
+  template <typename Call>
+  std::invoke_result_t<Call> WithRoom(Call&& call) {
+    return WithRoomReleased(Room, LibraryRoomBytes, std::forward<Call>(call));
+  }
   void Check(int status) {
     if (status == NC_NOERR) return;
     Failed = true;
@@ -147,6 +169,8 @@ class TNetCdfFile {
   }
 
   void Close(bool sync) {
+    Room.Release();
+    CloseRoom.Release();
     const int id = std::exchange(Id, -1);
     if (id >= 0) Check(nc_close(id));
     // Closes the file, whatever happens.
@@ -154,6 +178,8 @@ class TNetCdfFile {
     Path.clear();
   }
   void Remove() {
+    Room.Release();
+    CloseRoom.Release();
     if (!Failed) {
       if (Id >= 0) nc_close(Id);
       if (Hdf5 >= 0) CloseHdf5();
@@ -182,6 +208,9 @@ class TNetCdfFile {
   std::vector<hid_t> Datasets;
   bool Failed = false;
   std::string Path;
+  TMemoryReserve Room;
+  // Only for the end: the walk's other threads may take what Room leaves while HDF5 writes.
+  TMemoryReserve CloseRoom;
 };
 
 // "2026-12-16T19:22:03Z"
@@ -292,7 +321,8 @@ TNetCdfValueError::TNetCdfValueError(const TNetCdfValueProblem& problem)
       Field(problem.Field),
       StartColumn(problem.StartColumn),
       Width(problem.Width),
-      Text(problem.Text) {}
+      Text(problem.Text),
+      Message(problem.Message()) {}
 
 namespace {
 
@@ -342,8 +372,14 @@ class TNetCdfChunk final : public TChunkSink {
   }
   std::int64_t Levels() const override { return static_cast<std::int64_t>(LevelCount); }
   void PutStation(const TStationRecord& station) override {
-    Stations.push_back(DecodeStation(Layout, station));
+    // Both or neither: a chunk that failed is still written out, up to its failure.
     FirstLevels.push_back(LevelCount);
+    try {
+      Stations.push_back(DecodeStation(Layout, station));
+    } catch (...) {
+      FirstLevels.pop_back();
+      throw;
+    }
   }
   // The levels go on with the profile before, wherever it was put.
   void ResumeStation(const TStationRecord& /*station*/) override {}
@@ -388,9 +424,11 @@ class TNetCdfChunk final : public TChunkSink {
  private:
   void Store(const std::array<double, MaxLevelColumns>& values) {
     if (LevelCount == Capacity) {
-      Capacity = std::max<std::size_t>(2 * Capacity, 1024);
+      // Capacity last: a column that could not grow leaves the room as it was.
+      const std::size_t capacity = std::max<std::size_t>(2 * Capacity, 1024);
       for (TColumnValues& column : Columns)
-        column.Bytes.resize(Capacity * column.ElementSize);
+        column.Bytes.resize(capacity * column.ElementSize);
+      Capacity = capacity;
     }
     // Stores as float and double, which cannot touch the sink's own members: through bytes,
     // every one of them was reloaded after each value.
@@ -595,6 +633,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
     ObsChunk = fitted(records, MaxObsChunk);
     ProfileChunk = fitted(records / 8, MaxProfileChunk);
   }
+  File.ReleaseRoom();
   const int file = File.Handle();
   // Every value is written: filling first would write each chunk twice.
   int oldFill = 0;
@@ -735,6 +774,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
     OpenDataset(Columns[i].Variable, LevelNames[i].c_str(), ObsChunk);
   ProfileDimension = File.DimensionDataset("profile");
   ObsDimension = File.DimensionDataset("obs");
+  File.HoldRoom();
 
   const unsigned threads =
       Settings.PackThreads.value_or(std::min(AvailableProcessors(), MaxPackThreads));
@@ -757,8 +797,10 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
       threads > 1 ? threads : 0, Settings.DeflateLevel, maxChunkBytes,
       [this](const TChunkPacker::TChunk& chunk) {
         const std::array<hsize_t, 2> offset{chunk.Offset[0], chunk.Offset[1]};
-        File.CheckHdf5(H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(),
-                                      chunk.PackedSize, chunk.Packed.data()));
+        File.CheckHdf5(File.WithRoom([&] {
+          return H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(), chunk.PackedSize,
+                                chunk.Packed.data());
+        }));
       });
 }
 
@@ -859,7 +901,7 @@ void TNetCdfOutput::TWriter::PackChunk(TVariable& variable, std::size_t rows, st
   chunk->Offset[0] = firstRow;
   chunk->Offset[1] = 0;
   const std::array<hsize_t, 2> extent{firstRow + rows, variable.RowLength};
-  File.CheckHdf5(H5Dset_extent(variable.Dataset, extent.data()));
+  File.CheckHdf5(File.WithRoom([&] { return H5Dset_extent(variable.Dataset, extent.data()); }));
   Packer->Put(std::move(chunk));
 }
 
@@ -887,6 +929,7 @@ void TNetCdfOutput::TWriter::Close(bool sync) {
     File.Remove();
     return;
   }
+  File.ReleaseRoom();
   WriteProfiles();
   WriteLevels();
   Packer->Flush();
