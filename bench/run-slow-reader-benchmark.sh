@@ -7,7 +7,8 @@
 #
 # For each layout it generates a source of SIZE bytes (default 10M; K, M, G suffixes) and converts
 # it into standard output, a pipe whose reader takes RATE megabytes a second (default 1). The
-# conversion runs on the processors LIST (taskset -c; default 0-2). It prints for each run the
+# conversion runs on the processors LIST (taskset -c; default: the first three this process may
+# use, where the walk takes two threads besides the writer's). It prints for each run the
 # elapsed time, the conversion's processor time (user + system) and their ratio: with the writes
 # held up, that is the time its threads spend waiting, which should stay near the conversion's
 # own work (the same source into a file, printed beside it).
@@ -16,7 +17,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 size=10M
 rate=1
-cpus=0-2
+cpus=
 runs=1
 build=$repo/build-perf
 workParent=/dev/shm
@@ -35,6 +36,15 @@ while [ $# -gt 0 ]; do
 done
 
 bench_require /usr/bin/time taskset python3
+if [ -z "$cpus" ]; then
+  cpus=$(taskset -cp $$ | sed 's/.*: //' | awk -F, '{
+    n = 0
+    for (i = 1; i <= NF && n < 3; ++i) {
+      split($i, r, "-"); last = r[2] == "" ? r[1] : r[2]
+      for (c = r[1]; c <= last && n < 3; ++c) { list = list (n ? "," : "") c; ++n }
+    }
+    print list }')
+fi
 
 bench_build_programs "$build"
 
