@@ -9,9 +9,13 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
+#include "BackgroundWriter.h"
+#include "FileSystem.h"
 #include "WorkerThread.h"
 
 namespace sondrix::test {
@@ -103,6 +107,39 @@ TEST(WorkerThreadWaits, SleepWhileTheOtherSideIsHeldUp) {
     EXPECT_LT(waitingCpu, MostCpu) << "CPU time of the waits, ms: "
                                    << std::chrono::duration<double, std::milli>(waitingCpu).count();
   }
+}
+
+// The same through the writer of a target's blocks, whose pipe is read slowly: its owner sleeps
+// while each block goes out.
+TEST(WorkerThreadWaits, WriterOwnerSleepsWhileAPipeIsReadSlowly) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  constexpr std::size_t BlockSize = 64 << 10;
+  constexpr int Blocks = 60;
+  std::thread reader([&] {
+    std::vector<char> piece(BlockSize / 4);
+    while (read(ends[0], piece.data(), piece.size()) > 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(1200));
+  });
+  std::chrono::nanoseconds ownerCpu{0};
+  {
+    TPosixFileSystem files;
+    TBackgroundWriter writer(files, true);
+    const std::vector<char> block(BlockSize, 'x');
+    for (int n = 0; n < Blocks; ++n) {
+      const std::chrono::nanoseconds before = ThreadCpuTime();
+      writer.Wait();
+      ownerCpu += ThreadCpuTime() - before;
+      writer.Start(ends[1], block);
+    }
+    writer.Wait();
+  }
+  close(ends[1]);
+  reader.join();
+  close(ends[0]);
+  EXPECT_LT(ownerCpu, std::chrono::milliseconds(30))
+      << "CPU time of the waits, ms: "
+      << std::chrono::duration<double, std::milli>(ownerCpu).count();
 }
 
 }  // namespace
