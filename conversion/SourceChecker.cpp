@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "LayoutCatalog.h"
 #include "NetCdfValues.h"
@@ -94,10 +95,12 @@ void AppendQuoted(std::string& out, std::string_view text) {
 }
 
 TSourceProblem ValueProblemOf(const TNetCdfValueProblem& value, std::int64_t lineNumber,
-                              TRecordKind record, std::string_view line) {
-  TSourceProblem problem = FieldProblem(lineNumber, record, line, TProblemKind::ValueNotStorable,
-                                        value.Field, value.StartColumn, value.Width, value.Text);
+                              TRecordKind record, std::string_view line,
+                              TProblemKind kind = TProblemKind::ValueNotStorable) {
+  TSourceProblem problem = FieldProblem(lineNumber, record, line, kind, value.Field,
+                                        value.StartColumn, value.Width, value.Text);
   problem.Reason = value.Problem;
+  if (kind == TProblemKind::BlanksReadAsZeros) problem.Severity = TSeverity::Notice;
   return problem;
 }
 
@@ -134,6 +137,10 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   const TLayoutDescription& description = layout->Description();
   TStationValues stationValues;
   std::array<double, MaxLevelColumns> levelValues{};
+  // Read for every check: the sheet copies such fields too, and its readers take their blanks as
+  // zeros. Refused only where the NetCDF run would refuse them.
+  std::vector<TNetCdfValueProblem> noted;
+  TFieldNotices notices{.Refuse = netCdf && StrictFields, .List = &noted};
   const auto checkStation = [&](std::string_view text) {
     return layout->DecodeStation(text, DecimalSeparator, station);
   };
@@ -141,6 +148,19 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   const auto reportProblem = [&](const TSourceProblem& problem) {
     ++summary.Problems;
     report(problem);
+  };
+  // The values of a record that decodes: its notices told, its problem (for NetCDF) returned.
+  const auto readValues = [&](std::int64_t lineNumber, TRecordKind record, std::string_view text,
+                              auto&& read) -> bool {
+    noted.clear();
+    const std::optional<TNetCdfValueProblem> value = read();
+    for (const TNetCdfValueProblem& notice : noted) {
+      ++summary.Notices;
+      report(ValueProblemOf(notice, lineNumber, record, text, TProblemKind::BlanksReadAsZeros));
+    }
+    if (!value || !netCdf) return true;
+    reportProblem(ValueProblemOf(*value, lineNumber, record, text));
+    return false;
   };
 
   if (!layout->IsStationRecord(firstLine)) {
@@ -194,12 +214,9 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
       continue;
     }
     const std::int64_t announced = station.DataRecords;
-    if (!netCdf) {
-      ++summary.Stations;
-    } else if (std::optional<TNetCdfValueProblem> value =
-                   ReadStationValues(description, station, stationValues)) {
-      reportProblem(ValueProblemOf(*value, stationLine, TRecordKind::Station, line));
-    } else {
+    if (readValues(stationLine, TRecordKind::Station, line, [&] {
+          return ReadStationValues(description, station, stationValues, notices);
+        })) {
       ++summary.Stations;
     }
     if (observer != nullptr) observer->Station(stationLine, lineOffset, station);
@@ -213,12 +230,10 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
       line = source.ReadLineStart(StationLayoutColumns);
       std::optional<TSourceProblem> problem =
           ProblemOf(layout->DecodeLevel(line, level), source.LineNumber(), TRecordKind::Data, line);
-      if (!problem && netCdf) {
-        if (std::optional<TNetCdfValueProblem> value =
-                ReadLevelValues(description, level, levelValues)) {
-          reportProblem(ValueProblemOf(*value, source.LineNumber(), TRecordKind::Data, line));
-          continue;
-        }
+      if (!problem && !readValues(source.LineNumber(), TRecordKind::Data, line, [&] {
+            return ReadLevelValues(description, level, levelValues, notices);
+          })) {
+        continue;
       }
       if (!problem) {
         ++summary.DataRecords;
@@ -271,6 +286,7 @@ std::string ProblemText(const TSourceProblem& problem) {
     case TProblemKind::MissingDataRecords:
       return "more data records announced than follow";
     case TProblemKind::ValueNotStorable:
+    case TProblemKind::BlanksReadAsZeros:
       return std::string(problem.Field) + " " + problem.Reason;
     case TProblemKind::NotConvertible:
       break;
@@ -287,7 +303,8 @@ std::string ColumnsText(const TSourceProblem& problem) {
 std::string ProblemMessage(const TSourceProblem& problem) {
   std::string message(RecordKindText(problem.Record));
   message += ": ";
-  if (problem.Kind == TProblemKind::ValueNotStorable) {
+  if (problem.Kind == TProblemKind::ValueNotStorable ||
+      problem.Kind == TProblemKind::BlanksReadAsZeros) {
     // Word for word what the conversion to NetCDF says at this line.
     message += TNetCdfValueProblem{.Field = problem.Field,
                                    .StartColumn = problem.StartColumn,
