@@ -72,6 +72,7 @@ std::string SummaryText(const TCheckSummary& summary) {
   };
   std::string text = summary.Problems == 0 ? std::string("no problems")
                                            : counted(summary.Problems, "problem", "problems");
+  if (summary.Notices > 0) text += ", " + counted(summary.Notices, "notice", "notices");
   text += " in " + counted(summary.Lines, "line", "lines") + " (layout " +
           std::string(LayoutName(summary.LayoutIndex)) + ": " +
           counted(summary.Stations, "station", "stations") + ", " +
@@ -140,6 +141,7 @@ std::string ProblemLine(std::string_view source, const TSourceProblem& problem) 
   line += ':';
   line += std::to_string(problem.Line);
   line += ": ";
+  if (problem.Severity == TSeverity::Notice) line += "notice: ";
   line += ProblemMessage(problem);
   return line;
 }
@@ -147,6 +149,7 @@ std::string ProblemLine(std::string_view source, const TSourceProblem& problem) 
 std::string ProblemJson(std::string_view source, const TSourceProblem& problem) {
   std::string out = "{\"source\":" + JsonString(source);
   AppendMember(out, "line", problem.Line);
+  AppendMember(out, "severity", problem.Severity == TSeverity::Notice ? "notice" : "error");
   AppendMember(out, "record", RecordKindText(problem.Record));
   AppendMember(out, "problem", ProblemText(problem));
   if (problem.StartColumn > 0) {
@@ -168,6 +171,7 @@ std::string ProblemJson(std::string_view source, const TSourceProblem& problem) 
 std::string SummaryJson(std::string_view source, const TCheckSummary& summary) {
   std::string out = "{\"source\":" + JsonString(source);
   AppendMember(out, "problems", summary.Problems);
+  AppendMember(out, "notices", summary.Notices);
   AppendMember(out, "lines", summary.Lines);
   AppendMember(out, "stations", summary.Stations);
   AppendMember(out, "data_records", summary.DataRecords);
@@ -186,6 +190,7 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
   // The conversion's separator: it decides whether a degrees or minutes field is a number.
   TSourceChecker checker(options.DecimalSeparator.value_or(UserDecimalSeparator()));
   checker.CheckFor(options.Output.value_or(TOutputKind::OdvSheet));
+  checker.SetStrictFields(options.StrictFields);
   const bool json = options.Format.value_or(TReportFormat::Text) == TReportFormat::Json;
   const std::optional<int> layoutIndex = options.LayoutIndex;
   const auto message = [&](std::string_view source, std::string_view text) {

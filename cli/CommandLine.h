@@ -48,6 +48,9 @@ struct TCliOptions {
   bool AssumeYes = false;
   bool Quiet = false;
   bool Sync = false;  // --sync: each target on the disk before it takes its name
+  // --strict-fields: fields with blanks after their digits stop a NetCDF run and are problems
+  // of a NetCDF check
+  bool StrictFields = false;
   std::optional<std::string> DecimalSeparator;  // the locale's when not given
   std::optional<std::string> LogPath;
   std::vector<TConversionJob> Jobs;   // in command-line order

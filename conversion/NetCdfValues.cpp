@@ -44,9 +44,9 @@ bool Noted(const TFieldNumber& number, std::string_view name, std::int32_t start
            std::optional<TNetCdfValueProblem>& problem) {
   const bool cut = number.Note == TFieldNote::CutShort;
   if (notices.Refuse) {
-    problem = TNetCdfValueProblem{name, startColumn, width, std::string(text),
-                                  cut ? "is cut short by the line's end"
-                                      : "has blanks after its digits"};
+    problem =
+        TNetCdfValueProblem{name, startColumn, width, std::string(text),
+                            cut ? "is cut short by the line's end" : "has blanks after its digits"};
     return true;
   }
   ++notices.Count;

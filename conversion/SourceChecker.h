@@ -44,8 +44,8 @@ struct TSourceProblem {
   std::string_view Field;
   std::int32_t StartColumn = 0;
   std::int32_t Width = 0;
-  std::string Text;             // the field as cut from the line
-  std::string_view Expected;    // the type code that belongs there, for a wrong one
+  std::string Text;           // the field as cut from the line
+  std::string_view Expected;  // the type code that belongs there, for a wrong one
   // ValueNotStorable: "is not a number", "is not a month", ...; BlanksReadAsZeros: how it is read
   std::string Reason;
   std::int64_t LineLength = 0;  // of the line read; a field may lie past its end

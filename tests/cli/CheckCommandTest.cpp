@@ -314,8 +314,9 @@ TEST_F(CheckCommand, JsonLinesCarryEachFieldAndASummaryPerSource) {
   ASSERT_EQ(objects.size(), 5U) << result.Output;
 
   const TJsonObject& typeCode = objects[0];
-  EXPECT_EQ(typeCode.size(), 9U);
+  EXPECT_EQ(typeCode.size(), 10U);
   EXPECT_EQ(Member(typeCode, "source"), bad);
+  EXPECT_EQ(Member(typeCode, "severity"), "error");
   EXPECT_EQ(Number(typeCode, "line"), 3);
   EXPECT_EQ(Member(typeCode, "record"), "data record");
   EXPECT_EQ(Member(typeCode, "problem"), "wrong type code");
@@ -335,9 +336,10 @@ TEST_F(CheckCommand, JsonLinesCarryEachFieldAndASummaryPerSource) {
   EXPECT_FALSE(year.contains("expected"));
 
   const TJsonObject& badSummary = objects[2];
-  EXPECT_EQ(badSummary.size(), 6U);
+  EXPECT_EQ(badSummary.size(), 7U);
   EXPECT_EQ(Member(badSummary, "source"), bad);
   EXPECT_EQ(Number(badSummary, "problems"), 2);
+  EXPECT_EQ(Number(badSummary, "notices"), 0);
   EXPECT_EQ(Number(badSummary, "lines"), 7);
   EXPECT_EQ(Number(badSummary, "stations"), 2);
   EXPECT_EQ(Number(badSummary, "data_records"), 2);

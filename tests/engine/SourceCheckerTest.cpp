@@ -605,13 +605,14 @@ INSTANTIATE_TEST_SUITE_P(
             {Overwrite(Station511With("02"), 35, "13"), Overwrite(Data511, 19, "1a23")},
             {"1: station record: month (columns 35-36): '13' is not a month",
              "2: data record: Temperature (columns 19-22): '1a23' is not a number"}},
-        TNetCdfValueCase{"Layout31Stations",
-                         {Overwrite(Station31, 37, "0431"), Data31, Data31,
-                          Overwrite(Station31, 53, "12x4"), Data31, Overwrite(Data31, 3, "1 2  ")},
-                         {"1: station record: day (columns 39-40): '31' is not a day of 1987-04",
-                          "4: station record: bottom depth (columns 53-56): '12x4' is not a number"},
-                         {"6: data record: Depth (columns 3-7): '1 2  ' has blanks after its "
-                          "digits, read as zeros: 1020"}},
+        TNetCdfValueCase{
+            "Layout31Stations",
+            {Overwrite(Station31, 37, "0431"), Data31, Data31, Overwrite(Station31, 53, "12x4"),
+             Data31, Overwrite(Data31, 3, "1 2  ")},
+            {"1: station record: day (columns 39-40): '31' is not a day of 1987-04",
+             "4: station record: bottom depth (columns 53-56): '12x4' is not a number"},
+            {"6: data record: Depth (columns 3-7): '1 2  ' has blanks after its "
+             "digits, read as zeros: 1020"}},
         TNetCdfValueCase{"CutFields31",
                          {Station31With("   1"), Data31.substr(0, 10)},
                          {},
