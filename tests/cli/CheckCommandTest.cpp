@@ -331,7 +331,7 @@ TEST_F(CheckCommand, BlanksAfterDigitsAreNoticesUnlessFieldsAreStrict) {
 
   const TProcessResult conversion = RunConvert({"--to=netcdf", source, Dir.Path("st.nc")});
   EXPECT_EQ(conversion.ExitStatus, 0);
-  EXPECT_NE(conversion.Errors.find("(1 field with blanks after their digits, read as zeros)"),
+  EXPECT_NE(conversion.Errors.find("(1 field with blanks after its digits, read as zeros)"),
             std::string::npos)
       << conversion.Errors;
 

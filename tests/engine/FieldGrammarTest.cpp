@@ -21,6 +21,7 @@
 #include "Layout511.h"
 #include "LayoutCatalog.h"
 #include "NetCdfLines.h"
+#include "ProblemMessage.h"
 #include "SourceChecker.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
