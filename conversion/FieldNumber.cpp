@@ -38,53 +38,86 @@ double DecimalValue(const char* digits, std::size_t count, std::uint64_t integer
   return value;
 }
 
+// The digits of a field as the two blank modes of a Fortran read take them: every blank after
+// the first digit a zero, and those blanks left out.
+struct TFieldDigits {
+  std::array<char, MaxFieldNumberWidth> Zeros;
+  std::array<char, MaxFieldNumberWidth> Kept;
+  std::size_t Count = 0;
+  std::size_t KeptCount = 0;
+  std::uint64_t Integer = 0;  // of Zeros, while it fits
+  bool Negative = false;
+  bool BlankAfterDigit = false;
+  // Digits before the point, once the field shows one of its own.
+  std::ptrdiff_t PointAt = -1;
+  std::ptrdiff_t KeptAtPoint = -1;
+};
+
+// False for a field that is no number: a letter, two signs, two points, a sign after a digit.
+bool ScanField(std::string_view field, TFieldDigits& digits) {
+  bool signSeen = false;
+  for (const char c : field) {
+    if (c >= '0' && c <= '9') {
+      digits.Zeros[digits.Count++] = c;
+      digits.Kept[digits.KeptCount++] = c;
+      digits.Integer = digits.Integer * 10 + static_cast<std::uint64_t>(c - '0');
+    } else if (c == ' ') {
+      if (digits.Count == 0) continue;
+      digits.Zeros[digits.Count++] = '0';
+      digits.Integer *= 10;
+      digits.BlankAfterDigit = true;
+    } else if (c == '+' || c == '-') {
+      if (signSeen || digits.Count > 0) return false;
+      signSeen = true;
+      digits.Negative = c == '-';
+    } else if (c == '.') {
+      if (digits.PointAt >= 0) return false;
+      digits.PointAt = static_cast<std::ptrdiff_t>(digits.Count);
+      digits.KeptAtPoint = static_cast<std::ptrdiff_t>(digits.KeptCount);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the two blank modes read the field differently, a short one padded with blanks as
+// Fortran pads a short record. Spends the room of digits.Zeros past its digits.
+bool BlankModesDiffer(TFieldDigits& digits, std::size_t size, std::size_t length,
+                      std::int32_t decimals) {
+  std::uint64_t padded = digits.Integer;
+  std::size_t paddedCount = digits.Count;
+  std::ptrdiff_t paddedFraction =
+      digits.PointAt >= 0 ? static_cast<std::ptrdiff_t>(digits.Count) - digits.PointAt : decimals;
+  for (std::size_t i = size; i < length && paddedCount < digits.Zeros.size(); ++i) {
+    digits.Zeros[paddedCount++] = '0';
+    padded *= 10;
+    if (digits.PointAt >= 0) ++paddedFraction;
+  }
+  const std::ptrdiff_t keptFraction =
+      digits.PointAt >= 0 ? static_cast<std::ptrdiff_t>(digits.KeptCount) - digits.KeptAtPoint
+                          : decimals;
+  std::uint64_t kept = 0;
+  for (std::size_t i = 0; i < digits.KeptCount; ++i)
+    kept = kept * 10 + static_cast<std::uint64_t>(digits.Kept[i] - '0');
+  return DecimalValue(digits.Kept.data(), digits.KeptCount, kept, keptFraction, digits.Negative) !=
+         DecimalValue(digits.Zeros.data(), paddedCount, padded, paddedFraction, digits.Negative);
+}
+
 }  // namespace
 
 TFieldNumber ReadFieldNumber(std::string_view field, const TFieldSpec& spec) {
   using enum TFieldNumberKind;
   if (field.size() > MaxFieldNumberWidth) return {Invalid};
-  // The digits with every blank after the first one a zero, and without those blanks: the two
-  // blank modes of a Fortran read.
-  std::array<char, MaxFieldNumberWidth> zeros;
-  std::array<char, MaxFieldNumberWidth> kept;
-  std::size_t count = 0;
-  std::size_t keptCount = 0;
-  std::uint64_t integer = 0;  // of `zeros`, while it fits
-  bool negative = false;
-  bool signSeen = false;
-  bool blankAfterDigit = false;
-  // Digits before the point, once the field shows one of its own.
-  std::ptrdiff_t pointAt = -1;
-  std::ptrdiff_t keptAtPoint = -1;
-  for (const char c : field) {
-    if (c >= '0' && c <= '9') {
-      zeros[count++] = c;
-      kept[keptCount++] = c;
-      integer = integer * 10 + static_cast<std::uint64_t>(c - '0');
-    } else if (c == ' ') {
-      if (count == 0) continue;
-      zeros[count++] = '0';
-      integer *= 10;
-      blankAfterDigit = true;
-    } else if (c == '+' || c == '-') {
-      if (signSeen || count > 0) return {Invalid};
-      signSeen = true;
-      negative = c == '-';
-    } else if (c == '.') {
-      if (pointAt >= 0) return {Invalid};
-      pointAt = static_cast<std::ptrdiff_t>(count);
-      keptAtPoint = static_cast<std::ptrdiff_t>(keptCount);
-    } else {
-      return {Invalid};
-    }
-  }
-  if (count == 0) return {Empty};
+  TFieldDigits digits;
+  if (!ScanField(field, digits)) return {Invalid};
+  if (digits.Count == 0) return {Empty};
 
   const auto length = static_cast<std::size_t>(std::max(spec.Length, 0));
   const bool cut = field.size() < length;
   std::ptrdiff_t fraction = spec.Decimals;
-  if (pointAt >= 0) {
-    fraction = static_cast<std::ptrdiff_t>(count) - pointAt;
+  if (digits.PointAt >= 0) {
+    fraction = static_cast<std::ptrdiff_t>(digits.Count) - digits.PointAt;
   } else if (cut) {
     // Where the sheet's copy of the text puts the point: the characters after it are places of
     // the fraction, a sign or a blank among them a zero.
@@ -95,27 +128,11 @@ TFieldNumber ReadFieldNumber(std::string_view field, const TFieldSpec& spec) {
             : field.size();
     fraction = static_cast<std::ptrdiff_t>(field.size() - split);
   }
-  TFieldNumber number{Number, DecimalValue(zeros.data(), count, integer, fraction, negative)};
-  if (!blankAfterDigit && !cut) return number;
-
-  // Fortran pads a short record with blanks: read that way with blanks as zeros, and without
-  // the blanks, the point implied from the right end of the digits that are left.
-  std::uint64_t paddedInteger = integer;
-  std::size_t paddedCount = count;
-  std::ptrdiff_t paddedFraction = pointAt >= 0 ? fraction : spec.Decimals;
-  for (std::size_t i = field.size(); i < length && paddedCount < zeros.size(); ++i) {
-    zeros[paddedCount++] = '0';
-    paddedInteger *= 10;
-    if (pointAt >= 0) ++paddedFraction;
-  }
-  const std::ptrdiff_t keptFraction =
-      pointAt >= 0 ? static_cast<std::ptrdiff_t>(keptCount) - keptAtPoint : spec.Decimals;
-  std::uint64_t keptInteger = 0;
-  for (std::size_t i = 0; i < keptCount; ++i)
-    keptInteger = keptInteger * 10 + static_cast<std::uint64_t>(kept[i] - '0');
-  if (DecimalValue(kept.data(), keptCount, keptInteger, keptFraction, negative) !=
-      DecimalValue(zeros.data(), paddedCount, paddedInteger, paddedFraction, negative)) {
-    number.Note = blankAfterDigit ? TFieldNote::BlanksAfterDigits : TFieldNote::CutShort;
+  TFieldNumber number{Number, DecimalValue(digits.Zeros.data(), digits.Count, digits.Integer,
+                                           fraction, digits.Negative)};
+  if ((digits.BlankAfterDigit || cut) &&
+      BlankModesDiffer(digits, field.size(), length, spec.Decimals)) {
+    number.Note = digits.BlankAfterDigit ? TFieldNote::BlanksAfterDigits : TFieldNote::CutShort;
   }
   return number;
 }
