@@ -114,10 +114,7 @@ std::optional<double> DoubleOf(const TReal& value) {
   const std::optional<TReal> rounded =
       RoundReal(value.Significand, value.Exponent, false, value.Negative, DoubleFormat);
   if (!rounded) return std::nullopt;
-  // 53 significant bits that the double holds exactly: ldexp does not round.
-  const double magnitude =
-      std::ldexp(static_cast<double>(rounded->Significand >> 11), rounded->Exponent + 11);
-  return rounded->Negative ? -magnitude : magnitude;
+  return DoubleValue(*rounded);
 }
 
 // degrees + minutes / 60 (minutes first scaled by 0.1 for tenths), each step rounded, as a

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "SourceText.h"
+#include "StandardLibrary.h"
 #include "StationLayout.h"
 
 namespace sondrix {
@@ -162,7 +163,7 @@ std::optional<double> FieldNumber(std::string_view field, const TFieldSpec& spec
   double value = 0.0;
   const char* const last = number.data() + number.size();
   const auto [stop, error] =
-      std::from_chars(number.data(), last, value, std::chars_format::general);
+      lib::from_chars(number.data(), last, value, std::chars_format::general);
   if (error != std::errc{} || stop != last || !std::isfinite(value)) return std::nullopt;
   return value;
 }

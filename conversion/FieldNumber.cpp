@@ -1,4 +1,5 @@
 #include "FieldNumber.h"
+#include "StandardLibrary.h"
 
 #include <algorithm>
 #include <array>
@@ -71,7 +72,7 @@ TFieldNumber ReadFieldNumber(std::string_view field, const TFieldSpec& spec) {
   TFieldNumber number{Number};
   // from_chars takes no leading '+'.
   const char* first = text[0] == '+' ? text.data() + 1 : text.data();
-  std::from_chars(first, text.data() + size, number.Value);
+  lib::from_chars(first, text.data() + size, number.Value);
   return number;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,23 @@ struct TDigits {
     if (++Count <= 18) Value = Value * 10 + static_cast<std::uint64_t>(digit - '0');
   }
 };
+
+// An exponent at `at`, if there is one: the letter, a sign and digits, which may be none. Returns
+// how many digits it has.
+std::size_t ReadExponent(std::string_view text, std::size_t& at, std::int64_t& exponent) {
+  exponent = 0;
+  if (at >= text.size() || (text[at] != 'E' && text[at] != 'e')) return 0;
+  ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  const std::size_t first = at;
+  for (; at < text.size() && IsDigit(text[at]); ++at) {
+    // Far past any representable value; saturate rather than overflow.
+    if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[at] - '0');
+  }
+  if (negative) exponent = -exponent;
+  return at - first;
+}
 
 // Digit strings up to this many digits, scaled by a power of ten up to this far, are read with
 // 128-bit integers; others with TBigNatural.
@@ -160,7 +178,8 @@ class TBigNatural {
 };
 
 // The decimal digits `digits` (no leading or trailing zeros) times 10^scale, rounded.
-std::optional<TReal> RoundDecimal(std::string_view digits, std::int64_t scale, bool negative) {
+std::optional<TReal> RoundDecimal(std::string_view digits, std::int64_t scale, bool negative,
+                                  TRoundingFormat format) {
   // Beyond the largest real, or below half the least one.
   const std::int64_t leading = static_cast<std::int64_t>(digits.size()) - 1 + scale;
   if (leading > 4932) return std::nullopt;
@@ -175,7 +194,7 @@ std::optional<TReal> RoundDecimal(std::string_view digits, std::int64_t scale, b
     // digits × 5^scale × 2^scale.
     value.MultiplyByPowerOfFive(scale);
     const TWideBits bits = value.TopBits(exponent, inexact);
-    return RoundReal(bits, exponent + scale, inexact, negative);
+    return RoundReal(bits, exponent + scale, inexact, negative, format);
   }
   // digits × 2^shift / 5^-scale, a quotient of 66 or 67 bits by long division, × 2^(scale -
   // shift); a negative shift moves the divisor instead.
@@ -192,18 +211,18 @@ std::optional<TReal> RoundDecimal(std::string_view digits, std::int64_t scale, b
       quotient |= TWideBits{1} << bit;
     }
   }
-  return RoundReal(quotient, scale - shift, !remainder.IsZero(), negative);
+  return RoundReal(quotient, scale - shift, !remainder.IsZero(), negative, format);
 }
 
 // A digit string's value, its digits gathered in `digits`: with 128-bit integers where they
 // suffice, exactly so; otherwise RoundDecimal.
 std::optional<TReal> DecimalValue(const TDigits& digits, std::string_view integerDigits,
                                   std::string_view fractionDigits, std::int64_t scale,
-                                  bool negative) {
+                                  bool negative, TRoundingFormat format = RealFormat) {
   if (digits.Count == 0) return TReal{negative, 0, 0};
   if (digits.Count <= ShortDigits && scale >= 0 && scale <= ShortScale + 1) {
     // Below 10^18 × 10^19 < 2^124.
-    return RoundReal(TWideBits{digits.Value} * PowerOf(10, scale), 0, false, negative);
+    return RoundReal(TWideBits{digits.Value} * PowerOf(10, scale), 0, false, negative, format);
   }
   if (digits.Count <= ShortDigits && scale < 0 && -scale <= ShortScale) {
     // digits / 5^-scale × 2^scale, the digits first moved to the top bits: a quotient of 85
@@ -211,7 +230,8 @@ std::optional<TReal> DecimalValue(const TDigits& digits, std::string_view intege
     const int shift = 128 - BitLength(digits.Value);
     const TWideBits numerator = TWideBits{digits.Value} << shift;
     const std::uint64_t divisor = PowerOf(5, -scale);
-    return RoundReal(numerator / divisor, scale - shift, numerator % divisor != 0, negative);
+    return RoundReal(numerator / divisor, scale - shift, numerator % divisor != 0, negative,
+                     format);
   }
   // The significant digits alone: no leading zeros, trailing zeros moved into the scale.
   std::string significant;
@@ -224,7 +244,7 @@ std::optional<TReal> DecimalValue(const TDigits& digits, std::string_view intege
     significant.pop_back();
     ++scale;
   }
-  return RoundDecimal(significant, scale, negative);
+  return RoundDecimal(significant, scale, negative, format);
 }
 
 }  // namespace
@@ -370,18 +390,7 @@ std::optional<TReal> TryParseReal(std::string_view text, std::string_view decima
   if (!sawSomething) return std::nullopt;
 
   std::int64_t exponent = 0;
-  if (at < text.size() && (text[at] == 'E' || text[at] == 'e')) {
-    ++at;
-    bool negativeExponent = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-      negativeExponent = text[at++] == '-';
-    }
-    for (; at < text.size() && IsDigit(text[at]); ++at) {
-      // Far past any representable value; saturate rather than overflow.
-      if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[at] - '0');
-    }
-    if (negativeExponent) exponent = -exponent;
-  }
+  ReadExponent(text, at, exponent);
   at = SkipBlanks(text, at);
   if (at != text.size()) return std::nullopt;
 
@@ -389,6 +398,41 @@ std::optional<TReal> TryParseReal(std::string_view text, std::string_view decima
                       text.substr(fractionEnd - static_cast<std::size_t>(fractionDigits),
                                   static_cast<std::size_t>(fractionDigits)),
                       exponent - fractionDigits, negative);
+}
+
+std::optional<double> ParseDouble(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  std::size_t at = negative ? 1 : 0;
+  TDigits digits;
+  const std::size_t integerAt = at;
+  for (; at < text.size() && IsDigit(text[at]); ++at)
+    digits.Add(text[at]);
+  const std::size_t integerEnd = at;
+  std::size_t fractionAt = at;
+  if (at < text.size() && text[at] == '.') {
+    fractionAt = ++at;
+    for (; at < text.size() && IsDigit(text[at]); ++at)
+      digits.Add(text[at]);
+  }
+  const std::size_t fractionEnd = at;
+  if (integerEnd == integerAt && fractionEnd == fractionAt) return std::nullopt;
+  std::int64_t exponent = 0;
+  if (at < text.size() && ReadExponent(text, at, exponent) == 0) return std::nullopt;
+  if (at != text.size()) return std::nullopt;
+  const auto fractionDigits = static_cast<std::int64_t>(fractionEnd - fractionAt);
+  const std::optional<TReal> value =
+      DecimalValue(digits, text.substr(integerAt, integerEnd - integerAt),
+                   text.substr(fractionAt, fractionEnd - fractionAt), exponent - fractionDigits,
+                   negative, DoubleFormat);
+  if (!value) return std::nullopt;
+  return DoubleValue(*value);
+}
+
+double DoubleValue(const TReal& value) {
+  // 53 significant bits at most, which ldexp puts in place without rounding.
+  const double magnitude =
+      std::ldexp(static_cast<double>(value.Significand >> 11), value.Exponent + 11);
+  return value.Negative ? -magnitude : magnitude;
 }
 
 TReal ParseReal(std::string_view text, std::string_view decimalSeparator) {

@@ -86,4 +86,13 @@ std::optional<TReal> RoundReal(TWideBits bits, std::int64_t exponent, bool inexa
 TReal ParseReal(std::string_view text, std::string_view decimalSeparator);
 std::optional<TReal> TryParseReal(std::string_view text, std::string_view decimalSeparator);
 
+// A real that DoubleFormat holds (as RoundReal into it gives), as that double.
+double DoubleValue(const TReal& value);
+
+// The text of a double as from_chars reads it in its general format, the whole text: an optional
+// minus, digits with an optional point (a digit on either side of it), an optional exponent of
+// "e" or "E", a sign and digits. The double nearest to it, ties to even; nothing for another text
+// and when it overflows. For standard libraries without a from_chars of doubles.
+std::optional<double> ParseDouble(std::string_view text);
+
 }  // namespace sondrix

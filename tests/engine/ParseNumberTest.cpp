@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "ConversionError.h"
@@ -172,6 +175,91 @@ TEST(ParseReal, RoundsCorrectly) {
     EXPECT_EQ(TryParseReal(c.Text, c.Separator), c.Value);
   }
 }
+
+// The fallback for from_chars of doubles: the decimal texts of its general format, whole.
+TEST(ParseDouble, ReadsFromCharsDecimalTexts) {
+  struct TCase {
+    std::string_view Text;
+    std::optional<double> Value;
+  };
+  const TCase cases[] = {
+      {"12.5", 12.5},
+      {"-0.05", -0.05},
+      {"12.", 12.0},
+      {".5", 0.5},
+      {"1e3", 1000.0},
+      {"25E-1", 2.5},
+      {"1e+2", 100.0},
+      {"-0", -0.0},
+      {"0.1", 0.1},
+      {"123456789012345678901234567890", 123456789012345678901234567890.0},
+      {"2.2250738585072011e-308", 2.2250738585072011e-308},
+      {"4.9e-324", 4.9e-324},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"1e309", std::nullopt},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"-", std::nullopt},
+      {"+5", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"5e", std::nullopt},
+      {"5e+", std::nullopt},
+      {"e5", std::nullopt},
+      {"1,5", std::nullopt},
+      {"1.2.3", std::nullopt},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("'" + std::string(c.Text) + "'");
+    const std::optional<double> value = ParseDouble(c.Text);
+    ASSERT_EQ(value.has_value(), c.Value.has_value());
+    if (value) {
+      EXPECT_EQ(*value, *c.Value);
+      EXPECT_EQ(std::signbit(*value), std::signbit(*c.Value));
+    }
+  }
+}
+
+#if defined(__cpp_lib_to_chars)
+// Against the library's own from_chars, on random texts of digits, points, exponent letters and
+// signs whose values are normal doubles.
+TEST(ParseDouble, AgreesWithTheLibrarysFromChars) {
+  std::uint32_t seed = 99;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % below;
+  };
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = next(8) == 0 ? "-" : "";
+    for (std::uint32_t digits = next(next(4) == 0 ? 30 : 8); digits > 0; --digits)
+      text += static_cast<char>('0' + next(10));
+    if (next(2) == 0) {
+      text += '.';
+      for (std::uint32_t digits = next(12); digits > 0; --digits)
+        text += static_cast<char>('0' + next(10));
+    }
+    if (next(3) == 0) {
+      text += std::array{"e", "E", "e-", "e+"}[next(4)];
+      if (next(20) != 0) text += std::to_string(next(250));
+    }
+    double expected = 0.0;
+    const char* const last = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), last, expected);
+    const bool whole = error == std::errc{} && stop == last;
+    const std::optional<double> value = ParseDouble(text);
+    const bool same =
+        value.has_value() == whole &&
+        (!whole || (*value == expected && std::signbit(*value) == std::signbit(expected)));
+    if (!same && ++mismatches <= 10) {
+      ADD_FAILURE() << "'" << text
+                    << "': " << (value ? std::to_string(*value) : std::string("nothing"))
+                    << ", expected " << (whole ? std::to_string(expected) : std::string("nothing"));
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+#endif
 
 // The 8 bytes that end with `field`, the bytes before it taken from `before`.
 std::uint64_t LastEight(std::string_view field, std::string_view before) {
