@@ -127,9 +127,10 @@ inline std::vector<TPositionInput> PositionInputs() {
     return (seed >> 8) % below;
   };
   for (int i = 0; i < 10000; ++i) {
-    const std::string degrees = std::to_string(next(180)) + "." + std::to_string(next(10)) +
-                                std::to_string(next(10)) + std::to_string(next(10)) +
-                                std::to_string(next(10));
+    // One draw a statement: the operands of + may be evaluated in any order.
+    std::string degrees = std::to_string(next(180)) + ".";
+    for (int digit = 0; digit < 4; ++digit)
+      degrees += static_cast<char>('0' + next(10));
     inputs.push_back({degrees, std::to_string(next(60)), i % 2 == 0});
   }
   const auto randomText = [&next] {
