@@ -141,8 +141,8 @@ std::optional<std::int64_t> ThousandthsOf(double value) {
   const std::uint64_t scaled = significand * 1000;
   std::uint64_t magnitude = 0;
   if (exponent >= 0) {
-    if (scaled != 0 && (exponent >= 64 || scaled > (std::uint64_t{1} << 63) >> exponent))
-      return std::nullopt;
+    // A significand is nonzero here.
+    if (exponent >= 64 || scaled > (std::uint64_t{1} << 63) >> exponent) return std::nullopt;
     magnitude = scaled << exponent;
   } else if (exponent > -64) {
     const int drop = -exponent;
