@@ -50,8 +50,8 @@ __extension__ using TWideBits = unsigned __int128;
 
 // A real number in the binary format of 64-bit significands: Significand × 2^Exponent, the sign
 // apart, held in integers so that every platform has the same value and the same roundings. A
-// nonzero significand has its top bit set; a zero one has the exponent 0. Values are finite, below
-// (2 - 2^-64) × 2^16383, and below 2^-16382 they keep only the bits from 2^-16445 on.
+// nonzero significand has its top bit set; a zero one has the exponent 0. Values are finite, at
+// most (2 - 2^-63) × 2^16383, and below 2^-16382 they keep only the bits from 2^-16445 on.
 struct TReal {
   bool Negative = false;
   std::uint64_t Significand = 0;
