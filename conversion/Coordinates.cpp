@@ -71,12 +71,19 @@ std::optional<TReal> Product(const TReal& a, const TReal& b) {
                    false, negative);
 }
 
-// a / divisor, rounded: a quotient of 64 bits or more and its remainder.
-TReal Quotient(const TReal& a, std::uint64_t divisor) {
-  const TWideBits numerator = TWideBits{a.Significand} << 64;
+// a / Divisor, rounded: the significand × 2^64 divided 32 bits at a time, which a constant
+// divisor makes multiplications (a 128-bit division is a library call), and whether a remainder
+// is left.
+template <std::uint32_t Divisor>
+TReal Quotient(const TReal& a) {
+  const std::uint64_t high = a.Significand >> 32;
+  const std::uint64_t low = (high % Divisor) << 32 | (a.Significand & 0xFFFFFFFF);
+  const std::uint64_t second = (low % Divisor) << 32;
+  const std::uint64_t third = (second % Divisor) << 32;
+  const TWideBits quotient = TWideBits{(high / Divisor) << 32 | low / Divisor} << 64 |
+                             ((second / Divisor) << 32 | third / Divisor);
   // Smaller than a: it cannot overflow.
-  return *RoundReal(numerator / divisor, std::int64_t{a.Exponent} - 64, numerator % divisor != 0,
-                    a.Negative);
+  return *RoundReal(quotient, std::int64_t{a.Exponent} - 64, third % Divisor != 0, a.Negative);
 }
 
 // The larger magnitude first.
@@ -123,7 +130,7 @@ std::optional<double> DecimalDegreesSteps(const TReal& degrees, const TReal& min
                                           TMinutesUnit unit) {
   std::optional<TReal> m = minutes;
   if (unit == TMinutesUnit::TenthsOfMinutes) m = Product(minutes, Tenth);
-  const std::optional<TReal> s = Sum(degrees, Quotient(*m, 60));
+  const std::optional<TReal> s = Sum(degrees, Quotient<60>(*m));
   if (!s) return std::nullopt;
   return DoubleOf(*s);
 }
@@ -162,7 +169,7 @@ std::optional<std::int64_t> ThousandthsOf(double value) {
 double ThousandthsValue(std::int64_t n) {
   const std::uint64_t magnitude =
       n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  const TReal quotient = Quotient(RealOf(magnitude, n < 0), 1000);
+  const TReal quotient = Quotient<1000>(RealOf(magnitude, n < 0));
   return *DoubleOf(quotient);
 }
 

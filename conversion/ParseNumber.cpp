@@ -429,10 +429,18 @@ std::optional<double> ParseDouble(std::string_view text) {
 }
 
 double DoubleValue(const TReal& value) {
-  // 53 significant bits at most, which ldexp puts in place without rounding.
-  const double magnitude =
-      std::ldexp(static_cast<double>(value.Significand >> 11), value.Exponent + 11);
-  return value.Negative ? -magnitude : magnitude;
+  const std::uint64_t sign = std::uint64_t{value.Negative} << 63;
+  const std::int64_t leading = std::int64_t{value.Exponent} + 63;
+  if (value.IsZero() || leading < -1022) {
+    // Zero or below the normal doubles: 53 significant bits at most, which ldexp puts in place
+    // without rounding.
+    const double magnitude =
+        std::ldexp(static_cast<double>(value.Significand >> 11), value.Exponent + 11);
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | sign);
+  }
+  // The fields of a normal double, its top bit implied: ldexp's call took a tenth of NumberText.
+  const std::uint64_t fraction = (value.Significand >> 11) & ((std::uint64_t{1} << 52) - 1);
+  return std::bit_cast<double>(sign | static_cast<std::uint64_t>(leading + 1023) << 52 | fraction);
 }
 
 TReal ParseReal(std::string_view text, std::string_view decimalSeparator) {
