@@ -2,7 +2,8 @@
 # Builds the engine, the command line and their tests (not the window) with clang 14, 15 and 16
 # on libstdc++, and with clang 16 on libc++ 16, warnings as errors, and runs their tests. The
 # libc++ build gets a googletest of its own, built from Debian's sources.
-#   bash tools/build-with-clang.sh [folder]   (default: build-clang/ at the repository's root)
+#   bash tools/build-with-clang.sh [folder]   (default: build-clang/ at the repository's root;
+#                                              JOBS=N for N parallel jobs, default all processors)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,7 +21,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 # One build: its folder name, the clang version, extra compiler flags, a googletest prefix.
 build() {
   local name=$1 version=$2 flags=$3 prefix=${4:-}
