@@ -1,4 +1,5 @@
 #include "FieldNumber.h"
+#include "StandardLibrary.h"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +35,7 @@ double DecimalValue(const char* digits, std::size_t count, std::uint64_t integer
   const std::to_chars_result exponent =
       std::to_chars(text.data() + size, text.data() + text.size(), -fraction);
   double value = 0.0;
-  std::from_chars(text.data(), exponent.ptr, value);
+  lib::from_chars(text.data(), exponent.ptr, value);
   return value;
 }
 
