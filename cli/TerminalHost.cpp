@@ -21,11 +21,12 @@ namespace sondrix::cli {
 
 namespace {
 
-// "1,203 fields with blanks after their digits, read as zeros".
+// "1,203 fields with blanks after their digits, read as zeros"; Russian groups digits by blanks.
 std::string FieldNoticesText(std::int64_t count) {
   std::string digits = std::to_string(count);
+  const char separator = MessageLanguage() == TLanguage::Russian ? ' ' : ',';
   for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), 1, ',');
+    digits.insert(static_cast<std::size_t>(at), 1, separator);
   return Tr(count == 1 ? "{1} field with blanks after its digits, read as zeros"
                        : "{1} fields with blanks after their digits, read as zeros",
             {digits});
