@@ -29,14 +29,23 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     return TRunOutcome{.Kind = kind,
                        .LayoutIndex = layoutIndex,
                        .SourcePath = sourcePath,
-                       .TargetPath = targetPath};
+                       .TargetPath = targetPath,
+                       .Left = Started.Left};
   };
 
+  Started.Left = TTargetLeft::Nothing;
+  Started = outcome(TRunOutcomeKind::IoFailure);
   if (sourcePath.empty() || targetPath.empty()) return outcome(TRunOutcomeKind::PathsMissing);
-  if (Files.FileExists(targetPath) && !host.ConfirmOverwrite(targetPath)) {
+  // Whatever the run does not finish leaves the target as it found it.
+  const TTargetLeft asFound =
+      Files.FileExists(targetPath) ? TTargetLeft::Unchanged : TTargetLeft::Nothing;
+  Started.Left = asFound;
+  if (asFound == TTargetLeft::Unchanged && !host.ConfirmOverwrite(targetPath)) {
     // The report of a declined run speaks the source's layout too.
     if (layoutIndex == DetectLayout) layoutIndex = Layouts.DetectSource(sourcePath);
-    return outcome(TRunOutcomeKind::Declined);
+    TRunOutcome declined = outcome(TRunOutcomeKind::Declined);
+    declined.Left = asFound;
+    return declined;
   }
 
   // The output may write on a thread of its own and the walk read on two: a file system that
@@ -53,6 +62,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   const std::string firstLine(empty ? std::string_view()
                                     : source.ReadLineStart(StationLayoutColumns));
   if (layoutIndex == DetectLayout) layoutIndex = Layouts.Detect(firstLine);
+  Started.LayoutIndex = layoutIndex;
   const TLayoutEntry& layout = Layouts.At(layoutIndex);
   // Every format's records pass the summary on their way out.
   TSummarizingOutput writer(
@@ -121,14 +131,13 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     notTheSource.FailureText = "unknown exception";
   }
   const bool walkBroke = notTheSource.Kind != TRunOutcomeKind::Converted;
-  host.WalkEnded();
 
   const std::int64_t lineNumber = source.LineNumber();
-  if (valueFailure) {
-    source.Close();
-    writer.Discard();
-  } else if (!ioFailure && !walkBroke && end == TWalkEnd::Completed) {
-    source.Close();
+  source.Close();
+  const bool finished = !valueFailure && !ioFailure && !walkBroke && end == TWalkEnd::Completed;
+  if (finished) {
+    // The next file of a batch may walk while this target is closed.
+    host.WalkEnded();
     // The last block goes out here, after a wrong line too; a full disk now is as much an I/O
     // failure as in the walk, and it outranks the wrong line: not even the rows before it are
     // there.
@@ -137,39 +146,59 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     } catch (const TIoError& failure) {
       ioFailure = failure;
     }
-  }
-
-  if (ioFailure || walkBroke || end == TWalkEnd::Stopped) {
-    // What was written is not the conversion of the source and must not pass for it.
-    source.Close();
+  } else {
+    // What was written is not the conversion of the source and must not pass for it. Gone, and
+    // its space free, before the host hears that the walk is over: a batch's next file must
+    // not run out of room that this one still holds.
     try {
       writer.Discard();
     } catch (const TIoError&) {  // NOLINT(bugprone-empty-catch): the failure below is the news
     }
-    if (ioFailure) {
-      TRunOutcome failed = outcome(TRunOutcomeKind::IoFailure);
-      failed.FailureText = ioFailure->what();
-      failed.IoCode = ioFailure->Code;
-      return failed;
-    }
-    if (walkBroke) {
-      notTheSource.Line = lineNumber;
-      return notTheSource;
-    }
-    return outcome(TRunOutcomeKind::Stopped);
+    host.WalkEnded();
   }
+
+  if (ioFailure) {
+    if (finished) {
+      try {
+        writer.Discard();
+      } catch (const TIoError&) {  // NOLINT(bugprone-empty-catch): the failure below is the news
+      }
+    }
+    TRunOutcome failed = outcome(TRunOutcomeKind::IoFailure);
+    failed.FailureText = ioFailure->what();
+    failed.IoCode = ioFailure->Code;
+    return failed;
+  }
+  if (walkBroke) {
+    notTheSource.Line = lineNumber;
+    return notTheSource;
+  }
+  if (end == TWalkEnd::Stopped) return outcome(TRunOutcomeKind::Stopped);
 
   if (wrongFormat) {
     TRunOutcome wrong = outcome(TRunOutcomeKind::WrongFormat);
     wrong.Line = lineNumber;
     wrong.FailureText = valueFailure.value_or("");
-    // A value the output could not store left no target.
-    if (!valueFailure) wrong.Written = writer.Summary();
+    // A value the output could not store left no target; the walk's own wrong line a complete
+    // one of the stations before it.
+    if (!valueFailure) {
+      wrong.Written = writer.Summary();
+      wrong.Left = TTargetLeft::Partial;
+    }
     return wrong;
   }
   TRunOutcome converted = outcome(TRunOutcomeKind::Converted);
   converted.Written = writer.Summary();
+  converted.Left = TTargetLeft::Whole;
   return converted;
+}
+
+TRunOutcome TConversionRun::FailedOutcome(const TIoError& failure) const {
+  TRunOutcome failed = Started;
+  failed.Kind = TRunOutcomeKind::IoFailure;
+  failed.FailureText = failure.what();
+  failed.IoCode = failure.Code;
+  return failed;
 }
 
 }  // namespace sondrix

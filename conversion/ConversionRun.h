@@ -10,6 +10,7 @@
 
 #include "ConversionHost.h"
 #include "FileSystem.h"
+#include "IoError.h"
 #include "LayoutCatalog.h"
 #include "NetCdfOutput.h"
 #include "OutputCatalog.h"
@@ -45,6 +46,14 @@ enum class TRunOutcomeKind {
   PathsMissing,   // a path was empty
 };
 
+// What the target's path holds once a run is over, for the host to tell the user.
+enum class TTargetLeft {
+  Nothing,    // no file: there was none before the run, and it made none
+  Unchanged,  // the file that was there before the run, as it was
+  Whole,      // the conversion of the whole source
+  Partial,    // a complete file of the stations before Line (WrongFormat)
+};
+
 struct TRunOutcome {
   TRunOutcomeKind Kind = TRunOutcomeKind::Converted;
   int LayoutIndex = 0;
@@ -58,6 +67,7 @@ struct TRunOutcome {
   int IoCode = 0;  // IoFailure: its code
   // Converted, and WrongFormat with a target: what the target holds.
   TWrittenSummary Written{};
+  TTargetLeft Left = TTargetLeft::Nothing;
 };
 
 // One press of Convert: path check, overwrite question, opening, count pass, first-line test,
@@ -84,12 +94,18 @@ class TConversionRun {
   // under way is forgotten when the next run starts.
   void RequestStop() noexcept { StopRequested.store(true, std::memory_order_relaxed); }
 
+  // The outcome of the last Run when it raised `failure`: every file it opened is closed again and
+  // the target is as that run found it.
+  TRunOutcome FailedOutcome(const TIoError& failure) const;
+
  private:
   TRunSettings Settings;
   TPosixFileSystem OwnFiles;
   TFileSystem& Files;
   const TLayoutCatalog& Layouts;
   std::atomic<bool> StopRequested{false};
+  // The last Run's paths and layout, and what its target was before it.
+  TRunOutcome Started;
   static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the flag");
   // The walk's, the count pass's and the output's threads, kept from run to run.
   TRunThreads Threads;
