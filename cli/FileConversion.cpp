@@ -27,6 +27,7 @@
 #include "Interrupt.h"
 #include "IoError.h"
 #include "LogFile.h"
+#include "RunReport.h"
 #include "SourceTree.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
@@ -107,7 +108,11 @@ TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutI
   const bool started = InterruptSignal() == 0;
   if (started) {
     if (const std::string refusal = SourceRefusal(job.Source, result.Bytes); !refusal.empty()) {
-      host.PrintMessage(refusal);
+      struct stat info {};
+      const bool exists = lstat(job.Target.c_str(), &info) == 0;
+      host.PrintMessage(
+          refusal + " " +
+          TargetLeftText(exists ? TTargetLeft::Unchanged : TTargetLeft::Nothing, job.Target));
       return result;
     }
     try {
@@ -116,8 +121,11 @@ TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutI
       host.Present(ended);
       outcome = ended.Kind;
       result.Status = ExitStatusOf(ended);
+      result.DiskFull =
+          ended.Kind == TRunOutcomeKind::IoFailure && ended.IoCode == io_code::DiskFull;
     } catch (const TIoError& failure) {
-      host.ReportIoFailure(failure, job.Source, job.Target);
+      host.ReportIoFailure(failure, job.Source, job.Target, run.FailedOutcome(failure).Left);
+      result.DiskFull = failure.Code == io_code::DiskFull;
     } catch (const std::exception& failure) {
       host.ReportFailure(failure.what());
     } catch (...) {
@@ -364,6 +372,7 @@ class TBatch {
     TTerminalHost host(terminal, noMessages);
     for (;;) {
       std::size_t job = 0;
+      bool besideAClose = false;
       {
         std::unique_lock lock(Mutex);
         RoomToWalk.wait(lock, [&] {
@@ -373,9 +382,22 @@ class TBatch {
         job = Next++;
         ++Walking;
         walking = true;
+        besideAClose = Parallel == 1 && !EarlierFinished(job);
       }
       lines.clear();
       TFileResult result = ConvertJob(Jobs[job], run, host);
+      // Files in turn: this one must end as it would alone, after the file before it. One that
+      // ran out of space while the file before it was still closing (whose last writes may have
+      // failed too, and given their space back) runs again once that file is done, before the
+      // next file walks.
+      if (result.DiskFull && walking && besideAClose) {
+        {
+          std::unique_lock lock(Mutex);
+          SlotFinished.wait(lock, [&] { return EarlierFinished(job); });
+        }
+        lines.clear();
+        result = ConvertJob(Jobs[job], run, host);
+      }
       walkEnded();
       {
         const std::lock_guard lock(Mutex);
@@ -383,6 +405,7 @@ class TBatch {
         Slots[job].Lines = std::move(lines);
         Slots[job].Finished = true;
       }
+      SlotFinished.notify_all();
       lines = {};
     }
     {
@@ -392,6 +415,13 @@ class TBatch {
     Changed.notify_all();
     // A thread that waits for room sees the end of the files or the signal too.
     RoomToWalk.notify_all();
+  }
+
+  // Whether every file before `job` has finished; under Mutex.
+  bool EarlierFinished(std::size_t job) {
+    while (FinishedFiles < Slots.size() && Slots[FinishedFiles].Finished)
+      ++FinishedFiles;
+    return FinishedFiles >= job;
   }
 
   const TCliOptions& Options;
@@ -416,6 +446,8 @@ class TBatch {
   std::size_t Ended = 0;     // threads that took their last file
   std::size_t Walking = 0;   // files taken whose walk is not over
   std::condition_variable RoomToWalk;
+  std::condition_variable SlotFinished;
+  std::size_t FinishedFiles = 0;  // files from the first on that have all finished
 };
 
 }  // namespace

@@ -167,20 +167,24 @@ void TTerminalHost::ReportFailure(std::string_view failureText) {
 }
 
 void TTerminalHost::ReportIoFailure(const TIoError& failure, const std::string& source,
-                                    const std::string& target) {
+                                    const std::string& target, TTargetLeft left) {
   std::string text = ErrorReportText(failure.what());
   // "SOURCE: File not found." says it all.
   if (failure.Code != io_code::FileNotFound || ::access(source.c_str(), F_OK) == 0) {
     text += " " + IoFailureCause(failure.Code, source, target);
   }
-  PrintMessage(text);
+  PrintMessage(text + " " + TargetLeftText(left, target));
 }
 
 void TTerminalHost::Present(const TRunOutcome& outcome) {
   TRunReport report = RunReportOf(outcome);
   // The message only: the log line keeps its form.
   if (outcome.Kind == TRunOutcomeKind::IoFailure) {
-    report.BoxText += " " + IoFailureCause(outcome.IoCode, outcome.SourcePath, outcome.TargetPath);
+    // The cause before the line of what is left at the target, which ends the box.
+    const std::size_t left = report.BoxText.rfind('\r');
+    report.BoxText.insert(
+        left == std::string::npos ? report.BoxText.size() : left,
+        " " + IoFailureCause(outcome.IoCode, outcome.SourcePath, outcome.TargetPath));
   }
   PresentRunReport(report, Settings.Clock, *this);
 }

@@ -1,5 +1,7 @@
 #include "ConversionRun.h"
 
+#include <sys/stat.h>
+
 #include <new>
 #include <optional>
 #include <utility>
@@ -12,6 +14,20 @@
 #include "WrittenSummary.h"
 
 namespace sondrix {
+
+namespace {
+
+// What a run that ends without its target leaves at an existing one (TargetFile.cpp writes a
+// device, a pipe or a file of several names where it stands, and empties such a file if it must
+// give it up); a path that names no file on the disk is kept as it was.
+TTargetLeft GivenUpAt(const std::string& targetPath) {
+  struct stat info {};
+  if (::stat(targetPath.c_str(), &info) != 0) return TTargetLeft::Unchanged;
+  if (!S_ISREG(info.st_mode)) return TTargetLeft::InPlace;
+  return info.st_nlink > 1 ? TTargetLeft::Emptied : TTargetLeft::Unchanged;
+}
+
+}  // namespace
 
 TConversionRun::TConversionRun(TRunSettings settings, TFileSystem* files,
                                const TLayoutCatalog& layouts)
@@ -43,10 +59,15 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   if (asFound == TTargetLeft::Unchanged && !host.ConfirmOverwrite(targetPath)) {
     // The report of a declined run speaks the source's layout too.
     if (layoutIndex == DetectLayout) layoutIndex = Layouts.DetectSource(sourcePath);
-    TRunOutcome declined = outcome(TRunOutcomeKind::Declined);
-    declined.Left = asFound;
-    return declined;
+    return outcome(TRunOutcomeKind::Declined);
   }
+  const TTargetLeft givenUp = asFound == TTargetLeft::Unchanged ? GivenUpAt(targetPath) : asFound;
+  // Every outcome from here on but a finished target's.
+  const auto failed = [&](TRunOutcomeKind kind) {
+    TRunOutcome ended = outcome(kind);
+    ended.Left = givenUp;
+    return ended;
+  };
 
   // The output may write on a thread of its own and the walk read on two: a file system that
   // cannot take calls at once gets them one at a time.
@@ -90,7 +111,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     source.Close();
     // Nothing converted: no target, and an existing one as it was.
     writer.Discard();
-    return outcome(TRunOutcomeKind::UnknownFormat);
+    return failed(TRunOutcomeKind::UnknownFormat);
   }
 
   writer.Begin(*layout.Layout, layout.Layout->DecodeCruise(firstLine));
@@ -104,7 +125,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   TWalkEnd end = TWalkEnd::Completed;
   std::optional<TIoError> ioFailure;
   // Why the walk failed when the source is not to blame; Converted when it is not that.
-  TRunOutcome notTheSource = outcome(TRunOutcomeKind::Converted);
+  TRunOutcome notTheSource = failed(TRunOutcomeKind::Converted);
   // A value the output cannot store: reported at its line, and the target goes.
   std::optional<std::string> valueFailure;
   bool wrongFormat = false;
@@ -148,13 +169,12 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     }
   } else {
     // What was written is not the conversion of the source and must not pass for it. Gone, and
-    // its space free, before the host hears that the walk is over: a batch's next file must
-    // not run out of room that this one still holds.
+    // its space free, before the run returns: no WalkEnded, so that a batch's next file does not
+    // walk into room that this one still holds.
     try {
       writer.Discard();
     } catch (const TIoError&) {  // NOLINT(bugprone-empty-catch): the failure below is the news
     }
-    host.WalkEnded();
   }
 
   if (ioFailure) {
@@ -164,19 +184,19 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
       } catch (const TIoError&) {  // NOLINT(bugprone-empty-catch): the failure below is the news
       }
     }
-    TRunOutcome failed = outcome(TRunOutcomeKind::IoFailure);
-    failed.FailureText = ioFailure->what();
-    failed.IoCode = ioFailure->Code;
-    return failed;
+    TRunOutcome broken = failed(TRunOutcomeKind::IoFailure);
+    broken.FailureText = ioFailure->what();
+    broken.IoCode = ioFailure->Code;
+    return broken;
   }
   if (walkBroke) {
     notTheSource.Line = lineNumber;
     return notTheSource;
   }
-  if (end == TWalkEnd::Stopped) return outcome(TRunOutcomeKind::Stopped);
+  if (end == TWalkEnd::Stopped) return failed(TRunOutcomeKind::Stopped);
 
   if (wrongFormat) {
-    TRunOutcome wrong = outcome(TRunOutcomeKind::WrongFormat);
+    TRunOutcome wrong = failed(TRunOutcomeKind::WrongFormat);
     wrong.Line = lineNumber;
     wrong.FailureText = valueFailure.value_or("");
     // A value the output could not store left no target; the walk's own wrong line a complete

@@ -52,6 +52,8 @@ enum class TTargetLeft {
   Unchanged,  // the file that was there before the run, as it was
   Whole,      // the conversion of the whole source
   Partial,    // a complete file of the stations before Line (WrongFormat)
+  InPlace,    // a device or a pipe, written where it stands: what went out before the end went
+  Emptied,    // a regular file of several names, written where it stands and emptied again
 };
 
 struct TRunOutcome {

@@ -56,6 +56,26 @@ const TLayoutReportTexts& LayoutReportTexts(int layoutIndex) {
   throw std::invalid_argument("No report texts for layout " + std::string(name));
 }
 
+std::string TargetLeftText(TTargetLeft left, std::string_view targetPath, std::int64_t line) {
+  const std::string target = TrimmedPath(targetPath);
+  switch (left) {
+    case TTargetLeft::Nothing:
+      return "No file is left at " + target + ".";
+    case TTargetLeft::Unchanged:
+      return target + " was not changed.";
+    case TTargetLeft::Partial:
+      return "The stations before line " + std::to_string(line) +
+             " were kept in a complete file at " + target + ".";
+    case TTargetLeft::InPlace:
+      return target + " is written where it stands: what went out before the end went to it.";
+    case TTargetLeft::Emptied:
+      return target + " has other names and is written where it stands: it was emptied.";
+    case TTargetLeft::Whole:
+      break;
+  }
+  return {};
+}
+
 TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines) {
   if (outcome.Kind == TRunOutcomeKind::PathsMissing) {
     return {.Steps = {Cue, Box},
@@ -115,6 +135,20 @@ TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines) {
       break;
     case TRunOutcomeKind::Declined:
     case TRunOutcomeKind::PathsMissing:
+      break;
+  }
+  switch (outcome.Kind) {
+    case TRunOutcomeKind::UnknownFormat:
+    case TRunOutcomeKind::WrongFormat:
+    case TRunOutcomeKind::IoFailure:
+    case TRunOutcomeKind::OutOfMemory:
+    case TRunOutcomeKind::InternalError:
+      // A sentence follows: the box's own text ends as one first.
+      if (!report.BoxText.empty() && report.BoxText.back() != '.') report.BoxText += '.';
+      report.BoxText += "\r" + TargetLeftText(outcome.Left, outcome.TargetPath, outcome.Line);
+      break;
+    default:
+      // A stop is told with the signal that made it; a declined run was told by its question.
       break;
   }
   if (!texts.WritesLogLines && logLines == TLogLines::AsTheLayout) {

@@ -132,7 +132,10 @@ struct TOutcomeCase {
 
 std::vector<TOutcomeCase> OutcomeCases() {
   const std::string success = "Conversion successfully completed";
-  const std::string unknown = "Unknown file format";
+  // Every failure ends with what it left at the target.
+  const std::string unknown = "Unknown file format. No file is left at {target}.";
+  const std::string partial =
+      " The stations before line 3 were kept in a complete file at {target}.";
   return {
       {.Name = "Layout511Converted",
        .Source = Source511(),
@@ -154,7 +157,8 @@ std::vector<TOutcomeCase> OutcomeCases() {
           .Source = Source511(),
           .Options = {"--layout", "31"},
           .ExitStatus = 2,
-          .Message = std::string(LayoutReportTexts(Layout31Index).UnknownFormat),
+          .Message = std::string(LayoutReportTexts(Layout31Index).UnknownFormat) +
+                     " No file is left at {target}.",
       },
       {
           .Name = "Layout511ForcedOnLayout31Source",
@@ -179,31 +183,34 @@ std::vector<TOutcomeCase> OutcomeCases() {
       {.Name = "WrongFormat",
        .Source = WrongFormatSource511(),
        .ExitStatus = 1,
-       .Message = "Wrong file format. Line No 3.",
+       .Message = "Wrong file format. Line No 3." + partial,
        .TargetAfter = Header511() + Row511()},
       {.Name = "WrongFormatLayout31",
        .Source = Lines({Station31(), Data31First(), Station31()}),
        .ExitStatus = 1,
-       .Message = "Неверный формат файла. Строка 3.",
+       .Message = "Неверный формат файла. Строка 3." + partial,
        .TargetAfter = Header31() + Row31First()},
-      {.Name = "MissingSource", .ExitStatus = 3, .Message = "File not found."},
+      {.Name = "MissingSource",
+       .ExitStatus = 3,
+       .Message = "File not found. No file is left at {target}."},
       {.Name = "MissingSourceKeepsConfirmedTarget",
        .Options = {"-y"},
        .TargetBefore = "old",
        .ExitStatus = 3,
-       .Message = "File not found.",
+       .Message = "File not found. {target} was not changed.",
        .TargetAfter = "old"},
       {.Name = "TargetIsFolder",
        .Source = Source511(),
        .ExitStatus = 3,
-       .Message = "File access denied. The target {target} cannot be written: it is a folder.",
+       .Message = "File access denied. The target {target} cannot be written: it is a folder. "
+                  "No file is left at {target}.",
        .TargetIsFolder = true},
       // The folder is not made on the way: the target fails to open, naming why.
       {.Name = "TargetInAMissingFolder",
        .Source = Source511(),
        .ExitStatus = 3,
        .Message = "Invalid filename. The target {target} cannot be written: its folder does not "
-                  "exist.",
+                  "exist. No file is left at {target}.",
        .TargetName = "missing/st.txt"},
       {.Name = "ExistingTargetRefusedWithoutTerminal",
        .Source = Source511(),
@@ -246,7 +253,7 @@ std::vector<TOutcomeCase> OutcomeCases() {
        .Source = WrongFormatSource511(),
        .Options = {"--quiet"},
        .ExitStatus = 1,
-       .Message = "Wrong file format. Line No 3.",
+       .Message = "Wrong file format. Line No 3." + partial,
        .TargetAfter = Header511() + Row511()},
       {.Name = "EmptyTargetPath",
        .Source = Source511(),
@@ -414,15 +421,19 @@ TEST_P(SondrixConvertBatch, ConvertsEveryFileAndExitsWithTheWorstStatus) {
         break;
       case TFileKind::WrongFormat:
         WriteFile(source, WrongFormatSource511());
-        expectedErrors += Message(source, "Wrong file format. Line No 3.");
+        expectedErrors += Message(source,
+                                  "Wrong file format. Line No 3. The stations before line "
+                                  "3 were kept in a complete file at " +
+                                      target + ".");
         expectedTarget = Header511() + Row511();
         break;
       case TFileKind::UnknownFormat:
         WriteFile(source, Lines({"hello"}));
-        expectedErrors += Message(source, "Unknown file format");  // and no target
+        expectedErrors +=
+            Message(source, "Unknown file format. No file is left at " + target + ".");
         break;
       case TFileKind::Missing:
-        expectedErrors += Message(source, "File not found.");
+        expectedErrors += Message(source, "File not found. No file is left at " + target + ".");
         break;
       case TFileKind::Refused:
         WriteFile(source, Source511());
@@ -538,7 +549,8 @@ TEST_F(SondrixConvert, SourceNamedAgainAsTargetStaysUnchanged) {
     const TProcessResult confirmed = RunConvert({"-y", source, target});
     EXPECT_EQ(confirmed.ExitStatus, 3);
     EXPECT_EQ(confirmed.Errors, Message(source, "I/O error 32. The target " + target +
-                                                    " cannot be written: it is the source."));
+                                                    " cannot be written: it is the source. " +
+                                                    target + " was not changed."));
     EXPECT_EQ(ReadFile(source), Source511());
 
     // Without a Yes the question comes first, and nothing is opened.
@@ -798,7 +810,8 @@ TEST_F(SondrixConvert, SourceMustBeARegularFile) {
                    {.WorkingDirectory = Dir.Root().string(), .PipedInput = Source511()});
 
     EXPECT_EQ(result.ExitStatus, 3);
-    EXPECT_EQ(result.Errors, Message(row.Source, row.Complaint));
+    EXPECT_EQ(result.Errors,
+              Message(row.Source, std::string(row.Complaint) + " " + target + " was not changed."));
     EXPECT_EQ(ReadFile(target), "old");
     EXPECT_FALSE(fs::exists(Dir.Path("-")));
   }
@@ -885,7 +898,8 @@ TEST_F(SondrixConvert, FullDeviceIsAnIoFailure) {
   EXPECT_EQ(result.ExitStatus, 3);
   EXPECT_EQ(result.Errors, Message(source,
                                    "I/O error 112. The target /dev/full cannot be "
-                                   "written: the disk is full."));
+                                   "written: the disk is full. /dev/full is written where it "
+                                   "stands: what went out before the end went to it."));
   EXPECT_TRUE(fs::is_character_file("/dev/full"));  // a device is never removed
   EXPECT_EQ(ReadFile(source), Source511());
 }
@@ -903,7 +917,9 @@ TEST_F(SondrixConvert, ClosedPipeIsABrokenPipe) {
   EXPECT_EQ(result.Errors, Message(source,
                                    "I/O error 32. The target /dev/stdout cannot be "
                                    "written: " +
-                                       std::string(std::strerror(EPIPE)) + "."));
+                                       std::string(std::strerror(EPIPE)) +
+                                       ". /dev/stdout is written where it stands: what went "
+                                       "out before the end went to it."));
   EXPECT_EQ(ReadFile(source), StationsOf98Rows(200));
 }
 
@@ -935,7 +951,9 @@ TEST_F(SondrixConvert, FullFileSystemIsAnIoFailureAndLeavesNoTarget) {
     if (result.ExitStatus == 99) GTEST_SKIP() << "tmpfs cannot be mounted: " << result.Errors;
     EXPECT_EQ(result.ExitStatus, 3);
     EXPECT_EQ(result.Errors, Message(source, "I/O error 112. The target " + mountPoint +
-                                                 "/st.txt cannot be written: the disk is full."));
+                                                 "/st.txt cannot be written: the disk is full. "
+                                                 "No file is left at " +
+                                                 mountPoint + "/st.txt."));
     EXPECT_EQ(result.Output, "");
     EXPECT_EQ(ReadFile(source), StationsOf98Rows(row.Stations));
   }

@@ -100,19 +100,23 @@ TEST_F(ConversionRunTest, LogLinesShowPathsTrimmed) {
 TEST_F(ConversionRunTest, UnrecognisedFirstLineLeavesTheOldTargetAsItWas) {
   WriteFile(Source, "NOPE\r\nrow\r\n");
   WriteFile(Target, "old");
-  EXPECT_EQ(Run(Source, Target).Kind, TRunOutcomeKind::UnknownFormat);
-  EXPECT_EQ(Host.Calls, (Calls{"cue attention", Question, "max 2", "cue attention",
-                               "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
-                               "box warning ok: Unknown file format"}));
+  const TRunOutcome outcome = Run(Source, Target);
+  EXPECT_EQ(outcome.Kind, TRunOutcomeKind::UnknownFormat);
+  EXPECT_EQ(outcome.Left, TTargetLeft::Unchanged);
+  EXPECT_EQ(Host.Calls,
+            (Calls{"cue attention", Question, "max 2", "cue attention",
+                   "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
+                   "box warning ok: Unknown file format.\r" + Target + " was not changed."}));
   EXPECT_EQ(ReadFile(Target), "old");
 }
 
 TEST_F(ConversionRunTest, EmptySourceIsUnrecognised) {
   WriteFile(Source, "");
-  Run(Source, Target);
-  EXPECT_EQ(Host.Calls, (Calls{"max 0", "cue attention",
-                               "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
-                               "box warning ok: Unknown file format"}));
+  EXPECT_EQ(Run(Source, Target).Left, TTargetLeft::Nothing);
+  EXPECT_EQ(
+      Host.Calls,
+      (Calls{"max 0", "cue attention", "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
+             "box warning ok: Unknown file format.\rNo file is left at " + Target + "."}));
   EXPECT_FALSE(std::filesystem::exists(Target));
 }
 
@@ -122,10 +126,14 @@ TEST_F(ConversionRunTest, WrongFormatReportsTheLineAndKeepsEarlierRows) {
   const TRunOutcome outcome = Run(Source, Target);
   EXPECT_EQ(outcome.Kind, TRunOutcomeKind::WrongFormat);
   EXPECT_EQ(outcome.Line, 3);
+  EXPECT_EQ(outcome.Left, TTargetLeft::Partial);
   EXPECT_EQ(Host.Calls,
             (Calls{"max 4", "visible 1", "step", "position 0", "visible 0",
                    "log: 12.05.2004 14:03:27: Wrong file format. File: " + Source + " Line No: 3",
-                   "cue attention", "box error ok: Wrong file format.\rLine No 3."}));
+                   "cue attention",
+                   "box error ok: Wrong file format.\rLine No 3.\rThe stations before line 3 were "
+                   "kept in a complete file at " +
+                       Target + "."}));
   EXPECT_EQ(ReadFile(Target), HeadSheet(1));
   EXPECT_EQ(Host.Position, 0);
   EXPECT_FALSE(Host.Visible);
@@ -135,7 +143,9 @@ TEST_F(ConversionRunTest, Layout31ReportsInRussianWithoutLogLines) {
   WriteFile(Source, Head(1) + "\r\nbad\r\n");
   Run(Source, Target, Layout31Index);
   EXPECT_EQ(Host.Calls, (Calls{"max 2", "visible 1", "position 0", "visible 0", "cue attention",
-                               "box error ok: Неверный формат файла.\rСтрока 2."}));
+                               "box error ok: Неверный формат файла.\rСтрока 2.\rThe stations "
+                               "before line 2 were kept in a complete file at " +
+                                   Target + "."}));
   Host.Calls.clear();
   WriteFile(Source, Head(1) + "\r\nrow\r\n");
   Host.Answers = {TMessageAnswer::Yes};
@@ -145,7 +155,8 @@ TEST_F(ConversionRunTest, Layout31ReportsInRussianWithoutLogLines) {
   Host.Calls.clear();
   WriteFile(Source, "NOPE\r\n");
   Run(Source, Target, Layout31Index);
-  EXPECT_EQ(Host.Calls.back(), "box warning ok: Неизвестный формат файла.");
+  EXPECT_EQ(Host.Calls.back(),
+            "box warning ok: Неизвестный формат файла.\r" + Target + " was not changed.");
   for (const std::string& call : Host.Calls)
     EXPECT_NE(call.rfind("log:", 0), 0u) << call;
 }
@@ -241,11 +252,14 @@ TEST_F(ConversionRunTest, FullDiskAtTheEndIsReportedAsAnIoFailure) {
   EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
   EXPECT_EQ(outcome.IoCode, 112);
   EXPECT_EQ(outcome.FailureText, "I/O error 112");
-  EXPECT_EQ(Host.Calls, (Calls{"cue attention", Question, "max 2", "visible 1", "step",
-                               "position 0", "visible 0", "cue attention",
-                               "log: 12.05.2004 14:03:27- Conversion FROM " + Source +
-                                   " TO /dev/full failed: I/O error 112.",
-                               "box error ok: I/O error 112."}));
+  EXPECT_EQ(outcome.Left, TTargetLeft::InPlace);
+  EXPECT_EQ(Host.Calls,
+            (Calls{"cue attention", Question, "max 2", "visible 1", "step", "position 0",
+                   "visible 0", "cue attention",
+                   "log: 12.05.2004 14:03:27- Conversion FROM " + Source +
+                       " TO /dev/full failed: I/O error 112.",
+                   "box error ok: I/O error 112.\r/dev/full is written where it stands: what "
+                   "went out before the end went to it."}));
   EXPECT_FALSE(Host.Visible);
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
@@ -283,7 +297,8 @@ TEST_F(ConversionRunTest, FaultsNotOfTheSourceRemoveTheTargetAndSayWhatHappened)
         expected.push_back("log: 12.05.2004 14:03:27- Conversion FROM " + Source + " TO " + Target +
                            " failed: " + c.Box);
       }
-      expected.push_back("box error ok: " + c.Box);
+      expected.push_back("box error ok: " + c.Box + "\rNo file is left at " + Target + ".");
+      EXPECT_EQ(outcome.Left, TTargetLeft::Nothing);
       EXPECT_EQ(Host.Calls, expected);
       EXPECT_FALSE(std::filesystem::exists(Target));
     }
