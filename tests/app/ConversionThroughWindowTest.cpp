@@ -170,12 +170,12 @@ class ConversionThroughWindowTest : public QObject {
         << 1 << Lines({Station511("03"), d511}) << "Error"
         << "Wrong file format.\nLine No 3 of\n%S\ndata record: more data records announced than "
            "follow: the station record of line 1 announces 2, 1 follow before the source "
-           "ends\nThe rows before that line were written to\n%T"
+           "ends\nThe stations before line 3 were kept in a complete file at\n%T"
         << ": Wrong file format. File: %S Line No: 3" << false << qint64{0}
         << QByteArrayList{Row511()};
     const QString unknown511 =
         "Unknown file format:\n%S\nIts first line is not a layout-511 "
-        "station record. Nothing was written.";
+        "station record.\nNo target file was left at\n%T";
     QTest::newRow("511 unknown format")
         << 1 << Lines({"not a station"}) << "Warning" << unknown511 << "- Unknown file format: %S"
         << false << qint64{0} << QByteArrayList{};
@@ -191,13 +191,13 @@ class ConversionThroughWindowTest : public QObject {
         << 3 << Lines({Station31("   3"), Data31(1), Data31(2)}) << "Error"
         << "Wrong file format.\nLine No 4 of\n%S\ndata record: more data records announced than "
            "follow: the station record of line 1 announces 3, 2 follow before the source "
-           "ends\nThe rows before that line were written to\n%T"
+           "ends\nThe stations before line 4 were kept in a complete file at\n%T"
         << ": Wrong file format. File: %S Line No: 4" << false << qint64{0}
         << QByteArrayList{Row31(1), Row31(2)};
     QTest::newRow("31 unknown format: a layout-511 source")
         << 3 << Lines({l511, d511}) << "Warning"
-        << "Unknown file format:\n%S\nIts first line is not a layout-31 station record. Nothing "
-           "was written."
+        << "Unknown file format:\n%S\nIts first line is not a layout-31 station "
+           "record.\nNo target file was left at\n%T"
         << "- Unknown file format: %S" << false << qint64{0} << QByteArrayList{};
   }
 
@@ -462,9 +462,9 @@ class ConversionThroughWindowTest : public QObject {
     const QStringList expected{
         "converted: 1 station, 2 rows",
         "converted: 1 station, 2 rows",
-        "wrong format at line 5; the rows before it were written",
+        "wrong format at line 5; the stations before it were kept",
         "unknown format: the first line is not a layout-511 station record; nothing written",
-        "I/O failure: the target is a folder",
+        "I/O failure: the target is a folder; no target was written",
         "converted: 2 stations, 3 rows",
     };
     QCOMPARE(entries.topLevelItemCount(), int(expected.size()));
@@ -909,7 +909,9 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(stopper.Done);
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.back().Text,
-             QStringLiteral("Conversion stopped. The target was not written."));
+             targetExists
+                 ? "Conversion stopped.\nThe target file\n" + fixture.Path(T) + "\nwas not changed."
+                 : "Conversion stopped.\nNo target file was left at\n" + fixture.Path(T));
     QVERIFY(form.isVisible());
     QCOMPARE(fixture.MemoLines().size(), 2);
     QVERIFY(fixture.MemoLines().back().endsWith(" Stopped"));
@@ -957,10 +959,12 @@ class ConversionThroughWindowTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::newRow("a missing folder")
         << "no/such/out.txt" << false
-        << "The target file cannot be written:\n%T\nReason: the folder does not exist.";
+        << "The target file cannot be written:\n%T\nReason: the folder does not exist.\nNo "
+           "target file was left at\n%T";
     QTest::newRow("a read-only folder")
         << "locked/out.txt" << true
-        << "The target file cannot be written:\n%T\nReason: the folder is read-only.";
+        << "The target file cannot be written:\n%T\nReason: the folder is read-only.\nNo "
+           "target file was left at\n%T";
   }
 
   void failuresInPlainWords() {
@@ -1076,7 +1080,8 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(report.Caption, QStringLiteral("Error"));
     QCOMPARE(report.Icon, QMessageBox::Critical);
     QCOMPARE(report.Text, "The source file cannot be read:\n" + fixture.Path("missing.dat") +
-                              "\nReason: the file does not exist.");
+                              "\nReason: the file does not exist.\nThe target file\n" +
+                              fixture.Path(T) + "\nwas not changed.");
     QCOMPARE(report.Buttons, QStringList{"OK"});
     QCOMPARE(fixture.Read(T), QByteArray("old content"));
     QCOMPARE(fixture.MemoLines().size(), 2);
@@ -1110,9 +1115,10 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(script.Boxes.size(), std::size_t{1});  // no question for a folder
     QCOMPARE(script.Boxes.front().Caption, QStringLiteral("Error"));
-    QCOMPARE(script.Boxes.front().Text, "The target file cannot be written:\n" +
-                                            fixture.Path("folder") +
-                                            "\nReason: the target is a folder.");
+    QCOMPARE(script.Boxes.front().Text,
+             "The target file cannot be written:\n" + fixture.Path("folder") +
+                 "\nReason: the target is a folder.\nNo target file was left at\n" +
+                 fixture.Path("folder"));
   }
 
   void pathsAreUsedAsTyped() {
@@ -1372,7 +1378,7 @@ class ConversionThroughWindowTest : public QObject {
       return;
     }
     QCOMPARE(boxes[1].Kind, TMessageKind::Warning);
-    QCOMPARE(boxes[1].Text, QStringLiteral("Conversion stopped. The target was not written."));
+    QCOMPARE(boxes[1].Text, "Conversion stopped.\nNo target file was left at\n" + fixture.Path(T));
     QVERIFY(!QFile::exists(fixture.Path(T)));
     QVERIFY(!form.isVisible());
     // Both layouts tell their runs in the log pane.
