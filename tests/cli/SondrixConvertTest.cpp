@@ -20,6 +20,7 @@
 #include "ConvertProcess.h"
 #include "LayoutCatalog.h"
 #include "RunReport.h"
+#include "SourceGenerator.h"
 #include "SourceSamples.h"
 #include "TestSupport.h"
 
@@ -87,6 +88,16 @@ std::string StationsOf98Rows(int stations) {
     for (int j = 0; j < 98; ++j)
       source += data;
   }
+  return source;
+}
+
+// Whole stations of varied content, at least `bytes` of them: a NetCDF target of such a source
+// is not much smaller than the source, as one of repeated rows would be.
+std::string GeneratedSource(std::size_t bytes) {
+  gensource::TSourceGenerator generator({.CutInsideFields = false});
+  std::string source;
+  while (source.size() < bytes)
+    generator.AppendStation(source);
   return source;
 }
 
@@ -956,6 +967,112 @@ TEST_F(SondrixConvert, FullFileSystemIsAnIoFailureAndLeavesNoTarget) {
                                                  mountPoint + "/st.txt."));
     EXPECT_EQ(result.Output, "");
     EXPECT_EQ(ReadFile(source), StationsOf98Rows(row.Stations));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every failure says what it left at the target, for both formats, and HDF5 says nothing itself.
+
+// A station of three data records whose second holds a temperature that NetCDF cannot store; the
+// sheet takes the field as it stands.
+std::string BadTemperatureSource() {
+  std::string bad = Data511();
+  bad.replace(18, 4, "12 x");
+  return Lines({Station511("04"), Data511(), bad, Data511()});
+}
+
+TEST_F(SondrixConvert, FailuresSayWhatTheyLeftAtTheTarget) {
+  struct TCase {
+    const char* Name;
+    std::string Source;
+    const char* Format;
+    std::optional<std::string> TargetBefore;  // none: no target before the run
+    std::string Message;                      // {target}: the target's path
+    bool PartialTarget;                       // a complete file of the stations before the line
+  };
+  const std::string netCdfCause =
+      "Wrong file format. Line No 3. Temperature (columns 19-22): '12 x' is not a number. ";
+  const std::string partial =
+      "Wrong file format. Line No 3. The stations before line 3 were kept in a complete file at "
+      "{target}.";
+  const TCase cases[] = {
+      {"NetCdfValueOverAnOldTarget", BadTemperatureSource(), "netcdf", "old",
+       netCdfCause + "{target} was not changed.", false},
+      {"NetCdfValueWithoutATarget", BadTemperatureSource(), "netcdf", std::nullopt,
+       netCdfCause + "No file is left at {target}.", false},
+      {"NetCdfWrongRecordKeepsTheStationsBefore", WrongFormatSource511(), "netcdf", "old", partial,
+       true},
+      {"SheetWrongRecordKeepsTheStationsBefore", WrongFormatSource511(), "odv", "old", partial,
+       true},
+  };
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const std::string source = Write("st.dat", row.Source);
+    const std::string target = Dir.Path("st.out");
+    fs::remove(target);
+    if (row.TargetBefore) WriteFile(target, *row.TargetBefore);
+
+    const TProcessResult result =
+        RunConvert({"-y", std::string("--to=") + row.Format, source, target});
+
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_EQ(result.Errors, Message(source, Replaced(row.Message, "{target}", target)));
+    EXPECT_EQ(result.Errors.find("HDF5"), std::string::npos);
+    if (row.PartialTarget) {
+      ASSERT_TRUE(fs::exists(target));
+      const std::string written = ReadFile(target);
+      if (std::string_view(row.Format) == "odv") {
+        EXPECT_EQ(written, Header511() + Row511());
+      } else {
+        EXPECT_EQ(written.substr(1, 3), "HDF");
+      }
+    } else if (row.TargetBefore) {
+      EXPECT_EQ(ReadFile(target), *row.TargetBefore);
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    // Nothing beside the target either.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Dir.Root()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (row.TargetBefore || row.PartialTarget ? std::vector<std::string>{"st.dat", "st.out"}
+                                                     : std::vector<std::string>{"st.dat"}));
+  }
+}
+
+// A -j 1 batch into a file system of 1 MiB: the first source's target does not fit, for either
+// format; the second's does, and must convert as it would alone, so the first gave its space
+// back, HDF5's handles included, before the second began. HDF5 prints nothing of the full disk.
+TEST_F(SondrixConvert, BatchFileAfterAFullDiskFindsTheSpaceFree) {
+  if (std::system("unshare -m true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no mount namespace can be made here";
+  }
+  const std::string big = Write("big.dat", GeneratedSource(4 << 20));
+  const std::string small = Write("small.dat", GeneratedSource(20 << 10));
+  const std::string mountPoint = Folder("small");
+  // Lists what is left on the small file system on standard output, hidden files too.
+  const std::string script =
+      "mount -t tmpfs -o size=1m sondrix-test \"$SMALL\" || exit 99; \"$@\"; status=$?; "
+      "ls -A \"$SMALL\"; exit $status";
+  for (const std::string format : {"netcdf", "odv"}) {
+    SCOPED_TRACE(format);
+    const std::string extension = format == "netcdf" ? ".nc" : ".txt";
+    const TProcessResult result =
+        RunConvert({"-y", "-j", "1", "--to=" + format, "-d", mountPoint, big, small},
+                   {.Environment = {"SMALL=" + mountPoint, "PATH=/usr/sbin:/usr/bin:/sbin:/bin"},
+                    .Wrapper = {"unshare", "-m", "sh", "-c", script, "sh"}});
+
+    if (result.ExitStatus == 99) GTEST_SKIP() << "tmpfs cannot be mounted: " << result.Errors;
+    EXPECT_EQ(result.ExitStatus, 3);
+    const std::string bigTarget = mountPoint + "/big" + extension;
+    EXPECT_EQ(result.Errors, Message(big, "I/O error 112. The target " + bigTarget +
+                                              " cannot be written: the disk is full. No file is "
+                                              "left at " +
+                                              bigTarget + ".") +
+                                 Message(small, "Conversion successfully completed"));
+    EXPECT_EQ(result.Output, "small" + extension + "\n");
   }
 }
 
