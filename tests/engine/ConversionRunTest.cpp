@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,6 +88,65 @@ TEST_F(ConversionRunTest, YesOverwritesAndSucceeds) {
              "box information ok: Conversion successfully completed", "position 0", "visible 0"}));
   EXPECT_EQ(ReadFile(Target), HeadSheet(2));
   EXPECT_EQ(Host.Steps, 2);
+}
+
+// The outcome says what is at the target's path when the run is over, whatever the target was:
+// the hosts tell the user from it alone.
+TEST_F(ConversionRunTest, OutcomeTellsWhatIsLeftAtTheTarget) {
+  const std::string unknown = "NOPE\r\nrow\r\n";
+  const std::string wrong = Head(3) + "\r\nrow\r\nbad\r\nrow\r\n";
+  const std::string good = Head(1) + "\r\nrow\r\n";
+  const std::string link = Dir.Path("other-name.txt");
+  enum class TBefore { None, Old, HardLinked, Device };
+  struct TCase {
+    const char* Name;
+    std::string Source;
+    TBefore Before;
+    TTargetLeft Left;
+    std::optional<std::string> After;  // the target's bytes; none: no file
+  };
+  const TCase cases[] = {
+      {"UnknownWithoutATarget", unknown, TBefore::None, TTargetLeft::Nothing, std::nullopt},
+      {"UnknownOverAnOldTarget", unknown, TBefore::Old, TTargetLeft::Unchanged, "old"},
+      {"UnknownOverAHardLinkedTarget", unknown, TBefore::HardLinked, TTargetLeft::Emptied, ""},
+      {"UnknownIntoADevice", unknown, TBefore::Device, TTargetLeft::InPlace, std::nullopt},
+      {"WrongRecordOverAnOldTarget", wrong, TBefore::Old, TTargetLeft::Partial, HeadSheet(1)},
+      {"ConvertedOverAnOldTarget", good, TBefore::Old, TTargetLeft::Whole, HeadSheet(1)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(Source, c.Source);
+    std::filesystem::remove(Target);
+    std::filesystem::remove(link);
+    std::string target = Target;
+    if (c.Before == TBefore::Old || c.Before == TBefore::HardLinked) WriteFile(Target, "old");
+    if (c.Before == TBefore::HardLinked) std::filesystem::create_hard_link(Target, link);
+    if (c.Before == TBefore::Device) target = "/dev/null";
+    Host.Answers = {TMessageAnswer::Yes};
+    const TRunOutcome outcome = Run(Source, target);
+    EXPECT_EQ(outcome.Left, c.Left);
+    if (c.Before == TBefore::Device) continue;
+    if (c.After) {
+      EXPECT_EQ(ReadFile(Target), *c.After);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(Target));
+    }
+  }
+  // A failure that leaves the run: the target as the run found it.
+  WriteFile(Target, "old");
+  TConversionRun run(Settings(), nullptr, Heads.Catalog());
+  Host.Answers = {TMessageAnswer::Yes};
+  try {
+    run.Run(Dir.Path("missing.dat"), Target, 1, Host);
+    ADD_FAILURE() << "a missing source must raise";
+  } catch (const TIoError& failure) {
+    const TRunOutcome failed = run.FailedOutcome(failure);
+    EXPECT_EQ(failed.Kind, TRunOutcomeKind::IoFailure);
+    EXPECT_EQ(failed.Left, TTargetLeft::Unchanged);
+    EXPECT_EQ(failed.TargetPath, Target);
+    EXPECT_EQ(failed.IoCode, failure.Code);
+  }
+  EXPECT_EQ(ReadFile(Target), "old");
 }
 
 TEST_F(ConversionRunTest, LogLinesShowPathsTrimmed) {
