@@ -41,6 +41,7 @@
 #include "IoError.h"
 #include "LayoutCatalog.h"
 #include "NamedColours.h"
+#include "ProblemMessage.h"
 #include "RecentPlaces.h"
 #include "SondrixApplication.h"
 #include "SourceChecker.h"

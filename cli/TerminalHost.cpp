@@ -14,6 +14,7 @@
 #include "ErrorReportText.h"
 #include "Interrupt.h"
 #include "LogFile.h"
+#include "Messages.h"
 
 namespace sondrix::cli {
 
@@ -53,34 +54,46 @@ std::string IoFailureCause(int code, const std::string& source, const std::strin
   std::string cause;
   switch (code) {
     case io_code::FileNotFound:
-      cause = "it does not exist";
+      cause = Tr("it does not exist");
       break;
     case io_code::PathNotFound:
-      cause = FolderExists(FolderOf(sourceAtFault ? source : target)) ? "the name is not valid"
-                                                                      : "its folder does not exist";
+      cause =
+          Tr(FolderExists(FolderOf(sourceAtFault ? source : target)) ? "the name is not valid"
+                                                                     : "its folder does not exist");
       break;
     case io_code::TooManyOpenFiles:
-      cause = "too many files are open";
+      cause = Tr("too many files are open");
       break;
     case io_code::AccessDenied:
-      cause = !sourceAtFault && FolderExists(target) ? "it is a folder" : "access is denied";
+      if (!sourceAtFault && FolderExists(target)) {
+        cause = Tr("it is a folder");
+      } else if (!sourceAtFault && FolderExists(FolderOf(target)) &&
+                 ::access(FolderOf(target).c_str(), W_OK) != 0) {
+        cause = Tr(errno == EROFS ? "its folder is on a read-only file system"
+                                  : "its folder is read-only");
+      } else {
+        cause = Tr("access is denied");
+      }
       break;
     case io_code::SharingViolation:
-      cause = "it is the source";
+      cause = Tr("it is the source");
+      break;
+    case io_code::LockViolation:
+      cause = Tr("it is being written by another conversion");
       break;
     case io_code::DiskFull:
-      cause = "the disk is full";
+      cause = Tr("the disk is full");
       break;
     case io_code::WriteFault:
-      cause = "the NetCDF library failed to write it";
+      cause = Tr("the NetCDF library failed to write it");
       break;
     default:
       cause = SystemErrnoOf(code) != 0 ? std::strerror(SystemErrnoOf(code))
-                                       : "input/output error " + std::to_string(code);
+                                       : Tr("input/output error {1}", {std::to_string(code)});
       break;
   }
-  return sourceAtFault ? "The source " + source + " cannot be read: " + cause + "."
-                       : "The target " + target + " cannot be written: " + cause + ".";
+  return sourceAtFault ? Tr("The source {1} cannot be read: {2}.", {source, cause})
+                       : Tr("The target {1} cannot be written: {2}.", {target, cause});
 }
 
 std::string Answer(std::string reply) {
@@ -163,21 +176,24 @@ void TTerminalHost::BeginFile(std::string_view sourcePath, std::string_view targ
 }
 
 void TTerminalHost::ReportFailure(std::string_view failureText) {
-  PrintMessage(ErrorReportText(failureText));
+  PrintMessage(ErrorReportText(IoErrorTextIn(MessageLanguage(), failureText)));
 }
 
 void TTerminalHost::ReportIoFailure(const TIoError& failure, const std::string& source,
                                     const std::string& target, TTargetLeft left) {
-  std::string text = ErrorReportText(failure.what());
-  // "SOURCE: File not found." says it all.
-  if (failure.Code != io_code::FileNotFound || ::access(source.c_str(), F_OK) == 0) {
+  std::string text = ErrorReportText(IoErrorTextIn(MessageLanguage(), failure.what()));
+  // "SOURCE: File not found." says it all, as a refusal's own text does.
+  if (failure.Code != io_code::TargetRefused &&
+      (failure.Code != io_code::FileNotFound || ::access(source.c_str(), F_OK) == 0)) {
     text += " " + IoFailureCause(failure.Code, source, target);
   }
-  PrintMessage(text + " " + TargetLeftText(left, target));
+  // A refused target (a planted link, a pipe in a batch) is left as it stands.
+  if (failure.Code == io_code::TargetRefused) left = TTargetLeft::Unchanged;
+  PrintMessage(text + " " + TargetLeftText(left, target, 0, MessageLanguage()));
 }
 
 void TTerminalHost::Present(const TRunOutcome& outcome) {
-  TRunReport report = RunReportOf(outcome);
+  TRunReport report = RunReportOf(outcome, TLogLines::AsTheLayout, MessageLanguage());
   // The message only: the log line keeps its form.
   if (outcome.Kind == TRunOutcomeKind::IoFailure) {
     // The cause before the line of what is left at the target, which ends the box.
@@ -230,8 +246,8 @@ bool TTerminalHost::ConfirmOverwrite(const std::string& targetPath) {
     const TTerminal terminal;
     if (terminal.Descriptor() >= 0) return Ask(OverwriteQuestion.Text, terminal.Descriptor());
   }
-  PrintMessage("Target file already exists: " + targetPath +
-               ". Not overwritten; use -y to overwrite.");
+  PrintMessage(
+      Tr("Target file already exists: {1}. Not overwritten; use -y to overwrite.", {targetPath}));
   return false;
 }
 
@@ -248,7 +264,7 @@ bool TTerminalHost::Ask(std::string_view question, int terminal) {
   ClearProgress();
   // The file about to be lost is the target, so the question names it.
   const std::string prompt =
-      std::string(ProgramName) + ": " + Target + ": " + OneLine(question) + " [Y/n] ";
+      std::string(ProgramName) + ": " + Target + ": " + OneLine(Tr(question)) + " [Y/n] ";
   for (;;) {
     if (InterruptSignal() != 0 || !WriteAll(terminal, prompt)) return false;
     std::optional<std::string> reply = ReadReply(terminal);
@@ -258,8 +274,9 @@ bool TTerminalHost::Ask(std::string_view question, int terminal) {
     }
     const std::string answer = Answer(std::move(*reply));
     // Enter answers Yes, as the default button of the window's box does.
-    if (answer.empty() || answer == "y" || answer == "yes") return true;
-    if (answer == "n" || answer == "no") return false;
+    if (answer.empty() || answer == "y" || answer == "yes" || answer == "д" || answer == "да")
+      return true;
+    if (answer == "n" || answer == "no" || answer == "н" || answer == "нет") return false;
   }
 }
 
@@ -323,8 +340,8 @@ void TTerminalHost::SetProgressPosition(std::int64_t position) {
 void TTerminalHost::DrawProgress() {
   // Rows, not the indicator's position: the window's indicator is full after a tenth of them.
   const std::int64_t percent = std::min<std::int64_t>(100, Rows * 100 / MaxValue);
-  std::string line = std::string(ProgramName) + ": " + Source + ": " + std::to_string(percent) +
-                     "% (" + std::to_string(Rows) + " rows)";
+  std::string line = std::string(ProgramName) + ": " + Source + ": " +
+                     Tr("{1}% ({2} rows)", {std::to_string(percent), std::to_string(Rows)});
   // A line that wraps could not be redrawn in place.
   Truncate(line, TerminalColumns() - 1);
   const std::size_t width = line.size();

@@ -4,13 +4,16 @@
 #include "CheckCommand.h"
 #include "CommandLine.h"
 #include "FileConversion.h"
+#include "Messages.h"
+#include "UserLocale.h"
 
 int main(int argc, char* argv[]) {
   using namespace sondrix::cli;
+  ChooseMessageLanguage(sondrix::UserMessageLanguage());
   const TParsedCommandLine command = ParseCommandLine(argc, argv);
   if (!command.UsageError.empty()) {
-    std::cerr << ProgramName << ": " << command.UsageError << "\nTry '" << ProgramName
-              << " --help' for more information.\n";
+    std::cerr << ProgramName << ": " << command.UsageError << "\n"
+              << Tr("Try '{1} --help' for more information.", {ProgramName}) << "\n";
     return exit_status::Usage;
   }
   if (command.Options.ShowHelp) {

@@ -113,6 +113,10 @@ class TPlaceIndex {
   std::map<TIdentity, std::size_t> ById;
 };
 
+bool SamePlace(const TPlace& a, const TPlace& b) {
+  return a.Path == b.Path || (a.Identity && b.Identity && *a.Identity == *b.Identity);
+}
+
 }  // namespace
 
 std::string TargetPathInFolder(std::string_view folder, std::string_view source,
@@ -152,6 +156,21 @@ std::string BatchCollision(const std::vector<TConversionJob>& jobs) {
           Quoted(jobs[*job].Source) + " would be converted into " + Quoted(jobs[*job].Target);
       if (*job == i) return into + ", which is that source itself";
       return into + ", which is the source " + Quoted(jobs[i].Source) + " of this batch";
+    }
+  }
+  return {};
+}
+
+std::string LogCollision(const std::string& log, const std::vector<TConversionJob>& jobs) {
+  TPlaces places;
+  const TPlace logPlace = places.Of(log);
+  for (const TConversionJob& job : jobs) {
+    // A missing log is known by its path alone: no stat of every file of a batch then.
+    if (SamePlace(logPlace, places.Of(job.Source, logPlace.Identity.has_value()))) {
+      return "--log " + Quoted(log) + " names the source " + Quoted(job.Source);
+    }
+    if (SamePlace(logPlace, places.Of(job.Target, logPlace.Identity.has_value()))) {
+      return "--log " + Quoted(log) + " names the target " + Quoted(job.Target);
     }
   }
   return {};

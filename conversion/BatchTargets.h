@@ -25,4 +25,8 @@ std::string TargetPathInFolder(std::string_view folder, std::string_view source,
 // cannot hide a collision. No path is resolved.
 std::string BatchCollision(const std::vector<TConversionJob>& jobs);
 
+// Why `log` must not be the log of a run of `jobs`: it names one of their sources or targets, by
+// its path, its folder's identity or its own (a link, a hard link); empty when it names neither.
+std::string LogCollision(const std::string& log, const std::vector<TConversionJob>& jobs);
+
 }  // namespace sondrix

@@ -18,13 +18,13 @@ namespace sondrix {
 namespace {
 
 // What a run that ends without its target leaves at an existing one (TargetFile.cpp writes a
-// device, a pipe or a file of several names where it stands, and empties such a file if it must
-// give it up); a path that names no file on the disk is kept as it was.
-TTargetLeft GivenUpAt(const std::string& targetPath) {
+// device or a pipe where it stands, and a file of several names too where the rules say so,
+// emptying it if it must give it up); a path that names no file on the disk is kept as it was.
+TTargetLeft GivenUpAt(const std::string& targetPath, bool linksInPlace) {
   struct stat info {};
   if (::stat(targetPath.c_str(), &info) != 0) return TTargetLeft::Unchanged;
   if (!S_ISREG(info.st_mode)) return TTargetLeft::InPlace;
-  return info.st_nlink > 1 ? TTargetLeft::Emptied : TTargetLeft::Unchanged;
+  return linksInPlace && info.st_nlink > 1 ? TTargetLeft::Emptied : TTargetLeft::Unchanged;
 }
 
 }  // namespace
@@ -61,7 +61,9 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     if (layoutIndex == DetectLayout) layoutIndex = Layouts.DetectSource(sourcePath);
     return outcome(TRunOutcomeKind::Declined);
   }
-  const TTargetLeft givenUp = asFound == TTargetLeft::Unchanged ? GivenUpAt(targetPath) : asFound;
+  const TTargetLeft givenUp = asFound == TTargetLeft::Unchanged
+                                  ? GivenUpAt(targetPath, Files.WritesLinksInPlace())
+                                  : asFound;
   // Every outcome from here on but a finished target's.
   const auto failed = [&](TRunOutcomeKind kind) {
     TRunOutcome ended = outcome(kind);

@@ -20,6 +20,10 @@ class TIoError : public std::runtime_error {
 
   // The target names a file the run already holds open as its source.
   static TIoError SharingViolation();
+  // The target is written by another conversion at this moment (it holds the file's write lock).
+  static TIoError LockViolation();
+  // A target that must not be written where it stands; `text` says why, naming it.
+  static TIoError Refused(std::string text);
 
   int Code;
 };
@@ -36,6 +40,10 @@ inline constexpr int TooManyOpenFiles = 4;
 inline constexpr int AccessDenied = 5;
 inline constexpr int WriteFault = 29;
 inline constexpr int SharingViolation = 32;
+inline constexpr int LockViolation = 33;
+// A target refused before anything is written: a symbolic link or a pipe in a batch, a link to
+// nothing. The error's own text names the file and the reason.
+inline constexpr int TargetRefused = 1921;
 inline constexpr int DiskFull = 112;
 }  // namespace io_code
 

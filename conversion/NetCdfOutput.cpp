@@ -119,18 +119,18 @@ class TNetCdfFile {
   // Written beside the target under a hidden name and renamed over it on Close, as the sheet is;
   // the library opens files by name and resolves the name first, so an unnamed temporary file
   // (O_TMPFILE) will not do. The real files only: the library writes them itself.
-  void Create(const std::string& path) {
+  void Create(TFileSystem& files, const std::string& path) {
     // After a write that failed (a full disk), HDF5 keeps the file open whatever nc_close says,
     // and its own cleanup at the program's exit then crashes in closing it (HDF5 1.10.8). A file
     // that failed is removed anyway: the library is left to the process's end instead. Only
     // effective before HDF5 starts, hence before the first call of libnetcdf.
     H5dont_atexit();
     QuietHdf5();
-    Target = OpenPosixTarget(path, /*unnamed=*/false);
+    // A pipe or a device is refused before it is opened: the library reads back and writes at
+    // offsets, and failed on each in its own way ("does not exist" for a pipe, "access is
+    // denied" for a named one), after a pipe without a reader held the run in its open.
+    Target = files.OpenTargetByName(path);
     Path = path;
-    // A pipe or a device is written in place, but the library reads back and writes at offsets:
-    // it failed on each in its own way ("does not exist" for a pipe, "access is denied" for a
-    // named one). Refused here as what it is, before anything is written to it.
     if (Target.InPlace) {
       struct stat info {};
       if (::fstat(Target.Fd, &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -326,8 +326,10 @@ struct TExtent {
 
 TIoError NetCdfFailure(int status, int errnoValue, const std::string& path) {
   // HDF5's failures say nothing of their cause, but a full disk leaves its errno behind; a file
-  // that HDF5 could not create on a full disk comes back from libnetcdf as EACCES.
-  if ((status == NC_EHDFERR || status > 0) && (errnoValue == ENOSPC || errnoValue == EDQUOT)) {
+  // that HDF5 could not create on a full disk comes back from libnetcdf as EACCES, and so does
+  // one it could not open for want of descriptors.
+  if ((status == NC_EHDFERR || status > 0) && (errnoValue == ENOSPC || errnoValue == EDQUOT ||
+                                               errnoValue == EMFILE || errnoValue == ENFILE)) {
     return TIoError::FromErrno(errnoValue, path);
   }
   // The library hands other system failures on as errno values, its own as negative codes.
@@ -466,9 +468,10 @@ class TNetCdfChunk final : public TChunkSink {
 class TNetCdfOutput::TWriter final : public TRecordSink {
  public:
   // The library reads and writes the real files itself: the run's file system is not its door.
-  TWriter(TFileSystem& /*files*/, TNetCdfSettings settings) : Settings(std::move(settings)) {}
+  TWriter(TFileSystem& files, TNetCdfSettings settings)
+      : Files(files), Settings(std::move(settings)) {}
 
-  void Open(const std::string& targetPath) { File.Create(targetPath); }
+  void Open(const std::string& targetPath) { File.Create(Files, targetPath); }
   void Begin(const TLayoutDescription& layout, const TCruise& cruise);
   void PutStation(const TStationRecord& station) override {
     AppendStation(DecodeStation(*Layout, station));
@@ -544,6 +547,7 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   void WriteProfiles();
   void WriteLevels();
 
+  TFileSystem& Files;
   TNetCdfSettings Settings;
   TNetCdfFile File;
   const TLayoutDescription* Layout = nullptr;

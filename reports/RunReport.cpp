@@ -19,8 +19,8 @@ constexpr TLayoutTextsEntry LayoutTexts[] = {
      {"Unknown file format", "Wrong file format.\rLine No ", "Conversion successfully completed",
       "Conversion stopped.", true}},
     {"31",
-     {"Неизвестный формат файла.", "Неверный формат файла.\rСтрока ", "Преобразование завершено.",
-      "Преобразование остановлено.", false}},
+     {"Unknown file format", "Wrong file format.\rLine No ", "Conversion successfully completed",
+      "Conversion stopped.", false}},
 };
 
 // Log lines show paths without the blanks and control characters around them.
@@ -56,32 +56,49 @@ const TLayoutReportTexts& LayoutReportTexts(int layoutIndex) {
   throw std::invalid_argument("No report texts for layout " + std::string(name));
 }
 
-std::string TargetLeftText(TTargetLeft left, std::string_view targetPath, std::int64_t line) {
+std::string TargetLeftText(TTargetLeft left, std::string_view targetPath, std::int64_t line,
+                           TLanguage language) {
   const std::string target = TrimmedPath(targetPath);
   switch (left) {
     case TTargetLeft::Nothing:
-      return "No file is left at " + target + ".";
+      return Formatted(language, "No file is left at {1}.", {target});
     case TTargetLeft::Unchanged:
-      return target + " was not changed.";
+      return Formatted(language, "{1} was not changed.", {target});
     case TTargetLeft::Partial:
-      return "The stations before line " + std::to_string(line) +
-             " were kept in a complete file at " + target + ".";
+      return Formatted(language,
+                       "The stations before line {1} were kept in a complete file at {2}.",
+                       {std::to_string(line), target});
     case TTargetLeft::InPlace:
-      return target + " is written where it stands: what went out before the end went to it.";
+      return Formatted(language,
+                       "{1} is written where it stands: what went out before the end went to it.",
+                       {target});
     case TTargetLeft::Emptied:
-      return target + " has other names and is written where it stands: it was emptied.";
+      return Formatted(language,
+                       "{1} has other names and is written where it stands: it was emptied.",
+                       {target});
     case TTargetLeft::Whole:
       break;
   }
   return {};
 }
 
-TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines) {
+std::string IoErrorTextIn(TLanguage language, std::string_view english) {
+  constexpr std::string_view Numbered = "I/O error ";
+  if (english.starts_with(Numbered)) {
+    return Formatted(language, "I/O error {1}", {english.substr(Numbered.size())});
+  }
+  return std::string(Translated(language, english));
+}
+
+TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines, TLanguage language) {
+  const auto tr = [language](std::string_view english) {
+    return std::string(Translated(language, english));
+  };
   if (outcome.Kind == TRunOutcomeKind::PathsMissing) {
     return {.Steps = {Cue, Box},
             .Cue = TCue::Attention,
             .BoxKind = TMessageKind::Error,
-            .BoxText = std::string(SpecifyFilenamesText)};
+            .BoxText = tr(SpecifyFilenamesText)};
   }
   const TLayoutReportTexts& texts = LayoutReportTexts(outcome.LayoutIndex);
   TRunReport report;
@@ -91,7 +108,7 @@ TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines) {
       report = {.Steps = {Cue, LogLine, Box, HideProgress},
                 .Cue = TCue::Success,
                 .BoxKind = TMessageKind::Information,
-                .BoxText = std::string(texts.Success),
+                .BoxText = tr(texts.Success),
                 .LogText = "- Conversion FROM " + TrimmedPath(outcome.SourcePath) + " TO " +
                            TrimmedPath(outcome.TargetPath) + " Successfully completed"};
       break;
@@ -100,38 +117,45 @@ TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines) {
       report = {.Steps = {Cue, LogLine, Box},
                 .Cue = TCue::Attention,
                 .BoxKind = TMessageKind::Warning,
-                .BoxText = std::string(texts.UnknownFormat),
+                .BoxText = tr(texts.UnknownFormat),
                 .LogText = "- Unknown file format: " + TrimmedPath(outcome.SourcePath)};
       break;
     case TRunOutcomeKind::WrongFormat:
       report = {.Steps = {HideProgress, LogLine, Cue, Box},
                 .Cue = TCue::Attention,
                 .BoxKind = TMessageKind::Error,
-                .BoxText = std::string(texts.WrongFormatBeforeLine) + std::to_string(outcome.Line) +
-                           "." + (outcome.FailureText.empty() ? "" : "\r" + outcome.FailureText),
+                .BoxText = tr(texts.WrongFormatBeforeLine) + std::to_string(outcome.Line) + "." +
+                           (outcome.FailureText.empty() ? "" : "\r" + outcome.FailureText),
                 .LogText = ": Wrong file format. File: " + TrimmedPath(outcome.SourcePath) +
                            " Line No: " + std::to_string(outcome.Line) +
                            (outcome.FailureText.empty() ? "" : ": " + outcome.FailureText)};
       break;
     case TRunOutcomeKind::IoFailure: {
-      std::string text = ErrorReportText(outcome.FailureText);
-      report = Failed(outcome, TMessageKind::Error, text, " failed: " + text);
+      const std::string text = ErrorReportText(outcome.FailureText);
+      report =
+          Failed(outcome, TMessageKind::Error,
+                 ErrorReportText(IoErrorTextIn(language, outcome.FailureText)), " failed: " + text);
       break;
     }
     case TRunOutcomeKind::OutOfMemory: {
-      std::string text = ErrorReportText("Out of memory");
-      report = Failed(outcome, TMessageKind::Error, text, " failed: " + text);
+      const std::string text = ErrorReportText("Out of memory");
+      report = Failed(outcome, TMessageKind::Error, ErrorReportText(tr("Out of memory")),
+                      " failed: " + text);
       break;
     }
     case TRunOutcomeKind::InternalError: {
       // Not the source's fault: the line only tells where the program was.
-      std::string text = ErrorReportText("The program failed at line " +
-                                         std::to_string(outcome.Line) + ": " + outcome.FailureText);
-      report = Failed(outcome, TMessageKind::Error, text, " failed: " + text);
+      const std::string line = std::to_string(outcome.Line);
+      const std::string text = ErrorReportText(Formatted(
+          TLanguage::English, "The program failed at line {1}: {2}", {line, outcome.FailureText}));
+      report = Failed(outcome, TMessageKind::Error,
+                      ErrorReportText(Formatted(language, "The program failed at line {1}: {2}",
+                                                {line, outcome.FailureText})),
+                      " failed: " + text);
       break;
     }
     case TRunOutcomeKind::Stopped:
-      report = Failed(outcome, TMessageKind::Warning, std::string(texts.Stopped), " Stopped");
+      report = Failed(outcome, TMessageKind::Warning, tr(texts.Stopped), " Stopped");
       break;
     case TRunOutcomeKind::Declined:
     case TRunOutcomeKind::PathsMissing:
@@ -145,7 +169,8 @@ TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines) {
     case TRunOutcomeKind::InternalError:
       // A sentence follows: the box's own text ends as one first.
       if (!report.BoxText.empty() && report.BoxText.back() != '.') report.BoxText += '.';
-      report.BoxText += "\r" + TargetLeftText(outcome.Left, outcome.TargetPath, outcome.Line);
+      report.BoxText +=
+          "\r" + TargetLeftText(outcome.Left, outcome.TargetPath, outcome.Line, language);
       break;
     default:
       // A stop is told with the signal that made it; a declined run was told by its question.

@@ -7,6 +7,7 @@
 
 #include "ConversionRun.h"
 #include "DateTimeText.h"
+#include "MessageCatalog.h"
 #include "MessageKind.h"
 
 namespace sondrix {
@@ -15,7 +16,8 @@ namespace sondrix {
 
 enum class TCue { None, Attention, Success };
 
-// The texts of a layout's reports. Layout 31 reports in Russian and writes no log lines.
+// The texts of a layout's reports, in English; `Translated` gives them in the user's language.
+// Layout 31 writes no log lines.
 struct TLayoutReportTexts {
   std::string_view UnknownFormat;
   std::string_view WrongFormatBeforeLine;  // followed by the line number and "."
@@ -26,6 +28,9 @@ struct TLayoutReportTexts {
 
 // Raises std::invalid_argument for an index that names no layout.
 const TLayoutReportTexts& LayoutReportTexts(int layoutIndex);
+
+// An I/O failure's text ("File not found", "I/O error 112") in `language`.
+std::string IoErrorTextIn(TLanguage language, std::string_view english);
 
 inline constexpr std::string_view SpecifyFilenamesText = "Specify source and target filenames.";
 inline constexpr std::string_view OverwriteQuestionText =
@@ -56,14 +61,16 @@ struct TRunReport {
 // window, whose log pane tells every layout's runs).
 enum class TLogLines { AsTheLayout, Always };
 
-// The box of every failure ends with what it left at the target (TargetLeftText), on a line of
-// its own.
-TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines = TLogLines::AsTheLayout);
+// The box in `language`; the log line always in English, which scripts read. The box of every
+// failure ends with what it left at the target (TargetLeftText), on a line of its own.
+TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines = TLogLines::AsTheLayout,
+                       TLanguage language = TLanguage::English);
 
 // What a run left at `targetPath`, as one sentence: "out.nc was not changed.", "No file is left
 // at out.nc.", "The stations before line 57 were kept in a complete file at out.txt."; empty
 // for the whole conversion. `line`: the wrong line, for a partial file.
-std::string TargetLeftText(TTargetLeft left, std::string_view targetPath, std::int64_t line = 0);
+std::string TargetLeftText(TTargetLeft left, std::string_view targetPath, std::int64_t line = 0,
+                           TLanguage language = TLanguage::English);
 
 // A log line: the moment as LogDateTimeText writes it, then the text.
 std::string LogLineAt(const TMomentText& moment, std::string_view logText);

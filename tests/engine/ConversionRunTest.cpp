@@ -108,7 +108,7 @@ TEST_F(ConversionRunTest, OutcomeTellsWhatIsLeftAtTheTarget) {
   const TCase cases[] = {
       {"UnknownWithoutATarget", unknown, TBefore::None, TTargetLeft::Nothing, std::nullopt},
       {"UnknownOverAnOldTarget", unknown, TBefore::Old, TTargetLeft::Unchanged, "old"},
-      {"UnknownOverAHardLinkedTarget", unknown, TBefore::HardLinked, TTargetLeft::Emptied, ""},
+      {"UnknownOverAHardLinkedTarget", unknown, TBefore::HardLinked, TTargetLeft::Unchanged, "old"},
       {"UnknownIntoADevice", unknown, TBefore::Device, TTargetLeft::InPlace, std::nullopt},
       {"WrongRecordOverAnOldTarget", wrong, TBefore::Old, TTargetLeft::Partial, HeadSheet(1)},
       {"ConvertedOverAnOldTarget", good, TBefore::Old, TTargetLeft::Whole, HeadSheet(1)},
@@ -199,11 +199,11 @@ TEST_F(ConversionRunTest, WrongFormatReportsTheLineAndKeepsEarlierRows) {
   EXPECT_FALSE(Host.Visible);
 }
 
-TEST_F(ConversionRunTest, Layout31ReportsInRussianWithoutLogLines) {
+TEST_F(ConversionRunTest, Layout31ReportsWithoutLogLines) {
   WriteFile(Source, Head(1) + "\r\nbad\r\n");
   Run(Source, Target, Layout31Index);
   EXPECT_EQ(Host.Calls, (Calls{"max 2", "visible 1", "position 0", "visible 0", "cue attention",
-                               "box error ok: Неверный формат файла.\rСтрока 2.\rThe stations "
+                               "box error ok: Wrong file format.\rLine No 2.\rThe stations "
                                "before line 2 were kept in a complete file at " +
                                    Target + "."}));
   Host.Calls.clear();
@@ -211,12 +211,13 @@ TEST_F(ConversionRunTest, Layout31ReportsInRussianWithoutLogLines) {
   Host.Answers = {TMessageAnswer::Yes};
   Run(Source, Target, Layout31Index);
   EXPECT_EQ(Host.Calls.back(), "visible 0");
-  EXPECT_EQ(Host.Calls[Host.Calls.size() - 3], "box information ok: Преобразование завершено.");
+  EXPECT_EQ(Host.Calls[Host.Calls.size() - 3],
+            "box information ok: Conversion successfully completed");
   Host.Calls.clear();
   WriteFile(Source, "NOPE\r\n");
   Run(Source, Target, Layout31Index);
   EXPECT_EQ(Host.Calls.back(),
-            "box warning ok: Неизвестный формат файла.\r" + Target + " was not changed.");
+            "box warning ok: Unknown file format.\r" + Target + " was not changed.");
   for (const std::string& call : Host.Calls)
     EXPECT_NE(call.rfind("log:", 0), 0u) << call;
 }
@@ -380,7 +381,7 @@ TEST_F(ConversionRunTest, StopEndsTheWalkAndRemovesTheTarget) {
                          " Stopped");
       expected.emplace_back("box warning ok: Conversion stopped.");
     } else {
-      expected.emplace_back("box warning ok: Преобразование остановлено.");
+      expected.emplace_back("box warning ok: Conversion stopped.");
     }
     EXPECT_EQ(host.Calls, expected);
     EXPECT_FALSE(std::filesystem::exists(Target));

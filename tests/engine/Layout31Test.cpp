@@ -73,13 +73,14 @@ TEST_F(Layout31Test, WorkedExampleComesOutByteForByte) {
   // The file on disk agrees with the table of the example, cell by cell.
   EXPECT_EQ(result.Target, Sheet({ExampleRow1, ExpectedRow(ExampleStationCells, ExampleValues2)}));
   // Two steps, and no log line in this layout.
-  const std::vector<std::string> expectedCalls = {"max 3",
-                                                  "visible 1",
-                                                  "step",
-                                                  "cue success",
-                                                  "box information ok: Преобразование завершено.",
-                                                  "position 0",
-                                                  "visible 0"};
+  const std::vector<std::string> expectedCalls = {
+      "max 3",
+      "visible 1",
+      "step",
+      "cue success",
+      "box information ok: Conversion successfully completed",
+      "position 0",
+      "visible 0"};
   EXPECT_EQ(result.Calls, expectedCalls);
   EXPECT_EQ(result.Steps, 2);
 }
@@ -267,9 +268,8 @@ TEST_F(Layout31Test, RejectedFirstLineWritesNothing) {
   ASSERT_EQ(result.Calls.size(), 3U);
   EXPECT_EQ(result.Calls[0], "max 2");
   EXPECT_EQ(result.Calls[1], "cue attention");
-  EXPECT_EQ(
-      result.Calls[2].rfind("box warning ok: Неизвестный формат файла.\rNo file is left at ", 0),
-      0U)
+  EXPECT_EQ(result.Calls[2].rfind("box warning ok: Unknown file format.\rNo file is left at ", 0),
+            0U)
       << result.Calls[2];
 }
 
