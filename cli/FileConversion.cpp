@@ -30,6 +30,7 @@
 #include "LogFile.h"
 #include "Messages.h"
 #include "RunReport.h"
+#include "ShownText.h"
 #include "SourceTree.h"
 #include "TargetFile.h"
 #include "TerminalHost.h"
@@ -60,6 +61,14 @@ std::string SourceRefusal(const std::string& sourcePath, std::uint64_t& bytes) {
             : S_ISBLK(info.st_mode)  ? "The source must be a regular file, not a block device."
             : S_ISSOCK(info.st_mode) ? "The source must be a regular file, not a socket."
                                      : "The source must be a regular file, not a special file.");
+}
+
+// What a failure that left the run has left at the target: as the run found it, or, where it did
+// not get as far as looking, as it stands.
+TTargetLeft LeftAfterFailure(const TConversionRun& run, const std::string& targetPath) {
+  if (const std::optional<TTargetLeft> found = run.TargetAsFound(targetPath)) return *found;
+  struct stat info {};
+  return lstat(targetPath.c_str(), &info) == 0 ? TTargetLeft::Unchanged : TTargetLeft::Nothing;
 }
 
 // What became of the target when a signal ended the program during its file, or before its run
@@ -133,9 +142,9 @@ TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutI
       }
       result.DiskFull = failure.Code == io_code::DiskFull;
     } catch (const std::exception& failure) {
-      host.ReportFailure(failure.what());
+      host.ReportFailure(FailureText(failure), LeftAfterFailure(run, job.Target));
     } catch (...) {
-      host.ReportFailure("Unexpected failure");
+      host.ReportFailure(Tr("Unexpected failure"), LeftAfterFailure(run, job.Target));
     }
   }
   if (const int signal = InterruptSignal(); signal != 0) {
@@ -188,7 +197,7 @@ class TTargetFolders {
  private:
   // Names the folder that failed and why.
   std::string FailureText(const TBatchFolder& failed) const {
-    if (failed.Link) return ErrorReportText(LinkRefusalText(failed.Failed, Top));
+    if (failed.Link) return ErrorReportText(Tr(LinkRefusal(failed.Failed, Top)));
     std::string cause;
     switch (failed.Error) {
       case EROFS:
@@ -214,7 +223,7 @@ class TTargetFolders {
         cause = std::strerror(failed.Error);
         break;
     }
-    return "The folder " + failed.Failed + " cannot be made: " + cause + ".";
+    return Tr("The folder {1} cannot be made: {2}.", {failed.Failed, Tr(cause)});
   }
 
   const std::string Top;
@@ -330,11 +339,12 @@ class TBatch {
 
     Slots.resize(Jobs.size());
     std::vector<std::thread> threads;
+    threads.reserve(runs.size());  // a thread started and then not kept would end the process
     for (TConversionRun& run : runs) {
       try {
         threads.push_back(StartThreadWithoutSignals([this, &run] { Serve(run); }));
-      } catch (const std::system_error&) {
-        break;  // fewer threads, the same files
+      } catch (const std::exception&) {
+        break;  // no thread, or no memory for one: fewer threads, the same files
       }
     }
     const std::size_t serving = threads.size();
@@ -492,6 +502,7 @@ int ConvertAll(const TCliOptions& options) {
   TRunSettings settings;
   settings.DecimalSeparator = options.DecimalSeparator.value_or(UserDecimalSeparator());
   settings.Sync = options.Sync;
+  settings.StrictFields = options.StrictFields;
   settings.Output = options.Output;
   settings.Attributes = options.Attributes;
 
@@ -500,9 +511,9 @@ int ConvertAll(const TCliOptions& options) {
   if (options.Tree.Recursive) {
     TSourceTree tree = ListSourceTree(options.Tree);
     // One target per source, none of them a source: checked before any file is touched.
-    if (const std::string collision = BatchCollision(tree.Jobs); !collision.empty()) {
-      std::cerr << std::string(ProgramName) + ": " + collision + "\nTry '" +
-                       std::string(ProgramName) + " --help' for more information.\n";
+    if (const TMessageText collision = BatchCollision(tree.Jobs); !collision.Empty()) {
+      std::cerr << std::string(ProgramName) + ": " + ShownText(Tr(collision)) + "\n" +
+                       Tr("Try '{1} --help' for more information.", {ProgramName}) + "\n";
       return exit_status::Usage;
     }
     jobs = std::move(tree.Jobs);
@@ -513,16 +524,16 @@ int ConvertAll(const TCliOptions& options) {
   if (options.LogPath) {
     // Before anything is written: a log that is a source would change it, one that is a target
     // would go on into a file the run replaced.
-    if (const std::string collision = LogCollision(*options.LogPath, jobs); !collision.empty()) {
-      std::cerr << std::string(ProgramName) + ": " + collision + "\nTry '" +
-                       std::string(ProgramName) + " --help' for more information.\n";
+    if (const TMessageText collision = LogCollision(*options.LogPath, jobs); !collision.Empty()) {
+      std::cerr << std::string(ProgramName) + ": " + ShownText(Tr(collision)) + "\n" +
+                       Tr("Try '{1} --help' for more information.", {ProgramName}) + "\n";
       return exit_status::Usage;
     }
     try {
       log.emplace(*options.LogPath);
     } catch (const std::exception& failure) {
-      std::cerr << (std::string(ProgramName) + ": " + *options.LogPath + ": " +
-                    ErrorReportText(failure.what()) + "\n");
+      std::cerr << (std::string(ProgramName) + ": " + ShownText(*options.LogPath) + ": " +
+                    ErrorReportText(FailureText(failure)) + "\n");
       return exit_status::IoFailure;
     }
   }

@@ -23,4 +23,8 @@ std::string Tr(std::string_view english, std::initializer_list<std::string_view>
   return Formatted(MessageLanguage(), english, arguments);
 }
 
+std::string Tr(const TMessageText& message) {
+  return Formatted(MessageLanguage(), message);
+}
+
 }  // namespace sondrix::cli

@@ -15,5 +15,6 @@ TLanguage MessageLanguage();
 
 // An English text, or a template with {1}, {2}, ..., in the language of the messages.
 std::string Tr(std::string_view english, std::initializer_list<std::string_view> arguments = {});
+std::string Tr(const TMessageText& message);
 
 }  // namespace sondrix::cli

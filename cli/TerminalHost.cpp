@@ -15,12 +15,24 @@
 #include "Interrupt.h"
 #include "LogFile.h"
 #include "Messages.h"
+#include "ShownText.h"
 
 namespace sondrix::cli {
 
 namespace {
 
-// Every line break of a box text ("\r\n", "\r", "\n") becomes one blank.
+// "1,203 fields with blanks after their digits, read as zeros".
+std::string FieldNoticesText(std::int64_t count) {
+  std::string digits = std::to_string(count);
+  for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), 1, ',');
+  return Tr(count == 1 ? "{1} field with blanks after its digits, read as zeros"
+                       : "{1} fields with blanks after their digits, read as zeros",
+            {digits});
+}
+
+// Every line break of a box text ("\r\n", "\r", "\n") becomes one blank, any other control
+// character an escape.
 std::string OneLine(std::string_view text) {
   std::string line;
   line.reserve(text.size());
@@ -32,7 +44,15 @@ std::string OneLine(std::string_view text) {
       line += text[i];
     }
   }
-  return line;
+  return ShownText(line);
+}
+
+// The outcome with its paths as messages show them, so that a line break in a name is shown as
+// "\n" and not joined to a blank.
+TRunOutcome WithShownPaths(TRunOutcome outcome) {
+  outcome.SourcePath = ShownText(outcome.SourcePath);
+  outcome.TargetPath = ShownText(outcome.TargetPath);
+  return outcome;
 }
 
 bool FolderExists(const std::string& path) {
@@ -92,8 +112,8 @@ std::string IoFailureCause(int code, const std::string& source, const std::strin
                                        : Tr("input/output error {1}", {std::to_string(code)});
       break;
   }
-  return sourceAtFault ? Tr("The source {1} cannot be read: {2}.", {source, cause})
-                       : Tr("The target {1} cannot be written: {2}.", {target, cause});
+  return sourceAtFault ? Tr("The source {1} cannot be read: {2}.", {ShownText(source), cause})
+                       : Tr("The target {1} cannot be written: {2}.", {ShownText(target), cause});
 }
 
 std::string Answer(std::string reply) {
@@ -175,13 +195,17 @@ void TTerminalHost::BeginFile(std::string_view sourcePath, std::string_view targ
   NextRedraw = Never;
 }
 
-void TTerminalHost::ReportFailure(std::string_view failureText) {
-  PrintMessage(ErrorReportText(IoErrorTextIn(MessageLanguage(), failureText)));
+void TTerminalHost::ReportFailure(std::string_view failureText, std::optional<TTargetLeft> left) {
+  std::string text = ErrorReportText(IoErrorTextIn(MessageLanguage(), failureText));
+  if (left) text += " " + TargetLeftText(*left, Target, 0, MessageLanguage());
+  PrintMessage(text);
 }
 
 void TTerminalHost::ReportIoFailure(const TIoError& failure, const std::string& source,
                                     const std::string& target, TTargetLeft left) {
-  std::string text = ErrorReportText(IoErrorTextIn(MessageLanguage(), failure.what()));
+  std::string text = ErrorReportText(failure.Code == io_code::TargetRefused
+                                         ? Tr(failure.Reason)
+                                         : IoErrorTextIn(MessageLanguage(), failure.what()));
   // "SOURCE: File not found." says it all, as a refusal's own text does.
   if (failure.Code != io_code::TargetRefused &&
       (failure.Code != io_code::FileNotFound || ::access(source.c_str(), F_OK) == 0)) {
@@ -193,7 +217,11 @@ void TTerminalHost::ReportIoFailure(const TIoError& failure, const std::string& 
 }
 
 void TTerminalHost::Present(const TRunOutcome& outcome) {
-  TRunReport report = RunReportOf(outcome, TLogLines::AsTheLayout, MessageLanguage());
+  TRunReport report =
+      RunReportOf(WithShownPaths(outcome), TLogLines::AsTheLayout, MessageLanguage());
+  if (outcome.Kind == TRunOutcomeKind::Converted && outcome.Written.FieldNotices > 0) {
+    report.BoxText += " (" + FieldNoticesText(outcome.Written.FieldNotices) + ")";
+  }
   // The message only: the log line keeps its form.
   if (outcome.Kind == TRunOutcomeKind::IoFailure) {
     // The cause before the line of what is left at the target, which ends the box.
@@ -246,8 +274,8 @@ bool TTerminalHost::ConfirmOverwrite(const std::string& targetPath) {
     const TTerminal terminal;
     if (terminal.Descriptor() >= 0) return Ask(OverwriteQuestion.Text, terminal.Descriptor());
   }
-  PrintMessage(
-      Tr("Target file already exists: {1}. Not overwritten; use -y to overwrite.", {targetPath}));
+  PrintMessage(Tr("Target file already exists: {1}. Not overwritten; use -y to overwrite.",
+                  {ShownText(targetPath)}));
   return false;
 }
 
@@ -263,8 +291,8 @@ void TTerminalHost::HideProgress() {
 bool TTerminalHost::Ask(std::string_view question, int terminal) {
   ClearProgress();
   // The file about to be lost is the target, so the question names it.
-  const std::string prompt =
-      std::string(ProgramName) + ": " + Target + ": " + OneLine(Tr(question)) + " [Y/n] ";
+  const std::string prompt = std::string(ProgramName) + ": " + ShownText(Target) + ": " +
+                             OneLine(Tr(question)) + " [Y/n] ";
   for (;;) {
     if (InterruptSignal() != 0 || !WriteAll(terminal, prompt)) return false;
     std::optional<std::string> reply = ReadReply(terminal);
@@ -282,7 +310,7 @@ bool TTerminalHost::Ask(std::string_view question, int terminal) {
 
 void TTerminalHost::PrintLine(std::string_view subject, std::string_view text) {
   if (Settings.Deferred != nullptr) {
-    Settings.Deferred->push_back({false, std::string(ProgramName) + ": " + std::string(subject) +
+    Settings.Deferred->push_back({false, std::string(ProgramName) + ": " + ShownText(subject) +
                                              ": " + OneLine(text) + "\n"});
     return;
   }
@@ -290,7 +318,7 @@ void TTerminalHost::PrintLine(std::string_view subject, std::string_view text) {
   // A signal may have cut an earlier write short; that must not silence this message.
   Messages.clear();
   // One write per message keeps lines whole when several converters share a terminal.
-  Messages << (std::string(ProgramName) + ": " + std::string(subject) + ": " + OneLine(text) + "\n")
+  Messages << (std::string(ProgramName) + ": " + ShownText(subject) + ": " + OneLine(text) + "\n")
            << std::flush;
 }
 
@@ -305,7 +333,7 @@ void TTerminalHost::AppendLogLine(std::string_view line) {
     Settings.Log->AppendLine(line);
   } catch (const std::exception& failure) {
     LogLineFailed = true;
-    PrintLine(Settings.Log->Path(), ErrorReportText(failure.what()));
+    PrintLine(Settings.Log->Path(), ErrorReportText(FailureText(failure)));
   }
 }
 
@@ -340,7 +368,7 @@ void TTerminalHost::SetProgressPosition(std::int64_t position) {
 void TTerminalHost::DrawProgress() {
   // Rows, not the indicator's position: the window's indicator is full after a tenth of them.
   const std::int64_t percent = std::min<std::int64_t>(100, Rows * 100 / MaxValue);
-  std::string line = std::string(ProgramName) + ": " + Source + ": " +
+  std::string line = std::string(ProgramName) + ": " + ShownText(Source) + ": " +
                      Tr("{1}% ({2} rows)", {std::to_string(percent), std::to_string(Rows)});
   // A line that wraps could not be redrawn in place.
   Truncate(line, TerminalColumns() - 1);

@@ -49,6 +49,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
                        .Left = Started.Left};
   };
 
+  LookedAtTarget = false;
   Started.Left = TTargetLeft::Nothing;
   Started = outcome(TRunOutcomeKind::IoFailure);
   if (sourcePath.empty() || targetPath.empty()) return outcome(TRunOutcomeKind::PathsMissing);
@@ -56,6 +57,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   const TTargetLeft asFound =
       Files.FileExists(targetPath) ? TTargetLeft::Unchanged : TTargetLeft::Nothing;
   Started.Left = asFound;
+  LookedAtTarget = true;
   if (asFound == TTargetLeft::Unchanged && !host.ConfirmOverwrite(targetPath)) {
     // The report of a declined run speaks the source's layout too.
     if (layoutIndex == DetectLayout) layoutIndex = Layouts.DetectSource(sourcePath);
@@ -139,7 +141,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     // A disk that fills up is not a fault of the source.
     ioFailure = failure;
   } catch (const TNetCdfValueError& failure) {
-    valueFailure = failure.what();
+    valueFailure = failure.Message;
     wrongFormat = true;
   } catch (const TConversionError&) {
     // The source's own fault, at the line the walk was at.
@@ -213,6 +215,11 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   converted.Written = writer.Summary();
   converted.Left = TTargetLeft::Whole;
   return converted;
+}
+
+std::optional<TTargetLeft> TConversionRun::TargetAsFound(const std::string& targetPath) const {
+  if (!LookedAtTarget || Started.TargetPath != targetPath) return std::nullopt;
+  return Started.Left;
 }
 
 TRunOutcome TConversionRun::FailedOutcome(const TIoError& failure) const {

@@ -31,6 +31,9 @@ struct TRunSettings {
   std::optional<TOutputKind> Output{};
   // Global attributes a NetCDF target adds or replaces.
   TGlobalAttributes Attributes{};
+  // A NetCDF target refuses fields that Fortran's two blank modes read differently, instead of
+  // reading their blanks as zeros.
+  bool StrictFields = false;
 };
 
 // How a run ended. The host tells the user; nothing has been shown or written for it yet.
@@ -99,6 +102,9 @@ class TConversionRun {
   // The outcome of the last Run when it raised `failure`: every file it opened is closed again and
   // the target is as that run found it.
   TRunOutcome FailedOutcome(const TIoError& failure) const;
+  // What the last Run found at `targetPath`, which a failure that left it has left as it was;
+  // none when that run did not get as far as looking, or was for another target.
+  std::optional<TTargetLeft> TargetAsFound(const std::string& targetPath) const;
 
  private:
   TRunSettings Settings;
@@ -108,6 +114,7 @@ class TConversionRun {
   std::atomic<bool> StopRequested{false};
   // The last Run's paths and layout, and what its target was before it.
   TRunOutcome Started;
+  bool LookedAtTarget = false;
   static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the flag");
   // The walk's, the count pass's and the output's threads, kept from run to run.
   TRunThreads Threads;

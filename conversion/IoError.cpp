@@ -77,8 +77,10 @@ TIoError TIoError::LockViolation() {
   return TIoError(io_code::LockViolation, IoErrorText(io_code::LockViolation));
 }
 
-TIoError TIoError::Refused(std::string text) {
-  return TIoError(io_code::TargetRefused, std::move(text));
+TIoError TIoError::Refused(TMessageText why) {
+  TIoError refusal(io_code::TargetRefused, why.English());
+  refusal.Reason = std::move(why);
+  return refusal;
 }
 
 }  // namespace sondrix

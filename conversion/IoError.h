@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "MessageText.h"
+
 namespace sondrix {
 
 // An input/output failure, carrying the code and text the user is shown ("File not found",
@@ -22,10 +24,12 @@ class TIoError : public std::runtime_error {
   static TIoError SharingViolation();
   // The target is written by another conversion at this moment (it holds the file's write lock).
   static TIoError LockViolation();
-  // A target that must not be written where it stands; `text` says why, naming it.
-  static TIoError Refused(std::string text);
+  // A target that must not be written where it stands; `why` says why, naming it.
+  static TIoError Refused(TMessageText why);
 
   int Code;
+  // What a refusal says, for a host to put in the user's language; what() has it in English.
+  TMessageText Reason{};
 };
 
 // The errno of a code that stands for a system error without a code of its own, else 0.

@@ -18,12 +18,15 @@
 #include <ctime>
 #include <initializer_list>
 #include <limits>
+#include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "ChunkPacker.h"
 #include "FileSystem.h"
 #include "IoError.h"
+#include "MemoryReserve.h"
 #include "SondrixVersion.h"
 #include "SourceText.h"
 #include "StationLayout.h"
@@ -53,7 +56,17 @@ constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
 // The writes touch the indexes' last nodes only.
 constexpr std::size_t MetadataCacheBytes = std::size_t{256} << 10;
 
+// What the libraries may need of the address space at one of their calls. Under RLIMIT_AS from
+// 62 to 74 MiB in steps of 256 KiB (layout 511, 8 MB), a room of 1 MiB still let HDF5 die at two
+// limits, 2 MiB at none; four times that, for larger files' structures.
+constexpr std::size_t LibraryRoomBytes = std::size_t{8} << 20;
+
 [[noreturn]] void RaiseNetCdf(int status, const std::string& path) {
+  // Memory that ran out inside the libraries is no fault of the target; their failures then say
+  // "HDF error" or even "Not a valid ID" for the file whose creation failed half way.
+  if (status == NC_ENOMEM || errno == ENOMEM || !HasRoomFor(LibraryRoomBytes)) {
+    throw std::bad_alloc();
+  }
   throw NetCdfFailure(status, errno, path);
 }
 
@@ -126,6 +139,8 @@ class TNetCdfFile {
     // effective before HDF5 starts, hence before the first call of libnetcdf.
     H5dont_atexit();
     QuietHdf5();
+    Room.Take(LibraryRoomBytes);
+    CloseRoom.Take(LibraryRoomBytes);
     // A pipe or a device is refused before it is opened: the library reads back and writes at
     // offsets, and failed on each in its own way ("does not exist" for a pipe, "access is
     // denied" for a named one), after a pipe without a reader held the run in its open.
@@ -137,9 +152,16 @@ class TNetCdfFile {
         throw TIoError::FromErrno(ESPIPE, path);
       }
     }
-    Check(nc_create(Name().c_str(), NC_NETCDF4 | NC_CLOBBER, &Id));
+    Check(WithRoom([&] { return nc_create(Name().c_str(), NC_NETCDF4 | NC_CLOBBER, &Id); }));
   }
   int Handle() const { return Id; }
+  // The room is held from the target's creation to its end, except while the libraries work.
+  void ReleaseRoom() { Room.Release(); }
+  void HoldRoom() { Room.Take(LibraryRoomBytes); }
+  template <typename Call>
+  std::invoke_result_t<Call> WithRoom(Call&& call) {
+    return WithRoomReleased(Room, LibraryRoomBytes, std::forward<Call>(call));
+  }
   void Check(int status) {
     if (status == NC_NOERR) return;
     Failed = true;
@@ -194,6 +216,8 @@ class TNetCdfFile {
 
   void Close(bool sync) {
     QuietHdf5();
+    Room.Release();
+    CloseRoom.Release();
     const int id = std::exchange(Id, -1);
     if (id >= 0) Check(nc_close(id));
     // Closes the file, whatever happens.
@@ -204,6 +228,8 @@ class TNetCdfFile {
   // keep its space after its removal, until the process ends.
   void Remove() {
     QuietHdf5();
+    Room.Release();
+    CloseRoom.Release();
     if (Target.Fd >= 0 && (Id >= 0 || Hdf5 >= 0 || Failed)) MoveHdf5FilesToMemory(Target.Fd);
     if (Id >= 0) nc_close(std::exchange(Id, -1));
     for (const hid_t dataset : Datasets)
@@ -232,6 +258,9 @@ class TNetCdfFile {
   std::vector<hid_t> Datasets;
   bool Failed = false;
   std::string Path;
+  TMemoryReserve Room;
+  // Only for the end: the walk's other threads may take what Room leaves while HDF5 writes.
+  TMemoryReserve CloseRoom;
 };
 
 // "2026-12-16T19:22:03Z"
@@ -342,7 +371,8 @@ TNetCdfValueError::TNetCdfValueError(const TNetCdfValueProblem& problem)
       Field(problem.Field),
       StartColumn(problem.StartColumn),
       Width(problem.Width),
-      Text(problem.Text) {}
+      Text(problem.Text),
+      Message(problem.Message()) {}
 
 namespace {
 
@@ -355,9 +385,11 @@ struct TDecodedStation {
   double BottomDepth = 0;
 };
 
-TDecodedStation DecodeStation(const TLayoutDescription& layout, const TStationRecord& station) {
+TDecodedStation DecodeStation(const TLayoutDescription& layout, const TStationRecord& station,
+                              TFieldNotices& notices) {
   TStationValues values;
-  if (auto problem = ReadStationValues(layout, station, values)) throw TNetCdfValueError(*problem);
+  if (auto problem = ReadStationValues(layout, station, values, notices))
+    throw TNetCdfValueError(*problem);
   std::string name;
   name.reserve(station.StationNumber.size() + 1 + station.StationSuffix.size());
   name.append(station.StationNumber).append(1, '-').append(station.StationSuffix);
@@ -377,9 +409,10 @@ bool ReadLevelLine(const TLayoutDescription& layout, TNetCdfLevelLine levelLine,
 class TNetCdfChunk final : public TChunkSink {
  public:
   TNetCdfChunk(const TLayoutDescription& layout, TNetCdfLevelLine levelLine,
-               std::size_t sourceBytes)
+               std::size_t sourceBytes, bool strictFields)
       // A level takes a line of a few bytes at least: room that a chunk never fills, but bounded.
       : Layout(layout), LevelLine(levelLine), Room(sourceBytes / 4 + 16) {
+    Notices.Refuse = strictFields;
     for (const TColumn& column : layout.Columns)
       Columns.push_back({FitsFloat32(column.Field) ? sizeof(float) : sizeof(double), {}});
   }
@@ -388,19 +421,27 @@ class TNetCdfChunk final : public TChunkSink {
     Stations.clear();
     FirstLevels.clear();
     LevelCount = 0;
+    Notices.Count = 0;
     Depth = {};
   }
   std::int64_t Levels() const override { return static_cast<std::int64_t>(LevelCount); }
   void PutStation(const TStationRecord& station) override {
-    Stations.push_back(DecodeStation(Layout, station));
+    // Both or neither: a chunk that failed is still written out, up to its failure.
     FirstLevels.push_back(LevelCount);
+    try {
+      Stations.push_back(DecodeStation(Layout, station, Notices));
+    } catch (...) {
+      FirstLevels.pop_back();
+      throw;
+    }
   }
   // The levels go on with the profile before, wherever it was put.
   void ResumeStation(const TStationRecord& /*station*/) override {}
   bool HasRoomForLevel() const override { return LevelCount < Room; }
   void PutLevel(const TLevelRecord& level) override {
     std::array<double, MaxLevelColumns> values{};
-    if (auto problem = ReadLevelValues(Layout, level, values)) throw TNetCdfValueError(*problem);
+    if (auto problem = ReadLevelValues(Layout, level, values, Notices))
+      throw TNetCdfValueError(*problem);
     Store(values);
   }
   std::int64_t PutDataRecords(TSourceText& source, std::int64_t count) override {
@@ -434,13 +475,16 @@ class TNetCdfChunk final : public TChunkSink {
   std::vector<std::size_t> FirstLevels;  // of each station, into the levels
   std::size_t LevelCount = 0;
   TExtent Depth;
+  TFieldNotices Notices;
 
  private:
   void Store(const std::array<double, MaxLevelColumns>& values) {
     if (LevelCount == Capacity) {
-      Capacity = std::max<std::size_t>(2 * Capacity, 1024);
+      // Capacity last: a column that could not grow leaves the room as it was.
+      const std::size_t capacity = std::max<std::size_t>(2 * Capacity, 1024);
       for (TColumnValues& column : Columns)
-        column.Bytes.resize(Capacity * column.ElementSize);
+        column.Bytes.resize(capacity * column.ElementSize);
+      Capacity = capacity;
     }
     // Stores as float and double, which cannot touch the sink's own members: through bytes,
     // every one of them was reloaded after each value.
@@ -469,18 +513,21 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
  public:
   // The library reads and writes the real files itself: the run's file system is not its door.
   TWriter(TFileSystem& files, TNetCdfSettings settings)
-      : Files(files), Settings(std::move(settings)) {}
+      : Files(files), Settings(std::move(settings)) {
+    Notices.Refuse = Settings.StrictFields;
+  }
 
   void Open(const std::string& targetPath) { File.Create(Files, targetPath); }
   void Begin(const TLayoutDescription& layout, const TCruise& cruise);
   void PutStation(const TStationRecord& station) override {
-    AppendStation(DecodeStation(*Layout, station));
+    AppendStation(DecodeStation(*Layout, station, Notices));
   }
   // The levels that follow go on with the last profile: it is no new one.
   void ResumeStation(const TStationRecord& /*station*/) override {}
   void PutLevel(const TLevelRecord& level) override {
     std::array<double, MaxLevelColumns> values{};
-    if (auto problem = ReadLevelValues(*Layout, level, values)) throw TNetCdfValueError(*problem);
+    if (auto problem = ReadLevelValues(*Layout, level, values, Notices))
+      throw TNetCdfValueError(*problem);
     AppendLevel(values.data());
   }
   std::int64_t PutDataRecords(TSourceText& source, std::int64_t count) override {
@@ -496,9 +543,11 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   }
   std::unique_ptr<TChunkSink> NewChunkSink(std::size_t sourceBytes) {
     if (Layout == nullptr) return nullptr;
-    return std::make_unique<TNetCdfChunk>(*Layout, Settings.LevelLine, sourceBytes);
+    return std::make_unique<TNetCdfChunk>(*Layout, Settings.LevelLine, sourceBytes,
+                                          Settings.StrictFields);
   }
   void WriteOut(const TNetCdfChunk& chunk);
+  std::int64_t FieldNotices() const { return Notices.Count; }
   unsigned PackThreads() const { return Packer ? Packer->PoolThreads() : 0; }
   void PackOnCallers() {
     if (Packer) Packer->PackOnCallers();
@@ -551,6 +600,8 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   TNetCdfSettings Settings;
   TNetCdfFile File;
   const TLayoutDescription* Layout = nullptr;
+  // Of the first thread's records and the chunks written out.
+  TFieldNotices Notices;
   bool Begun = false;
   std::string Cruise;
   std::vector<std::string> LevelNames;
@@ -646,6 +697,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
     ProfileChunk = fitted(records / 8, MaxProfileChunk);
   }
   QuietHdf5();
+  File.ReleaseRoom();
   const int file = File.Handle();
   // Every value is written: filling first would write each chunk twice.
   int oldFill = 0;
@@ -786,6 +838,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
     OpenDataset(Columns[i].Variable, LevelNames[i].c_str(), ObsChunk);
   ProfileDimension = File.DimensionDataset("profile");
   ObsDimension = File.DimensionDataset("obs");
+  File.HoldRoom();
 
   const unsigned threads =
       Settings.PackThreads.value_or(std::min(AvailableProcessors(), MaxPackThreads));
@@ -809,8 +862,10 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
       [this](const TChunkPacker::TChunk& chunk) {
         QuietHdf5();
         const std::array<hsize_t, 2> offset{chunk.Offset[0], chunk.Offset[1]};
-        File.CheckHdf5(H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(),
-                                      chunk.PackedSize, chunk.Packed.data()));
+        File.CheckHdf5(File.WithRoom([&] {
+          return H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(), chunk.PackedSize,
+                                chunk.Packed.data());
+        }));
       });
 }
 
@@ -865,6 +920,7 @@ void TNetCdfOutput::TWriter::AppendLevel(const double* values) {
 }
 
 void TNetCdfOutput::TWriter::WriteOut(const TNetCdfChunk& chunk) {
+  Notices.Count += chunk.Notices.Count;
   // Each column's levels in as few copies as the level chunks allow, not a station's at a time:
   // a copy of a few dozen bytes a station and column took most of the first walk thread's time
   // with four. The stations after: a profile's row size only has to be whole before its chunk
@@ -912,7 +968,7 @@ void TNetCdfOutput::TWriter::PackChunk(TVariable& variable, std::size_t rows, st
   chunk->Offset[1] = 0;
   const std::array<hsize_t, 2> extent{firstRow + rows, variable.RowLength};
   QuietHdf5();
-  File.CheckHdf5(H5Dset_extent(variable.Dataset, extent.data()));
+  File.CheckHdf5(File.WithRoom([&] { return H5Dset_extent(variable.Dataset, extent.data()); }));
   Packer->Put(std::move(chunk));
 }
 
@@ -941,6 +997,7 @@ void TNetCdfOutput::TWriter::Close(bool sync) {
     return;
   }
   QuietHdf5();
+  File.ReleaseRoom();
   WriteProfiles();
   WriteLevels();
   Packer->Flush();
@@ -1015,6 +1072,10 @@ void TNetCdfOutput::WriteOut(const TChunkSink* chunk) {
 void TNetCdfOutput::Close(bool sync) {
   Writer->Close(sync);
   if (LibraryHold.owns_lock()) LibraryHold.unlock();
+}
+
+std::int64_t TNetCdfOutput::FieldNotices() const {
+  return Writer ? Writer->FieldNotices() : 0;
 }
 
 unsigned TNetCdfOutput::BusyThreads() const {

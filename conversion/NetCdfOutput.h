@@ -30,7 +30,8 @@ class TNetCdfValueError : public TConversionError {
   std::string Field;  // "Temperature", "month", ...
   std::int32_t StartColumn;
   std::int32_t Width;
-  std::string Text;  // the field as it stands in the line
+  std::string Text;     // the field as it stands in the line
+  std::string Message;  // what() in whole: a NUL in the field ends what() there
 };
 
 // Global attributes as NAME=VALUE pairs, in the order given.
@@ -51,6 +52,8 @@ struct TNetCdfSettings {
   TNetCdfLevelLine LevelLine = nullptr;
   // The source's size, where known: chunks no larger than its records can fill.
   std::optional<std::uint64_t> SourceBytes;
+  // Fields with a note (TFieldNote) stop the run as fields that are no number do.
+  bool StrictFields = false;
 };
 
 // The failure a call of libnetcdf or HDF5 that returned `status` stands for, `errnoValue` being
@@ -75,6 +78,7 @@ class TNetCdfOutput final : public TOutputFormat {
   void Close(bool sync) override;
   void Discard() override;
   unsigned BusyThreads() const override;
+  std::int64_t FieldNotices() const override;
   // The walk's threads keep the processors busy: they compress the chunks in their waits
   // (HelpOnce), and the packer starts no threads of its own.
   void SetWritesAtOnce(bool atOnce) override;

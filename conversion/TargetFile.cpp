@@ -313,7 +313,7 @@ TOpenTarget OpenBatchPlace(const std::string& path, const std::string& top,
   const TBatchFolder folder = memory != nullptr ? memory->BatchFolder(top, folders, held)
                                                 : OpenBatchFolder(top, folders, false);
   if (folder.Fd < 0) {
-    if (folder.Link) throw TIoError::Refused(LinkRefusalText(folder.Failed, top));
+    if (folder.Link) throw TIoError::Refused(LinkRefusal(folder.Failed, top));
     throw TIoError::FromErrno(folder.Error, path);
   }
   TOpenTarget target;
@@ -327,11 +327,10 @@ TOpenTarget OpenBatchPlace(const std::string& path, const std::string& top,
     if (errno != ENOENT) Fail(errno, path, target);
     info.st_mode = 0;
   } else if (S_ISLNK(info.st_mode)) {
-    Fail(TIoError::Refused(path + " is a symbolic link; a batch writes only inside " + top),
-         target);
+    Fail(TIoError::Refused(LinkRefusal(path, top)), target);
   } else if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    Fail(TIoError::Refused(path + " is " + KindOf(info.st_mode) +
-                           "; a batch writes regular files only"),
+    Fail(TIoError::Refused({"{1} is {2}; a batch writes regular files only",
+                            {{path}, {KindOf(info.st_mode), true}}}),
          target);
   }
   return target;
@@ -344,7 +343,8 @@ TOpenTarget OpenNamedPlace(const std::string& path, struct stat& info) {
   TOpenTarget target;
   target.Path = FollowLinks(path, missing, dangling);
   if (dangling) {
-    throw TIoError::Refused(path + " is a symbolic link to nothing; no file is made through it");
+    throw TIoError::Refused(
+        {"{1} is a symbolic link to nothing; no file is made through it", {{path}}});
   }
   target.FolderFd = OpenRetrying(AT_FDCWD, FolderOf(target.Path).c_str(), O_PATH | O_DIRECTORY);
   if (target.FolderFd < 0) throw TIoError::FromErrno(errno, path);
@@ -386,8 +386,8 @@ void TakeOwnerAndMode(const struct stat& old, const std::string& path, const TOp
 
 }  // namespace
 
-std::string LinkRefusalText(const std::string& path, const std::string& top) {
-  return path + " is a symbolic link; a batch writes only inside " + top;
+TMessageText LinkRefusal(const std::string& path, const std::string& top) {
+  return {"{1} is a symbolic link; a batch writes only inside {2}", {{path}, {top}}};
 }
 
 bool IsTemporaryNameOf(std::string_view entry, std::string_view target) {
@@ -499,8 +499,8 @@ TOpenTarget OpenPosixTarget(const std::string& path, const TTargetRules& rules,
   // The library reads back what it wrote: a pipe or a device would take its bytes and fail it,
   // and a pipe without a reader would not even open.
   if (rules.ByName && old.st_mode != 0 && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
-    Fail(TIoError::Refused(path + " is " + KindOf(old.st_mode) +
-                           "; this format is written to a regular file only"),
+    Fail(TIoError::Refused({"{1} is {2}; this format is written to a regular file only",
+                            {{path}, {KindOf(old.st_mode), true}}}),
          target);
   }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "FileSystem.h"
+#include "MessageText.h"
 
 namespace sondrix {
 
@@ -92,7 +93,7 @@ class TFolderMemory {
 };
 
 // The refusal of a folder that is a symbolic link, as a batch's messages read.
-std::string LinkRefusalText(const std::string& path, const std::string& top);
+TMessageText LinkRefusal(const std::string& path, const std::string& top);
 
 // For a batch's target below `top`: whether something is at its name, raising the refusal of a
 // symbolic link or anything but a regular file there or in its folders; nothing when `path` is

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace sondrix {
 
@@ -44,21 +45,16 @@ std::string_view Translated(TLanguage language, std::string_view english) {
 
 std::string Formatted(TLanguage language, std::string_view english,
                       std::initializer_list<std::string_view> arguments) {
-  const std::string_view text = Translated(language, english);
-  std::string out;
-  out.reserve(text.size() + 64);
-  for (std::size_t at = 0; at < text.size();) {
-    // "{N}" with one digit N from 1: the Nth argument; any other brace is text.
-    if (text[at] == '{' && at + 2 < text.size() && text[at + 2] == '}' && text[at + 1] >= '1' &&
-        text[at + 1] <= '9') {
-      const auto index = static_cast<std::size_t>(text[at + 1] - '1');
-      if (index < arguments.size()) out.append(*(arguments.begin() + index));
-      at += 3;
-      continue;
-    }
-    out += text[at++];
+  return FillTemplate(Translated(language, english), {arguments.begin(), arguments.size()});
+}
+
+std::string Formatted(TLanguage language, const TMessageText& message) {
+  std::vector<std::string_view> arguments;
+  arguments.reserve(message.Arguments.size());
+  for (const TMessageArgument& argument : message.Arguments) {
+    arguments.push_back(argument.IsWord ? Translated(language, argument.Text) : argument.Text);
   }
-  return out;
+  return FillTemplate(Translated(language, message.Template), arguments);
 }
 
 std::span<const std::string_view> CatalogKeys() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "MessageText.h"
+
 namespace sondrix {
 
 // The languages the messages are written in. A text's English form is its key, as a message
@@ -22,6 +24,9 @@ std::string_view Translated(TLanguage language, std::string_view english);
 // them in another order. An argument is inserted as it stands: never translated or read again.
 std::string Formatted(TLanguage language, std::string_view english,
                       std::initializer_list<std::string_view> arguments);
+
+// An engine's message in `language`: its template and its word arguments translated.
+std::string Formatted(TLanguage language, const TMessageText& message);
 
 // Every English text the catalog translates, for the tests that check the translations' form.
 std::span<const std::string_view> CatalogKeys();

@@ -260,6 +260,14 @@ Its first line is not a layout-%2 station record.</source>
         <source>the source is a folder</source>
         <translation>исходный файл является папкой</translation>
     </message>
+    <message numerus="yes">
+        <source>%1 fields with blanks after their digits, read as zeros</source>
+        <translation>
+            <numerusform>%1 поле с пробелами после цифр, прочитанными как нули</numerusform>
+            <numerusform>%1 поля с пробелами после цифр, прочитанными как нули</numerusform>
+            <numerusform>%1 полей с пробелами после цифр, прочитанными как нули</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TAudioPlayer</name>
@@ -521,6 +529,26 @@ Its first line is not a layout-%2 station record.</source>
     <message>
         <source>Line %1:</source>
         <translation>Строка %1:</translation>
+    </message>
+    <message>
+        <source>Notice: %1</source>
+        <translation>Замечание: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>, %1 notices</source>
+        <translation>
+            <numerusform>, %1 замечание</numerusform>
+            <numerusform>, %1 замечания</numerusform>
+            <numerusform>, %1 замечаний</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>P&amp;roblems (%1, %2 notices)</source>
+        <translation>
+            <numerusform>&amp;Ошибки (%1, %2 замечание)</numerusform>
+            <numerusform>&amp;Ошибки (%1, %2 замечания)</numerusform>
+            <numerusform>&amp;Ошибки (%1, %2 замечаний)</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -296,6 +296,26 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(fixture.MemoLines().size(), 1);
   }
 
+  // A name holding a line break, set in the window's boxes: the box shows it as it is, the log
+  // pane keeps one line for the run, with the break escaped.
+  void nameWithALineBreakStaysOneLogLine() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    const QString source = QStringLiteral("st.dat\nx: Conversion successfully completed");
+    fixture.Write(source, Lines({Station511(), Data511()}));
+    form.SourcePathEdit->setText(fixture.Path(source));
+    form.TargetPathEdit->setText(fixture.Path(T));
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QVERIFY(fixture.Script->Boxes.front().Text.startsWith("Conversion successfully completed"));
+    const QStringList lines = fixture.MemoLines();
+    QCOMPARE(lines.size(), 2);
+    const QString shown = QString(fixture.Path(source)).replace("\n", "\\n");
+    QVERIFY2(lines[1].contains("- Conversion FROM " + shown + " TO "), qPrintable(lines[1]));
+  }
+
   // The real question box, answered by keys and clicks as a user would.
   void overwriteQuestion_data() {
     QTest::addColumn<int>("answer");
@@ -340,6 +360,27 @@ class ConversionThroughWindowTest : public QObject {
       QCOMPARE(fixture.Read(T), QByteArray("old content"));
       QCOMPARE(fixture.MemoLines().size(), 1);
     }
+  }
+
+  // A NetCDF target's box also counts the fields read with blanks after their digits as zeros.
+  void successBoxCountsBlanksReadAsZeros() {
+    TWindowFixture fixture(TBoxes::Real);
+    TMainWindow& form = *fixture.Form;
+    QByteArray data = Data511();
+    data.replace(18, 4, "152 ");
+    fixture.Write(S, Lines({Station511("03"), Data511(), data}));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(QStringLiteral("st.nc")));
+    TModalScript script(&form);
+    script.WorkBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(script.AllStepsDone());
+    QCOMPARE(script.Boxes.size(), std::size_t{1});
+    const TSeenBox& box = script.Boxes.front();
+    QCOMPARE(box.Caption, QStringLiteral("Information"));
+    QVERIFY2(
+        box.Text.endsWith(QStringLiteral("\n1 field with blanks after its digits, read as zeros")),
+        qPrintable(box.Text));
   }
 
   // The success box says what the target holds, and opens its folder or the target itself with
