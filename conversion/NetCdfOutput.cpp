@@ -133,9 +133,9 @@ class TNetCdfFile {
   // the library opens files by name and resolves the name first, so an unnamed temporary file
   // (O_TMPFILE) will not do. The real files only: the library writes them itself.
   void Create(TFileSystem& files, const std::string& path) {
-    // After a write that failed (a full disk), HDF5 keeps the file open whatever nc_close says,
-    // and its own cleanup at the program's exit then crashes in closing it (HDF5 1.10.8). A file
-    // that failed is removed anyway: the library is left to the process's end instead. Only
+    // After a write that failed (a full disk), HDF5 may keep the file open whatever its close
+    // says (Remove moves it to memory first), and its own cleanup at the program's exit then
+    // crashed in closing it (HDF5 1.10.8): the library is left to the process's end. Only
     // effective before HDF5 starts, hence before the first call of libnetcdf.
     H5dont_atexit();
     QuietHdf5();
