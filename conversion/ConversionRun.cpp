@@ -131,7 +131,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   // Why the walk failed when the source is not to blame; Converted when it is not that.
   TRunOutcome notTheSource = failed(TRunOutcomeKind::Converted);
   // A value the output cannot store: reported at its line, and the target goes.
-  std::optional<std::string> valueFailure;
+  std::optional<TNetCdfValueProblem> valueFailure;
   bool wrongFormat = false;
   try {
     end = walk.Run(source, writer, host, StopRequested).End;
@@ -141,7 +141,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     // A disk that fills up is not a fault of the source.
     ioFailure = failure;
   } catch (const TNetCdfValueError& failure) {
-    valueFailure = failure.Message;
+    valueFailure = failure.Problem;
     wrongFormat = true;
   } catch (const TConversionError&) {
     // The source's own fault, at the line the walk was at.
@@ -202,7 +202,8 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   if (wrongFormat) {
     TRunOutcome wrong = failed(TRunOutcomeKind::WrongFormat);
     wrong.Line = lineNumber;
-    wrong.FailureText = valueFailure.value_or("");
+    if (valueFailure) wrong.FailureText = valueFailure->Message();
+    wrong.ValueProblem = valueFailure;
     // A value the output could not store left no target; the walk's own wrong line a complete
     // one of the stations before it.
     if (!valueFailure) {

@@ -69,6 +69,9 @@ struct TRunOutcome {
   // could not store ("Temperature (columns 19-22): '12 x' is not a number"), empty for the walk's
   // own.
   std::string FailureText{};
+  // WrongFormat at a value the output could not store: that value, for a host to tell in its
+  // user's language.
+  std::optional<TNetCdfValueProblem> ValueProblem{};
   int IoCode = 0;  // IoFailure: its code
   // Converted, and WrongFormat with a target: what the target holds.
   TWrittenSummary Written{};

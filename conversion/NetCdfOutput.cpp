@@ -372,7 +372,8 @@ TNetCdfValueError::TNetCdfValueError(const TNetCdfValueProblem& problem)
       StartColumn(problem.StartColumn),
       Width(problem.Width),
       Text(problem.Text),
-      Message(problem.Message()) {}
+      Message(problem.Message()),
+      Problem(problem) {}
 
 namespace {
 

@@ -32,6 +32,7 @@ class TNetCdfValueError : public TConversionError {
   std::int32_t Width;
   std::string Text;     // the field as it stands in the line
   std::string Message;  // what() in whole: a NUL in the field ends what() there
+  TNetCdfValueProblem Problem;
 };
 
 // Global attributes as NAME=VALUE pairs, in the order given.

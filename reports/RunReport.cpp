@@ -4,6 +4,7 @@
 
 #include "ErrorReportText.h"
 #include "LayoutCatalog.h"
+#include "ProblemMessage.h"
 
 namespace sondrix {
 
@@ -125,7 +126,10 @@ TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines, TLanguage
                 .Cue = TCue::Attention,
                 .BoxKind = TMessageKind::Error,
                 .BoxText = tr(texts.WrongFormatBeforeLine) + std::to_string(outcome.Line) + "." +
-                           (outcome.FailureText.empty() ? "" : "\r" + outcome.FailureText),
+                           (outcome.ValueProblem
+                                ? "\r" + ValueProblemMessage(*outcome.ValueProblem, language)
+                            : outcome.FailureText.empty() ? ""
+                                                          : "\r" + outcome.FailureText),
                 .LogText = ": Wrong file format. File: " + TrimmedPath(outcome.SourcePath) +
                            " Line No: " + std::to_string(outcome.Line) +
                            (outcome.FailureText.empty() ? "" : ": " + outcome.FailureText)};

@@ -698,6 +698,9 @@ TEST_F(SondrixConvertLocale, SeparatorAndLogFormatsComeFromTheEnvironment) {
 // locale needs building.
 TEST_F(SondrixConvert, MessagesFollowTheLanguageOfTheEnvironmentForBothLayouts) {
   const std::string wrong31 = Write("w31.dat", Lines({Station31(), Data31First(), Station31()}));
+  std::string badValue = Data511();
+  badValue.replace(18, 4, "12 x");  // temperature, columns 19-22
+  const std::string notStorable = Write("nv.dat", Lines({Station511("01"), badValue}));
   const std::vector<std::vector<std::string>> runs = {
       {"-y", Write("a.dat", Source511()), Dir.Path("a.txt")},
       {"-y", Write("b.dat", Source31()), Dir.Path("b.txt")},
@@ -709,6 +712,8 @@ TEST_F(SondrixConvert, MessagesFollowTheLanguageOfTheEnvironmentForBothLayouts) 
       {Write("t.dat", Source511()), Write("t.txt", "old")},
       {"-y", "--layout=7", "x.dat", "y.txt"},
       {"-y", "-d", Dir.Path(""), Dir.Path("a.dat"), Dir.Path("b.dat")},
+      {"-y", "--to=netcdf", notStorable, Write("old.nc", "old")},
+      {"-y", "--to=netcdf", notStorable, Dir.Path("none.nc")},
       {"--check", Dir.Path("w.dat"), Dir.Path("w31.dat"), Dir.Path("u.dat")},
       {"--check", "--to=netcdf", Write("v.dat", Lines({Station511("01"), Data511("512")}))},
   };
