@@ -86,7 +86,8 @@ QString TBatchSummaryWindow::EntryText(const TBatchEntry& entry) {
                                    static_cast<qsizetype>(LayoutName(outcome.LayoutIndex).size())));
     case TRunOutcomeKind::IoFailure:
       return tr("I/O failure: %1")
-                 .arg(TWindowTexts::IoFailureCause(outcome.IoCode, entry.Source, entry.Target)) +
+                 .arg(TWindowTexts::IoFailureCause(outcome.IoCode, entry.Source, entry.Target,
+                                                   outcome.Refusal)) +
              (outcome.Left == TTargetLeft::Unchanged ? tr("; the old target was not changed")
                                                      : tr("; no target was written"));
     case TRunOutcomeKind::Stopped:

@@ -671,6 +671,11 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
   SetProgressVisible(true);
   std::vector<TBatchEntry> entries;
   bool stopped = false;
+  // A batch writes only inside its folder, as the command line's does: no symbolic link is
+  // followed below it, and a link or a pipe at a target's name is refused.
+  TTargetRules rules;
+  rules.BatchFolder = Encoded(folder);
+  TPosixFileSystem files(rules);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const TConversionJob& job = jobs[i];
     TBatchEntry entry{
@@ -684,7 +689,7 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
     Batch->FileBytes = sizes[i];
     Batch->FileMax = 0;
     Batch->FilePosition = 0;
-    TConversionRun run(RunSettings());
+    TConversionRun run(RunSettings(), &files);
     ActiveRun = &run;
     SinceEvents.invalidate();
     TRunOutcome outcome;

@@ -112,7 +112,7 @@ QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& 
       return text + left;
     }
     case TRunOutcomeKind::IoFailure:
-      return IoFailureText(outcome.IoCode, source, target) + left;
+      return IoFailureText(outcome.IoCode, source, target, outcome.Refusal) + left;
     case TRunOutcomeKind::OutOfMemory:
       return tr("Out of memory at line %1.").arg(QString::number(outcome.Line)) + left;
     case TRunOutcomeKind::InternalError:
@@ -131,15 +131,18 @@ QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& 
 
 // The code says what failed, not at which file: the file is the one the cause fits (a source
 // that is missing or unreadable, else the target).
-QString TWindowTexts::IoFailureText(int ioCode, const QString& source, const QString& target) {
+QString TWindowTexts::IoFailureText(int ioCode, const QString& source, const QString& target,
+                                    const TMessageText& refusal) {
   const bool sourceAtFault = SourceAtFault(source);
   const QString file = sourceAtFault ? source : target;
   const QString which = sourceAtFault ? tr("The source file cannot be read:")
                                       : tr("The target file cannot be written:");
-  return tr("%1\n%2\nReason: %3.").arg(which, file, IoFailureCause(ioCode, source, target));
+  return tr("%1\n%2\nReason: %3.")
+      .arg(which, file, IoFailureCause(ioCode, source, target, refusal));
 }
 
-QString TWindowTexts::IoFailureCause(int ioCode, const QString& source, const QString& target) {
+QString TWindowTexts::IoFailureCause(int ioCode, const QString& source, const QString& target,
+                                     const TMessageText& refusal) {
   const bool sourceAtFault = SourceAtFault(source);
   const QString file = sourceAtFault ? source : target;
   // Whatever the system said of reading a folder.
@@ -174,6 +177,14 @@ QString TWindowTexts::IoFailureCause(int ioCode, const QString& source, const QS
       break;
     case io_code::WriteFault:
       cause = tr("the NetCDF library failed to write it");
+      break;
+    case io_code::LockViolation:
+      cause = tr("another conversion is writing it");
+      break;
+    case io_code::TargetRefused:
+      // The engine's own words, which name the file and the rule it breaks.
+      cause = refusal.Empty() ? tr("it must not be written where it stands")
+                              : QString::fromStdString(Formatted(WindowLanguage(), refusal));
       break;
     default:
       if (const int systemErrno = SystemErrnoOf(ioCode); systemErrno != 0) {
@@ -240,7 +251,18 @@ int PluralCount(std::int64_t count) {
                                                   : static_cast<int>(count % 100) + 100;
 }
 
+namespace {
+
+// The language of the translation installed, as the message catalog names it.
+TLanguage& InstalledLanguage() {
+  static TLanguage language = TLanguage::English;
+  return language;
+}
+
+}  // namespace
+
 bool InstallWindowTranslation(const QLocale& locale) {
+  InstalledLanguage() = TLanguage::English;
   // The plural forms of the English texts, under every language: the source texts say "%n
   // stations" whatever the count, and a language's own translation is searched before them.
   static std::unique_ptr<QTranslator> plurals;
@@ -276,7 +298,12 @@ bool InstallWindowTranslation(const QLocale& locale) {
   }
   QCoreApplication::installTranslator(translator.get());
   installed = std::move(translator);
+  InstalledLanguage() = LanguageOfLocaleName(locale.name().toStdString());
   return true;
+}
+
+TLanguage WindowLanguage() {
+  return InstalledLanguage();
 }
 
 }  // namespace sondrix

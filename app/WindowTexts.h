@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ConversionRun.h"
+#include "MessageCatalog.h"
 
 namespace sondrix {
 
@@ -25,9 +26,11 @@ class TWindowTexts {
   // A failure to open or read a file outside the walk: which file, and why in plain words.
   // What a converted target holds: stations, rows, the dates and the area they cover.
   static QString WrittenText(const TWrittenSummary& written);
-  static QString IoFailureText(int ioCode, const QString& source, const QString& target);
+  static QString IoFailureText(int ioCode, const QString& source, const QString& target,
+                               const TMessageText& refusal = {});
   // Its cause alone: "the disk is full".
-  static QString IoFailureCause(int ioCode, const QString& source, const QString& target);
+  static QString IoFailureCause(int ioCode, const QString& source, const QString& target,
+                                const TMessageText& refusal = {});
   static QString OverwriteQuestion(const QString& target, const QString& stationLayout);
   static QString SameFile(const QString& path);
   static QString StopQuestion();
@@ -47,5 +50,7 @@ int PluralCount(std::int64_t count);
 // Loads the window's translation for the locale's language (none for English) into the
 // application, replacing one loaded before. True when one was loaded.
 bool InstallWindowTranslation(const QLocale& locale);
+// The language of the translation installed last, for texts of the engine's own.
+TLanguage WindowLanguage();
 
 }  // namespace sondrix

@@ -190,6 +190,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     }
     TRunOutcome broken = failed(TRunOutcomeKind::IoFailure);
     broken.FailureText = ioFailure->what();
+    broken.Refusal = ioFailure->Reason;
     broken.IoCode = ioFailure->Code;
     return broken;
   }
@@ -227,6 +228,7 @@ TRunOutcome TConversionRun::FailedOutcome(const TIoError& failure) const {
   TRunOutcome failed = Started;
   failed.Kind = TRunOutcomeKind::IoFailure;
   failed.FailureText = failure.what();
+  failed.Refusal = failure.Reason;
   failed.IoCode = failure.Code;
   return failed;
 }

@@ -72,7 +72,8 @@ struct TRunOutcome {
   // WrongFormat at a value the output could not store: that value, for a host to tell in its
   // user's language.
   std::optional<TNetCdfValueProblem> ValueProblem{};
-  int IoCode = 0;  // IoFailure: its code
+  int IoCode = 0;          // IoFailure: its code
+  TMessageText Refusal{};  // IoFailure of a target refused where it stands: why, in words
   // Converted, and WrongFormat with a target: what the target holds.
   TWrittenSummary Written{};
   TTargetLeft Left = TTargetLeft::Nothing;

@@ -268,6 +268,14 @@ Its first line is not a layout-%2 station record.</source>
             <numerusform>%1 полей с пробелами после цифр, прочитанными как нули</numerusform>
         </translation>
     </message>
+    <message>
+        <source>another conversion is writing it</source>
+        <translation>в него пишет другое преобразование</translation>
+    </message>
+    <message>
+        <source>it must not be written where it stands</source>
+        <translation>его нельзя записать там, где он стоит</translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TAudioPlayer</name>

@@ -1246,6 +1246,38 @@ class ConversionThroughWindowTest : public QObject {
              (QStringList{"a.nc", "c.nc"}));
   }
 
+  // A batch writes only inside its folder: links planted at a target's name or as a folder
+  // below it are refused, nothing outside changes, and the other files are converted.
+  void batchWritesOnlyInsideItsFolder() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    QVERIFY(QDir(fixture.Path("")).mkpath("elsewhere"));
+    fixture.Write("a.dat", Lines({Station511(), Data511()}));
+    fixture.Write("b.dat", Lines({Station511(), Data511()}));
+    fixture.Write("c.dat", Lines({Station511(), Data511()}));
+    fixture.Write("elsewhere/kept.txt", "kept");
+    // A link to nothing outside, and one to an existing file outside.
+    QVERIFY(QFile::link(fixture.Path("elsewhere/new.txt"), fixture.Path("out/a.txt")));
+    QVERIFY(QFile::link(fixture.Path("elsewhere/kept.txt"), fixture.Path("out/b.txt")));
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    fixture.Script->Answers = {TMessageAnswer::Yes};  // replace the existing targets
+    QVERIFY(
+        DropPaths(&form, {fixture.Path("a.dat"), fixture.Path("b.dat"), fixture.Path("c.dat")}));
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QCOMPARE(entries.topLevelItemCount(), 3);
+    for (int i = 0; i < 2; ++i) {
+      QVERIFY2(entries.topLevelItem(i)->text(1).contains(QStringLiteral("symbolic link")),
+               qPrintable(entries.topLevelItem(i)->text(1)));
+    }
+    QVERIFY(entries.topLevelItem(2)->text(1).startsWith(QStringLiteral("converted")));
+    QVERIFY(!QFileInfo::exists(fixture.Path("elsewhere/new.txt")));
+    QCOMPARE(fixture.Read("elsewhere/kept.txt"), QByteArray("kept"));
+    QVERIFY(QFileInfo(fixture.Path("out/a.txt")).isSymLink());
+    QVERIFY(QFileInfo(fixture.Path("out/c.txt")).isFile());
+  }
+
   // Under a Russian locale every outcome of both layouts is told in Russian.
   void russianOutcomes_data() {
     QTest::addColumn<QByteArray>("source");
