@@ -1,0 +1,354 @@
+// The compiled part of the Python package: the engine's reading, check and conversion run, with
+// the interpreter's lock released while the engine works.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ConversionRun.h"
+#include "IoError.h"
+#include "LayoutCatalog.h"
+#include "OutputCatalog.h"
+#include "SondrixVersion.h"
+#include "SourceChecker.h"
+#include "StationArrays.h"
+
+namespace py = pybind11;
+
+namespace sondrix::python {
+
+namespace {
+
+// The errno a Python caller expects of an engine's I/O code.
+int ErrnoOf(int code) {
+  if (const int system = SystemErrnoOf(code); system != 0) return system;
+  switch (code) {
+    case io_code::FileNotFound:
+    case io_code::PathNotFound:
+      return ENOENT;
+    case io_code::TooManyOpenFiles:
+      return EMFILE;
+    case io_code::AccessDenied:
+      return EACCES;
+    case io_code::SharingViolation:
+      return EBUSY;
+    case io_code::DiskFull:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
+// OSError picks its subclass from the errno: FileNotFoundError, PermissionError, ...
+[[noreturn]] void RaiseOsError(int errnoValue, const std::string& text, const std::string& path) {
+  const py::object error = py::module_::import("builtins").attr("OSError")(errnoValue, text, path);
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+  throw py::error_already_set();
+}
+
+[[noreturn]] void RaiseReadFailure(const TReadFailure& failure) {
+  const py::module_ errors = py::module_::import("sondrix._errors");
+  const char* type = failure.Kind == TReadFailure::TKind::UnknownFormat ? "UnknownFormatError"
+                                                                        : "WrongFormatError";
+  py::object columns = py::none();
+  if (failure.StartColumn > 0) {
+    columns = py::make_tuple(failure.StartColumn, failure.StartColumn + failure.Width - 1);
+  }
+  const py::object error = errors.attr(type)(
+      failure.Message, failure.Line,
+      failure.Field.empty() ? py::object(py::none()) : py::str(failure.Field), columns);
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+  throw py::error_already_set();
+}
+
+// Progress and Ctrl-C for a run with the lock released: every so many levels the lock is taken
+// back, the signals looked at (a KeyboardInterrupt stops the engine and is raised once it has
+// returned) and the callback called with the levels so far and the lines in all (0: not known).
+class TPythonHost final : public TConversionHost {
+ public:
+  TPythonHost(py::object progress, std::function<void()> stop)
+      : Progress(std::move(progress)), Stop(std::move(stop)) {}
+
+  bool ConfirmOverwrite(const std::string& /*targetPath*/) override { return Overwrite; }
+  bool WantsLineCount() const override { return !Progress.is_none(); }
+  void SetProgressMaxValue(std::int64_t maxValue) override { Total = maxValue; }
+  void SetProgressVisible(bool /*visible*/) override {}
+  void StepProgress() override { StepProgressBy(1); }
+  void StepProgressBy(std::int64_t steps) override {
+    Levels += steps;
+    if (Levels < NextLook || Failed) return;
+    NextLook = Levels + LookEvery;
+    Look();
+  }
+  void SetProgressPosition(std::int64_t /*position*/) override {}
+
+  // A Python error raised meanwhile, raised now that the engine has returned.
+  void RaisePending() {
+    if (Pending) {
+      Pending->restore();
+      Pending.reset();
+      throw py::error_already_set();
+    }
+  }
+  void Finish() {
+    if (Failed || Progress.is_none()) return;
+    Look();
+  }
+
+  bool Overwrite = false;
+
+ private:
+  // Levels between two looks: some milliseconds of reading.
+  static constexpr std::int64_t LookEvery = std::int64_t{1} << 16;
+
+  void Look() {
+    const py::gil_scoped_acquire hold;
+    try {
+      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+      if (!Progress.is_none()) Progress(Levels, Total);
+    } catch (py::error_already_set& error) {
+      Pending.emplace(std::move(error));
+      Failed = true;
+      Stop();
+    }
+  }
+
+  py::object Progress;
+  std::function<void()> Stop;
+  std::int64_t Levels = 0;
+  std::int64_t NextLook = LookEvery;
+  std::int64_t Total = 0;
+  bool Failed = false;
+  std::optional<py::error_already_set> Pending;
+};
+
+// A vector handed to numpy without a copy: the array owns it.
+template <typename T>
+py::array_t<T> ArrayOf(std::vector<T>&& values) {
+  auto* owned = new std::vector<T>(std::move(values));  // NOLINT: owned by the capsule
+  const py::capsule owner(owned, [](void* data) {
+    delete static_cast<std::vector<T>*>(data);  // NOLINT: the capsule's own
+  });
+  return py::array_t<T>(static_cast<py::ssize_t>(owned->size()), owned->data(), owner);
+}
+
+py::list ColumnArrays(std::vector<TColumnValues>&& columns) {
+  py::list arrays;
+  for (TColumnValues& column : columns) {
+    if (column.IsFloat) {
+      arrays.append(ArrayOf(std::move(column.Floats)));
+    } else {
+      arrays.append(ArrayOf(std::move(column.Doubles)));
+    }
+  }
+  return arrays;
+}
+
+template <typename TCall>
+auto Guarded(const std::string& path, TCall&& call) {
+  try {
+    return call();
+  } catch (const TIoError& failure) {
+    RaiseOsError(ErrnoOf(failure.Code), failure.what(), path);
+  } catch (const TReadFailure& failure) {
+    RaiseReadFailure(failure);
+  }
+}
+
+py::dict Read(const std::string& path, int layout, bool levels, const std::string& separator,
+              py::object progress) {
+  std::atomic<bool> stop{false};
+  TPythonHost host(std::move(progress), [&stop] { stop.store(true); });
+  std::vector<TColumnValues> columns;
+  std::optional<TStationTable> table;
+  bool stopped = false;
+  Guarded(path, [&] {
+    const py::gil_scoped_release free;
+    try {
+      table = ReadStationArrays(path, {layout, separator, levels}, levels ? &columns : nullptr,
+                                host, stop);
+      host.Finish();
+    } catch (const TReadStopped&) {
+      stopped = true;
+    }
+    return 0;
+  });
+  host.RaisePending();
+  if (stopped) {  // a stop comes with a pending error: this is only its stand-in
+    PyErr_SetNone(PyExc_KeyboardInterrupt);
+    throw py::error_already_set();
+  }
+  py::dict result;
+  result["layout"] = table->LayoutIndex;
+  result["cruise"] = table->Cruise;
+  result["station"] = py::cast(table->Stations);
+  result["time"] = ArrayOf(std::move(table->Times));
+  result["latitude"] = ArrayOf(std::move(table->Latitudes));
+  result["longitude"] = ArrayOf(std::move(table->Longitudes));
+  result["bottom_depth"] = ArrayOf(std::move(table->BottomDepths));
+  result["row_size"] = ArrayOf(std::move(table->RowSizes));
+  result["offset"] = ArrayOf(std::move(table->Offsets));
+  result["line"] = ArrayOf(std::move(table->Lines));
+  if (levels) result["levels"] = ColumnArrays(std::move(columns));
+  return result;
+}
+
+py::list ReadProfiles(const std::string& path, int layout, py::array_t<std::uint64_t> offsets,
+                      py::array_t<std::int64_t> lines, py::array_t<std::int32_t> rowSizes) {
+  const auto offset = offsets.unchecked<1>();
+  const auto line = lines.unchecked<1>();
+  const auto rows = rowSizes.unchecked<1>();
+  if (offset.shape(0) != line.shape(0) || offset.shape(0) != rows.shape(0)) {
+    throw py::value_error("offsets, lines and row sizes differ in length");
+  }
+  std::vector<TProfilePlace> places;
+  for (py::ssize_t i = 0; i < offset.shape(0); ++i)
+    places.push_back({offset(i), line(i), rows(i)});
+  const std::atomic<bool> stop{false};
+  std::vector<TColumnValues> columns = Guarded(path, [&] {
+    const py::gil_scoped_release free;
+    return ReadProfileArrays(path, layout, places, stop);
+  });
+  return ColumnArrays(std::move(columns));
+}
+
+std::optional<TOutputKind> OutputOf(const std::optional<std::string>& to) {
+  if (!to) return std::nullopt;
+  if (*to == "odv") return TOutputKind::OdvSheet;
+  if (*to == "netcdf") return TOutputKind::NetCdf;
+  throw py::value_error("to must be \"odv\" or \"netcdf\", not \"" + *to + "\"");
+}
+
+py::dict ProblemRecord(const TSourceProblem& problem) {
+  py::dict record;
+  record["line"] = problem.Line;
+  record["record"] = std::string(RecordKindText(problem.Record));
+  record["problem"] = ProblemText(problem);
+  record["field"] = problem.StartColumn > 0 ? py::object(py::str(std::string(problem.Field)))
+                                            : py::object(py::none());
+  record["columns"] =
+      problem.StartColumn > 0
+          ? py::object(py::make_tuple(problem.StartColumn, problem.StartColumn + problem.Width - 1))
+          : py::object(py::none());
+  record["text"] =
+      problem.StartColumn > 0 ? py::object(py::bytes(problem.Text)) : py::object(py::none());
+  record["message"] = ProblemMessage(problem);
+  // Every problem stops a conversion at its line.
+  record["severity"] = "error";
+  return record;
+}
+
+py::tuple Check(const std::string& path, int layout, const std::optional<std::string>& to,
+                const std::string& separator) {
+  const std::optional<TOutputKind> output = OutputOf(to);
+  std::vector<TSourceProblem> problems;
+  const TCheckSummary summary = Guarded(path, [&] {
+    const py::gil_scoped_release free;
+    TSourceChecker checker(separator);
+    checker.CheckFor(output.value_or(TOutputKind::OdvSheet));
+    return checker.Check(path, layout == 0 ? std::nullopt : std::optional<int>(layout),
+                         [&](const TSourceProblem& problem) { problems.push_back(problem); });
+  });
+  py::list records;
+  for (const TSourceProblem& problem : problems)
+    records.append(ProblemRecord(problem));
+  py::dict totals;
+  totals["layout"] = summary.LayoutIndex;
+  totals["lines"] = summary.Lines;
+  totals["stations"] = summary.Stations;
+  totals["data_records"] = summary.DataRecords;
+  totals["unknown_format"] = summary.UnknownFormat;
+  return py::make_tuple(records, totals);
+}
+
+py::dict Convert(const std::string& source, const std::string& target, int layout,
+                 const std::optional<std::string>& to, bool overwrite,
+                 const std::vector<std::pair<std::string, std::string>>& attributes,
+                 const std::string& separator, py::object progress) {
+  TRunSettings settings;
+  settings.DecimalSeparator = separator;
+  settings.Output = OutputOf(to);
+  settings.Attributes = attributes;
+  TConversionRun run(std::move(settings));
+  TPythonHost host(std::move(progress), [&run] { run.RequestStop(); });
+  host.Overwrite = overwrite;
+  const TRunOutcome outcome = Guarded(source, [&] {
+    const py::gil_scoped_release free;
+    TRunOutcome result = run.Run(source, target, layout, host);
+    host.Finish();
+    return result;
+  });
+  host.RaisePending();
+  py::dict result;
+  result["kind"] = static_cast<int>(outcome.Kind);
+  result["layout"] = outcome.LayoutIndex;
+  result["line"] = outcome.Line;
+  result["failure"] = outcome.FailureText;
+  result["io_code"] = outcome.IoCode;
+  result["io_errno"] = outcome.IoCode != 0 ? ErrnoOf(outcome.IoCode) : 0;
+  result["stations"] = outcome.Written.Stations;
+  result["rows"] = outcome.Written.Rows;
+  return result;
+}
+
+py::list Layouts() {
+  py::list layouts;
+  const TLayoutCatalog& catalog = BuiltInLayouts();
+  for (int index = 1; index <= catalog.Count(); ++index) {
+    const TLayoutDescription& description = catalog.At(index).Description();
+    py::list columns;
+    for (const TColumn& column : description.Columns) {
+      columns.append(py::make_tuple(std::string(column.Name), std::string(column.Unit),
+                                    column.Field.StartColumn, column.Field.Length,
+                                    column.Field.Decimals));
+    }
+    py::dict layout;
+    layout["index"] = index;
+    layout["name"] = std::string(description.Name);
+    layout["columns"] = columns;
+    layouts.append(layout);
+  }
+  return layouts;
+}
+
+}  // namespace
+
+}  // namespace sondrix::python
+
+PYBIND11_MODULE(_sondrix, module) {
+  using namespace sondrix::python;
+  namespace s = sondrix;
+  module.doc() = "The Sondrix engine: station files read into arrays, checked and converted.";
+  module.attr("__version__") = std::string(s::SondrixVersion);
+  module.def("layouts", &Layouts, "The layouts the engine reads, in detection order.");
+  module.def(
+      "detect",
+      [](const py::bytes& firstLine) { return s::BuiltInLayouts().Detect(std::string(firstLine)); },
+      "The layout a first line names (the first layout when none accepts it).");
+  module.def(
+      "is_station_record",
+      [](int layout, const py::bytes& line) {
+        return s::BuiltInLayouts().At(layout).Layout->IsStationRecord(std::string(line));
+      },
+      "Whether the layout reads the line as a station record.");
+  module.def("read", &Read, py::arg("path"), py::arg("layout") = 0, py::arg("levels") = true,
+             py::arg("decimal_separator") = ".", py::arg("progress") = py::none());
+  module.def("read_profiles", &ReadProfiles, py::arg("path"), py::arg("layout"), py::arg("offsets"),
+             py::arg("lines"), py::arg("row_sizes"));
+  module.def("check", &Check, py::arg("path"), py::arg("layout") = 0, py::arg("to") = py::none(),
+             py::arg("decimal_separator") = ".");
+  module.def("convert", &Convert, py::arg("source"), py::arg("target"), py::arg("layout") = 0,
+             py::arg("to") = py::none(), py::arg("overwrite") = false,
+             py::arg("attributes") = std::vector<std::pair<std::string, std::string>>{},
+             py::arg("decimal_separator") = ".", py::arg("progress") = py::none());
+}
