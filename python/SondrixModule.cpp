@@ -191,7 +191,11 @@ py::dict Read(const std::string& path, int layout, bool levels, const std::strin
   py::dict result;
   result["layout"] = table->LayoutIndex;
   result["cruise"] = table->Cruise;
-  result["station"] = py::cast(table->Stations);
+  const auto width = static_cast<py::ssize_t>(table->StationWidth);
+  py::array stations(py::dtype("S" + std::to_string(width)),
+                     {static_cast<py::ssize_t>(table->RowSizes.size())}, {width},
+                     table->Stations.data());
+  result["station"] = stations;
   result["time"] = ArrayOf(std::move(table->Times));
   result["latitude"] = ArrayOf(std::move(table->Latitudes));
   result["longitude"] = ArrayOf(std::move(table->Longitudes));

@@ -84,7 +84,9 @@ class TArraySink final : public TRecordSink {
     std::string name;
     name.reserve(station.StationNumber.size() + 1 + station.StationSuffix.size());
     name.append(station.StationNumber).append(1, '-').append(station.StationSuffix);
-    Table.Stations.push_back(Utf8Text(std::move(name)));
+    name = Utf8Text(std::move(name));
+    name.resize(Table.StationWidth, '\0');
+    Table.Stations.insert(Table.Stations.end(), name.begin(), name.end());
     Table.Times.push_back(values.Time);
     Table.Latitudes.push_back(station.Latitude.Value());
     Table.Longitudes.push_back(station.Longitude.Value());
@@ -167,7 +169,6 @@ TStationTable ReadStationArrays(const std::string& path, const TReadOptions& opt
   TPosixFileSystem files;
   TSourceText source(files);
   source.Open(path);
-  const std::uint64_t sourceBytes = source.RemainingBytes();
   const bool empty = source.AtEnd();
   const std::string firstLine(empty ? std::string_view()
                                     : source.ReadLineStart(StationLayoutColumns));
@@ -189,15 +190,27 @@ TStationTable ReadStationArrays(const std::string& path, const TReadOptions& opt
   TStationTable table;
   table.LayoutIndex = layoutIndex;
   table.Cruise = Utf8Text(std::string(cruise.Code) + "-" + std::string(cruise.Suffix));
+  const TLayoutDescription& description = layout.Description();
+  table.StationWidth = static_cast<std::size_t>(std::max(description.StationNumber.Width, 0) + 1 +
+                                                std::max(description.StationSuffix.Width, 0));
+  bool counted = false;
   if (levels != nullptr) {
-    // As many levels as lines of a whole data record fit: short records only grow the columns.
-    const std::size_t expected =
-        sourceBytes == TFileSystem::UnknownSize
-            ? 0
-            : static_cast<std::size_t>(sourceBytes / (layout.Description().DataRecordWidth() + 2));
-    *levels = EmptyColumns(layout.Description(), expected);
+    // Room for every line as a level, counted first (a read of the source from the page cache,
+    // in whole buffers): a column that grew would be held twice for a moment. A pipe is read
+    // once, and its columns grow.
+    std::size_t lines = 0;
+    if (source.CanMove()) {
+      lines = static_cast<std::size_t>(
+          source.CountRemainingLines(TSourceText::DefaultCountBlockSize, 1));
+      counted = true;
+    }
+    *levels = EmptyColumns(description, lines);
   }
-  if (!source.MoveTo(0)) source.Rewind();
+  if (counted) {
+    source.Rewind();
+  } else if (!source.MoveTo(0)) {
+    source.Rewind();
+  }
   source.SetLineNumber(0);
 
   TArraySink sink(layout, source, table, levels);

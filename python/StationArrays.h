@@ -39,9 +39,12 @@ struct TColumnValues {
 // The stations of a source, one entry a profile, in source order.
 struct TStationTable {
   int LayoutIndex = 0;
-  std::string Cruise;                 // code and suffix of the first line, "0042-0305", UTF-8
-  std::vector<std::string> Stations;  // number and suffix, "012-01", UTF-8
-  std::vector<double> Times;          // seconds since 1970-01-01 UTC
+  std::string Cruise;  // code and suffix of the first line, "0042-0305", UTF-8
+  // Number and suffix of each station, "012-01", UTF-8, in StationWidth bytes each, padded with
+  // NULs where a short record cuts them.
+  std::size_t StationWidth = 0;
+  std::vector<char> Stations;
+  std::vector<double> Times;  // seconds since 1970-01-01 UTC
   std::vector<double> Latitudes;
   std::vector<double> Longitudes;
   std::vector<double> BottomDepths;  // NaN for a blank

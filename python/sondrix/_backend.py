@@ -107,7 +107,7 @@ class StationSource:
         self.layout_index = table["layout"]
         self.layout = layout_name(self.layout_index)
         self.cruise = table["cruise"]
-        self.stations = table["station"]
+        self._stations = table["station"]  # bytes, "S" of the layout's width
         self.time = table["time"]
         self.latitude = table["latitude"]
         self.longitude = table["longitude"]
@@ -121,6 +121,22 @@ class StationSource:
         self.columns = level_variables(self.layout_index)
         self._levels = table.get("levels")
         self._lock = threading.Lock()
+
+    @property
+    def profiles(self):
+        return len(self.row_size)
+
+    def stations(self, key=slice(None)):
+        """The stations' numbers and suffixes as texts, "045-01"."""
+        return np.char.decode(self._stations[key], "utf-8").astype(object)
+
+    def profile_ids(self, key=slice(None)):
+        """Cruise, station and number in the source (from 1), joined by "_"."""
+        numbers = np.arange(1, self.profiles + 1)[key].astype(str)
+        texts = np.char.add(np.char.add(self.cruise + "_", np.char.decode(self._stations[key],
+                                                                             "utf-8")),
+                            np.char.add("_", numbers))
+        return texts.astype(object)
 
     @property
     def levels_read(self):
@@ -223,9 +239,24 @@ class PaddedLevels(BackendArray):
         return out
 
 
-def _profile_ids(source):
-    return np.array([f"{source.cruise}_{station}_{n}"
-                     for n, station in enumerate(source.stations, start=1)], dtype=object)
+class ProfileTexts(BackendArray):
+    """The texts of the profiles, made when asked for: a few million Python strings take
+    longer than reading the stations."""
+
+    def __init__(self, source, make):
+        self.source = source
+        self.make = make
+        self.shape = (source.profiles,)
+        self.dtype = np.dtype(object)
+
+    def __getitem__(self, key):
+        return indexing.explicit_indexing_adapter(key, self.shape,
+                                                  indexing.IndexingSupport.OUTER, self._read)
+
+    def _read(self, key):
+        (part,) = key
+        texts = self.make(part)
+        return texts
 
 
 def _global_attributes(source, depth_extent):
@@ -279,14 +310,19 @@ def encoded_variables(source, shape="ragged"):
     if shape not in ("ragged", "profile-level"):
         raise ValueError(f"shape must be 'ragged' or 'profile-level', not {shape!r}")
     profile = ("profile",)
+
+    def texts(make):
+        return indexing.LazilyIndexedArray(ProfileTexts(source, make))
+
+    def cruises(key):
+        return np.full(len(np.arange(source.profiles)[key]), source.cruise, dtype=object)
+
     variables = {
-        "profile_id": xr.Variable(profile, _profile_ids(source), {
+        "profile_id": xr.Variable(profile, texts(source.profile_ids), {
             "cf_role": "profile_id",
             "long_name": "profile: cruise, station and number in the source"}),
-        "cruise": xr.Variable(profile, np.array([source.cruise] * len(source.stations),
-                                                dtype=object), {"long_name": "cruise"}),
-        "station": xr.Variable(profile, np.array(source.stations, dtype=object),
-                               {"long_name": "station"}),
+        "cruise": xr.Variable(profile, texts(cruises), {"long_name": "cruise"}),
+        "station": xr.Variable(profile, texts(source.stations), {"long_name": "station"}),
         "time": xr.Variable(profile, source.time, {
             "standard_name": "time", "long_name": "time of the station",
             "units": "seconds since 1970-01-01T00:00:00Z", "calendar": "standard", "axis": "T",

@@ -18,7 +18,7 @@ def read_dataframe(path, layout="auto", decimal_separator=".", progress=None):
     seconds = source.time[station_of_row]
     frame = {
         "cruise": pd.Categorical([source.cruise] * len(station_of_row)),
-        "station": np.array(source.stations, dtype=object)[station_of_row],
+        "station": source.stations()[station_of_row],
         # Whole seconds since 1970 (minutes, in fact): exact as datetime64.
         "time": (np.round(seconds).astype(np.int64) * 1_000_000_000).astype("datetime64[ns]"),
         "longitude": source.longitude[station_of_row],
