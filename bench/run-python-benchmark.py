@@ -39,7 +39,12 @@ start = time.perf_counter()
 arrays = 0
 if way == "sondrix-load":
     ds = xr.open_dataset(path, engine="sondrix", lazy=False).load()
-    arrays = sum(v.values.nbytes for v in ds.variables.values())
+    # The texts are Python strings, each an object of its own beside its pointer.
+    for v in ds.variables.values():
+        values = v.values
+        arrays += values.nbytes
+        if values.dtype == object:
+            arrays += sum(sys.getsizeof(x) for x in {id(x): x for x in values}.values())
 elif way == "sondrix-time":
     ds = xr.open_dataset(path, engine="sondrix", lazy=True)
     ds.time.values
@@ -144,7 +149,7 @@ def main():
             arrays = median(turns["load"], "arrays")
             print(f"layout {layout}, {mib(os.path.getsize(source)):.0f} MiB:")
             print(f"  load whole                 {load:8.3f} s   peak RSS {mib(peak):7.1f} MiB, "
-                  f"arrays {mib(arrays):.1f} MiB, beyond arrays and imports "
+                  f"arrays (texts' strings too) {mib(arrays):.1f} MiB, beyond arrays and imports "
                   f"{mib(peak - base - arrays):.1f} MiB")
             print(f"  convert + load NetCDF      {around:8.3f} s   "
                   f"({median(turns['convert'], 'seconds'):.3f} + "

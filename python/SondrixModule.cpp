@@ -305,6 +305,36 @@ py::dict Convert(const std::string& source, const std::string& target, int layou
   return result;
 }
 
+// Texts of some profiles as Python strings in an object array: `prefix`, the station's bytes
+// (up to their first NUL) and, with `numbers`, "_" and the profile's number. One string of
+// each in C++: numpy's character functions took seconds for a million stations.
+py::array ProfileTexts(const py::array& stations, py::array_t<std::int64_t> picks,
+                       const std::string& prefix, bool numbers) {
+  const auto width = static_cast<std::size_t>(stations.itemsize());
+  const auto* bytes = static_cast<const char*>(stations.data());
+  const auto pick = picks.unchecked<1>();
+  const auto count = static_cast<std::size_t>(stations.size());
+  py::array texts(py::dtype("O"), std::vector<py::ssize_t>{pick.shape(0)});
+  auto** out = static_cast<PyObject**>(texts.mutable_data());
+  std::string text;
+  for (py::ssize_t i = 0; i < pick.shape(0); ++i) {
+    const auto at = static_cast<std::size_t>(pick(i));
+    if (at >= count) throw py::index_error("no such profile");
+    const char* station = bytes + at * width;
+    std::size_t length = 0;
+    while (length < width && station[length] != '\0')
+      ++length;
+    text.assign(prefix).append(station, length);
+    if (numbers) text.append(1, '_').append(std::to_string(at + 1));
+    PyObject* object =
+        PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "replace");
+    if (object == nullptr) throw py::error_already_set();
+    Py_XDECREF(out[i]);
+    out[i] = object;
+  }
+  return texts;
+}
+
 py::list Layouts() {
   py::list layouts;
   const TLayoutCatalog& catalog = BuiltInLayouts();
@@ -349,6 +379,8 @@ PYBIND11_MODULE(_sondrix, module) {
              py::arg("decimal_separator") = ".", py::arg("progress") = py::none());
   module.def("read_profiles", &ReadProfiles, py::arg("path"), py::arg("layout"), py::arg("offsets"),
              py::arg("lines"), py::arg("row_sizes"));
+  module.def("profile_texts", &ProfileTexts, py::arg("stations"), py::arg("picks"),
+             py::arg("prefix"), py::arg("numbers"));
   module.def("check", &Check, py::arg("path"), py::arg("layout") = 0, py::arg("to") = py::none(),
              py::arg("decimal_separator") = ".");
   module.def("convert", &Convert, py::arg("source"), py::arg("target"), py::arg("layout") = 0,

@@ -23,6 +23,7 @@ except ImportError:  # the module's other functions need no xarray
 PROFILE_VARIABLES = ("profile_id", "cruise", "station", "time", "latitude", "longitude",
                      "bottom_depth")
 _RESERVED = PROFILE_VARIABLES + ("row_size",)
+_TEXTS = ("profile_id", "cruise", "station")
 # Sources up to this size are read whole at opening, which is quicker than two passes.
 _WHOLE_BELOW = 16 << 20
 # A selection of fewer than this share of the levels reads only its stations' lines.
@@ -128,15 +129,13 @@ class StationSource:
 
     def stations(self, key=slice(None)):
         """The stations' numbers and suffixes as texts, "045-01"."""
-        return np.char.decode(self._stations[key], "utf-8").astype(object)
+        picks = np.atleast_1d(np.arange(self.profiles, dtype=np.int64)[key])
+        return _sondrix.profile_texts(self._stations, picks, "", False)
 
     def profile_ids(self, key=slice(None)):
         """Cruise, station and number in the source (from 1), joined by "_"."""
-        numbers = np.arange(1, self.profiles + 1)[key].astype(str)
-        texts = np.char.add(np.char.add(self.cruise + "_", np.char.decode(self._stations[key],
-                                                                             "utf-8")),
-                            np.char.add("_", numbers))
-        return texts.astype(object)
+        picks = np.atleast_1d(np.arange(self.profiles, dtype=np.int64)[key])
+        return _sondrix.profile_texts(self._stations, picks, self.cruise + "_", True)
 
     @property
     def levels_read(self):
@@ -255,8 +254,9 @@ class ProfileTexts(BackendArray):
 
     def _read(self, key):
         (part,) = key
-        texts = self.make(part)
-        return texts
+        if isinstance(part, (int, np.integer)):
+            return np.array(self.make(slice(part, part + 1))[0], dtype=object)
+        return self.make(part)
 
 
 def _global_attributes(source, depth_extent):
@@ -315,7 +315,9 @@ def encoded_variables(source, shape="ragged"):
         return indexing.LazilyIndexedArray(ProfileTexts(source, make))
 
     def cruises(key):
-        return np.full(len(np.arange(source.profiles)[key]), source.cruise, dtype=object)
+        # One string for every profile.
+        return np.full(len(np.atleast_1d(np.arange(source.profiles)[key])), source.cruise,
+                       dtype=object)
 
     variables = {
         "profile_id": xr.Variable(profile, texts(source.profile_ids), {
@@ -385,12 +387,18 @@ class SondrixBackendEntrypoint(BackendEntrypoint):
         source = StationSource(filename_or_obj, layout, decimal_separator,
                                whole=None if lazy is None else not lazy, progress=progress)
         variables, attributes = encoded_variables(source, shape)
+        # Decoding would look into every text for dates, making them all at opening; they are
+        # stored decoded already.
+        texts = {name: variables.pop(name) for name in _TEXTS}
         variables, attributes, coordinates = xr.conventions.decode_cf_variables(
             variables, attributes, concat_characters=concat_characters,
             mask_and_scale=mask_and_scale, decode_times=decode_times,
             decode_coords=decode_coords, drop_variables=drop_variables, use_cftime=use_cftime,
             decode_timedelta=decode_timedelta)
-        dataset = xr.Dataset(variables, attrs=attributes)
+        dropped = set([drop_variables] if isinstance(drop_variables, str) else
+                      drop_variables or ())
+        texts = {name: text for name, text in texts.items() if name not in dropped}
+        dataset = xr.Dataset({**texts, **variables}, attrs=attributes)
         dataset = dataset.set_coords(coordinates.intersection(variables))
         dataset.set_close(None)
         dataset.encoding["source"] = source.path
