@@ -39,12 +39,6 @@ start = time.perf_counter()
 arrays = 0
 if way == "sondrix-load":
     ds = xr.open_dataset(path, engine="sondrix", lazy=False).load()
-    # The texts are Python strings, each an object of its own beside its pointer.
-    for v in ds.variables.values():
-        values = v.values
-        arrays += values.nbytes
-        if values.dtype == object:
-            arrays += sum(sys.getsizeof(x) for x in {id(x): x for x in values}.values())
 elif way == "sondrix-time":
     ds = xr.open_dataset(path, engine="sondrix", lazy=True)
     ds.time.values
@@ -64,7 +58,15 @@ elif way == "read-fwf":
         frame[name] = np.where(frame[name].str.contains(".", regex=False, na=False),
                                values, values / 10 ** decimals)
 elapsed = time.perf_counter() - start
-print(json.dumps({"seconds": elapsed, "peak": rss(), "base": base, "arrays": arrays}))
+peak = rss()
+if way == "sondrix-load":
+    # The texts are Python strings, each an object of its own beside its pointer.
+    for v in ds.variables.values():
+        values = v.values
+        arrays += values.nbytes
+        if values.dtype == object:
+            arrays += sum(sys.getsizeof(x) for x in {id(x): x for x in values}.values())
+print(json.dumps({"seconds": elapsed, "peak": peak, "base": base, "arrays": arrays}))
 """
 
 

@@ -205,6 +205,13 @@ TStationTable ReadStationArrays(const std::string& path, const TReadOptions& opt
       counted = true;
     }
     *levels = EmptyColumns(description, lines);
+    // Every line a station at the most: room that the stations do not fill is never touched.
+    for (auto* values : {&table.Times, &table.Latitudes, &table.Longitudes, &table.BottomDepths})
+      values->reserve(lines);
+    table.RowSizes.reserve(lines);
+    table.Offsets.reserve(lines);
+    table.Lines.reserve(lines);
+    table.Stations.reserve(lines * table.StationWidth);
   }
   if (counted) {
     source.Rewind();

@@ -116,12 +116,25 @@ class StationSource:
         self.row_size = table["row_size"]
         self._offsets = table["offset"]
         self._lines = table["line"]
-        self.ends = np.cumsum(self.row_size, dtype=np.int64)
-        self.starts = self.ends - self.row_size
-        self.levels_total = int(self.ends[-1]) if len(self.ends) else 0
+        self.levels_total = int(self.row_size.sum(dtype=np.int64))
+        self._ends = None
         self.columns = level_variables(self.layout_index)
         self._levels = table.get("levels")
+        if self._levels is not None:
+            # Read whole: no profile is read again from its place.
+            self._offsets = self._lines = None
         self._lock = threading.Lock()
+
+    @property
+    def ends(self):
+        """Where each profile's levels end along `obs`, made when first needed."""
+        if self._ends is None:
+            self._ends = np.cumsum(self.row_size, dtype=np.int64)
+        return self._ends
+
+    @property
+    def starts(self):
+        return self.ends - self.row_size
 
     @property
     def profiles(self):
