@@ -18,6 +18,7 @@
 #include "ConversionRun.h"
 #include "IoError.h"
 #include "LayoutCatalog.h"
+#include "NetCdfOutput.h"
 #include "OutputCatalog.h"
 #include "SondrixVersion.h"
 #include "SourceChecker.h"
@@ -346,10 +347,21 @@ py::list Layouts() {
                                     column.Field.StartColumn, column.Field.Length,
                                     column.Field.Decimals));
     }
+    // As the NetCDF output names and describes them.
+    py::list variables;
+    for (const TNetCdfLevelVariable& variable : NetCdfLevelVariables(description)) {
+      py::dict entry;
+      entry["name"] = variable.Name;
+      entry["standard_name"] = std::string(variable.StandardName);
+      entry["units"] = std::string(variable.Units);
+      entry["float32"] = variable.IsFloat;
+      variables.append(entry);
+    }
     py::dict layout;
     layout["index"] = index;
     layout["name"] = std::string(description.Name);
     layout["columns"] = columns;
+    layout["variables"] = variables;
     layouts.append(layout);
   }
   return layouts;

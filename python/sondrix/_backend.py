@@ -19,10 +19,9 @@ except ImportError:  # the module's other functions need no xarray
     BackendArray = object
     BackendEntrypoint = object
 
-# The variables of the profiles, which no column's variable may be named after.
+# The variables of the profiles, as cdm_profile_variables lists them.
 PROFILE_VARIABLES = ("profile_id", "cruise", "station", "time", "latitude", "longitude",
                      "bottom_depth")
-_RESERVED = PROFILE_VARIABLES + ("row_size",)
 _TEXTS = ("profile_id", "cruise", "station")
 # Sources up to this size are read whole at opening, which is quicker than two passes.
 _WHOLE_BELOW = 16 << 20
@@ -35,57 +34,29 @@ _GLOBAL_COMMENT = ("The source carries no quality flags, so the file has none. U
                    "source_units only.")
 
 
-def variable_name(column_name):
-    """A column's variable: letters, digits and '_', lower case."""
-    name = "".join(c if ("a" <= c <= "z" or "0" <= c <= "9" or c == "_")
-                   else chr(ord(c) + 32) if "A" <= c <= "Z" else "_" for c in column_name)
-    if not name or name[0].isdigit():
-        name = "v_" + name
-    return name
-
-
-def _meaning(name, unit, is_depth):
-    """(units, standard_name) where UDUNITS-2 and the CF table read the same meaning."""
-    if is_depth:
-        return "m", "depth"
-    if unit == "C":
-        return "degree_C", "sea_water_temperature" if name == "Temperature" else ""
-    if unit == "promille":
-        return "1e-3", "sea_water_salinity" if name == "Salinity" else ""
-    if unit == "m":
-        return "m", ""
-    if unit == "pH":
-        return "1", ""
-    return "", ""
-
-
 def level_variables(layout_index):
-    """(variable name, attributes, dtype) of each column of the layout, in its order."""
+    """(variable name, attributes, dtype) of each column of the layout, in its order, as the
+    NetCDF output defines them."""
     layout = _sondrix.layouts()[layout_index - 1]
-    names = []
     out = []
-    for i, (column, unit, _start, length, _decimals) in enumerate(layout["columns"]):
+    for i, ((column, unit, *_), variable) in enumerate(zip(layout["columns"],
+                                                         layout["variables"])):
         is_depth = i == 0
-        name = "depth" if is_depth else variable_name(column)
-        while (name == "depth" and not is_depth) or name in names or name in _RESERVED:
-            name += "_"
-        names.append(name)
-        units, standard_name = _meaning(column, unit, is_depth)
         attrs = {}
-        if standard_name:
-            attrs["standard_name"] = standard_name
+        if variable["standard_name"]:
+            attrs["standard_name"] = variable["standard_name"]
         attrs["long_name"] = column
-        if units:
-            attrs["units"] = units
+        if variable["units"]:
+            attrs["units"] = variable["units"]
         attrs["source_units"] = unit
         if is_depth:
             attrs["positive"] = "down"
             attrs["axis"] = "Z"
-        dtype = np.dtype(np.float32 if length <= 6 else np.float64)
+        dtype = np.dtype(np.float32 if variable["float32"] else np.float64)
         attrs["_FillValue"] = dtype.type(np.nan)
         if not is_depth:
             attrs["coordinates"] = _COORDINATES
-        out.append((name, attrs, dtype))
+        out.append((variable["name"], attrs, dtype))
     return out
 
 
