@@ -253,17 +253,48 @@ py::dict ProblemRecord(const TSourceProblem& problem) {
   return record;
 }
 
+// Ctrl-C for a check: the signals looked at every so many stations.
+class TCheckStop final : public TCheckObserver {
+ public:
+  void FirstLine(int /*layoutIndex*/, std::string_view /*line*/) override {}
+  void Station(std::int64_t /*line*/, std::uint64_t /*offset*/,
+               const TStationRecord& /*station*/) override {}
+  void StationLevels(std::int64_t /*levels*/) override {}
+  bool StopRequested() override {
+    if (Pending) return true;
+    if (++Stations % LookEvery != 0) return false;
+    const py::gil_scoped_acquire hold;
+    if (PyErr_CheckSignals() == 0) return false;
+    Pending.emplace();
+    return true;
+  }
+  void RaisePending() {
+    if (!Pending) return;
+    Pending->restore();
+    Pending.reset();
+    throw py::error_already_set();
+  }
+
+ private:
+  static constexpr std::int64_t LookEvery = 4096;
+  std::int64_t Stations = 0;
+  std::optional<py::error_already_set> Pending;
+};
+
 py::tuple Check(const std::string& path, int layout, const std::optional<std::string>& to,
                 const std::string& separator) {
   const std::optional<TOutputKind> output = OutputOf(to);
   std::vector<TSourceProblem> problems;
+  TCheckStop stop;
   const TCheckSummary summary = Guarded(path, [&] {
     const py::gil_scoped_release free;
     TSourceChecker checker(separator);
     checker.CheckFor(output.value_or(TOutputKind::OdvSheet));
-    return checker.Check(path, layout == 0 ? std::nullopt : std::optional<int>(layout),
-                         [&](const TSourceProblem& problem) { problems.push_back(problem); });
+    return checker.Check(
+        path, layout == 0 ? std::nullopt : std::optional<int>(layout),
+        [&](const TSourceProblem& problem) { problems.push_back(problem); }, &stop);
   });
+  stop.RaisePending();
   py::list records;
   for (const TSourceProblem& problem : problems)
     records.append(ProblemRecord(problem));

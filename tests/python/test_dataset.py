@@ -127,8 +127,14 @@ def test_opening_reads_the_stations_only(sources):
     first = ds.temperature.isel(obs=slice(0, 5)).values
     one = ds.salinity.isel(obs=slice(1000, 1040)).values
     assert not source.levels_read
+    padded = xr.open_dataset(path, engine="sondrix", lazy=True, shape="profile-level")
+    profile = padded.temperature.isel(profile=5).values
+    assert not station_source(padded.temperature).levels_read
     everything = ds.temperature.values
     assert source.levels_read
+    rows = ds.row_size.values
+    start = rows[:5].sum()
+    assert same_values(profile[:rows[5]], everything[start:start + rows[5]])
     assert same_values(first, everything[:5])
     whole = xr.open_dataset(path, engine="sondrix", lazy=False)
     assert same_values(one, whole.salinity.values[1000:1040])

@@ -22,8 +22,8 @@ READERS = [open_all, open_lazy_then_load, sondrix.read_dataframe]
 
 # lines, (exception, line, field, columns, words of the message)
 WRONG = {
-    "blank after a digit": ([STATION31, "32  12  812318050", LEVELS31[1]],
-                            (sondrix.WrongFormatError, 2, "Depth", (3, 7), "'  12 ' is not a number")),
+    "two points": ([STATION31, "321.2.5 812318050", LEVELS31[1]],
+                   (sondrix.WrongFormatError, 2, "Depth", (3, 7), "'1.2.5' is not a number")),
     "letter in a field": ([STATION31, LEVELS31[0], "32  500 79x0     "],
                           (sondrix.WrongFormatError, 3, "Temperature", (8, 12), "is not a number")),
     "wrong type code": ([STATION31, LEVELS31[0], "33  500 7950     "],

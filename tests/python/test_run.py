@@ -48,12 +48,12 @@ def test_netcdf_target_with_attributes(sources, netcdf_of, tmp_path):
 
 
 def test_conversion_failures(tmp_path):
-    source = write_source(tmp_path, "s.dat", [STATION31, "32  12  812318050", LEVELS31[1]])
+    source = write_source(tmp_path, "s.dat", [STATION31, "32  1x5 812318050", LEVELS31[1]])
     target = tmp_path / "s.nc"
     with pytest.raises(sondrix.WrongFormatError) as raised:
         sondrix.convert(source, target, to="netcdf")
     assert raised.value.line == 2
-    assert "'  12 ' is not a number" in raised.value.message
+    assert "'  1x5' is not a number" in raised.value.message
     assert not target.exists()
     # The sheet copies the text as it stands.
     sheet = tmp_path / "s.txt"
@@ -149,3 +149,31 @@ def test_threads_read_sources_side_by_side(sources):
         thread.join()
     for name in names:
         assert together[name].equals(alone[name])
+
+
+def test_ctrl_c_stops_a_check(tmp_path):
+    """The check is blocked on a pipe when the signal comes; it stops within its next stations."""
+    fifo = tmp_path / "pipe.dat"
+    os.mkfifo(fifo)
+    empty_station = STATION31[:4] + "   0" + STATION31[8:]
+    content = ("\r\n".join([empty_station] * 20000) + "\r\n").encode()
+
+    fed = {}
+
+    def feed():
+        try:
+            with open(fifo, "wb") as pipe:  # opens once the check has opened its end
+                os.kill(os.getpid(), signal.SIGINT)
+                pipe.write(content)
+        except BrokenPipeError:
+            fed["stopped early"] = True
+
+    feeder = threading.Thread(target=feed, daemon=True)
+    feeder.start()
+    with pytest.raises(KeyboardInterrupt):
+        sondrix.check(fifo)
+    feeder.join(timeout=120)
+    assert not feeder.is_alive()
+    # The check closed the pipe long before its end: a signal seen only on the way back into
+    # Python would have let it read everything.
+    assert fed.get("stopped early")
