@@ -62,8 +62,10 @@ and to NetCDF.")
   # The compiled part is built for this interpreter's version; numpy takes the arrays.
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
       "python3 (>= ${SONDRIX_PYTHON_VERSION}), python3 (<< ${SONDRIX_PYTHON_NEXT_VERSION}), python3-numpy")
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-xarray, python3-pandas")
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "sondrix, python3-matplotlib")
+  # xarray and pandas only suggested: what they recommend pulls in compilers and -dev packages,
+  # and whoever opens a file with xarray has it.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS
+      "python3-xarray, python3-pandas, python3-matplotlib, sondrix")
   # The modules' byte code made on installation and removed before the files go.
   set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
       ${PROJECT_SOURCE_DIR}/python/debian/postinst ${PROJECT_SOURCE_DIR}/python/debian/prerm)

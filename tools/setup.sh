@@ -22,7 +22,7 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xaut
                python3-dev python3-pybind11 pybind11-dev python3-pytest python3-pandas)
 # The package's build and the checks of .ci/package-check.sh.
 package_packages=(dpkg-dev file help2man lintian desktop-file-utils appstream man-db
-                  bash-completion python3-dev python3-pybind11 pybind11-dev)
+                  bash-completion python3-dev python3-pybind11 pybind11-dev python3-xarray)
 
 install_missing() {
   local missing=()
