@@ -3,8 +3,10 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <exception>
+#include <string>
 #include <utility>
 
+#include "ErrorReportText.h"
 #include "IoError.h"
 #include "WindowTexts.h"
 
@@ -80,7 +82,7 @@ void TCruiseIndexLoader::Start(const QString& path, TIndexOptions options) {
       failure = TWindowTexts::IoFailureCause(error.Code, QString::fromStdString(sourcePath), {});
     } catch (const std::exception& error) {
       handOver();
-      failure = QString::fromStdString(error.what());
+      failure = QString::fromStdString(std::string(FailureText(error)));
     }
     deliver([this, summary, failure] {
       Done = true;

@@ -1,5 +1,7 @@
 #include "CruiseMap.h"
 
+#include "LandOutline.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,11 +45,27 @@ std::pair<double, double> Quartiles(std::vector<double>& values) {
   return {lower, at(0.75)};
 }
 
-// "30°N", "12.5°W", "0°".
+const QColor SeaColour(236, 243, 250);
+const QColor LandColour(228, 222, 204);
+const QColor CoastColour(170, 160, 135);
+const QColor BeyondPoleColour(214, 218, 224);
+// Degrees a pixel may stand for at most where the 1:50m outline is drawn; the 1:110m one above.
+constexpr double FineLandBelow = 0.08;
+// Degrees the arc from 180°W to 180°E may be longer than the stations' shortest arc and still be
+// the one shown.
+constexpr double UsualArcMargin = 10.0;
+
+// A longitude brought into [-180, 180).
+double Normalised(double longitude) {
+  return longitude - 360.0 * std::floor((longitude + 180.0) / 360.0);
+}
+
+// "30°N", "12.5°W", "0°", "180°".
 QString DegreeLabel(double value, int decimals, char positive, char negative) {
   const double magnitude = std::abs(value);
   QString text = QString::number(magnitude, 'f', decimals) + QChar(0x00B0);
-  if (magnitude >= 0.5 * std::pow(10.0, -decimals))
+  const double half = 0.5 * std::pow(10.0, -decimals);
+  if (magnitude >= half && !(negative == 'W' && magnitude > 180.0 - half))
     text += QLatin1Char(value > 0 ? positive : negative);
   return text;
 }
@@ -63,6 +81,25 @@ std::pair<double, int> GraticuleStep(double span) {
     }
   }
   return {45.0, 0};
+}
+
+// Calls visit(a, b) for each segment of the track through `points` (widget coordinates), the
+// short way round: one longer than half a turn of the globe (`turn` pixels) is drawn as the two
+// pieces that leave across one edge of that turn and come in across the other.
+template <typename Visit>
+void ForEachSegment(const std::vector<QPointF>& points, double turn, Visit&& visit) {
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const QPointF& a = points[i - 1];
+    const QPointF& b = points[i];
+    const double dx = b.x() - a.x();
+    if (std::abs(dx) <= turn / 2) {
+      visit(a, b);
+      continue;
+    }
+    const QPointF across(dx > 0 ? turn : -turn, 0);
+    visit(a, b - across);
+    visit(a + across, b);
+  }
 }
 
 }  // namespace
@@ -82,29 +119,81 @@ void TCruiseMap::Clear() {
   FarCheckedAt = 0;
   Bounds = {};
   HaveBounds = false;
+  DegreeSeen.fill(false);
+  ArcMiddle = 0;
   FollowAll = true;
-  Area = FittedArea({-180, -90, 360, 180});
+  Area = Bounded(FittedArea({-180, -90, 360, 180}));
   update();
 }
 
 void TCruiseMap::AppendStations(const std::vector<QPointF>& positions) {
   for (const QPointF& p : positions) {
     if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
+    const double longitude = Normalised(p.x());
+    const auto degree = std::clamp(static_cast<std::size_t>(longitude + 180.0), std::size_t{0},
+                                   DegreeSeen.size() - 1);
+    if (!DegreeSeen[degree]) {
+      DegreeSeen[degree] = true;
+      DegreeWest[degree] = DegreeEast[degree] = longitude;
+    } else {
+      DegreeWest[degree] = std::min(DegreeWest[degree], longitude);
+      DegreeEast[degree] = std::max(DegreeEast[degree], longitude);
+    }
     if (!HaveBounds) {
       Bounds = QRectF(p, QSizeF(0, 0));
       HaveBounds = true;
       continue;
     }
-    // By hand: united() ignores rectangles of no size.
-    Bounds.setLeft(std::min(Bounds.left(), p.x()));
-    Bounds.setRight(std::max(Bounds.right(), p.x()));
     Bounds.setTop(std::min(Bounds.top(), p.y()));
     Bounds.setBottom(std::max(Bounds.bottom(), p.y()));
   }
+  FindArc();
   Positions.insert(Positions.end(), positions.begin(), positions.end());
   FindFarStations(false);
   if (FollowAll) FollowStations();
   update();
+}
+
+void TCruiseMap::FindArc() {
+  if (!HaveBounds) return;
+  // The largest gap between the longitudes seen, going east: from the east end of one degree
+  // with stations to the west end of the next one (the same, once round, if it is the only one).
+  double gap = -1, west = 0;
+  std::size_t last = DegreeSeen.size();
+  for (std::size_t d = DegreeSeen.size(); d-- > 0;) {
+    if (DegreeSeen[d]) {
+      last = d;
+      break;
+    }
+  }
+  if (last == DegreeSeen.size()) return;
+  for (std::size_t d = 0; d < DegreeSeen.size(); ++d) {
+    if (!DegreeSeen[d]) continue;
+    double span = DegreeWest[d] - DegreeEast[last];
+    if (span <= 0) span += 360.0;
+    if (span > gap) {
+      gap = span;
+      west = DegreeWest[d];
+    }
+    last = d;
+  }
+  double width = std::max(0.0, 360.0 - gap);
+  // Stations all round the globe are shown from 180°W to 180°E, as maps usually are, unless
+  // the shortest arc is much the shorter.
+  const std::size_t first = static_cast<std::size_t>(
+      std::find(DegreeSeen.begin(), DegreeSeen.end(), true) - DegreeSeen.begin());
+  const double usual = DegreeEast[last] - DegreeWest[first];
+  if (usual <= width + UsualArcMargin) {
+    west = DegreeWest[first];
+    width = usual;
+  }
+  ArcMiddle = west + width / 2;
+  Bounds.setLeft(west);
+  Bounds.setRight(west + width);
+}
+
+double TCruiseMap::OnArc(double longitude) const {
+  return ArcMiddle + Normalised(longitude - ArcMiddle);
 }
 
 void TCruiseMap::FindFarStations(bool always) {
@@ -124,7 +213,7 @@ void TCruiseMap::FindFarStations(bool always) {
   for (std::size_t i = 0; i < Positions.size(); i += stride) {
     const QPointF& p = Positions[i];
     if (!std::isfinite(p.x()) || !std::isfinite(p.y())) continue;
-    longitudes.push_back(p.x());
+    longitudes.push_back(OnArc(p.x()));
     latitudes.push_back(p.y());
   }
   if (latitudes.size() < 8) return;
@@ -137,7 +226,8 @@ void TCruiseMap::FindFarStations(bool always) {
   const auto [west, east] = fences(longitudes);
   for (std::size_t i = 0; i < Positions.size(); ++i) {
     const QPointF& p = Positions[i];
-    if (p.y() < south || p.y() > north || p.x() < west || p.x() > east) {
+    const double longitude = OnArc(p.x());
+    if (p.y() < south || p.y() > north || longitude < west || longitude > east) {
       if (Far.size() == MostFarStations) {
         Far.clear();
         return;
@@ -151,8 +241,10 @@ void TCruiseMap::FollowStations() {
   // An area that still holds every station, and is not much larger than they need, is kept: a
   // new extreme a hair further out each batch made every paint of a fill draw all stations
   // again (a million stations, 65 ms a paint) instead of the new ones over the layer.
-  const QRectF before = Area;
+  // The area before as it lies nearest the new one, should the arc have moved across 180°.
+  QRectF before = Area;
   ShowAll();
+  before.translate(360.0 * std::round((Area.center().x() - before.center().x()) / 360.0), 0);
   if (before.contains(Area) && Area.width() >= KeptAreaShare * before.width() &&
       Area.height() >= KeptAreaShare * before.height()) {
     Area = before;
@@ -167,19 +259,33 @@ void TCruiseMap::SetSelected(const std::vector<std::size_t>& stations) {
 void TCruiseMap::ShowAll() {
   FollowAll = true;
   if (!HaveBounds) {
-    Area = FittedArea({-180, -90, 360, 180});
+    Area = Bounded(FittedArea({-180, -90, 360, 180}));
   } else {
     QRectF wanted = Bounds;
     const double margin = std::max({wanted.width(), wanted.height(), MinimumSpan}) * 0.08;
     wanted.adjust(-margin, -margin, margin, margin);
-    Area = FittedArea(wanted);
+    wanted.setTop(std::max(wanted.top(), -90.0));
+    wanted.setBottom(std::min(wanted.bottom(), 90.0));
+    if (wanted.width() > 360.0)
+      wanted = {wanted.center().x() - 180.0, wanted.top(), 360.0, wanted.height()};
+    Area = Bounded(FittedArea(wanted));
   }
   update();
 }
 
-double TCruiseMap::LongitudeScale() const {
-  const double middle = std::clamp(Area.center().y(), -80.0, 80.0);
-  return std::cos(middle * std::numbers::pi / 180.0);
+QRectF TCruiseMap::Bounded(QRectF area) {
+  if (area.height() >= 180.0) {
+    area.moveCenter({area.center().x(), 0.0});
+  } else if (area.top() < -90.0) {
+    area.moveTop(-90.0);
+  } else if (area.bottom() > 90.0) {
+    area.moveBottom(90.0);
+  }
+  return area;
+}
+
+QRectF TCruiseMap::WholeGlobe() const {
+  return Bounded(FittedArea({Area.center().x() - 180.0, -90, 360, 180}));
 }
 
 QRectF TCruiseMap::FittedArea(const QRectF& wanted) const {
@@ -199,7 +305,9 @@ QRectF TCruiseMap::FittedArea(const QRectF& wanted) const {
 }
 
 QPointF TCruiseMap::ToWidget(const QPointF& position) const {
-  return {(position.x() - Area.left()) / Area.width() * width(),
+  const double middle = Area.center().x();
+  const double longitude = middle + Normalised(position.x() - middle);
+  return {(longitude - Area.left()) / Area.width() * width(),
           (Area.bottom() - position.y()) / Area.height() * height()};
 }
 
@@ -222,45 +330,93 @@ long long TCruiseMap::StationAt(const QPointF& widgetPoint, double radius) const
   return best;
 }
 
+std::vector<TCruiseMap::TGridLine> TCruiseMap::Meridians() const {
+  const auto [step, decimals] = GraticuleStep(Area.width());
+  std::vector<TGridLine> lines;
+  for (double lon = std::ceil(Area.left() / step) * step; lon <= Area.right(); lon += step) {
+    // Longitudes past the date line are written as the meridian they are.
+    double shown = Normalised(lon);
+    if (std::abs(shown) < step * 1e-6) shown = 0.0;
+    if (std::abs(shown + 180.0) < step * 1e-6) shown = -180.0;
+    lines.push_back({lon, DegreeLabel(shown, decimals, 'E', 'W')});
+  }
+  return lines;
+}
+
+std::vector<TCruiseMap::TGridLine> TCruiseMap::Parallels() const {
+  const double south = std::max(Area.top(), -90.0);
+  const double north = std::min(Area.bottom(), 90.0);
+  const auto [step, decimals] = GraticuleStep(north - south);
+  std::vector<TGridLine> lines;
+  for (double lat = std::ceil(south / step) * step; lat <= north + step * 1e-9; lat += step) {
+    const double shown = std::abs(lat) < step * 1e-6 ? 0.0 : lat;
+    lines.push_back({std::min(lat, 90.0), DegreeLabel(shown, decimals, 'N', 'S')});
+  }
+  return lines;
+}
+
+void TCruiseMap::DrawGround(QPainter& painter) {
+  painter.fillRect(rect(), SeaColour);
+  const double north = ToWidget({0, 90}).y();
+  const double south = ToWidget({0, -90}).y();
+  if (north > 0) painter.fillRect(QRectF(0, 0, width(), north), BeyondPoleColour);
+  if (south < height())
+    painter.fillRect(QRectF(0, south, width(), height() - south), BeyondPoleColour);
+  // The outline for the scale shown: the 1:110m one is as fine as its pixels when zoomed out.
+  if (LandArea != Area || LandSize != size()) {
+    const double perPixel = Area.height() / std::max(height(), 1);
+    const TLandOutline& fine = TLandOutline::Fine();
+    const TLandOutline& outline =
+        perPixel < FineLandBelow && !fine.Empty() ? fine : TLandOutline::Coarse();
+    const double sx = width() / Area.width();
+    const double sy = height() / Area.height();
+    const QTransform toWidget(sx, 0, 0, -sy, -Area.left() * sx, Area.bottom() * sy);
+    QRectF globe = Area;
+    globe.setTop(std::max(globe.top(), -90.0));
+    globe.setBottom(std::min(globe.bottom(), 90.0));
+    Land = outline.Path(globe, toWidget);
+    LandArea = Area;
+    LandSize = size();
+  }
+  painter.setPen(QPen(CoastColour, 0));
+  painter.setBrush(LandColour);
+  painter.drawPath(Land);
+}
+
 void TCruiseMap::DrawGraticule(QPainter& painter) const {
-  const auto [stepX, decimalsX] = GraticuleStep(Area.width());
-  const auto [stepY, decimalsY] = GraticuleStep(Area.height());
   const QColor lineColour(200, 210, 225);
   const QColor textColour(70, 80, 100);
   QFont font = painter.font();
   font.setPointSizeF(std::max(7.0, font.pointSizeF() - 1));
   painter.setFont(font);
   const QFontMetrics metrics(font);
+  const double north = std::max(0.0, ToWidget({0, 90}).y());
+  const double south = std::min<double>(height(), ToWidget({0, -90}).y());
 
-  for (double lon = std::ceil(Area.left() / stepX) * stepX; lon <= Area.right(); lon += stepX) {
-    const double x = ToWidget({lon, 0}).x();
+  for (const TGridLine& line : Meridians()) {
+    const double x = (line.Degrees - Area.left()) / Area.width() * width();
     painter.setPen(QPen(lineColour, 0));
-    painter.drawLine(QPointF(x, 0), QPointF(x, height()));
+    painter.drawLine(QPointF(x, north), QPointF(x, south));
     painter.setPen(textColour);
-    // Longitudes past the date line are written as the meridian they are.
-    double shown = std::fmod(lon + 540.0, 360.0) - 180.0;
-    if (std::abs(shown) < stepX * 1e-6) shown = 0.0;
-    const QString label = DegreeLabel(shown, decimalsX, 'E', 'W');
     // Not a label cut by the map's right edge ("3" of "38°E").
-    if (x + 3 + metrics.horizontalAdvance(label) > width() - 2) continue;
-    painter.drawText(QPointF(x + 3, height() - 4), label);
+    if (x + 3 + metrics.horizontalAdvance(line.Label) > width() - 2) continue;
+    painter.drawText(QPointF(x + 3, height() - 4), line.Label);
   }
-  for (double lat = std::ceil(Area.top() / stepY) * stepY; lat <= Area.bottom(); lat += stepY) {
-    const double y = ToWidget({0, lat}).y();
+  for (const TGridLine& line : Parallels()) {
+    const double y = ToWidget({0, line.Degrees}).y();
     painter.setPen(QPen(lineColour, 0));
     painter.drawLine(QPointF(0, y), QPointF(width(), y));
     painter.setPen(textColour);
     // Not where the longitudes are written along the bottom.
     if (y > height() - metrics.height() - 6 || y - 3 - metrics.ascent() < 0) continue;
-    const double shown = std::abs(lat) < stepY * 1e-6 ? 0.0 : lat;
-    painter.drawText(QPointF(3, y - 3), DegreeLabel(shown, decimalsY, 'N', 'S'));
+    painter.drawText(QPointF(3, y - 3), line.Label);
   }
 }
 
 void TCruiseMap::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(236, 243, 250));
   painter.setRenderHint(QPainter::Antialiasing, true);
+  DrawGround(painter);
   DrawGraticule(painter);
   if (Positions.empty()) {
     painter.setPen(QColor(90, 90, 90));
@@ -278,7 +434,8 @@ void TCruiseMap::paintEvent(QPaintEvent*) {
   const bool moved = Dragged && Positions.size() > ManyStations && Layer.size() == layerSize &&
                      LayerStations == Positions.size() && LayerArea.size() == Area.size();
   if (moved) {
-    shift = ToWidget(QPointF(LayerArea.left(), LayerArea.bottom()));
+    shift = QPointF((LayerArea.left() - Area.left()) / Area.width() * width(),
+                    (Area.bottom() - LayerArea.bottom()) / Area.height() * height());
   } else if (Layer.size() != layerSize || LayerArea != Area || LayerStations != Positions.size()) {
     // Stations added to an unchanged area are drawn over the layer as it is: a fill then costs
     // each station once, however often the map is painted meanwhile.
@@ -341,84 +498,28 @@ void TCruiseMap::DrawStationLayer(const QSize& layerSize, qreal ratio, std::size
   points.reserve(Positions.size() - from);
   for (std::size_t i = from; i < Positions.size(); ++i)
     points.push_back(ToWidget(Positions[i]));
+  const double turn = 360.0 / Area.width() * width();
   if (Positions.size() <= ManyStations) {
+    QPainterPath track;
+    ForEachSegment(points, turn, [&track](const QPointF& a, const QPointF& b) {
+      if (track.elementCount() == 0 || track.currentPosition() != a) track.moveTo(a);
+      track.lineTo(b);
+    });
     QPainter painter(&Layer);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(QPen(QColor(120, 140, 170, 160), 1.0));
-    painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(track);
     painter.setPen(QPen(QColor(20, 70, 160), 4.0, Qt::SolidLine, Qt::RoundCap));
     painter.drawPoints(points.data(), static_cast<int>(points.size()));
     return;
   }
-  // Many stations are set as pixels straight into the layer: the raster engine hands every
-  // segment of a polyline to its thread pool, and 60 000 segments took 200 ms a paint, mostly
-  // waking threads (perf); set by hand, track and stations take a few milliseconds.
-  const int w = Layer.width();
-  const int h = Layer.height();
-  const QRgb trackColour = qPremultiply(qRgba(120, 140, 170, 110));
-  // The pixels once: scanLine() checks for a shared image at every call.
+  SetTrackPixels(points, ratio, turn);
+  // Many stations are set as pixels straight into the layer, as their track is.
   auto* const pixels = reinterpret_cast<QRgb*>(Layer.bits());
   const qsizetype stride = Layer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-  const auto plot = [&](int x, int y, QRgb colour) {
-    if (x >= 0 && y >= 0 && x < w && y < h) pixels[y * stride + x] = colour;
-  };
-  // Pixel steps of each segment, 0 for one that is not drawn: clipped to a margin around the
-  // layer so that a far zoom costs nothing.
-  std::vector<int> steps(points.size(), 0);
-  std::int64_t allSteps = 0;
-  const int longest = 4 * (w + h);
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const double x0 = points[i - 1].x() * ratio, y0 = points[i - 1].y() * ratio;
-    const double x1 = points[i].x() * ratio, y1 = points[i].y() * ratio;
-    if (std::max(x0, x1) < 0 || std::max(y0, y1) < 0 || std::min(x0, x1) >= w ||
-        std::min(y0, y1) >= h || std::abs(x1 - x0) + std::abs(y1 - y0) > longest) {
-      continue;
-    }
-    steps[i] = 1 + std::max(std::abs(static_cast<int>(x1) - static_cast<int>(x0)),
-                            std::abs(static_cast<int>(y1) - static_cast<int>(y0)));
-    allSteps += steps[i];
-  }
-  // A track that would cover the layer many times over is a scribble, and took half a second
-  // for a million stations spread over the globe: only its shortest segments are drawn, as
-  // many as cover the layer TrackCover times, the share of the stations drawn now.
-  int cutoff = longest + 1;
-  const double budget = TrackCover * static_cast<double>(w) * static_cast<double>(h) *
-                        static_cast<double>(points.size()) / static_cast<double>(Positions.size());
-  if (static_cast<double>(allSteps) > budget) {
-    std::vector<std::int64_t> counts(static_cast<std::size_t>(longest) + 2, 0);
-    for (const int step : steps)
-      ++counts[static_cast<std::size_t>(step)];
-    double taken = 0;
-    for (cutoff = 1; cutoff <= longest; ++cutoff) {
-      taken += static_cast<double>(cutoff) *
-               static_cast<double>(counts[static_cast<std::size_t>(cutoff)]);
-      if (taken > budget) break;
-    }
-  }
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    if (steps[i] == 0 || steps[i] >= cutoff) continue;
-    // Bresenham's line.
-    const double x0 = points[i - 1].x() * ratio, y0 = points[i - 1].y() * ratio;
-    const double x1 = points[i].x() * ratio, y1 = points[i].y() * ratio;
-    int ax = static_cast<int>(x0), ay = static_cast<int>(y0);
-    const int bx = static_cast<int>(x1), by = static_cast<int>(y1);
-    const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
-    const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
-    int error = dx + dy;
-    for (;;) {
-      plot(ax, ay, trackColour);
-      if (ax == bx && ay == by) break;
-      const int twice = 2 * error;
-      if (twice >= dy) {
-        error += dy;
-        ax += sx;
-      }
-      if (twice <= dx) {
-        error += dx;
-        ay += sy;
-      }
-    }
-  }
+  const int w = Layer.width();
+  const int h = Layer.height();
   const QRgb dot = qPremultiply(qRgb(20, 70, 160));
   const int half = std::max(1, static_cast<int>(std::lround(ratio)));
   for (const QPointF& p : points) {
@@ -432,17 +533,91 @@ void TCruiseMap::DrawStationLayer(const QSize& layerSize, qreal ratio, std::size
   }
 }
 
+void TCruiseMap::SetTrackPixels(const std::vector<QPointF>& points, qreal ratio, double turn) {
+  // The raster engine hands every segment of a polyline to its thread pool, and 60 000
+  // segments took 200 ms a paint, mostly waking threads (perf); set by hand, track and
+  // stations take a few milliseconds.
+  const int w = Layer.width();
+  const int h = Layer.height();
+  const QRgb trackColour = qPremultiply(qRgba(120, 140, 170, 110));
+  // The pixels once: scanLine() checks for a shared image at every call.
+  auto* const pixels = reinterpret_cast<QRgb*>(Layer.bits());
+  const qsizetype stride = Layer.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  // Pixel steps of a segment, 0 for one that is not drawn: clipped to a margin around the
+  // layer so that a far zoom costs nothing.
+  const int longest = 4 * (w + h);
+  const auto stepsOf = [&](const QPointF& a, const QPointF& b) {
+    const double x0 = a.x() * ratio, y0 = a.y() * ratio;
+    const double x1 = b.x() * ratio, y1 = b.y() * ratio;
+    if (std::max(x0, x1) < 0 || std::max(y0, y1) < 0 || std::min(x0, x1) >= w ||
+        std::min(y0, y1) >= h || std::abs(x1 - x0) + std::abs(y1 - y0) > longest) {
+      return 0;
+    }
+    return 1 + std::max(std::abs(static_cast<int>(x1) - static_cast<int>(x0)),
+                        std::abs(static_cast<int>(y1) - static_cast<int>(y0)));
+  };
+  std::vector<std::int64_t> counts(static_cast<std::size_t>(longest) + 2, 0);
+  std::int64_t allSteps = 0;
+  ForEachSegment(points, turn, [&](const QPointF& a, const QPointF& b) {
+    const int steps = stepsOf(a, b);
+    ++counts[static_cast<std::size_t>(steps)];
+    allSteps += steps;
+  });
+  // A track that would cover the layer many times over is a scribble, and took half a second
+  // for a million stations spread over the globe: only its shortest segments are drawn, as
+  // many as cover the layer TrackCover times, the share of the stations drawn now.
+  int cutoff = longest + 1;
+  const double budget = TrackCover * static_cast<double>(w) * static_cast<double>(h) *
+                        static_cast<double>(points.size()) / static_cast<double>(Positions.size());
+  if (static_cast<double>(allSteps) > budget) {
+    double taken = 0;
+    for (cutoff = 1; cutoff <= longest; ++cutoff) {
+      taken += static_cast<double>(cutoff) *
+               static_cast<double>(counts[static_cast<std::size_t>(cutoff)]);
+      if (taken > budget) break;
+    }
+  }
+  ForEachSegment(points, turn, [&](const QPointF& a, const QPointF& b) {
+    const int steps = stepsOf(a, b);
+    if (steps == 0 || steps >= cutoff) return;
+    // Bresenham's line.
+    int ax = static_cast<int>(a.x() * ratio), ay = static_cast<int>(a.y() * ratio);
+    const int bx = static_cast<int>(b.x() * ratio), by = static_cast<int>(b.y() * ratio);
+    const int dx = std::abs(bx - ax), dy = -std::abs(by - ay);
+    const int sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+      if (ax >= 0 && ay >= 0 && ax < w && ay < h) pixels[ay * stride + ax] = trackColour;
+      if (ax == bx && ay == by) break;
+      const int twice = 2 * error;
+      if (twice >= dy) {
+        error += dy;
+        ax += sx;
+      }
+      if (twice <= dx) {
+        error += dx;
+        ay += sy;
+      }
+    }
+  });
+}
+
 void TCruiseMap::wheelEvent(QWheelEvent* event) {
   const double steps = event->angleDelta().y() / 120.0;
   if (steps == 0.0) return;
   const double factor = std::pow(0.8, steps);
   const QPointF pointer = ToPosition(event->position());
-  const double spanX = std::clamp(Area.width() * factor, MinimumSpan, 720.0);
-  const double spanY = std::clamp(Area.height() * factor, MinimumSpan, 360.0);
-  // The point under the pointer stays there.
-  const double fx = (pointer.x() - Area.left()) / Area.width();
-  const double fy = (pointer.y() - Area.top()) / Area.height();
-  Area = QRectF(pointer.x() - fx * spanX, pointer.y() - fy * spanY, spanX, spanY);
+  const double spanX = std::max(Area.width() * factor, MinimumSpan);
+  const double spanY = std::max(Area.height() * factor, MinimumSpan);
+  // The point under the pointer stays there; out no further than the whole globe.
+  const QRectF globe = WholeGlobe();
+  if (spanX >= globe.width() || spanY >= globe.height()) {
+    Area = globe;
+  } else {
+    const double fx = (pointer.x() - Area.left()) / Area.width();
+    const double fy = (pointer.y() - Area.top()) / Area.height();
+    Area = Bounded(QRectF(pointer.x() - fx * spanX, pointer.y() - fy * spanY, spanX, spanY));
+  }
   FollowAll = false;
   update();
   event->accept();
@@ -462,8 +637,8 @@ void TCruiseMap::mouseMoveEvent(QMouseEvent* event) {
   if (!Dragged && moved.manhattanLength() < 4) return;
   Dragged = true;
   FollowAll = false;
-  Area = DragArea.translated(-moved.x() / std::max(width(), 1) * DragArea.width(),
-                             moved.y() / std::max(height(), 1) * DragArea.height());
+  Area = Bounded(DragArea.translated(-moved.x() / std::max(width(), 1) * DragArea.width(),
+                                     moved.y() / std::max(height(), 1) * DragArea.height()));
   update();
 }
 
@@ -494,7 +669,7 @@ void TCruiseMap::resizeEvent(QResizeEvent* event) {
   if (FollowAll) {
     ShowAll();
   } else {
-    Area = FittedArea(Area);
+    Area = Bounded(FittedArea(Area));
   }
 }
 

@@ -32,6 +32,7 @@
 #include "CruiseMap.h"
 #include "IoError.h"
 #include "LayoutCatalog.h"
+#include "ProblemMessage.h"
 #include "ProfilePlot.h"
 #include "RecentPlaces.h"
 #include "StationTableModel.h"

@@ -41,7 +41,9 @@
 #include "IoError.h"
 #include "LayoutCatalog.h"
 #include "NamedColours.h"
+#include "ProblemMessage.h"
 #include "RecentPlaces.h"
+#include "ShownText.h"
 #include "SondrixApplication.h"
 #include "SourceChecker.h"
 #include "WindowAccessible.h"
@@ -630,7 +632,7 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
   for (const QString& source : sources)
     jobs.push_back(
         {Encoded(source), TargetPathInFolder(Encoded(folder), Encoded(source), extension)});
-  if (const std::string collision = BatchCollision(jobs); !collision.empty()) {
+  if (const std::string collision = BatchCollision(jobs).English(); !collision.empty()) {
     PlayCue(*AttentionPlayer);
     ShowMessageBox(
         TWindowTexts::BatchCollision(QFile::decodeName(QByteArray::fromStdString(collision)))
@@ -1174,7 +1176,8 @@ void TMainWindow::ShowBox(std::string_view text, TMessageKind kind) {
 }
 
 void TMainWindow::AppendLogLine(std::string_view line) {
-  LogView->appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+  const std::string shown = ShownText(line);  // a line break in a name would forge a line
+  LogView->appendPlainText(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
 }
 
 void TMainWindow::SetProgressMaxValue(std::int64_t maxValue) {

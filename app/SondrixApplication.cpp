@@ -32,7 +32,7 @@ void RunGuarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& failure) {
-    ShowDefaultErrorReport(failure.what());
+    ShowDefaultErrorReport(FailureText(failure));
   }
 }
 

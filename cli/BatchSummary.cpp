@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "CommandLine.h"
+#include "Messages.h"
 
 namespace sondrix::cli {
 
@@ -49,24 +50,26 @@ void TBatchTally::Add(int status) {
 }
 
 std::string SummaryText(const TBatchTally& tally) {
-  std::string text = std::to_string(tally.Files) + (tally.Files == 1 ? " file: " : " files: ") +
-                     std::to_string(tally.Converted) + " converted";
+  std::string text = Tr(tally.Files == 1 ? "{1} file: {2} converted" : "{1} files: {2} converted",
+                        {std::to_string(tally.Files), std::to_string(tally.Converted)});
   const std::pair<std::uint64_t, const char*> kinds[] = {
-      {tally.WrongFormat, " wrong format"},
-      {tally.UnknownFormat, " unknown format"},
-      {tally.IoFailures, tally.IoFailures == 1 ? " I/O failure" : " I/O failures"},
-      {tally.NotConfirmed, " not overwritten"},
-      {tally.InternalErrors, tally.InternalErrors == 1 ? " internal error" : " internal errors"},
-      {tally.Interrupted, " interrupted"},
-      {tally.NotStarted, " not started"},
+      {tally.WrongFormat, "{1} wrong format"},
+      {tally.UnknownFormat, "{1} unknown format"},
+      {tally.IoFailures, tally.IoFailures == 1 ? "{1} I/O failure" : "{1} I/O failures"},
+      {tally.NotConfirmed, "{1} not overwritten"},
+      {tally.InternalErrors,
+       tally.InternalErrors == 1 ? "{1} internal error" : "{1} internal errors"},
+      {tally.Interrupted, "{1} interrupted"},
+      {tally.NotStarted, "{1} not started"},
   };
   for (const auto& [count, name] : kinds) {
-    if (count != 0) text += ", " + std::to_string(count) + name;
+    if (count != 0) text += ", " + Tr(name, {std::to_string(count)});
   }
   std::array<char, 32> seconds{};
   std::snprintf(seconds.data(), seconds.size(), "%.2f", tally.Seconds);
-  return text + "; " + Megabytes(tally.Bytes) + " MB in " + seconds.data() + " s (" +
-         std::to_string(tally.Jobs) + (tally.Jobs == 1 ? " job)" : " jobs)");
+  return text + "; " +
+         Tr(tally.Jobs == 1 ? "{1} MB in {2} s ({3} job)" : "{1} MB in {2} s ({3} jobs)",
+            {Megabytes(tally.Bytes), seconds.data(), std::to_string(tally.Jobs)});
 }
 
 std::string SummaryJson(const TBatchTally& tally) {
@@ -86,8 +89,8 @@ std::string SummaryJson(const TBatchTally& tally) {
 
 std::string BatchProgressText(std::uint64_t filesDone, std::uint64_t files, std::uint64_t bytesDone,
                               std::uint64_t bytes) {
-  return std::to_string(filesDone) + "/" + std::to_string(files) + " files, " +
-         Megabytes(bytesDone) + "/" + Megabytes(bytes) + " MB";
+  return Tr("{1}/{2} files, {3}/{4} MB", {std::to_string(filesDone), std::to_string(files),
+                                          Megabytes(bytesDone), Megabytes(bytes)});
 }
 
 }  // namespace sondrix::cli

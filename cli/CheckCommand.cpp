@@ -10,6 +10,10 @@
 
 #include "ErrorReportText.h"
 #include "LayoutCatalog.h"
+#include "Messages.h"
+#include "ProblemMessage.h"
+#include "RunReport.h"
+#include "ShownText.h"
 #include "UserLocale.h"
 
 namespace sondrix::cli {
@@ -68,15 +72,14 @@ void AppendMember(std::string& out, std::string_view name, std::int64_t number) 
 
 std::string SummaryText(const TCheckSummary& summary) {
   const auto counted = [](std::int64_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+    return Tr(n == 1 ? one : many, {std::to_string(n)});
   };
-  std::string text = summary.Problems == 0 ? std::string("no problems")
-                                           : counted(summary.Problems, "problem", "problems");
-  text += " in " + counted(summary.Lines, "line", "lines") + " (layout " +
-          std::string(LayoutName(summary.LayoutIndex)) + ": " +
-          counted(summary.Stations, "station", "stations") + ", " +
-          counted(summary.DataRecords, "data record", "data records") + ")";
-  return text;
+  return Tr("{1} in {2} (layout {3}: {4}, {5})",
+            {summary.Problems == 0 ? Tr("no problems")
+                                   : counted(summary.Problems, "{1} problem", "{1} problems"),
+             counted(summary.Lines, "{1} line", "{1} lines"), LayoutName(summary.LayoutIndex),
+             counted(summary.Stations, "{1} station", "{1} stations"),
+             counted(summary.DataRecords, "{1} data record", "{1} data records")});
 }
 
 // The check reads its source once, so a pipe will do; a device could be endless.
@@ -140,8 +143,8 @@ std::string ProblemLine(std::string_view source, const TSourceProblem& problem) 
   line += ':';
   line += std::to_string(problem.Line);
   line += ": ";
-  line += ProblemMessage(problem);
-  return line;
+  line += ProblemMessage(problem, MessageLanguage());
+  return ShownText(line);
 }
 
 std::string ProblemJson(std::string_view source, const TSourceProblem& problem) {
@@ -189,7 +192,8 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
   const bool json = options.Format.value_or(TReportFormat::Text) == TReportFormat::Json;
   const std::optional<int> layoutIndex = options.LayoutIndex;
   const auto message = [&](std::string_view source, std::string_view text) {
-    messages << (std::string(ProgramName) + ": " + std::string(source) + ": " + std::string(text) +
+    messages << (ShownText(std::string(ProgramName) + ": " + std::string(source) + ": " +
+                           std::string(text)) +
                  "\n");
   };
 
@@ -200,7 +204,8 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
     // "-" is standard input, as the name it is reported under too.
     const std::string path = source == "-" ? "/dev/stdin" : source;
     try {
-      if (!IsReadableOnce(path)) throw std::runtime_error("The source must be a file or a pipe");
+      if (!IsReadableOnce(path))
+        throw std::runtime_error(Tr("The source must be a file or a pipe"));
       const TCheckSummary summary =
           checker.Check(path, layoutIndex, [&](const TSourceProblem& problem) {
             out << ((json ? ProblemJson(source, problem) : ProblemLine(source, problem)) + "\n");
@@ -212,9 +217,9 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
         message(source, SummaryText(summary));
       }
     } catch (const std::exception& error) {
-      failure = ErrorReportText(error.what());
+      failure = ErrorReportText(IoErrorTextIn(MessageLanguage(), FailureText(error)));
     } catch (...) {
-      failure = ErrorReportText("Unexpected failure");
+      failure = ErrorReportText(Tr("Unexpected failure"));
     }
     if (!failure.empty()) {
       message(source, failure);
@@ -223,7 +228,7 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
     }
     worst = std::max(worst, status);
     if (!out.flush()) {
-      message("standard output", "write error");
+      message(Tr("standard output"), Tr("write error"));
       return exit_status::IoFailure;
     }
   }

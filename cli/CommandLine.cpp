@@ -7,6 +7,7 @@
 
 #include "BatchTargets.h"
 #include "LayoutCatalog.h"
+#include "Messages.h"
 #include "SondrixVersion.h"
 
 namespace sondrix::cli {
@@ -22,7 +23,8 @@ enum : int {
   FormatOption,
   SyncOption,
   ToOption,
-  AttributeOption
+  AttributeOption,
+  InPlaceOption
 };
 
 // The options of whole archives, numbered apart so other options can be added above.
@@ -33,7 +35,7 @@ enum : int {
   SummaryOption,
 };
 
-constexpr std::array<option, 20> LongOptions{{
+constexpr std::array<option, 21> LongOptions{{
     {"layout", required_argument, nullptr, 'l'},
     {"yes", no_argument, nullptr, 'y'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -45,6 +47,7 @@ constexpr std::array<option, 20> LongOptions{{
     {"check", no_argument, nullptr, CheckOption},
     {"format", required_argument, nullptr, FormatOption},
     {"sync", no_argument, nullptr, SyncOption},
+    {"in-place", no_argument, nullptr, InPlaceOption},
     {"to", required_argument, nullptr, ToOption},
     {"attribute", required_argument, nullptr, AttributeOption},
     {"recursive", no_argument, nullptr, 'r'},
@@ -133,13 +136,14 @@ std::optional<unsigned> ReadJobs(std::string_view value) {
 // starts; the targets' collisions are checked then, before any file is touched.
 std::string TreeOperands(TCliOptions& options, const std::optional<std::string>& folder,
                          std::vector<std::string> operands) {
-  if (!folder) return "-r needs a target folder: -d DIR";
-  if (!IsFolder(*folder)) return "-d: " + Quoted(*folder) + " is not a folder";
-  if (operands.empty()) return "missing SOURCE";
+  if (!folder) return Tr("-r needs a target folder: -d DIR");
+  if (!IsFolder(*folder)) return Tr("-d: {1} is not a folder", {Quoted(*folder)});
+  if (operands.empty()) return Tr("missing SOURCE");
   for (const std::string& root : operands) {
-    if (root.empty()) return "a SOURCE is empty";
+    if (root.empty()) return Tr("a SOURCE is empty");
   }
   options.Tree.TargetFolder = *folder;
+  options.BatchFolder = *folder;
   options.Tree.TargetExtension =
       OutputEntry(options.Output.value_or(TOutputKind::OdvSheet)).Extension;
   options.Tree.Roots = std::move(operands);
@@ -158,8 +162,8 @@ std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, T
     switch (option) {
       case 'l':
         if (!ReadLayout(layouts, value, options.LayoutIndex)) {
-          return "invalid layout " + Quoted(value) + " (choose " +
-                 LayoutChoices(layouts, ", ", " or ") + ")";
+          return Tr("invalid layout {1} (choose {2})",
+                    {Quoted(value), LayoutChoices(layouts, ", ", Tr(" or "))});
         }
         break;
       case 'y':
@@ -169,11 +173,11 @@ std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, T
         options.Quiet = true;
         break;
       case DecimalSeparatorOption:
-        if (value.empty()) return "the decimal separator must not be empty";
+        if (value.empty()) return Tr("the decimal separator must not be empty");
         options.DecimalSeparator = value;
         break;
       case LogOption:
-        if (value.empty()) return "--log needs a file name";
+        if (value.empty()) return Tr("--log needs a file name");
         options.LogPath = value;
         break;
       case 'd':
@@ -191,25 +195,28 @@ std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, T
       case SyncOption:
         options.Sync = true;
         break;
+      case InPlaceOption:
+        options.InPlace = true;
+        break;
       case FormatOption:
         if (value == "text") {
           options.Format = TReportFormat::Text;
         } else if (value == "json") {
           options.Format = TReportFormat::Json;
         } else {
-          return "invalid format " + Quoted(value) + " (choose text or json)";
+          return Tr("invalid format {1} (choose text or json)", {Quoted(value)});
         }
         break;
       case ToOption:
         if (const std::optional<TOutputKind> kind = OutputKindOfName(value)) {
           options.Output = kind;
         } else {
-          return "invalid target format " + Quoted(value) + " (choose odv or netcdf)";
+          return Tr("invalid target format {1} (choose odv or netcdf)", {Quoted(value)});
         }
         break;
       case AttributeOption: {
         const std::size_t equals = value.find('=');
-        if (equals == 0 || equals == std::string::npos) return "--attribute needs NAME=VALUE";
+        if (equals == 0 || equals == std::string::npos) return Tr("--attribute needs NAME=VALUE");
         options.Attributes.emplace_back(value.substr(0, equals), value.substr(equals + 1));
         break;
       }
@@ -221,12 +228,12 @@ std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, T
         break;
       case IncludeOption:
       case ExcludeOption:
-        if (value.empty()) return "a pattern of --include or --exclude must not be empty";
+        if (value.empty()) return Tr("a pattern of --include or --exclude must not be empty");
         (option == IncludeOption ? options.Tree.Include : options.Tree.Exclude).push_back(value);
         break;
       case 'j': {
         const std::optional<unsigned> jobs = ReadJobs(value);
-        if (!jobs) return "invalid number of jobs " + Quoted(value) + " (a whole number from 1)";
+        if (!jobs) return Tr("invalid number of jobs {1} (a whole number from 1)", {Quoted(value)});
         options.Parallel = jobs;
         break;
       }
@@ -238,14 +245,14 @@ std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, T
         } else if (value == "none") {
           options.Summary = TSummaryFormat::None;
         } else {
-          return "invalid summary " + Quoted(value) + " (choose text, json or none)";
+          return Tr("invalid summary {1} (choose text, json or none)", {Quoted(value)});
         }
         break;
       case ':':
-        return "option " + Quoted(argv[optind - 1]) + " requires a value";
+        return Tr("option {1} requires a value", {Quoted(argv[optind - 1])});
       default:  // '?': unknown, or an ambiguous abbreviation of a long option
-        if (optopt != 0) return "unknown option " + Quoted(std::string("-") + char(optopt));
-        return "unknown option " + Quoted(argv[optind - 1]);
+        if (optopt != 0) return Tr("unknown option {1}", {Quoted(std::string("-") + char(optopt))});
+        return Tr("unknown option {1}", {Quoted(argv[optind - 1])});
     }
   }
 }
@@ -253,11 +260,11 @@ std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, T
 // --check reads its sources and writes nothing: no target, no folder, no log.
 std::string CheckOperands(TCliOptions& options, const std::optional<std::string>& folder,
                           std::vector<std::string> operands) {
-  if (folder) return "--check writes no target: drop -d";
-  if (options.LogPath) return "--check writes no log: drop --log";
-  if (operands.empty()) return "missing SOURCE";
+  if (folder) return Tr("--check writes no target: drop -d");
+  if (options.LogPath) return Tr("--check writes no log: drop --log");
+  if (operands.empty()) return Tr("missing SOURCE");
   for (const std::string& source : operands) {
-    if (source.empty()) return "a SOURCE is empty";
+    if (source.empty()) return Tr("a SOURCE is empty");
   }
   options.Sources = std::move(operands);
   return {};
@@ -275,7 +282,7 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog
   std::vector<std::string> operands(argv + optind, argv + argc);
   // With --check, --to only chooses whose conversion the check answers for.
   if (options.Check && !options.Attributes.empty()) {
-    parsed.UsageError = "--check writes no target: drop --attribute";
+    parsed.UsageError = Tr("--check writes no target: drop --attribute");
     return parsed;
   }
   if (options.Check) {
@@ -283,7 +290,7 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog
     return parsed;
   }
   if (options.Format) {
-    parsed.UsageError = "--format applies to --check only";
+    parsed.UsageError = Tr("--format applies to --check only");
     return parsed;
   }
   if (options.Tree.Recursive) {
@@ -291,16 +298,16 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog
     return parsed;
   }
   if (options.Tree.FollowLinks || !options.Tree.Include.empty() || !options.Tree.Exclude.empty()) {
-    parsed.UsageError = "--follow, --include and --exclude apply to -r only";
+    parsed.UsageError = Tr("--follow, --include and --exclude apply to -r only");
     return parsed;
   }
   if (!folder) {
     if (operands.empty()) {
-      parsed.UsageError = "missing SOURCE and TARGET";
+      parsed.UsageError = Tr("missing SOURCE and TARGET");
     } else if (operands.size() == 1) {
-      parsed.UsageError = "missing TARGET after " + Quoted(operands[0]);
+      parsed.UsageError = Tr("missing TARGET after {1}", {Quoted(operands[0])});
     } else if (operands.size() > 2) {
-      parsed.UsageError = "too many operands (convert several files with -d DIR)";
+      parsed.UsageError = Tr("too many operands (convert several files with -d DIR)");
     } else {
       options.Jobs.push_back({operands[0], operands[1]});
     }
@@ -308,25 +315,26 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog
   }
 
   if (!IsFolder(*folder)) {
-    parsed.UsageError = "-d: " + Quoted(*folder) + " is not a folder";
+    parsed.UsageError = Tr("-d: {1} is not a folder", {Quoted(*folder)});
     return parsed;
   }
   if (operands.empty()) {
-    parsed.UsageError = "missing SOURCE";
+    parsed.UsageError = Tr("missing SOURCE");
     return parsed;
   }
+  options.BatchFolder = *folder;
   for (std::string& source : operands) {
     std::string target = TargetPathInFolder(
         *folder, source, OutputEntry(options.Output.value_or(TOutputKind::OdvSheet)).Extension);
     if (target.empty()) {
-      parsed.UsageError = Quoted(source) + " names no file";
+      parsed.UsageError = Tr("{1} names no file", {Quoted(source)});
       options.Jobs.clear();
       return parsed;
     }
     options.Jobs.push_back({std::move(source), std::move(target)});
   }
   // One target per source, none of them a source: checked before any file is touched.
-  parsed.UsageError = BatchCollision(options.Jobs);
+  parsed.UsageError = Tr(BatchCollision(options.Jobs));
   if (!parsed.UsageError.empty()) options.Jobs.clear();
   return parsed;
 }
@@ -371,6 +379,10 @@ Options:
       --sync                  put each target on the disk (fsync) before it
                               takes its name, and its folder after, so that it
                               survives a power cut whole; slower
+      --in-place              write a target that has several hard links where
+                              it stands, so that all its names see the new
+                              content (a stopped or killed run leaves it
+                              partial under every name)
   -r, --recursive             the operands are folders: convert the sources
                               under them, in the order of their names, into
                               the same relative paths under DIR (-d)
@@ -411,8 +423,13 @@ SOURCE, stop the whole command before any file is touched.
 A target is written to a temporary file in its folder and takes its name only
 when the conversion ends (also at a wrong line, with the rows before it), so an
 existing target stays as it was until then, and a run that fails, is stopped or
-is killed leaves no half-written target. A pipe, a device, or a file with
-several hard links is written in place instead.
+is killed leaves no half-written target. A target with several hard links is
+replaced the same way: it takes a new file, and its other names keep the old
+content (unless --in-place). A pipe or a device is written in place. With -d,
+targets are written only inside DIR: a symbolic link at a target's name or in
+a folder below DIR, or a pipe or a device there, is refused and the batch goes
+on. A single TARGET may be a symbolic link to a file, never to nothing.
+The --log file must be no SOURCE and no target of the run.
 
 SIGINT (Ctrl-C), SIGTERM and SIGHUP stop the conversion before its next row;
 the file it began is removed and a batch stops after that file (with -j, after

@@ -47,7 +47,9 @@ struct TCliOptions {
   std::optional<int> LayoutIndex;  // fixed by --layout; none for auto, read from each source
   bool AssumeYes = false;
   bool Quiet = false;
-  bool Sync = false;  // --sync: each target on the disk before it takes its name
+  bool Sync = false;        // --sync: each target on the disk before it takes its name
+  bool InPlace = false;     // --in-place: a target of several hard links written where it stands
+  std::string BatchFolder;  // -d DIR, of both batch forms: nothing is written outside it
   std::optional<std::string> DecimalSeparator;  // the locale's when not given
   std::optional<std::string> LogPath;
   std::vector<TConversionJob> Jobs;   // in command-line order

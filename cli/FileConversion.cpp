@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <iostream>
@@ -27,7 +28,10 @@
 #include "Interrupt.h"
 #include "IoError.h"
 #include "LogFile.h"
+#include "Messages.h"
+#include "ShownText.h"
 #include "SourceTree.h"
+#include "TargetFile.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
 #include "WorkerThread.h"
@@ -41,7 +45,7 @@ namespace {
 // `bytes`: the size of a regular file.
 std::string SourceRefusal(const std::string& sourcePath, std::uint64_t& bytes) {
   if (sourcePath == "-") {
-    return "The source must be a regular file; standard input cannot be read twice.";
+    return Tr("The source must be a regular file; standard input cannot be read twice.");
   }
   struct stat info {};
   // A source that cannot be reached is the run's to report, with its own texts.
@@ -50,28 +54,28 @@ std::string SourceRefusal(const std::string& sourcePath, std::uint64_t& bytes) {
     bytes = static_cast<std::uint64_t>(info.st_size);
     return {};
   }
-  const char* kind = S_ISDIR(info.st_mode)    ? "a folder"
-                     : S_ISFIFO(info.st_mode) ? "a pipe"
-                     : S_ISCHR(info.st_mode)  ? "a character device"
-                     : S_ISBLK(info.st_mode)  ? "a block device"
-                     : S_ISSOCK(info.st_mode) ? "a socket"
-                                              : "a special file";
-  return std::string("The source must be a regular file, not ") + kind + ".";
+  return Tr(S_ISDIR(info.st_mode)    ? "The source must be a regular file, not a folder."
+            : S_ISFIFO(info.st_mode) ? "The source must be a regular file, not a pipe."
+            : S_ISCHR(info.st_mode)  ? "The source must be a regular file, not a character device."
+            : S_ISBLK(info.st_mode)  ? "The source must be a regular file, not a block device."
+            : S_ISSOCK(info.st_mode) ? "The source must be a regular file, not a socket."
+                                     : "The source must be a regular file, not a special file.");
 }
 
 // What became of the target when a signal ended the program during its file, or before its run
 // started.
 std::string InterruptedText(int signal, const std::string& targetPath, bool started,
                             std::optional<TRunOutcomeKind> outcome) {
-  const std::string text = "interrupted by " + InterruptSignalName(signal);
+  const std::string name = InterruptSignalName(signal);
   if (!started || outcome == TRunOutcomeKind::Declined) {
-    return text + "; " + targetPath + " left as it was";
+    return Tr("interrupted by {1}; {2} left as it was", {name, targetPath});
   }
   // The run's own report, or the failure that left it, said the rest.
-  if (outcome != TRunOutcomeKind::Stopped) return text;
+  if (outcome != TRunOutcomeKind::Stopped) return Tr("interrupted by {1}", {name});
   struct stat info {};
   const bool removed = lstat(targetPath.c_str(), &info) != 0 && errno == ENOENT;
-  return text + "; " + targetPath + (removed ? " removed" : " not converted");
+  return Tr(removed ? "interrupted by {1}; {2} removed" : "interrupted by {1}; {2} not converted",
+            {name, targetPath});
 }
 
 }  // namespace
@@ -117,11 +121,14 @@ TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutI
       outcome = ended.Kind;
       result.Status = ExitStatusOf(ended);
     } catch (const TIoError& failure) {
-      host.ReportIoFailure(failure, job.Source, job.Target);
+      // A wait that a signal ended (a pipe's open) is the stop's to report, below.
+      if (SystemErrnoOf(failure.Code) != EINTR || InterruptSignal() == 0) {
+        host.ReportIoFailure(failure, job.Source, job.Target);
+      }
     } catch (const std::exception& failure) {
-      host.ReportFailure(failure.what());
+      host.ReportFailure(FailureText(failure));
     } catch (...) {
-      host.ReportFailure("Unexpected failure");
+      host.ReportFailure(Tr("Unexpected failure"));
     }
   }
   if (const int signal = InterruptSignal(); signal != 0) {
@@ -147,45 +154,63 @@ using TClock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds ReportInterval{40};
 
 // Makes the folders of a tree's targets under the target folder, each once; safe from several
-// threads. Without a tree (`top` empty) it makes none: a target named in a folder that does not
-// exist fails to open, and nothing is made on the way.
+// threads. Each is reached from the target folder down without following a symbolic link, so no
+// folder is made, nor a target written, outside it. Without a tree (`top` empty) it makes none:
+// a target named in a folder that does not exist fails to open, and nothing is made on the way.
 class TTargetFolders {
  public:
-  explicit TTargetFolders(const std::string& top) : ForTree(!top.empty()) {
-    if (ForTree) Made.insert(Trimmed(top));
-  }
+  explicit TTargetFolders(const std::string& top) : Top(top) {}
 
   // The failure's text when the target's folder could not be made; empty when it is there.
   std::string Make(const std::string& targetPath) {
     const std::size_t slash = targetPath.rfind('/');
-    if (!ForTree || slash == std::string::npos || slash == 0) return {};
+    if (Top.empty() || slash == std::string::npos || slash <= Top.size() ||
+        !targetPath.starts_with(Top)) {
+      return {};
+    }
+    const std::string folder = targetPath.substr(0, slash);
     const std::lock_guard lock(Mutex);
-    return MakeFolder(targetPath.substr(0, slash));
-  }
-
- private:
-  static std::string Trimmed(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-      path.pop_back();
-    return path;
-  }
-
-  std::string MakeFolder(const std::string& folder) {
     if (Made.contains(folder)) return {};
-    const std::size_t slash = folder.rfind('/');
-    if (slash != std::string::npos && slash != 0) {
-      if (std::string failure = MakeFolder(folder.substr(0, slash)); !failure.empty()) {
-        return failure;
-      }
-    }
-    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-      return ErrorReportText(TIoError::FromErrno(errno, folder + "/").what());
-    }
+    const TBatchFolder made = OpenBatchFolder(Top, folder.substr(Top.size()), true);
+    if (made.Fd < 0) return FailureText(made);
+    ::close(made.Fd);
     Made.insert(folder);
     return {};
   }
 
-  const bool ForTree;
+ private:
+  // Names the folder that failed and why.
+  std::string FailureText(const TBatchFolder& failed) const {
+    if (failed.Link) return ErrorReportText(Tr(LinkRefusal(failed.Failed, Top)));
+    std::string cause;
+    switch (failed.Error) {
+      case EROFS:
+        cause = "the file system is read-only";
+        break;
+      case EACCES:
+      case EPERM:
+        cause = "access is denied";
+        break;
+      case ENOTDIR:
+      case EEXIST:
+        cause = "a file of that name is in the way";
+        break;
+      case ENOSPC:
+      case EDQUOT:
+        cause = "the disk is full";
+        break;
+      case EMFILE:
+      case ENFILE:
+        cause = "too many open files";
+        break;
+      default:
+        cause = std::strerror(failed.Error);
+        break;
+    }
+    return Tr("The folder {1} cannot be made: {2}.", {failed.Failed, Tr(cause)});
+  }
+
+  const std::string Top;
   std::mutex Mutex;
   std::set<std::string> Made;
 };
@@ -195,10 +220,12 @@ class TBatch {
  public:
   // `parallel` files walk at once; with `closeAside`, one more thread closes a file's target while
   // the next file walks.
-  TBatch(const TCliOptions& options, std::vector<TConversionJob> jobs, TTerminalHost& host,
-         TTerminalSettings terminal, TRunSettings settings, unsigned parallel, bool closeAside)
+  TBatch(const TCliOptions& options, std::vector<TConversionJob> jobs, TFileSystem& files,
+         TTerminalHost& host, TTerminalSettings terminal, TRunSettings settings, unsigned parallel,
+         bool closeAside)
       : Options(options),
         Jobs(std::move(jobs)),
+        Files(files),
         Host(host),
         Terminal(terminal),
         Settings(std::move(settings)),
@@ -263,7 +290,7 @@ class TBatch {
 
   // One file after the other on this thread, reporting as it goes.
   int RunInTurn() {
-    TConversionRun run(Settings);
+    TConversionRun run(Settings, &Files);
     const TInterruptGuard interrupts(run);
     return ConvertInTurn(run);
   }
@@ -291,16 +318,17 @@ class TBatch {
     std::deque<TConversionRun> runs;
     std::vector<TConversionRun*> guarded;
     for (unsigned i = 0; i < Serving; ++i)
-      guarded.push_back(&runs.emplace_back(Settings));
+      guarded.push_back(&runs.emplace_back(Settings, &Files));
     const TInterruptGuard interrupts(guarded);
 
     Slots.resize(Jobs.size());
     std::vector<std::thread> threads;
+    threads.reserve(runs.size());  // a thread started and then not kept would end the process
     for (TConversionRun& run : runs) {
       try {
         threads.push_back(StartThreadWithoutSignals([this, &run] { Serve(run); }));
-      } catch (const std::system_error&) {
-        break;  // fewer threads, the same files
+      } catch (const std::exception&) {
+        break;  // no thread, or no memory for one: fewer threads, the same files
       }
     }
     const std::size_t serving = threads.size();
@@ -396,6 +424,7 @@ class TBatch {
 
   const TCliOptions& Options;
   const std::vector<TConversionJob> Jobs;
+  TFileSystem& Files;
   TTerminalHost& Host;
   TTerminalSettings Terminal;
   TRunSettings Settings;
@@ -441,9 +470,9 @@ int ConvertAll(const TCliOptions& options) {
   if (options.Tree.Recursive) {
     TSourceTree tree = ListSourceTree(options.Tree);
     // One target per source, none of them a source: checked before any file is touched.
-    if (const std::string collision = BatchCollision(tree.Jobs); !collision.empty()) {
-      std::cerr << std::string(ProgramName) + ": " + collision + "\nTry '" +
-                       std::string(ProgramName) + " --help' for more information.\n";
+    if (const TMessageText collision = BatchCollision(tree.Jobs); !collision.Empty()) {
+      std::cerr << std::string(ProgramName) + ": " + ShownText(Tr(collision)) + "\n" +
+                       Tr("Try '{1} --help' for more information.", {ProgramName}) + "\n";
       return exit_status::Usage;
     }
     jobs = std::move(tree.Jobs);
@@ -452,11 +481,18 @@ int ConvertAll(const TCliOptions& options) {
 
   std::optional<TLogFile> log;
   if (options.LogPath) {
+    // Before anything is written: a log that is a source would change it, one that is a target
+    // would go on into a file the run replaced.
+    if (const TMessageText collision = LogCollision(*options.LogPath, jobs); !collision.Empty()) {
+      std::cerr << std::string(ProgramName) + ": " + ShownText(Tr(collision)) + "\n" +
+                       Tr("Try '{1} --help' for more information.", {ProgramName}) + "\n";
+      return exit_status::Usage;
+    }
     try {
       log.emplace(*options.LogPath);
     } catch (const std::exception& failure) {
-      std::cerr << (std::string(ProgramName) + ": " + *options.LogPath + ": " +
-                    ErrorReportText(failure.what()) + "\n");
+      std::cerr << (std::string(ProgramName) + ": " + ShownText(*options.LogPath) + ": " +
+                    ErrorReportText(FailureText(failure)) + "\n");
       return exit_status::IoFailure;
     }
   }
@@ -493,7 +529,12 @@ int ConvertAll(const TCliOptions& options) {
   // terminal, where files in turn show their own progress line and questions come one at a time.
   const bool closeAside =
       processors > parallel && !terminal.ShowProgress && !terminal.AskOnTerminal;
-  TBatch batch(options, std::move(jobs), host, terminal, settings, parallel, closeAside);
+  // Every run of the batch places its targets by these rules; the file system keeps no state.
+  TTargetRules rules;
+  rules.BatchFolder = options.BatchFolder;
+  rules.InPlaceLinks = options.InPlace;
+  TPosixFileSystem files(rules);
+  TBatch batch(options, std::move(jobs), files, host, terminal, settings, parallel, closeAside);
   const int status = batch.Run();
   TBatchTally& tally = batch.Summary();
   tally.IoFailures += problemTally.IoFailures;

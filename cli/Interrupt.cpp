@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "Messages.h"
+
 namespace sondrix::cli {
 
 namespace {
@@ -94,7 +96,7 @@ std::string InterruptSignalName(int signal) {
     case SIGHUP:
       return "SIGHUP";
     default:
-      return "signal " + std::to_string(signal);
+      return Tr("signal {1}", {std::to_string(signal)});
   }
 }
 

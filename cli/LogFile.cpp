@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "IoError.h"
+#include "ShownText.h"
 
 namespace sondrix::cli {
 
@@ -19,7 +20,8 @@ TLogFile::~TLogFile() {
 }
 
 void TLogFile::AppendLine(std::string_view line) {
-  std::string text(line);
+  // One line whatever the names and texts in it hold.
+  std::string text = ShownText(line);
   text += '\n';
   std::string_view rest = text;
   while (!rest.empty()) {

@@ -14,12 +14,15 @@
 #include "ErrorReportText.h"
 #include "Interrupt.h"
 #include "LogFile.h"
+#include "Messages.h"
+#include "ShownText.h"
 
 namespace sondrix::cli {
 
 namespace {
 
-// Every line break of a box text ("\r\n", "\r", "\n") becomes one blank.
+// Every line break of a box text ("\r\n", "\r", "\n") becomes one blank, any other control
+// character an escape.
 std::string OneLine(std::string_view text) {
   std::string line;
   line.reserve(text.size());
@@ -31,7 +34,15 @@ std::string OneLine(std::string_view text) {
       line += text[i];
     }
   }
-  return line;
+  return ShownText(line);
+}
+
+// The outcome with its paths as messages show them, so that a line break in a name is shown as
+// "\n" and not joined to a blank.
+TRunOutcome WithShownPaths(TRunOutcome outcome) {
+  outcome.SourcePath = ShownText(outcome.SourcePath);
+  outcome.TargetPath = ShownText(outcome.TargetPath);
+  return outcome;
 }
 
 bool FolderExists(const std::string& path) {
@@ -53,34 +64,46 @@ std::string IoFailureCause(int code, const std::string& source, const std::strin
   std::string cause;
   switch (code) {
     case io_code::FileNotFound:
-      cause = "it does not exist";
+      cause = Tr("it does not exist");
       break;
     case io_code::PathNotFound:
-      cause = FolderExists(FolderOf(sourceAtFault ? source : target)) ? "the name is not valid"
-                                                                      : "its folder does not exist";
+      cause =
+          Tr(FolderExists(FolderOf(sourceAtFault ? source : target)) ? "the name is not valid"
+                                                                     : "its folder does not exist");
       break;
     case io_code::TooManyOpenFiles:
-      cause = "too many files are open";
+      cause = Tr("too many files are open");
       break;
     case io_code::AccessDenied:
-      cause = !sourceAtFault && FolderExists(target) ? "it is a folder" : "access is denied";
+      if (!sourceAtFault && FolderExists(target)) {
+        cause = Tr("it is a folder");
+      } else if (!sourceAtFault && FolderExists(FolderOf(target)) &&
+                 ::access(FolderOf(target).c_str(), W_OK) != 0) {
+        cause = Tr(errno == EROFS ? "its folder is on a read-only file system"
+                                  : "its folder is read-only");
+      } else {
+        cause = Tr("access is denied");
+      }
       break;
     case io_code::SharingViolation:
-      cause = "it is the source";
+      cause = Tr("it is the source");
+      break;
+    case io_code::LockViolation:
+      cause = Tr("it is being written by another conversion");
       break;
     case io_code::DiskFull:
-      cause = "the disk is full";
+      cause = Tr("the disk is full");
       break;
     case io_code::WriteFault:
-      cause = "the NetCDF library failed to write it";
+      cause = Tr("the NetCDF library failed to write it");
       break;
     default:
       cause = SystemErrnoOf(code) != 0 ? std::strerror(SystemErrnoOf(code))
-                                       : "input/output error " + std::to_string(code);
+                                       : Tr("input/output error {1}", {std::to_string(code)});
       break;
   }
-  return sourceAtFault ? "The source " + source + " cannot be read: " + cause + "."
-                       : "The target " + target + " cannot be written: " + cause + ".";
+  return sourceAtFault ? Tr("The source {1} cannot be read: {2}.", {ShownText(source), cause})
+                       : Tr("The target {1} cannot be written: {2}.", {ShownText(target), cause});
 }
 
 std::string Answer(std::string reply) {
@@ -163,21 +186,25 @@ void TTerminalHost::BeginFile(std::string_view sourcePath, std::string_view targ
 }
 
 void TTerminalHost::ReportFailure(std::string_view failureText) {
-  PrintMessage(ErrorReportText(failureText));
+  PrintMessage(ErrorReportText(IoErrorTextIn(MessageLanguage(), failureText)));
 }
 
 void TTerminalHost::ReportIoFailure(const TIoError& failure, const std::string& source,
                                     const std::string& target) {
-  std::string text = ErrorReportText(failure.what());
-  // "SOURCE: File not found." says it all.
-  if (failure.Code != io_code::FileNotFound || ::access(source.c_str(), F_OK) == 0) {
+  std::string text = ErrorReportText(failure.Code == io_code::TargetRefused
+                                         ? Tr(failure.Reason)
+                                         : IoErrorTextIn(MessageLanguage(), failure.what()));
+  // "SOURCE: File not found." says it all, as a refusal's own text does.
+  if (failure.Code != io_code::TargetRefused &&
+      (failure.Code != io_code::FileNotFound || ::access(source.c_str(), F_OK) == 0)) {
     text += " " + IoFailureCause(failure.Code, source, target);
   }
   PrintMessage(text);
 }
 
 void TTerminalHost::Present(const TRunOutcome& outcome) {
-  TRunReport report = RunReportOf(outcome);
+  TRunReport report =
+      RunReportOf(WithShownPaths(outcome), TLogLines::AsTheLayout, MessageLanguage());
   // The message only: the log line keeps its form.
   if (outcome.Kind == TRunOutcomeKind::IoFailure) {
     report.BoxText += " " + IoFailureCause(outcome.IoCode, outcome.SourcePath, outcome.TargetPath);
@@ -226,8 +253,8 @@ bool TTerminalHost::ConfirmOverwrite(const std::string& targetPath) {
     const TTerminal terminal;
     if (terminal.Descriptor() >= 0) return Ask(OverwriteQuestion.Text, terminal.Descriptor());
   }
-  PrintMessage("Target file already exists: " + targetPath +
-               ". Not overwritten; use -y to overwrite.");
+  PrintMessage(Tr("Target file already exists: {1}. Not overwritten; use -y to overwrite.",
+                  {ShownText(targetPath)}));
   return false;
 }
 
@@ -243,8 +270,8 @@ void TTerminalHost::HideProgress() {
 bool TTerminalHost::Ask(std::string_view question, int terminal) {
   ClearProgress();
   // The file about to be lost is the target, so the question names it.
-  const std::string prompt =
-      std::string(ProgramName) + ": " + Target + ": " + OneLine(question) + " [Y/n] ";
+  const std::string prompt = std::string(ProgramName) + ": " + ShownText(Target) + ": " +
+                             OneLine(Tr(question)) + " [Y/n] ";
   for (;;) {
     if (InterruptSignal() != 0 || !WriteAll(terminal, prompt)) return false;
     std::optional<std::string> reply = ReadReply(terminal);
@@ -254,14 +281,15 @@ bool TTerminalHost::Ask(std::string_view question, int terminal) {
     }
     const std::string answer = Answer(std::move(*reply));
     // Enter answers Yes, as the default button of the window's box does.
-    if (answer.empty() || answer == "y" || answer == "yes") return true;
-    if (answer == "n" || answer == "no") return false;
+    if (answer.empty() || answer == "y" || answer == "yes" || answer == "д" || answer == "да")
+      return true;
+    if (answer == "n" || answer == "no" || answer == "н" || answer == "нет") return false;
   }
 }
 
 void TTerminalHost::PrintLine(std::string_view subject, std::string_view text) {
   if (Settings.Deferred != nullptr) {
-    Settings.Deferred->push_back({false, std::string(ProgramName) + ": " + std::string(subject) +
+    Settings.Deferred->push_back({false, std::string(ProgramName) + ": " + ShownText(subject) +
                                              ": " + OneLine(text) + "\n"});
     return;
   }
@@ -269,7 +297,7 @@ void TTerminalHost::PrintLine(std::string_view subject, std::string_view text) {
   // A signal may have cut an earlier write short; that must not silence this message.
   Messages.clear();
   // One write per message keeps lines whole when several converters share a terminal.
-  Messages << (std::string(ProgramName) + ": " + std::string(subject) + ": " + OneLine(text) + "\n")
+  Messages << (std::string(ProgramName) + ": " + ShownText(subject) + ": " + OneLine(text) + "\n")
            << std::flush;
 }
 
@@ -284,7 +312,7 @@ void TTerminalHost::AppendLogLine(std::string_view line) {
     Settings.Log->AppendLine(line);
   } catch (const std::exception& failure) {
     LogLineFailed = true;
-    PrintLine(Settings.Log->Path(), ErrorReportText(failure.what()));
+    PrintLine(Settings.Log->Path(), ErrorReportText(FailureText(failure)));
   }
 }
 
@@ -319,8 +347,8 @@ void TTerminalHost::SetProgressPosition(std::int64_t position) {
 void TTerminalHost::DrawProgress() {
   // Rows, not the indicator's position: the window's indicator is full after a tenth of them.
   const std::int64_t percent = std::min<std::int64_t>(100, Rows * 100 / MaxValue);
-  std::string line = std::string(ProgramName) + ": " + Source + ": " + std::to_string(percent) +
-                     "% (" + std::to_string(Rows) + " rows)";
+  std::string line = std::string(ProgramName) + ": " + ShownText(Source) + ": " +
+                     Tr("{1}% ({2} rows)", {std::to_string(percent), std::to_string(Rows)});
   // A line that wraps could not be redrawn in place.
   Truncate(line, TerminalColumns() - 1);
   const std::size_t width = line.size();

@@ -1,16 +1,25 @@
 // sondrix-convert: the conversion engine behind a command line, for scripts and batches.
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "CheckCommand.h"
 #include "CommandLine.h"
+#include "ErrorReportText.h"
 #include "FileConversion.h"
+#include "Messages.h"
+#include "ShownText.h"
+#include "UserLocale.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int Main(int argc, char* argv[]) {
   using namespace sondrix::cli;
+  ChooseMessageLanguage(sondrix::UserMessageLanguage());
   const TParsedCommandLine command = ParseCommandLine(argc, argv);
   if (!command.UsageError.empty()) {
-    std::cerr << ProgramName << ": " << command.UsageError << "\nTry '" << ProgramName
-              << " --help' for more information.\n";
+    std::cerr << ProgramName << ": " << sondrix::ShownText(command.UsageError) << "\n"
+              << Tr("Try '{1} --help' for more information.", {ProgramName}) << "\n";
     return exit_status::Usage;
   }
   if (command.Options.ShowHelp) {
@@ -23,4 +32,22 @@ int main(int argc, char* argv[]) {
   }
   if (command.Options.Check) return CheckAll(command.Options, std::cout, std::cerr);
   return ConvertAll(command.Options);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  using namespace sondrix::cli;
+  // What no file's run caught: the walk of the folders, a batch's threads, the arguments.
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc& failure) {
+    std::cerr << (std::string(ProgramName) + ": " +
+                  sondrix::ErrorReportText(sondrix::FailureText(failure)) + "\n");
+    return exit_status::IoFailure;
+  } catch (const std::exception& failure) {
+    std::cerr << (std::string(ProgramName) + ": " +
+                  sondrix::ShownText(sondrix::ErrorReportText(failure.what())) + "\n");
+    return exit_status::InternalError;
+  }
 }

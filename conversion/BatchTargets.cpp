@@ -113,6 +113,10 @@ class TPlaceIndex {
   std::map<TIdentity, std::size_t> ById;
 };
 
+bool SamePlace(const TPlace& a, const TPlace& b) {
+  return a.Path == b.Path || (a.Identity && b.Identity && *a.Identity == *b.Identity);
+}
+
 }  // namespace
 
 std::string TargetPathInFolder(std::string_view folder, std::string_view source,
@@ -132,14 +136,16 @@ std::string TargetPathInFolder(std::string_view folder, std::string_view source,
   return target;
 }
 
-std::string BatchCollision(const std::vector<TConversionJob>& jobs) {
+TMessageText BatchCollision(const std::vector<TConversionJob>& jobs) {
   TPlaces places;
   TPlaceIndex targets;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const TPlace target = places.Of(jobs[i].Target);
     if (const std::optional<std::size_t> earlier = targets.Find(target)) {
-      return Quoted(jobs[*earlier].Source) + " and " + Quoted(jobs[i].Source) +
-             " would both be converted into " + Quoted(jobs[*earlier].Target);
+      return {"{1} and {2} would both be converted into {3}",
+              {{Quoted(jobs[*earlier].Source)},
+               {Quoted(jobs[i].Source)},
+               {Quoted(jobs[*earlier].Target)}}};
     }
     targets.Add(target, i);
   }
@@ -148,10 +154,27 @@ std::string BatchCollision(const std::vector<TConversionJob>& jobs) {
   const bool identify = targets.HasIdentities();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (const std::optional<std::size_t> job = targets.Find(places.Of(jobs[i].Source, identify))) {
-      const std::string into =
-          Quoted(jobs[*job].Source) + " would be converted into " + Quoted(jobs[*job].Target);
-      if (*job == i) return into + ", which is that source itself";
-      return into + ", which is the source " + Quoted(jobs[i].Source) + " of this batch";
+      if (*job == i) {
+        return {"{1} would be converted into {2}, which is that source itself",
+                {{Quoted(jobs[*job].Source)}, {Quoted(jobs[*job].Target)}}};
+      }
+      return {"{1} would be converted into {2}, which is the source {3} of this batch",
+              {{Quoted(jobs[*job].Source)}, {Quoted(jobs[*job].Target)}, {Quoted(jobs[i].Source)}}};
+    }
+  }
+  return {};
+}
+
+TMessageText LogCollision(const std::string& log, const std::vector<TConversionJob>& jobs) {
+  TPlaces places;
+  const TPlace logPlace = places.Of(log);
+  for (const TConversionJob& job : jobs) {
+    // A missing log is known by its path alone: no stat of every file of a batch then.
+    if (SamePlace(logPlace, places.Of(job.Source, logPlace.Identity.has_value()))) {
+      return {"--log {1} names the source {2}", {{Quoted(log)}, {Quoted(job.Source)}}};
+    }
+    if (SamePlace(logPlace, places.Of(job.Target, logPlace.Identity.has_value()))) {
+      return {"--log {1} names the target {2}", {{Quoted(log)}, {Quoted(job.Target)}}};
     }
   }
   return {};

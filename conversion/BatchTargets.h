@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "MessageText.h"
+
 namespace sondrix {
 
 // One source of a batch and the target it is converted into.
@@ -23,6 +25,10 @@ std::string TargetPathInFolder(std::string_view folder, std::string_view source,
 // device and inode of their folders (each stat'ed once; a folder not made yet by the one above
 // it and its name), existing files also by their own, so a link, a second name or a hard link
 // cannot hide a collision. No path is resolved.
-std::string BatchCollision(const std::vector<TConversionJob>& jobs);
+TMessageText BatchCollision(const std::vector<TConversionJob>& jobs);
+
+// Why `log` must not be the log of a run of `jobs`: it names one of their sources or targets, by
+// its path, its folder's identity or its own (a link, a hard link); empty when it names neither.
+TMessageText LogCollision(const std::string& log, const std::vector<TConversionJob>& jobs);
 
 }  // namespace sondrix

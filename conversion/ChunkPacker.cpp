@@ -170,9 +170,11 @@ void TChunkPacker::PackOnCallers() {
 
 void TChunkPacker::StartPool() {
   try {
+    // Room first: a thread started and then not kept would end the process.
+    Threads.reserve(PlannedThreads);
     for (unsigned i = 0; i < PlannedThreads; ++i)
       Threads.push_back(StartThreadWithoutSignals([this] { Serve(); }));
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {  // no thread, or no memory for one
     // As many as the system gave; with none, the putting thread packs what is under way.
   }
   PlannedThreads = static_cast<unsigned>(Threads.size());
@@ -258,7 +260,12 @@ void TChunkPacker::PackNext(std::unique_lock<std::mutex>& lock) {
     slot->Failure = std::current_exception();
   }
   if (!lock.owns_lock()) lock.lock();
-  if (compressor) Compressors.push_back(std::move(compressor));
+  // Kept for reuse if there is room: on a pool's thread a failure here would end the process,
+  // and the slot must be done whatever happens.
+  try {
+    if (compressor) Compressors.push_back(std::move(compressor));
+  } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): one compressor fewer kept
+  }
   slot->Done = true;
   Packed.notify_all();
 }

@@ -106,7 +106,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     // A disk that fills up is not a fault of the source.
     ioFailure = failure;
   } catch (const TNetCdfValueError& failure) {
-    valueFailure = failure.what();
+    valueFailure = failure.Message;
     wrongFormat = true;
   } catch (const TConversionError&) {
     // The source's own fault, at the line the walk was at.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -71,8 +72,30 @@ void TFileSystem::DropTarget(const TOpenTarget& target) {
   Close(target.Fd);
 }
 
+TOpenTarget TFileSystem::OpenTargetByName(const std::string& path) {
+  TTargetRules rules;
+  rules.Unnamed = false;
+  rules.ByName = true;
+  return OpenPosixTarget(path, rules);
+}
+
+TPosixFileSystem::TPosixFileSystem(bool unnamedTemporaries)
+    : TPosixFileSystem(WithUnnamed(unnamedTemporaries)) {}
+
+TPosixFileSystem::TPosixFileSystem(TTargetRules rules)
+    : Rules(std::move(rules)), Folders(std::make_shared<TFolderMemory>()) {}
+
+TPosixFileSystem::~TPosixFileSystem() = default;
+
 TOpenTarget TPosixFileSystem::OpenTarget(const std::string& path) {
-  return OpenPosixTarget(path, UnnamedTemporaries);
+  return OpenPosixTarget(path, Rules, Folders.get());
+}
+
+TOpenTarget TPosixFileSystem::OpenTargetByName(const std::string& path) {
+  TTargetRules rules = Rules;
+  rules.Unnamed = false;
+  rules.ByName = true;
+  return OpenPosixTarget(path, rules, Folders.get());
 }
 
 void TPosixFileSystem::CommitTarget(const TOpenTarget& target, bool sync) {
@@ -84,6 +107,10 @@ void TPosixFileSystem::DropTarget(const TOpenTarget& target) {
 }
 
 bool TPosixFileSystem::FileExists(const std::string& path) {
+  if (!Rules.BatchFolder.empty()) {
+    if (const std::optional<bool> batch = BatchTargetExists(path, Rules.BatchFolder, Folders.get()))
+      return *batch;
+  }
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
@@ -233,6 +260,11 @@ int TOneCallAtATime::OpenForWriting(const std::string& path) {
 TOpenTarget TOneCallAtATime::OpenTarget(const std::string& path) {
   const std::lock_guard lock(Mutex);
   return Files.OpenTarget(path);
+}
+
+TOpenTarget TOneCallAtATime::OpenTargetByName(const std::string& path) {
+  const std::lock_guard lock(Mutex);
+  return Files.OpenTargetByName(path);
 }
 
 void TOneCallAtATime::CommitTarget(const TOpenTarget& target, bool sync) {

@@ -2,23 +2,47 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace sondrix {
+
+class TFolderMemory;
 
 // A target being written, from TFileSystem::OpenTarget to CommitTarget or DropTarget.
 struct TOpenTarget {
   int Fd = -1;
+  // Path's folder (O_PATH), in which every name of the target is made, renamed and removed:
+  // the folder that was checked is the folder written. -1 where nothing is named (in place).
+  int FolderFd = -1;
+  bool OwnsFolder = true;  // false: the file system holds FolderFd and closes it
   // The name that gets the result: the target with its symbolic links followed.
   std::string Path;
   // A named temporary file beside Path; empty for an unnamed one (O_TMPFILE) or in place.
   std::string TemporaryPath;
-  // Written where it stands: a pipe, a device, or a file of several names, which a rename would
-  // split from its other names.
+  // Written where it stands: a pipe or a device, or with InPlaceLinks a file of several names.
   bool InPlace = false;
   bool Existed = false;  // Path named a file when the target was opened
+};
+
+// How TPosixFileSystem places its targets.
+struct TTargetRules {
+  // The temporary file is made with O_TMPFILE where the file system has it; false always takes
+  // a hidden name.
+  bool Unnamed = true;
+  // A batch's folder: a target below it is reached from it down without following a symbolic
+  // link, in its folders or at its name, and must be a regular file or none. Empty: a target
+  // named by the user, which may be a link to a file (never a link to nothing).
+  std::string BatchFolder;
+  // A file of several names is written where it stands, its other names seeing every byte, as
+  // before it was replaced whole; a kill then leaves it partial under all of them.
+  bool InPlaceLinks = false;
+  // For a library that opens the file by its name (NetCDF): a named temporary file, and a target
+  // that is a pipe or a device is refused before it is opened (it could not be read back).
+  bool ByName = false;
 };
 
 // The engine's only door to the operating system's files. The run and its readers and writers
@@ -28,7 +52,8 @@ class TFileSystem {
  public:
   virtual ~TFileSystem() = default;
 
-  // True when something other than a folder exists at the path.
+  // True when something other than a folder exists at the path. Asked of a target, so it raises
+  // where the target could not be written anyway (a link in a batch), before any question.
   virtual bool FileExists(const std::string& path) = 0;
 
   // Opens for reading and holds a shared lock, so no cooperating writer can open it meanwhile.
@@ -44,6 +69,9 @@ class TFileSystem {
   // Fails as OpenForWriting does, the sharing violation included, before anything changes. By
   // default in place, through OpenForWriting.
   virtual TOpenTarget OpenTarget(const std::string& path);
+  // The same for a library that opens the file by its name: a named temporary file, the real
+  // files only (TTargetRules::ByName). By default the POSIX way with the default rules.
+  virtual TOpenTarget OpenTargetByName(const std::string& path);
   // Makes the file the target, after `sync` puts it on the disk. Both release the descriptor and
   // the temporary file whatever happens, then raise a failure. By default Close, and
   // RemoveOpenFile then Close.
@@ -82,13 +110,15 @@ class TPosixFileSystem final : public TFileSystem {
  public:
   // `unnamedTemporaries`: a target's temporary file is made with O_TMPFILE where the file system
   // has it; false always takes a hidden name (tests of that way).
-  explicit TPosixFileSystem(bool unnamedTemporaries = true)
-      : UnnamedTemporaries(unnamedTemporaries) {}
+  explicit TPosixFileSystem(bool unnamedTemporaries = true);
+  explicit TPosixFileSystem(TTargetRules rules);
+  ~TPosixFileSystem() override;
 
   bool FileExists(const std::string& path) override;
   int OpenForReading(const std::string& path) override;
   int OpenForWriting(const std::string& path) override;
   TOpenTarget OpenTarget(const std::string& path) override;
+  TOpenTarget OpenTargetByName(const std::string& path) override;
   void CommitTarget(const TOpenTarget& target, bool sync) override;
   void DropTarget(const TOpenTarget& target) override;
   std::size_t Read(int fd, std::span<char> buffer) override;
@@ -101,7 +131,15 @@ class TPosixFileSystem final : public TFileSystem {
   bool AllowsConcurrentCalls() const override { return true; }
 
  private:
-  bool UnnamedTemporaries;
+  static TTargetRules WithUnnamed(bool unnamed) {
+    TTargetRules rules;
+    rules.Unnamed = unnamed;
+    return rules;
+  }
+
+  const TTargetRules Rules;
+  // The folders its targets went to (TFolderMemory, in TargetFile.h).
+  std::shared_ptr<TFolderMemory> Folders;
 };
 
 // Calls another file system one call at a time: a run reads on one thread and writes on another,
@@ -114,6 +152,7 @@ class TOneCallAtATime final : public TFileSystem {
   int OpenForReading(const std::string& path) override;
   int OpenForWriting(const std::string& path) override;
   TOpenTarget OpenTarget(const std::string& path) override;
+  TOpenTarget OpenTargetByName(const std::string& path) override;
   void CommitTarget(const TOpenTarget& target, bool sync) override;
   void DropTarget(const TOpenTarget& target) override;
   std::size_t Read(int fd, std::span<char> buffer) override;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace sondrix {
 
@@ -54,6 +55,8 @@ std::string IoErrorText(int code) {
       return "Too many open files";
     case io_code::AccessDenied:
       return "File access denied";
+    case io_code::LockViolation:
+      return "Lock violation";
     default:
       return "I/O error " + std::to_string(code);
   }
@@ -68,6 +71,16 @@ TIoError TIoError::FromErrno(int errnoValue, std::string_view path) {
 
 TIoError TIoError::SharingViolation() {
   return TIoError(io_code::SharingViolation, IoErrorText(io_code::SharingViolation));
+}
+
+TIoError TIoError::LockViolation() {
+  return TIoError(io_code::LockViolation, IoErrorText(io_code::LockViolation));
+}
+
+TIoError TIoError::Refused(TMessageText why) {
+  TIoError refusal(io_code::TargetRefused, why.English());
+  refusal.Reason = std::move(why);
+  return refusal;
 }
 
 }  // namespace sondrix

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "MessageText.h"
+
 namespace sondrix {
 
 // An input/output failure, carrying the code and text the user is shown ("File not found",
@@ -20,8 +22,14 @@ class TIoError : public std::runtime_error {
 
   // The target names a file the run already holds open as its source.
   static TIoError SharingViolation();
+  // The target is written by another conversion at this moment (it holds the file's write lock).
+  static TIoError LockViolation();
+  // A target that must not be written where it stands; `why` says why, naming it.
+  static TIoError Refused(TMessageText why);
 
   int Code;
+  // What a refusal says, for a host to put in the user's language; what() has it in English.
+  TMessageText Reason{};
 };
 
 // The errno of a code that stands for a system error without a code of its own, else 0.
@@ -36,6 +44,10 @@ inline constexpr int TooManyOpenFiles = 4;
 inline constexpr int AccessDenied = 5;
 inline constexpr int WriteFault = 29;
 inline constexpr int SharingViolation = 32;
+inline constexpr int LockViolation = 33;
+// A target refused before anything is written: a symbolic link or a pipe in a batch, a link to
+// nothing. The error's own text names the file and the reason.
+inline constexpr int TargetRefused = 1921;
 inline constexpr int DiskFull = 112;
 }  // namespace io_code
 

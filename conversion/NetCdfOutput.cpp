@@ -15,12 +15,15 @@
 #include <ctime>
 #include <initializer_list>
 #include <limits>
+#include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "ChunkPacker.h"
 #include "FileSystem.h"
 #include "IoError.h"
+#include "MemoryReserve.h"
 #include "SondrixVersion.h"
 #include "SourceText.h"
 #include "StationLayout.h"
@@ -50,7 +53,17 @@ constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
 // The writes touch the indexes' last nodes only.
 constexpr std::size_t MetadataCacheBytes = std::size_t{256} << 10;
 
+// What the libraries may need of the address space at one of their calls. Under RLIMIT_AS from
+// 62 to 74 MiB in steps of 256 KiB (layout 511, 8 MB), a room of 1 MiB still let HDF5 die at two
+// limits, 2 MiB at none; four times that, for larger files' structures.
+constexpr std::size_t LibraryRoomBytes = std::size_t{8} << 20;
+
 [[noreturn]] void RaiseNetCdf(int status, const std::string& path) {
+  // Memory that ran out inside the libraries is no fault of the target; their failures then say
+  // "HDF error" or even "Not a valid ID" for the file whose creation failed half way.
+  if (status == NC_ENOMEM || errno == ENOMEM || !HasRoomFor(LibraryRoomBytes)) {
+    throw std::bad_alloc();
+  }
   throw NetCdfFailure(status, errno, path);
 }
 
@@ -77,26 +90,35 @@ class TNetCdfFile {
   // Written beside the target under a hidden name and renamed over it on Close, as the sheet is;
   // the library opens files by name and resolves the name first, so an unnamed temporary file
   // (O_TMPFILE) will not do. The real files only: the library writes them itself.
-  void Create(const std::string& path) {
+  void Create(TFileSystem& files, const std::string& path) {
     // After a write that failed (a full disk), HDF5 keeps the file open whatever nc_close says,
     // and its own cleanup at the program's exit then crashes in closing it (HDF5 1.10.8). A file
     // that failed is removed anyway: the library is left to the process's end instead. Only
     // effective before HDF5 starts, hence before the first call of libnetcdf.
     H5dont_atexit();
-    Target = OpenPosixTarget(path, /*unnamed=*/false);
+    Room.Take(LibraryRoomBytes);
+    CloseRoom.Take(LibraryRoomBytes);
+    // A pipe or a device is refused before it is opened: the library reads back and writes at
+    // offsets, and failed on each in its own way ("does not exist" for a pipe, "access is
+    // denied" for a named one), after a pipe without a reader held the run in its open.
+    Target = files.OpenTargetByName(path);
     Path = path;
-    // A pipe or a device is written in place, but the library reads back and writes at offsets:
-    // it failed on each in its own way ("does not exist" for a pipe, "access is denied" for a
-    // named one). Refused here as what it is, before anything is written to it.
     if (Target.InPlace) {
       struct stat info {};
       if (::fstat(Target.Fd, &info) == 0 && !S_ISREG(info.st_mode)) {
         throw TIoError::FromErrno(ESPIPE, path);
       }
     }
-    Check(nc_create(Name().c_str(), NC_NETCDF4 | NC_CLOBBER, &Id));
+    Check(WithRoom([&] { return nc_create(Name().c_str(), NC_NETCDF4 | NC_CLOBBER, &Id); }));
   }
   int Handle() const { return Id; }
+  // The room is held from the target's creation to its end, except while the libraries work.
+  void ReleaseRoom() { Room.Release(); }
+  void HoldRoom() { Room.Take(LibraryRoomBytes); }
+  template <typename Call>
+  std::invoke_result_t<Call> WithRoom(Call&& call) {
+    return WithRoomReleased(Room, LibraryRoomBytes, std::forward<Call>(call));
+  }
   void Check(int status) {
     if (status == NC_NOERR) return;
     Failed = true;
@@ -147,6 +169,8 @@ class TNetCdfFile {
   }
 
   void Close(bool sync) {
+    Room.Release();
+    CloseRoom.Release();
     const int id = std::exchange(Id, -1);
     if (id >= 0) Check(nc_close(id));
     // Closes the file, whatever happens.
@@ -154,6 +178,8 @@ class TNetCdfFile {
     Path.clear();
   }
   void Remove() {
+    Room.Release();
+    CloseRoom.Release();
     if (!Failed) {
       if (Id >= 0) nc_close(Id);
       if (Hdf5 >= 0) CloseHdf5();
@@ -182,6 +208,9 @@ class TNetCdfFile {
   std::vector<hid_t> Datasets;
   bool Failed = false;
   std::string Path;
+  TMemoryReserve Room;
+  // Only for the end: the walk's other threads may take what Room leaves while HDF5 writes.
+  TMemoryReserve CloseRoom;
 };
 
 // "2026-12-16T19:22:03Z"
@@ -299,8 +328,10 @@ std::vector<TNetCdfLevelVariable> NetCdfLevelVariables(const TLayoutDescription&
 
 TIoError NetCdfFailure(int status, int errnoValue, const std::string& path) {
   // HDF5's failures say nothing of their cause, but a full disk leaves its errno behind; a file
-  // that HDF5 could not create on a full disk comes back from libnetcdf as EACCES.
-  if ((status == NC_EHDFERR || status > 0) && (errnoValue == ENOSPC || errnoValue == EDQUOT)) {
+  // that HDF5 could not create on a full disk comes back from libnetcdf as EACCES, and so does
+  // one it could not open for want of descriptors.
+  if ((status == NC_EHDFERR || status > 0) && (errnoValue == ENOSPC || errnoValue == EDQUOT ||
+                                               errnoValue == EMFILE || errnoValue == ENFILE)) {
     return TIoError::FromErrno(errnoValue, path);
   }
   // The library hands other system failures on as errno values, its own as negative codes.
@@ -313,7 +344,8 @@ TNetCdfValueError::TNetCdfValueError(const TNetCdfValueProblem& problem)
       Field(problem.Field),
       StartColumn(problem.StartColumn),
       Width(problem.Width),
-      Text(problem.Text) {}
+      Text(problem.Text),
+      Message(problem.Message()) {}
 
 namespace {
 
@@ -363,8 +395,14 @@ class TNetCdfChunk final : public TChunkSink {
   }
   std::int64_t Levels() const override { return static_cast<std::int64_t>(LevelCount); }
   void PutStation(const TStationRecord& station) override {
-    Stations.push_back(DecodeStation(Layout, station));
+    // Both or neither: a chunk that failed is still written out, up to its failure.
     FirstLevels.push_back(LevelCount);
+    try {
+      Stations.push_back(DecodeStation(Layout, station));
+    } catch (...) {
+      FirstLevels.pop_back();
+      throw;
+    }
   }
   // The levels go on with the profile before, wherever it was put.
   void ResumeStation(const TStationRecord& /*station*/) override {}
@@ -409,9 +447,11 @@ class TNetCdfChunk final : public TChunkSink {
  private:
   void Store(const std::array<double, MaxLevelColumns>& values) {
     if (LevelCount == Capacity) {
-      Capacity = std::max<std::size_t>(2 * Capacity, 1024);
+      // Capacity last: a column that could not grow leaves the room as it was.
+      const std::size_t capacity = std::max<std::size_t>(2 * Capacity, 1024);
       for (TColumnValues& column : Columns)
-        column.Bytes.resize(Capacity * column.ElementSize);
+        column.Bytes.resize(capacity * column.ElementSize);
+      Capacity = capacity;
     }
     // Stores as float and double, which cannot touch the sink's own members: through bytes,
     // every one of them was reloaded after each value.
@@ -439,9 +479,10 @@ class TNetCdfChunk final : public TChunkSink {
 class TNetCdfOutput::TWriter final : public TRecordSink {
  public:
   // The library reads and writes the real files itself: the run's file system is not its door.
-  TWriter(TFileSystem& /*files*/, TNetCdfSettings settings) : Settings(std::move(settings)) {}
+  TWriter(TFileSystem& files, TNetCdfSettings settings)
+      : Files(files), Settings(std::move(settings)) {}
 
-  void Open(const std::string& targetPath) { File.Create(targetPath); }
+  void Open(const std::string& targetPath) { File.Create(Files, targetPath); }
   void Begin(const TLayoutDescription& layout, const TCruise& cruise);
   void PutStation(const TStationRecord& station) override {
     AppendStation(DecodeStation(*Layout, station));
@@ -517,6 +558,7 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   void WriteProfiles();
   void WriteLevels();
 
+  TFileSystem& Files;
   TNetCdfSettings Settings;
   TNetCdfFile File;
   const TLayoutDescription* Layout = nullptr;
@@ -614,6 +656,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
     ObsChunk = fitted(records, MaxObsChunk);
     ProfileChunk = fitted(records / 8, MaxProfileChunk);
   }
+  File.ReleaseRoom();
   const int file = File.Handle();
   // Every value is written: filling first would write each chunk twice.
   int oldFill = 0;
@@ -749,6 +792,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
     OpenDataset(Columns[i].Variable, LevelNames[i].c_str(), ObsChunk);
   ProfileDimension = File.DimensionDataset("profile");
   ObsDimension = File.DimensionDataset("obs");
+  File.HoldRoom();
 
   const unsigned threads =
       Settings.PackThreads.value_or(std::min(AvailableProcessors(), MaxPackThreads));
@@ -771,8 +815,10 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
       threads > 1 ? threads : 0, Settings.DeflateLevel, maxChunkBytes,
       [this](const TChunkPacker::TChunk& chunk) {
         const std::array<hsize_t, 2> offset{chunk.Offset[0], chunk.Offset[1]};
-        File.CheckHdf5(H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(),
-                                      chunk.PackedSize, chunk.Packed.data()));
+        File.CheckHdf5(File.WithRoom([&] {
+          return H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(), chunk.PackedSize,
+                                chunk.Packed.data());
+        }));
       });
 }
 
@@ -873,7 +919,7 @@ void TNetCdfOutput::TWriter::PackChunk(TVariable& variable, std::size_t rows, st
   chunk->Offset[0] = firstRow;
   chunk->Offset[1] = 0;
   const std::array<hsize_t, 2> extent{firstRow + rows, variable.RowLength};
-  File.CheckHdf5(H5Dset_extent(variable.Dataset, extent.data()));
+  File.CheckHdf5(File.WithRoom([&] { return H5Dset_extent(variable.Dataset, extent.data()); }));
   Packer->Put(std::move(chunk));
 }
 
@@ -901,6 +947,7 @@ void TNetCdfOutput::TWriter::Close(bool sync) {
     File.Remove();
     return;
   }
+  File.ReleaseRoom();
   WriteProfiles();
   WriteLevels();
   Packer->Flush();

@@ -30,7 +30,8 @@ class TNetCdfValueError : public TConversionError {
   std::string Field;  // "Temperature", "month", ...
   std::int32_t StartColumn;
   std::int32_t Width;
-  std::string Text;  // the field as it stands in the line
+  std::string Text;     // the field as it stands in the line
+  std::string Message;  // what() in whole: a NUL in the field ends what() there
 };
 
 // Global attributes as NAME=VALUE pairs, in the order given.

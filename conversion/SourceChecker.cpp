@@ -1,7 +1,6 @@
 #include "SourceChecker.h"
 
 #include <array>
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -74,24 +73,6 @@ struct TStationSeen {
   std::int64_t Line = 0;
   std::int64_t Announced = 0;
 };
-
-void AppendQuoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
 
 TSourceProblem ValueProblemOf(const TNetCdfValueProblem& value, std::int64_t lineNumber,
                               TRecordKind record, std::string_view line) {
@@ -250,87 +231,6 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   }
   summary.Lines = source.LineNumber() - (pastEnd ? 1 : 0);
   return summary;
-}
-
-std::string_view RecordKindText(TRecordKind record) {
-  return record == TRecordKind::Station ? "station record" : "data record";
-}
-
-std::string ProblemText(const TSourceProblem& problem) {
-  switch (problem.Kind) {
-    case TProblemKind::UnknownFormat:
-      return "unknown format";
-    case TProblemKind::WrongTypeCode:
-      return "wrong type code";
-    case TProblemKind::NotAnInteger:
-      return std::string(problem.Field) + " not an integer";
-    case TProblemKind::NotANumber:
-      return std::string(problem.Field) + " not a number";
-    case TProblemKind::PositionOutOfRange:
-      return std::string(problem.Field) + " out of range";
-    case TProblemKind::MissingDataRecords:
-      return "more data records announced than follow";
-    case TProblemKind::ValueNotStorable:
-      return std::string(problem.Field) + " " + problem.Reason;
-    case TProblemKind::NotConvertible:
-      break;
-  }
-  return "not convertible";
-}
-
-std::string ColumnsText(const TSourceProblem& problem) {
-  if (problem.Width <= 1) return std::to_string(problem.StartColumn);
-  return std::to_string(problem.StartColumn) + "-" +
-         std::to_string(problem.StartColumn + problem.Width - 1);
-}
-
-std::string ProblemMessage(const TSourceProblem& problem) {
-  std::string message(RecordKindText(problem.Record));
-  message += ": ";
-  if (problem.Kind == TProblemKind::ValueNotStorable) {
-    // Word for word what the conversion to NetCDF says at this line.
-    message += TNetCdfValueProblem{.Field = problem.Field,
-                                   .StartColumn = problem.StartColumn,
-                                   .Width = problem.Width,
-                                   .Text = problem.Text,
-                                   .Problem = problem.Reason}
-                   .Message();
-    return message;
-  }
-  message += ProblemText(problem);
-
-  if (problem.Kind == TProblemKind::MissingDataRecords) {
-    message += ": the station record of line " + std::to_string(problem.StationLine) +
-               " announces " + std::to_string(problem.Announced) + ", " +
-               std::to_string(problem.Found) +
-               (problem.EndOfSource ? " follow before the source ends"
-                                    : " follow before this station record");
-    return message;
-  }
-
-  if (problem.StartColumn > 0) {
-    message += ": ";
-    if (problem.LineLength == 0) {
-      message += "the line is empty";
-    } else if (problem.LineLength < problem.StartColumn) {
-      message += "the line ends before column " + std::to_string(problem.StartColumn);
-    } else {
-      message += problem.Width > 1 ? "columns " : "column ";
-      message += ColumnsText(problem);
-      message += problem.Width > 1 ? " hold " : " holds ";
-      AppendQuoted(message, problem.Text);
-    }
-    if (!problem.Expected.empty()) {
-      message += ", expected ";
-      AppendQuoted(message, problem.Expected);
-    }
-  }
-  if (problem.StationLine > 0) {
-    message += "; a data record after the " + std::to_string(problem.Announced) +
-               " that the station record of line " + std::to_string(problem.StationLine) +
-               " announces";
-  }
-  return message;
 }
 
 }  // namespace sondrix

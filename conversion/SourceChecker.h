@@ -112,19 +112,4 @@ class TSourceChecker {
   const TLayoutCatalog& Layouts;
 };
 
-// "station record", "data record".
-std::string_view RecordKindText(TRecordKind record);
-
-// The kind of problem in a few words: "wrong type code", "year not an integer", ...
-std::string ProblemText(const TSourceProblem& problem);
-
-// "9-10", or "26" for a field of one column.
-std::string ColumnsText(const TSourceProblem& problem);
-
-// The whole account of a problem on one line, starting with the record kind and the problem:
-//   data record: wrong type code: columns 6-8 hold "513", expected "512"
-// Field texts are quoted with their control characters, quote and backslash escaped as \xNN,
-// \" and \\; other bytes are kept as found.
-std::string ProblemMessage(const TSourceProblem& problem);
-
 }  // namespace sondrix

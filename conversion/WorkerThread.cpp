@@ -85,14 +85,38 @@ void TWorkerThread::Run() {
 void TWorkerThread::Wait() {
   int state = State.load(std::memory_order_acquire);
   while (state == Asked)
-    state = AwaitChange(Asked);
+    state = AwaitChange(Asked, OwnerSpin);
   if (state == Done) SetState(Idle);
 }
 
-int TWorkerThread::AwaitChange(int from) {
+std::chrono::microseconds TWorkerThread::TSpinBudget::For(std::chrono::microseconds longest) const {
+  return std::clamp(Spin, longest / 64, longest);
+}
+
+void TWorkerThread::TSpinBudget::Learn(std::chrono::steady_clock::duration waited,
+                                       std::chrono::microseconds longest) {
+  const std::chrono::microseconds spin = For(longest);
+  Spin = waited <= longest ? std::min(spin * 2, longest) : std::max(spin / 2, longest / 64);
+}
+
+int TWorkerThread::AwaitChange(int from, TSpinBudget& budget) {
   using TClock = std::chrono::steady_clock;
   const TClock::time_point start = TClock::now();
-  const std::chrono::microseconds spinFor(SpinFor.load(std::memory_order_relaxed));
+  const std::chrono::microseconds longest(SpinFor.load(std::memory_order_relaxed));
+  int state = SpinWhile(from, budget.For(longest));
+  if (state == from) {
+    std::unique_lock lock(Mutex);
+    Changed.wait(lock, [&] { return State.load(std::memory_order_relaxed) != from; });
+    state = State.load(std::memory_order_relaxed);
+  }
+  // Past a sleep this counts the wake too, which a spin would have saved.
+  if (longest.count() > 0) budget.Learn(TClock::now() - start, longest);
+  return state;
+}
+
+int TWorkerThread::SpinWhile(int from, std::chrono::microseconds spinFor) const {
+  using TClock = std::chrono::steady_clock;
+  const TClock::time_point start = TClock::now();
   for (int round = 0;; ++round) {
     const int state = State.load(std::memory_order_acquire);
     if (state != from) return state;
@@ -101,16 +125,13 @@ int TWorkerThread::AwaitChange(int from) {
 #endif
     if (round % 64 != 63) continue;
     const TClock::duration spun = TClock::now() - start;
-    if (spun >= spinFor) break;
+    if (spun >= spinFor) return from;
     // Past the first moments the processor is offered to any other thread that waits for one,
     // as the thread waited for may when more threads run than there are processors (tests
     // side by side, conversions side by side): without it the tests' two-thread walks took 20 to
     // 40 s each under ctest -j2, against 0.5 s.
     if (spun >= std::chrono::microseconds(20)) std::this_thread::yield();
   }
-  std::unique_lock lock(Mutex);
-  Changed.wait(lock, [&] { return State.load(std::memory_order_relaxed) != from; });
-  return State.load(std::memory_order_relaxed);
 }
 
 TWorkerThread* TRunThreads::Get(int role) {
@@ -130,7 +151,7 @@ void TWorkerThread::Serve() {
   for (;;) {
     int state = State.load(std::memory_order_acquire);
     while (state == Idle || state == Done)
-      state = AwaitChange(state);
+      state = AwaitChange(state, WorkerSpin);
     if (state == Quitting) return;
     Job();
     SetState(Done);

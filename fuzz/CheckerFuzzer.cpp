@@ -14,6 +14,7 @@
 #include "ConversionRun.h"
 #include "FuzzCheck.h"
 #include "MemoryFileSystem.h"
+#include "ProblemMessage.h"
 #include "ReferenceLines.h"
 #include "SourceChecker.h"
 

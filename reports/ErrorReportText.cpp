@@ -1,5 +1,7 @@
 #include "ErrorReportText.h"
 
+#include <new>
+
 namespace sondrix {
 
 std::string ErrorReportText(std::string_view failureText) {
@@ -8,6 +10,11 @@ std::string ErrorReportText(std::string_view failureText) {
     text += '.';
   }
   return text;
+}
+
+std::string_view FailureText(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return "Out of memory";
+  return failure.what();
 }
 
 }  // namespace sondrix

@@ -19,8 +19,8 @@ constexpr TLayoutTextsEntry LayoutTexts[] = {
      {"Unknown file format", "Wrong file format.\rLine No ", "Conversion successfully completed",
       "Conversion stopped.", true}},
     {"31",
-     {"Неизвестный формат файла.", "Неверный формат файла.\rСтрока ", "Преобразование завершено.",
-      "Преобразование остановлено.", false}},
+     {"Unknown file format", "Wrong file format.\rLine No ", "Conversion successfully completed",
+      "Conversion stopped.", false}},
 };
 
 // Log lines show paths without the blanks and control characters around them.
@@ -56,12 +56,23 @@ const TLayoutReportTexts& LayoutReportTexts(int layoutIndex) {
   throw std::invalid_argument("No report texts for layout " + std::string(name));
 }
 
-TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines) {
+std::string IoErrorTextIn(TLanguage language, std::string_view english) {
+  constexpr std::string_view Numbered = "I/O error ";
+  if (english.starts_with(Numbered)) {
+    return Formatted(language, "I/O error {1}", {english.substr(Numbered.size())});
+  }
+  return std::string(Translated(language, english));
+}
+
+TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines, TLanguage language) {
+  const auto tr = [language](std::string_view english) {
+    return std::string(Translated(language, english));
+  };
   if (outcome.Kind == TRunOutcomeKind::PathsMissing) {
     return {.Steps = {Cue, Box},
             .Cue = TCue::Attention,
             .BoxKind = TMessageKind::Error,
-            .BoxText = std::string(SpecifyFilenamesText)};
+            .BoxText = tr(SpecifyFilenamesText)};
   }
   const TLayoutReportTexts& texts = LayoutReportTexts(outcome.LayoutIndex);
   TRunReport report;
@@ -71,7 +82,7 @@ TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines) {
       report = {.Steps = {Cue, LogLine, Box, HideProgress},
                 .Cue = TCue::Success,
                 .BoxKind = TMessageKind::Information,
-                .BoxText = std::string(texts.Success),
+                .BoxText = tr(texts.Success),
                 .LogText = "- Conversion FROM " + TrimmedPath(outcome.SourcePath) + " TO " +
                            TrimmedPath(outcome.TargetPath) + " Successfully completed"};
       break;
@@ -80,38 +91,45 @@ TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines) {
       report = {.Steps = {Cue, LogLine, Box},
                 .Cue = TCue::Attention,
                 .BoxKind = TMessageKind::Warning,
-                .BoxText = std::string(texts.UnknownFormat),
+                .BoxText = tr(texts.UnknownFormat),
                 .LogText = "- Unknown file format: " + TrimmedPath(outcome.SourcePath)};
       break;
     case TRunOutcomeKind::WrongFormat:
       report = {.Steps = {HideProgress, LogLine, Cue, Box},
                 .Cue = TCue::Attention,
                 .BoxKind = TMessageKind::Error,
-                .BoxText = std::string(texts.WrongFormatBeforeLine) + std::to_string(outcome.Line) +
-                           "." + (outcome.FailureText.empty() ? "" : "\r" + outcome.FailureText),
+                .BoxText = tr(texts.WrongFormatBeforeLine) + std::to_string(outcome.Line) + "." +
+                           (outcome.FailureText.empty() ? "" : "\r" + outcome.FailureText),
                 .LogText = ": Wrong file format. File: " + TrimmedPath(outcome.SourcePath) +
                            " Line No: " + std::to_string(outcome.Line) +
                            (outcome.FailureText.empty() ? "" : ": " + outcome.FailureText)};
       break;
     case TRunOutcomeKind::IoFailure: {
-      std::string text = ErrorReportText(outcome.FailureText);
-      report = Failed(outcome, TMessageKind::Error, text, " failed: " + text);
+      const std::string text = ErrorReportText(outcome.FailureText);
+      report =
+          Failed(outcome, TMessageKind::Error,
+                 ErrorReportText(IoErrorTextIn(language, outcome.FailureText)), " failed: " + text);
       break;
     }
     case TRunOutcomeKind::OutOfMemory: {
-      std::string text = ErrorReportText("Out of memory");
-      report = Failed(outcome, TMessageKind::Error, text, " failed: " + text);
+      const std::string text = ErrorReportText("Out of memory");
+      report = Failed(outcome, TMessageKind::Error, ErrorReportText(tr("Out of memory")),
+                      " failed: " + text);
       break;
     }
     case TRunOutcomeKind::InternalError: {
       // Not the source's fault: the line only tells where the program was.
-      std::string text = ErrorReportText("The program failed at line " +
-                                         std::to_string(outcome.Line) + ": " + outcome.FailureText);
-      report = Failed(outcome, TMessageKind::Error, text, " failed: " + text);
+      const std::string line = std::to_string(outcome.Line);
+      const std::string text = ErrorReportText(Formatted(
+          TLanguage::English, "The program failed at line {1}: {2}", {line, outcome.FailureText}));
+      report = Failed(outcome, TMessageKind::Error,
+                      ErrorReportText(Formatted(language, "The program failed at line {1}: {2}",
+                                                {line, outcome.FailureText})),
+                      " failed: " + text);
       break;
     }
     case TRunOutcomeKind::Stopped:
-      report = Failed(outcome, TMessageKind::Warning, std::string(texts.Stopped), " Stopped");
+      report = Failed(outcome, TMessageKind::Warning, tr(texts.Stopped), " Stopped");
       break;
     case TRunOutcomeKind::Declined:
     case TRunOutcomeKind::PathsMissing:

@@ -6,6 +6,7 @@
 
 #include "ConversionRun.h"
 #include "DateTimeText.h"
+#include "MessageCatalog.h"
 #include "MessageKind.h"
 
 namespace sondrix {
@@ -14,7 +15,8 @@ namespace sondrix {
 
 enum class TCue { None, Attention, Success };
 
-// The texts of a layout's reports. Layout 31 reports in Russian and writes no log lines.
+// The texts of a layout's reports, in English; `Translated` gives them in the user's language.
+// Layout 31 writes no log lines.
 struct TLayoutReportTexts {
   std::string_view UnknownFormat;
   std::string_view WrongFormatBeforeLine;  // followed by the line number and "."
@@ -25,6 +27,9 @@ struct TLayoutReportTexts {
 
 // Raises std::invalid_argument for an index that names no layout.
 const TLayoutReportTexts& LayoutReportTexts(int layoutIndex);
+
+// An I/O failure's text ("File not found", "I/O error 112") in `language`.
+std::string IoErrorTextIn(TLanguage language, std::string_view english);
 
 inline constexpr std::string_view SpecifyFilenamesText = "Specify source and target filenames.";
 inline constexpr std::string_view OverwriteQuestionText =
@@ -55,7 +60,9 @@ struct TRunReport {
 // window, whose log pane tells every layout's runs).
 enum class TLogLines { AsTheLayout, Always };
 
-TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines = TLogLines::AsTheLayout);
+// The box in `language`; the log line always in English, which scripts read.
+TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines = TLogLines::AsTheLayout,
+                       TLanguage language = TLanguage::English);
 
 // A log line: the moment as LogDateTimeText writes it, then the text.
 std::string LogLineAt(const TMomentText& moment, std::string_view logText);

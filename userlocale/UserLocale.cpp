@@ -4,6 +4,7 @@
 
 #include <array>
 #include <clocale>
+#include <cstdlib>
 
 namespace sondrix {
 
@@ -21,6 +22,14 @@ std::string FormatMoment(const char* format, const std::tm& when) {
 
 bool AdoptUserLocale() {
   return std::setlocale(LC_ALL, "") != nullptr;
+}
+
+TLanguage UserMessageLanguage() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return LanguageOfLocaleName(value);
+  }
+  return TLanguage::English;
 }
 
 std::string UserDecimalSeparator() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DateTimeText.h"
+#include "MessageCatalog.h"
 
 namespace sondrix {
 
@@ -14,6 +15,10 @@ namespace sondrix {
 // Adopts the environment's locale (LC_ALL, LC_NUMERIC, LC_TIME, LANG) for the C library; false
 // when the environment names a locale the system lacks, which leaves the C library at "C".
 bool AdoptUserLocale();
+
+// The language of messages by the environment, as the C library chooses a locale's category:
+// LC_ALL, then LC_MESSAGES, then LANG. The locale need not be installed for its language.
+TLanguage UserMessageLanguage();
 
 // The decimal separator of LC_NUMERIC; "." when it gives none.
 std::string UserDecimalSeparator();

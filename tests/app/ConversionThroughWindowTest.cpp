@@ -284,6 +284,26 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(fixture.MemoLines().size(), 1);
   }
 
+  // A name holding a line break, set in the window's boxes: the box shows it as it is, the log
+  // pane keeps one line for the run, with the break escaped.
+  void nameWithALineBreakStaysOneLogLine() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    const QString source = QStringLiteral("st.dat\nx: Conversion successfully completed");
+    fixture.Write(source, Lines({Station511(), Data511()}));
+    form.SourcePathEdit->setText(fixture.Path(source));
+    form.TargetPathEdit->setText(fixture.Path(T));
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QVERIFY(fixture.Script->Boxes.front().Text.startsWith("Conversion successfully completed"));
+    const QStringList lines = fixture.MemoLines();
+    QCOMPARE(lines.size(), 2);
+    const QString shown = QString(fixture.Path(source)).replace("\n", "\\n");
+    QVERIFY2(lines[1].contains("- Conversion FROM " + shown + " TO "), qPrintable(lines[1]));
+  }
+
   // The real question box, answered by keys and clicks as a user would.
   void overwriteQuestion_data() {
     QTest::addColumn<int>("answer");

@@ -2,7 +2,8 @@
 //   sondrix_dataview_shot OUT.png [SOURCE]
 // Without a source, a demonstration cruise of layout 511 is written beside OUT.png (a track of
 // stations with profiles, one faulty station record and one faulty data record); with --far, one
-// of its stations has S for N. Prints the
+// of its stations has S for N; with --date-line, the cruise runs east across the 180th meridian
+// by the Fiji Islands. Prints the
 // time to the first stations on the map and to the full index, in milliseconds, the longest the
 // event loop was held meanwhile and the process's peak resident memory.
 #include <sys/resource.h>
@@ -42,8 +43,11 @@ std::string Digits(long value, int width) {
              : std::string(static_cast<std::size_t>(width) - text.size(), '0') + text;
 }
 
-// With `far`, one station's latitude says S instead of N, as a slip in the log would.
-QByteArray DemoCruise(bool far) {
+enum class TDemo { Plain, Far, DateLine };
+
+// With Far, one station's latitude says S instead of N, as a slip in the log would.
+QByteArray DemoCruise(TDemo demo) {
+  const bool far = demo == TDemo::Far;
   const std::string stationTemplate = "0000151105004200013014435N03325E0305120630000000 215";
   const std::string dataTemplate =
       "00002512000000   01642180520000000 642832325 02 05 85 01 012  3712        21";
@@ -53,8 +57,16 @@ QByteArray DemoCruise(bool far) {
   for (int s = 0; s < 36; ++s) {
     const double t = s / 35.0;
     // A loop around the western basin, then east along the shelf break.
-    const double latitude = 43.2 + 1.1 * std::sin(t * 5.0) - 0.4 * t;
-    const double longitude = 29.6 + 7.5 * t + 0.6 * std::cos(t * 7.0);
+    double latitude = 43.2 + 1.1 * std::sin(t * 5.0) - 0.4 * t;
+    double longitude = 29.6 + 7.5 * t + 0.6 * std::cos(t * 7.0);
+    if (demo == TDemo::DateLine) {
+      latitude = -(15.2 + 4.0 * t + 0.7 * std::sin(t * 5.0));
+      longitude = 176.0 + 9.0 * t + 0.6 * std::cos(t * 7.0);
+    }
+    const bool south = latitude < 0;
+    const bool west = longitude > 180.0;
+    latitude = std::abs(latitude);
+    if (west) longitude = 360.0 - longitude;
     const int levels = 4 + (s * 7) % 9;
     std::string station = stationTemplate;
     Put(station, 1, 5, Digits(record++, 5));
@@ -66,6 +78,8 @@ QByteArray DemoCruise(bool far) {
     Put(station, 24, 25, Digits(latMinutes % 60, 2));
     Put(station, 27, 29, Digits(lonMinutes / 60, 3));
     Put(station, 30, 31, Digits(lonMinutes % 60, 2));
+    station[25] = south ? 'S' : 'N';
+    station[31] = west ? 'W' : 'E';
     Put(station, 37, 38, Digits(12 + s / 6, 2));
     Put(station, 39, 40, Digits((6 + s * 5) % 24, 2));
     Put(station, 49, 52, std::to_string(static_cast<int>(depths[levels - 1] * 1.15 + 40)));
@@ -99,18 +113,19 @@ int main(int argc, char* argv[]) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   const QStringList arguments = QApplication::arguments();
   if (arguments.size() < 2) {
-    std::fprintf(stderr, "usage: sondrix_dataview_shot OUT.png [SOURCE | --far]\n");
+    std::fprintf(stderr, "usage: sondrix_dataview_shot OUT.png [SOURCE | --far | --date-line]\n");
     return 2;
   }
   const QString picture = arguments[1];
   const bool far = arguments.size() > 2 && arguments[2] == QStringLiteral("--far");
-  QString source = arguments.size() > 2 && !far ? arguments[2] : QString();
+  const bool dateLine = arguments.size() > 2 && arguments[2] == QStringLiteral("--date-line");
+  QString source = arguments.size() > 2 && !far && !dateLine ? arguments[2] : QString();
   const bool demo = source.isEmpty();
   if (demo) {
     source = QFileInfo(picture).absolutePath() + QStringLiteral("/cruise-demo.dat");
     QFile file(source);
     if (!file.open(QIODevice::WriteOnly)) return 1;
-    file.write(DemoCruise(far));
+    file.write(DemoCruise(far ? TDemo::Far : dateLine ? TDemo::DateLine : TDemo::Plain));
   }
   sondrix::TDataView view;
   view.resize(1000, 700);
@@ -145,7 +160,7 @@ int main(int argc, char* argv[]) {
     }
     QTimer::singleShot(300, &view, [&] {
       view.grab().save(picture);
-      if (demo && !far) {
+      if (demo && !far && !dateLine) {
         view.Tabs->setCurrentIndex(1);
         view.ShowProblem(0);
         QTimer::singleShot(200, &view, [&] {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -184,7 +185,7 @@ std::vector<TOutcomeCase> OutcomeCases() {
       {.Name = "WrongFormatLayout31",
        .Source = Lines({Station31(), Data31First(), Station31()}),
        .ExitStatus = 1,
-       .Message = "Неверный формат файла. Строка 3.",
+       .Message = "Wrong file format. Line No 3.",
        .TargetAfter = Header31() + Row31First()},
       {.Name = "MissingSource", .ExitStatus = 3, .Message = "File not found."},
       {.Name = "MissingSourceKeepsConfirmedTarget",
@@ -668,6 +669,54 @@ TEST_F(SondrixConvertLocale, SeparatorAndLogFormatsComeFromTheEnvironment) {
                                                         target + " Successfully completed\n"))))
         << logLine;
   }
+}
+
+// Every message in the user's language, whatever the layout, each line in one language; the log
+// file keeps its English lines. The language comes from the environment's names alone, so no
+// locale needs building.
+TEST_F(SondrixConvert, MessagesFollowTheLanguageOfTheEnvironmentForBothLayouts) {
+  const std::string wrong31 = Write("w31.dat", Lines({Station31(), Data31First(), Station31()}));
+  const std::vector<std::vector<std::string>> runs = {
+      {"-y", Write("a.dat", Source511()), Dir.Path("a.txt")},
+      {"-y", Write("b.dat", Source31()), Dir.Path("b.txt")},
+      {"-y", Write("w.dat", WrongFormatSource511()), Dir.Path("w.txt")},
+      {"-y", wrong31, Dir.Path("w31.txt")},
+      {"-y", Write("u.dat", "no station\r\n"), Dir.Path("u.txt")},
+      {"-y", Dir.Path("missing.dat"), Dir.Path("m.txt")},
+      {"-y", Write("f.dat", Source31()), Dir.Path("no/such/folder/f.txt")},
+      {Write("t.dat", Source511()), Write("t.txt", "old")},
+      {"-y", "--layout=7", "x.dat", "y.txt"},
+      {"-y", "-d", Dir.Path(""), Dir.Path("a.dat"), Dir.Path("b.dat")},
+      {"--check", Dir.Path("w.dat"), Dir.Path("w31.dat"), Dir.Path("u.dat")},
+      {"--check", "--to=netcdf", Write("v.dat", Lines({Station511("01"), Data511("512")}))},
+  };
+  const auto withoutNames = [&](std::string line) {
+    // Paths, the program's name, the words of options and quoted field texts are not language.
+    line = std::regex_replace(line, std::regex(R"("[^"]*"|'[^']*'|«[^»]*»)"), "Q");
+    line = std::regex_replace(line, std::regex(RegexEscaped(Dir.Path("")) + R"([^ :']*)"), "P");
+    return std::regex_replace(
+        line, std::regex(R"(sondrix-convert|\bauto\b|--?[a-z]+(=\w+)?|\.(dat|txt))"), "N");
+  };
+  const std::regex latin("[A-Za-z]{2,}");
+  const std::regex cyrillic("[\xD0\xD1]");
+  for (const auto& arguments : runs) {
+    SCOPED_TRACE(arguments[arguments.size() - 2]);
+    const TProcessResult russian =
+        RunConvert(arguments, {.Environment = {"LC_ALL=", "LANG=ru_RU.UTF-8"}});
+    const TProcessResult english = RunConvert(arguments, {.Environment = {"LC_ALL=C.UTF-8"}});
+    EXPECT_EQ(russian.ExitStatus, english.ExitStatus);
+    ASSERT_FALSE(russian.Errors.empty());
+    std::istringstream russianLines(russian.Errors + russian.Output);
+    for (std::string line; std::getline(russianLines, line);) {
+      EXPECT_FALSE(std::regex_search(withoutNames(line), latin)) << line;
+    }
+    EXPECT_FALSE(std::regex_search(english.Errors + english.Output, cyrillic)) << english.Errors;
+  }
+  // The log keeps its fixed English lines under a Russian locale.
+  const std::string log = Dir.Path("ru.log");
+  RunConvert({"-y", "--log", log, Dir.Path("a.dat"), Dir.Path("a.txt")},
+             {.Environment = {"LC_ALL=", "LANG=ru_RU.UTF-8"}});
+  EXPECT_NE(ReadFile(log).find("Successfully completed"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------

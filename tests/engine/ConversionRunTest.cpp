@@ -131,21 +131,22 @@ TEST_F(ConversionRunTest, WrongFormatReportsTheLineAndKeepsEarlierRows) {
   EXPECT_FALSE(Host.Visible);
 }
 
-TEST_F(ConversionRunTest, Layout31ReportsInRussianWithoutLogLines) {
+TEST_F(ConversionRunTest, Layout31ReportsWithoutLogLines) {
   WriteFile(Source, Head(1) + "\r\nbad\r\n");
   Run(Source, Target, Layout31Index);
   EXPECT_EQ(Host.Calls, (Calls{"max 2", "visible 1", "position 0", "visible 0", "cue attention",
-                               "box error ok: Неверный формат файла.\rСтрока 2."}));
+                               "box error ok: Wrong file format.\rLine No 2."}));
   Host.Calls.clear();
   WriteFile(Source, Head(1) + "\r\nrow\r\n");
   Host.Answers = {TMessageAnswer::Yes};
   Run(Source, Target, Layout31Index);
   EXPECT_EQ(Host.Calls.back(), "visible 0");
-  EXPECT_EQ(Host.Calls[Host.Calls.size() - 3], "box information ok: Преобразование завершено.");
+  EXPECT_EQ(Host.Calls[Host.Calls.size() - 3],
+            "box information ok: Conversion successfully completed");
   Host.Calls.clear();
   WriteFile(Source, "NOPE\r\n");
   Run(Source, Target, Layout31Index);
-  EXPECT_EQ(Host.Calls.back(), "box warning ok: Неизвестный формат файла.");
+  EXPECT_EQ(Host.Calls.back(), "box warning ok: Unknown file format");
   for (const std::string& call : Host.Calls)
     EXPECT_NE(call.rfind("log:", 0), 0u) << call;
 }
@@ -305,7 +306,7 @@ TEST_F(ConversionRunTest, StopEndsTheWalkAndRemovesTheTarget) {
                          " Stopped");
       expected.emplace_back("box warning ok: Conversion stopped.");
     } else {
-      expected.emplace_back("box warning ok: Преобразование остановлено.");
+      expected.emplace_back("box warning ok: Conversion stopped.");
     }
     EXPECT_EQ(host.Calls, expected);
     EXPECT_FALSE(std::filesystem::exists(Target));

@@ -12,6 +12,7 @@
 
 #include "ConversionRun.h"
 #include "IoError.h"
+#include "ProblemMessage.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
 

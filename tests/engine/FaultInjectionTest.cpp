@@ -178,7 +178,7 @@ const TLayoutSample Layout31Sample{"Layout31",
                                    5,
                                    4,
                                    0,
-                                   "Неверный формат файла.\rСтрока "};
+                                   "Wrong file format.\rLine No "};
 
 struct TSource {
   std::string Text;

@@ -4,7 +4,8 @@
 //   count       the first read after the target was opened (the count pass)
 //   write:N     the N-th write of the target (1: the first block of the walk)
 //   commit      the target complete, just before it takes its name
-// and NAMING is "unnamed" (O_TMPFILE where there is one) or "hidden" (always a hidden name).
+// and NAMING is "unnamed" (O_TMPFILE where there is one), "hidden" (always a hidden name) or
+// "in-place" (unnamed, and a file of several names written where it stands).
 // At the moment it writes "P" to standard output and waits for its end; the exit status is 0
 // for a converted source, 1 otherwise.
 #include <unistd.h>
@@ -24,7 +25,8 @@ namespace {
 
 class TPausingFileSystem final : public TFileSystem {
  public:
-  TPausingFileSystem(std::string moment, bool unnamed) : Moment(std::move(moment)), Real(unnamed) {}
+  TPausingFileSystem(std::string moment, const TTargetRules& rules)
+      : Moment(std::move(moment)), Real(rules) {}
 
   bool FileExists(const std::string& path) override { return Real.FileExists(path); }
   int OpenForReading(const std::string& path) override { return Real.OpenForReading(path); }
@@ -75,10 +77,14 @@ class TPausingFileSystem final : public TFileSystem {
 int main(int argc, char* argv[]) {
   using namespace sondrix;
   if (argc != 5) {
-    std::fputs("usage: killable-run SOURCE TARGET MOMENT unnamed|hidden\n", stderr);
+    std::fputs("usage: killable-run SOURCE TARGET MOMENT unnamed|hidden|in-place\n", stderr);
     return 64;
   }
-  TPausingFileSystem files(argv[3], std::string(argv[4]) == "unnamed");
+  const std::string naming = argv[4];
+  TTargetRules rules;
+  rules.Unnamed = naming != "hidden";
+  rules.InPlaceLinks = naming == "in-place";
+  TPausingFileSystem files(argv[3], rules);
   test::TRecordingHost host;
   TConversionRun run({}, &files);
   const TRunOutcome outcome = run.Run(argv[1], argv[2], Layout511Index, host);

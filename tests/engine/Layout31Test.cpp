@@ -73,13 +73,14 @@ TEST_F(Layout31Test, WorkedExampleComesOutByteForByte) {
   // The file on disk agrees with the table of the example, cell by cell.
   EXPECT_EQ(result.Target, Sheet({ExampleRow1, ExpectedRow(ExampleStationCells, ExampleValues2)}));
   // Two steps, and no log line in this layout.
-  const std::vector<std::string> expectedCalls = {"max 3",
-                                                  "visible 1",
-                                                  "step",
-                                                  "cue success",
-                                                  "box information ok: Преобразование завершено.",
-                                                  "position 0",
-                                                  "visible 0"};
+  const std::vector<std::string> expectedCalls = {
+      "max 3",
+      "visible 1",
+      "step",
+      "cue success",
+      "box information ok: Conversion successfully completed",
+      "position 0",
+      "visible 0"};
   EXPECT_EQ(result.Calls, expectedCalls);
   EXPECT_EQ(result.Steps, 2);
 }
@@ -265,7 +266,7 @@ TEST_F(Layout31Test, RejectedFirstLineWritesNothing) {
   EXPECT_FALSE(result.TargetExists);
   EXPECT_FALSE(result.Succeeded);
   const std::vector<std::string> expectedCalls = {"max 2", "cue attention",
-                                                  "box warning ok: Неизвестный формат файла."};
+                                                  "box warning ok: Unknown file format"};
   EXPECT_EQ(result.Calls, expectedCalls);
 }
 

@@ -221,23 +221,32 @@ TEST(NetCdfFailureTest, AFullDiskIsAFullDiskWhateverTheLibrarySays) {
 
 // The library writes at offsets: a pipe or a device as the target fails as what it is, before
 // anything is written to it, where each failed in the library in a way of its own.
-TEST_F(NetCdfRunTest, TargetThatIsNoRegularFileFailsAsSuch) {
+// Refused before it is opened: a pipe without a reader held the run in its open, past any
+// signal, and one with a reader took bytes the library could not read back.
+TEST_F(NetCdfRunTest, TargetThatIsNoRegularFileIsRefusedBeforeItIsOpened) {
   Run();
   const std::string fifo = Dir.Path("fifo");
+  const std::string lonely = Dir.Path("lonely");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // Read end open, so that opening the pipe to write does not wait.
+  ASSERT_EQ(mkfifo(lonely.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   TRunSettings settings;
   settings.Output = TOutputKind::NetCdf;
-  for (const std::string& target : {fifo, std::string("/dev/null")}) {
+  const struct {
+    std::string Target;
+    const char* Kind;
+  } cases[] = {{fifo, "a pipe"}, {lonely, "a pipe"}, {"/dev/null", "a character device"}};
+  for (const auto& [target, kind] : cases) {
     SCOPED_TRACE(target);
     TConversionRun run(settings);
     try {
       run.Run(Source, target, Layout511Index, Host);
       ADD_FAILURE() << "no failure";
     } catch (const TIoError& failure) {
-      EXPECT_EQ(SystemErrnoOf(failure.Code), ESPIPE);
+      EXPECT_EQ(failure.Code, io_code::TargetRefused);
+      EXPECT_EQ(std::string(failure.what()),
+                target + " is " + kind + "; this format is written to a regular file only");
     }
   }
   char byte = 0;

@@ -16,6 +16,7 @@
 #include "IoError.h"
 #include "LayoutCatalog.h"
 #include "LayoutRun.h"
+#include "ProblemMessage.h"
 #include "RecordFields.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"

@@ -17,6 +17,7 @@
 #include "OdvSheetCells.h"
 #include "OdvSheetOutput.h"
 #include "OutputFormat.h"
+#include "ProblemMessage.h"
 #include "SourceChecker.h"
 #include "SourceGenerator.h"
 #include "SourceText.h"

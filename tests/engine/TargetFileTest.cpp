@@ -14,6 +14,7 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -60,10 +61,29 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// A leftover of the hidden way: ".NAME." and six letters or digits.
+// A temporary file of the program: ".NAME.sondrix-", six letters or digits, ".part".
 bool IsHiddenTemporaryOf(const std::string& entry, const std::string& name) {
-  const std::string prefix = "." + name + ".";
-  return entry.size() == prefix.size() + 6 && entry.starts_with(prefix);
+  const std::string prefix = "." + name + ".sondrix-";
+  return entry.size() == prefix.size() + 6 + 5 && entry.starts_with(prefix) &&
+         entry.ends_with(".part");
+}
+
+// Sets the file's times back by `seconds`.
+void Age(const std::string& path, std::time_t seconds = 7200) {
+  const std::array<timespec, 2> times{timespec{::time(nullptr) - seconds, 0},
+                                      timespec{::time(nullptr) - seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times.data(), 0), 0) << path;
+}
+
+// Takes a write lock as a run under way holds one on its temporary file.
+int HoldLocked(const std::string& path) {
+  const int held = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_GE(held, 0) << path;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  EXPECT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+  return held;
 }
 
 enum class TNaming { Unnamed, Hidden };
@@ -161,17 +181,19 @@ const std::vector<TTargetKind>& TargetKinds() {
          EXPECT_EQ(ModeOf(dir.Path("real/t.txt")), 0640u);
          EXPECT_EQ(Entries(dir.Path("real")), std::set<std::string>{"t.txt"});
        }},
-      {"HardLinkedFileIsWrittenInPlace",
+      {"HardLinkedFileIsReplacedWholeAndItsOtherNameKeepsTheOld",
        [](const TTempDir& dir) {
          WriteFile(dir.Path("t.txt"), "old");
+         ::chmod(dir.Path("t.txt").c_str(), 0640);
          fs::create_hard_link(dir.Path("t.txt"), dir.Path("other.txt"));
          return dir.Path("t.txt");
        },
        [](const TTempDir& dir, bool committed) {
-         EXPECT_EQ(fs::hard_link_count(dir.Path("t.txt")), 2u);
-         EXPECT_TRUE(fs::equivalent(dir.Path("t.txt"), dir.Path("other.txt")));
-         // In place the old bytes are gone at the start; a discard drops what was written.
-         EXPECT_EQ(ReadFile(dir.Path("other.txt")), committed ? "new\r\n" : "");
+         EXPECT_EQ(ReadFile(dir.Path("t.txt")), committed ? "new\r\n" : "old");
+         EXPECT_EQ(ModeOf(dir.Path("t.txt")), 0640u);
+         EXPECT_EQ(ReadFile(dir.Path("other.txt")), "old");
+         EXPECT_EQ(fs::equivalent(dir.Path("t.txt"), dir.Path("other.txt")), !committed);
+         EXPECT_EQ(Entries(dir.Root().string()), (std::set<std::string>{"t.txt", "other.txt"}));
        }},
       {"DevNull", [](const TTempDir&) { return std::string("/dev/null"); },
        [](const TTempDir&, bool) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
@@ -275,46 +297,58 @@ TEST_P(TargetFile, SourceUnderAnyNameIsRefusedWithTheSharingViolation) {
             (std::set<std::string>{"st.dat", "link.dat", "hard.dat"}));
 }
 
-// A hidden file left by a killed run is no obstacle: the next run's name is another.
-TEST_P(TargetFile, StaleHiddenFileOfAKilledRunIsNoObstacle) {
+// Names like a temporary file's, of any age and unheld, are the user's: only the program's own
+// mark makes a file a leftover.
+TEST_P(TargetFile, FilesThatOnlyLookLikeTemporariesAreKept) {
   const std::string path = Dir.Path("st.txt");
-  for (const char* stale : {".st.txt.AAAAAA", ".st.txt.zzzzzz", ".st.txt.q1w2e3"})
-    WriteFile(Dir.Path(stale), "stale");
-  Put(path, "new");
+  const std::vector<std::string> lookAlikes = {".st.txt.AAAAAA",
+                                               ".st.txt.backup",
+                                               ".st.txt.q1w2e3",
+                                               ".st.txt.sondrix-AAAAAA",
+                                               ".st.txt.sondrix-AAAAA.part",
+                                               "st.txt.sondrix-AAAAAA.part"};
+  for (const std::string& name : lookAlikes) {
+    WriteFile(Dir.Path(name), "Cruise\tStation\tType\t, the user's own");
+    Age(Dir.Path(name));
+  }
+  for (int run = 0; run < 2; ++run)
+    Put(path, "new");
   EXPECT_EQ(ReadFile(path), "new\r\n");
-  EXPECT_EQ(
-      Entries(Dir.Root().string()),
-      (std::set<std::string>{"st.txt", ".st.txt.AAAAAA", ".st.txt.zzzzzz", ".st.txt.q1w2e3"}));
-  EXPECT_EQ(ReadFile(Dir.Path(".st.txt.AAAAAA")), "stale");
+  std::set<std::string> expected(lookAlikes.begin(), lookAlikes.end());
+  expected.insert("st.txt");
+  EXPECT_EQ(Entries(Dir.Root().string()), expected);
+  EXPECT_EQ(ReadFile(Dir.Path(".st.txt.backup")), "Cruise\tStation\tType\t, the user's own");
 }
 
-// A run that writes under a hidden name (NetCDF, or a file system without unnamed files) first
-// removes what killed runs left beside the same target: hidden files of its name that no run
-// holds and that did not change for a minute. Nothing else goes.
-TEST(TargetFileLeftovers, HiddenRunRemovesWhatKilledRunsLeftAndNothingElse) {
-  TTempDir dir;
-  TPosixFileSystem files(/*unnamedTemporaries=*/false);
-  const auto age = [&](const std::string& name) {
-    const std::array<timespec, 2> times{timespec{::time(nullptr) - 120, 0},
-                                        timespec{::time(nullptr) - 120, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, dir.Path(name).c_str(), times.data(), 0), 0) << name;
+// A run first removes what killed runs left in its target's folder, either way of naming its
+// own file (a kill between the link of an unnamed file and its rename leaves a named one too):
+// files of the program's own name, held by no run, of one name, holding what the program
+// writes (nothing yet, a sheet, an HDF5 file). Nothing else goes, whatever its age.
+TEST_P(TargetFile, RunRemovesWhatKilledRunsLeftAndNothingElse) {
+  TTempDir& dir = Dir;
+  TPosixFileSystem& files = Files;
+  const std::string sheet = "Cruise\tStation\tType\tmon/day/yr\r\n0042\t";
+  const std::string hdf5 = std::string("\x89HDF\r\n\x1a\n", 8) + "rest of the file";
+  const struct {
+    const char* Name;
+    std::string Content;
+    bool Removed;
+  } cases[] = {
+      {".st.txt.sondrix-AAAAAA.part", sheet, true},              // a sheet of a killed run
+      {".st.txt.sondrix-BBBBBB.part", hdf5, true},               // a NetCDF file of one
+      {".st.txt.sondrix-CCCCCC.part", "", true},                 // killed before its first block
+      {".st.txt.sondrix-DDDDDD.part", "a user's notes", false},  // not what the program writes
+      {".st.txt.sondrix-EEEEEE.part", sheet, false},             // held by a run under way
+      {".st.txt.sondrix-FFFFFF.part", sheet, false},             // has a second name
+      {".st.txt.sondrix-GG-GGG.part", sheet, false},             // not six letters or digits
+      {".st.txt.sondrix-HHHHHHH.part", sheet, false},            // seven
+      {".other.sondrix-IIIIII.part", sheet, true},  // another target's, as much a leftover
+      {".st.txt.JJJJJJ", sheet, false},             // without the mark
   };
-  for (const char* name : {".st.txt.AAAAAA", ".st.txt.BBBBBB", ".st.txt.CCCCCC", ".st.txt.DDDDDDD",
-                           ".st.txt.EE-EEE", ".st.txt.FFFFFF", ".other.GGGGGG"}) {
-    WriteFile(dir.Path(name), "left");
-  }
-  fs::create_hard_link(dir.Path(".st.txt.FFFFFF"), dir.Path("second-name"));
-  for (const char* name : {".st.txt.AAAAAA", ".st.txt.CCCCCC", ".st.txt.DDDDDDD", ".st.txt.EE-EEE",
-                           ".st.txt.FFFFFF", ".other.GGGGGG"}) {
-    age(name);
-  }
-  // A run still under way holds its file.
-  const int held = ::open(dir.Path(".st.txt.CCCCCC").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+  for (const auto& leftover : cases)
+    WriteFile(dir.Path(leftover.Name), leftover.Content);
+  fs::create_hard_link(dir.Path(".st.txt.sondrix-FFFFFF.part"), dir.Path("second-name"));
+  const int held = HoldLocked(dir.Path(".st.txt.sondrix-EEEEEE.part"));
 
   TOdvSheetWriter writer(files, 16);
   writer.Open(dir.Path("st.txt"));
@@ -323,10 +357,11 @@ TEST(TargetFileLeftovers, HiddenRunRemovesWhatKilledRunsLeftAndNothingElse) {
   ::close(held);
 
   EXPECT_EQ(ReadFile(dir.Path("st.txt")), "new\r\n");
-  EXPECT_EQ(
-      Entries(dir.Root().string()),
-      (std::set<std::string>{"st.txt", ".st.txt.BBBBBB", ".st.txt.CCCCCC", ".st.txt.DDDDDDD",
-                             ".st.txt.EE-EEE", ".st.txt.FFFFFF", "second-name", ".other.GGGGGG"}));
+  std::set<std::string> expected = {"st.txt", "second-name"};
+  for (const auto& leftover : cases) {
+    if (!leftover.Removed) expected.insert(leftover.Name);
+  }
+  EXPECT_EQ(Entries(dir.Root().string()), expected);
 }
 
 TEST_P(TargetFile, LongestFileNameStillGetsATemporaryBesideIt) {
@@ -345,6 +380,45 @@ TEST_P(TargetFile, MissingFolderIsAnInvalidFilename) {
     EXPECT_EQ(failure.Code, io_code::PathNotFound);
   }
   EXPECT_TRUE(Entries(Dir.Root().string()).empty());
+}
+
+// The user's own target may be a link to a file (the kinds above), never a link to nothing:
+// the file at its end would be made wherever the link points.
+TEST_P(TargetFile, LinkToNothingIsRefusedAndNothingIsMadeAtItsEnd) {
+  fs::create_directory(Dir.Path("elsewhere"));
+  fs::create_symlink(Dir.Path("elsewhere/x.txt"), Dir.Path("st.txt"));
+  fs::create_symlink("st.txt", Dir.Path("chain.txt"));
+  for (const std::string name : {"st.txt", "chain.txt"}) {
+    SCOPED_TRACE(name);
+    try {
+      Put(Dir.Path(name), "new");
+      FAIL() << "written through a dangling link";
+    } catch (const TIoError& failure) {
+      EXPECT_EQ(failure.Code, io_code::TargetRefused);
+      EXPECT_EQ(std::string(failure.what()),
+                Dir.Path(name) + " is a symbolic link to nothing; no file is made through it");
+    }
+  }
+  EXPECT_TRUE(Entries(Dir.Path("elsewhere")).empty());
+  EXPECT_TRUE(fs::is_symlink(Dir.Path("st.txt")));
+}
+
+// A target written in place by another run holds its write lock: named as what it is, not as
+// the source.
+TEST_P(TargetFile, TargetBeingWrittenByAnotherRunIsALockViolation) {
+  const std::string path = Dir.Path("st.txt");
+  WriteFile(path, "old");
+  const int held = HoldLocked(path);
+  try {
+    Put(path, "new");
+    ADD_FAILURE() << "written beside another run";
+  } catch (const TIoError& failure) {
+    EXPECT_EQ(failure.Code, io_code::LockViolation);
+    EXPECT_STREQ(failure.what(), "Lock violation");
+  }
+  ::close(held);
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(Entries(Dir.Root().string()), std::set<std::string>{"st.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Naming, TargetFile, ::testing::Values(TNaming::Unnamed, TNaming::Hidden),
@@ -595,6 +669,8 @@ class KilledRun : public ::testing::Test {
 std::unique_ptr<TTempDir> KilledRun::Sources;
 std::string KilledRun::Expected;
 
+// A kill leaves the old target or none, and at most the one temporary file of the hidden way,
+// which the next run removes: no run's leftover outlives the run after it.
 TEST_F(KilledRun, KilledAtAnyMomentLeavesTheOldTargetOrNone) {
   // 12 MiB of source make some 40 blocks of 512 KiB.
   ASSERT_GT(Expected.size(), std::size_t{20} * TOdvSheetWriter::DefaultBlockSize);
@@ -604,7 +680,6 @@ TEST_F(KilledRun, KilledAtAnyMomentLeavesTheOldTargetOrNone) {
       const std::string target = dir.Path("big.txt");
       const std::string old = "old target, kept byte for byte\r\n";
       if (existed) WriteFile(target, old);
-      std::set<std::string> leftovers;
       for (const std::string moment : {"count", "write:1", "write:2", "write:20", "commit"}) {
         SCOPED_TRACE(naming + (existed ? ", existing target, " : ", no target, ") + moment);
         ASSERT_TRUE(RunAndKillAt(target, moment, naming)) << "the run never got there";
@@ -615,27 +690,208 @@ TEST_F(KilledRun, KilledAtAnyMomentLeavesTheOldTargetOrNone) {
         }
         std::set<std::string> entries = Entries(dir.Root().string());
         entries.erase("big.txt");
-        for (const std::string& entry : leftovers)
-          entries.erase(entry);
         if (naming == "unnamed") {
           EXPECT_TRUE(entries.empty()) << *entries.begin();
         } else {
-          ASSERT_EQ(entries.size(), 1u) << "one hidden temporary file a kill";
+          ASSERT_EQ(entries.size(), 1u) << "one temporary file, the last kill's";
           EXPECT_TRUE(IsHiddenTemporaryOf(*entries.begin(), "big.txt")) << *entries.begin();
-          leftovers.insert(*entries.begin());
         }
       }
-      // Leftovers or not, the next run converts to the end.
       int status = -1;
       ASSERT_TRUE(RunAndKillAt(target, "none", naming, &status));
       EXPECT_EQ(status, 0);
       EXPECT_TRUE(ReadFile(target) == Expected) << "not EXPECT_EQ: megabytes in a failure";
-      std::set<std::string> entries = Entries(dir.Root().string());
-      entries.erase("big.txt");
-      EXPECT_EQ(entries, leftovers);
+      EXPECT_EQ(Entries(dir.Root().string()), std::set<std::string>{"big.txt"});
     }
   }
 }
+
+// A target of two names killed mid-run: replaced whole, its other name keeps the old bytes at
+// every moment, and so does the target; written in place (--in-place) both names lose them.
+TEST_F(KilledRun, HardLinkedTargetKeepsItsOtherNamesOldContentUnlessInPlace) {
+  const std::string old = "old target, kept byte for byte\r\n";
+  for (const std::string naming : {"unnamed", "hidden", "in-place"}) {
+    for (const std::string moment : {"write:2", "write:20", "commit"}) {
+      SCOPED_TRACE(naming + ", " + moment);
+      TTempDir dir;
+      const std::string target = dir.Path("big.txt");
+      WriteFile(target, old);
+      fs::create_hard_link(target, dir.Path("snapshot.txt"));
+      ASSERT_TRUE(RunAndKillAt(target, moment, naming)) << "the run never got there";
+      if (naming == "in-place") {
+        EXPECT_TRUE(fs::equivalent(target, dir.Path("snapshot.txt")));
+        EXPECT_NE(ReadFile(dir.Path("snapshot.txt")), old);
+        EXPECT_EQ(ReadFile(dir.Path("snapshot.txt")).substr(0, 7), "Cruise\t");
+      } else {
+        EXPECT_EQ(ReadFile(target), old);
+        EXPECT_EQ(ReadFile(dir.Path("snapshot.txt")), old);
+      }
+    }
+  }
+  TTempDir dir;
+  const std::string target = dir.Path("big.txt");
+  WriteFile(target, old);
+  fs::create_hard_link(target, dir.Path("snapshot.txt"));
+  int status = -1;
+  ASSERT_TRUE(RunAndKillAt(target, "none", "unnamed", &status));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(ReadFile(target) == Expected) << "not EXPECT_EQ: megabytes in a failure";
+  EXPECT_EQ(ReadFile(dir.Path("snapshot.txt")), old);
+  EXPECT_FALSE(fs::equivalent(target, dir.Path("snapshot.txt")));
+}
+
+// A batch writes only inside its folder: nothing planted at a target's name or in a folder below
+// the batch's folder leads a file out of it, and each such target is refused with its own text.
+class BatchTarget : public ::testing::TestWithParam<TNaming> {
+ protected:
+  BatchTarget() : Files(RulesFor(Dir.Path("out"))) {
+    fs::create_directory(Dir.Path("out"));
+    fs::create_directory(Dir.Path("elsewhere"));
+    WriteFile(Dir.Path("elsewhere/theirs.txt"), "theirs");
+  }
+  TTargetRules RulesFor(const std::string& folder) const {
+    TTargetRules rules;
+    rules.Unnamed = GetParam() == TNaming::Unnamed;
+    rules.BatchFolder = folder;
+    return rules;
+  }
+  void Put(const std::string& path) {
+    TOdvSheetWriter writer(Files, 16);
+    writer.Open(path);
+    writer.WriteHeader("new");
+    writer.Close(false);
+  }
+
+  TTempDir Dir;
+  TPosixFileSystem Files;
+};
+
+struct TPlanted {
+  const char* Name;
+  std::function<void(const TTempDir& dir)> Plant;
+  const char* Target;   // below out/
+  const char* Refused;  // the refused path, below out/
+  const char* Reason;
+};
+
+constexpr const char* OnlyInside = " is a symbolic link; a batch writes only inside ";
+
+const std::vector<TPlanted>& Planted() {
+  static const std::vector<TPlanted> planted = {
+      {"DanglingLinkAtTheName",
+       [](const TTempDir& dir) {
+         fs::create_symlink(dir.Path("elsewhere/made.txt"), dir.Path("out/a.txt"));
+       },
+       "a.txt", "a.txt", OnlyInside},
+      {"LinkToAFileOutside",
+       [](const TTempDir& dir) {
+         fs::create_symlink(dir.Path("elsewhere/theirs.txt"), dir.Path("out/a.txt"));
+       },
+       "a.txt", "a.txt", OnlyInside},
+      {"LinkToAFileInside",
+       [](const TTempDir& dir) {
+         WriteFile(dir.Path("out/b.txt"), "b");
+         fs::create_symlink("b.txt", dir.Path("out/a.txt"));
+       },
+       "a.txt", "a.txt", OnlyInside},
+      {"LinkAsASubFolder",
+       [](const TTempDir& dir) {
+         fs::create_directory_symlink(dir.Path("elsewhere"), dir.Path("out/sub"));
+       },
+       "sub/a.txt", "sub", OnlyInside},
+      {"LinkDeeperDown",
+       [](const TTempDir& dir) {
+         fs::create_directory(dir.Path("out/sub"));
+         fs::create_directory_symlink("../../elsewhere", dir.Path("out/sub/deep"));
+       },
+       "sub/deep/a.txt", "sub/deep", OnlyInside},
+      {"Fifo",
+       [](const TTempDir& dir) { ASSERT_EQ(::mkfifo(dir.Path("out/a.txt").c_str(), 0600), 0); },
+       "a.txt", "a.txt", " is a pipe; a batch writes regular files only"},
+  };
+  return planted;
+}
+
+TEST_P(BatchTarget, PlantedLinksAndPipesAreRefusedAndNothingIsWrittenOutside) {
+  for (const TPlanted& plant : Planted()) {
+    SCOPED_TRACE(plant.Name);
+    TTempDir dir;
+    fs::create_directory(dir.Path("out"));
+    fs::create_directory(dir.Path("elsewhere"));
+    WriteFile(dir.Path("elsewhere/theirs.txt"), "theirs");
+    plant.Plant(dir);
+    TPosixFileSystem files(RulesFor(dir.Path("out")));
+    const std::string target = dir.Path("out/") + plant.Target;
+    const std::string refused = dir.Path("out/") + plant.Refused;
+    const std::string reason =
+        refused + plant.Reason + (plant.Reason == OnlyInside ? dir.Path("out") : "");
+    // Before any question: the run asks whether the target exists first.
+    for (const bool asked : {true, false}) {
+      try {
+        if (asked) {
+          files.FileExists(target);
+        } else {
+          TOdvSheetWriter writer(files, 16);
+          writer.Open(target);
+        }
+        ADD_FAILURE() << (asked ? "asked about" : "opened");
+      } catch (const TIoError& failure) {
+        EXPECT_EQ(failure.Code, io_code::TargetRefused);
+        EXPECT_EQ(std::string(failure.what()), reason);
+      }
+    }
+    EXPECT_EQ(Entries(dir.Path("elsewhere")), std::set<std::string>{"theirs.txt"});
+    EXPECT_EQ(ReadFile(dir.Path("elsewhere/theirs.txt")), "theirs");
+    // The batch goes on: the next target in the same folder is written.
+    TOdvSheetWriter writer(files, 16);
+    writer.Open(dir.Path("out/next.txt"));
+    writer.WriteHeader("next");
+    writer.Close(false);
+    EXPECT_EQ(ReadFile(dir.Path("out/next.txt")), "next\r\n");
+  }
+}
+
+// Folders made for a tree's targets stop at a link the same way.
+TEST_P(BatchTarget, FoldersAreMadeFromTheBatchFolderDownAndNeverThroughALink) {
+  fs::create_directory_symlink(Dir.Path("elsewhere"), Dir.Path("out/sub"));
+  const TBatchFolder through = OpenBatchFolder(Dir.Path("out"), "sub/new", true);
+  EXPECT_LT(through.Fd, 0);
+  EXPECT_TRUE(through.Link);
+  EXPECT_EQ(through.Failed, Dir.Path("out/sub"));
+  EXPECT_EQ(Entries(Dir.Path("elsewhere")), std::set<std::string>{"theirs.txt"});
+
+  const TBatchFolder made = OpenBatchFolder(Dir.Path("out"), "a/b/c", true);
+  ASSERT_GE(made.Fd, 0);
+  ::close(made.Fd);
+  EXPECT_TRUE(fs::is_directory(Dir.Path("out/a/b/c")));
+  const TBatchFolder notMade = OpenBatchFolder(Dir.Path("out"), "x/y", false);
+  EXPECT_LT(notMade.Fd, 0);
+  EXPECT_EQ(notMade.Error, ENOENT);
+  EXPECT_FALSE(fs::exists(Dir.Path("out/x")));
+}
+
+// The batch's folder itself is the user's to name, through a link too; a regular target and one
+// in a sub-folder are replaced as anywhere.
+TEST_P(BatchTarget, BatchFolderNamedThroughALinkAndRegularTargetsAreWritten) {
+  fs::create_directory(Dir.Path("out/sub"));
+  WriteFile(Dir.Path("out/sub/a.txt"), "old");
+  fs::create_directory_symlink(Dir.Path("out"), Dir.Path("named"));
+  TPosixFileSystem files(RulesFor(Dir.Path("named")));
+  EXPECT_TRUE(files.FileExists(Dir.Path("named/sub/a.txt")));
+  EXPECT_FALSE(files.FileExists(Dir.Path("named/b.txt")));
+  for (const std::string target : {"named/sub/a.txt", "named/b.txt"}) {
+    TOdvSheetWriter writer(files, 16);
+    writer.Open(Dir.Path(target));
+    writer.WriteHeader("new");
+    writer.Close(false);
+  }
+  EXPECT_EQ(ReadFile(Dir.Path("out/sub/a.txt")), "new\r\n");
+  EXPECT_EQ(ReadFile(Dir.Path("out/b.txt")), "new\r\n");
+  EXPECT_EQ(Entries(Dir.Path("out")), (std::set<std::string>{"sub", "b.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Naming, BatchTarget, ::testing::Values(TNaming::Unnamed, TNaming::Hidden),
+                         NamingName);
 
 }  // namespace
 }  // namespace sondrix
