@@ -20,6 +20,7 @@
 #include "LayoutCatalog.h"
 #include "NetCdfOutput.h"
 #include "OutputCatalog.h"
+#include "ProblemMessage.h"
 #include "SondrixVersion.h"
 #include "SourceChecker.h"
 #include "StationArrays.h"
