@@ -43,7 +43,10 @@ int ErrnoOf(int code) {
     case io_code::AccessDenied:
       return EACCES;
     case io_code::SharingViolation:
+    case io_code::LockViolation:
       return EBUSY;
+    case io_code::TargetRefused:
+      return EPERM;
     case io_code::DiskFull:
       return ENOSPC;
     default:
