@@ -170,6 +170,9 @@ class RaggedLevels(BackendArray):
     def _read(self, key):
         (part,) = key
         source = self.source
+        if isinstance(part, (int, np.integer)) and not source.levels_read:
+            at = int(part) % self.shape[0] if self.shape[0] else int(part)
+            return self._read((slice(at, at + 1),))[0]
         if isinstance(part, slice) and not source.levels_read:
             first, stop, step = part.indices(self.shape[0])
             if step == 1 and 0 < stop - first < _FEW * self.shape[0]:

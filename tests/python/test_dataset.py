@@ -126,6 +126,7 @@ def test_opening_reads_the_stations_only(sources):
     assert len(times) == ds.sizes["profile"]
     first = ds.temperature.isel(obs=slice(0, 5)).values
     one = ds.salinity.isel(obs=slice(1000, 1040)).values
+    single = ds.depth.isel(obs=-3).values
     assert not source.levels_read
     padded = xr.open_dataset(path, engine="sondrix", lazy=True, shape="profile-level")
     profile = padded.temperature.isel(profile=5).values
@@ -136,6 +137,7 @@ def test_opening_reads_the_stations_only(sources):
     start = rows[:5].sum()
     assert same_values(profile[:rows[5]], everything[start:start + rows[5]])
     assert same_values(first, everything[:5])
+    assert same_values(single, ds.depth.values[-3])
     whole = xr.open_dataset(path, engine="sondrix", lazy=False)
     assert same_values(one, whole.salinity.values[1000:1040])
 
