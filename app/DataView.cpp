@@ -246,6 +246,7 @@ void TDataView::OpenSource(const QString& path, std::optional<int> layoutIndex) 
   SelectedForProfiles.clear();
   Profiles->SetCurves({}, {}, {});
   ProblemCount = 0;
+  NoticeCount = 0;
   BytesRead = 0;
   TotalBytes = 0;
   LastSummary = {};
@@ -300,13 +301,21 @@ void TDataView::TakeBatch(std::vector<TIndexedStation> stations,
     item->setText(0, QString::number(problem.Problem.Line));
     item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
     item->setText(1, Latin1(RecordKindText(problem.Problem.Record)));
-    item->setText(2, QString::fromStdString(ProblemMessage(problem.Problem)));
+    const QString message = QString::fromStdString(ProblemMessage(problem.Problem));
+    if (problem.Problem.Severity == TSeverity::Notice) {
+      // Converted all the same: told apart from the lines a conversion stops at.
+      item->setText(2, tr("Notice: %1").arg(message));
+      item->setForeground(2, palette().brush(QPalette::Disabled, QPalette::Text));
+    } else {
+      item->setText(2, message);
+    }
     items.append(item);
   }
   ProblemList->addTopLevelItems(items);
   ProblemRows.insert(ProblemRows.end(), std::make_move_iterator(problems.begin()),
                      std::make_move_iterator(problems.end()));
   ProblemCount = progress.Problems;
+  NoticeCount = progress.Notices;
   BytesRead = progress.Bytes;
   TotalBytes = progress.TotalBytes;
   ShowStatus();
@@ -334,6 +343,7 @@ void TDataView::Finish(const TIndexSummary& summary, const QString& failure) {
     StatusLabel->setText(tr("Cannot read the source: %1").arg(failure));
   } else {
     ProblemCount = summary.Problems;
+    NoticeCount = summary.Notices;
     ShowStatus();
   }
   for (int column = 0; column < TStationTableModel::ColumnCount; ++column) {
@@ -354,12 +364,19 @@ void TDataView::ShowStatus() {
         tr(", %1 rows", nullptr, PluralCount(LastSummary.DataRecords)).arg(LastSummary.DataRecords);
   }
   text += tr(", %1 problems", nullptr, PluralCount(ProblemCount)).arg(ProblemCount);
+  if (NoticeCount > 0) {
+    text += tr(", %1 notices", nullptr, PluralCount(NoticeCount)).arg(NoticeCount);
+  }
   const auto listed = static_cast<std::int64_t>(ProblemRows.size());
-  if (ProblemCount > listed && !Loader->Running())
+  if (ProblemCount + NoticeCount > listed && !Loader->Running())
     text += tr(" (the first %1 listed)", nullptr, PluralCount(listed)).arg(listed);
   if (LastSummary.End == TIndexEnd::Stopped) text += tr(", stopped");
   StatusLabel->setText(text);
-  Tabs->setTabText(1, tr("P&roblems (%1)").arg(ProblemCount));
+  Tabs->setTabText(1, NoticeCount > 0
+                          ? tr("P&roblems (%1, %2 notices)", nullptr, PluralCount(NoticeCount))
+                                .arg(ProblemCount)
+                                .arg(NoticeCount)
+                          : tr("P&roblems (%1)").arg(ProblemCount));
 }
 
 void TDataView::SelectStations(const std::vector<std::size_t>& stations) {

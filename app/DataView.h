@@ -94,6 +94,7 @@ class TDataView : public QWidget {
   QString Path;
   int LayoutIndex = 0;
   std::int64_t ProblemCount = 0;
+  std::int64_t NoticeCount = 0;  // fields read with blanks after their digits as zeros
   std::uint64_t BytesRead = 0;
   std::uint64_t TotalBytes = 0;
   std::vector<TIndexedProblem> ProblemRows;

@@ -55,6 +55,11 @@ QString TWindowTexts::WrittenText(const TWrittenSummary& written) {
   text +=
       QLatin1Char('\n') + tr("Longitude: %1 to %2 (east positive)")
                               .arg(degrees(written.WestLongitude), degrees(written.EastLongitude));
+  if (written.FieldNotices > 0) {
+    text += QLatin1Char('\n') + tr("%1 fields with blanks after their digits, read as zeros",
+                                   nullptr, PluralCount(written.FieldNotices))
+                                    .arg(written.FieldNotices);
+  }
   return text;
 }
 

@@ -50,8 +50,8 @@ void ParseReals(benchmark::State& state) {
 // From parsed degrees and minutes to the text of the station part: two per station.
 void PositionText(benchmark::State& state) {
   struct TPosition {
-    long double Degrees;
-    long double Minutes;
+    TReal Degrees;
+    TReal Minutes;
   };
   std::vector<TPosition> positions;
   for (const std::string& line : Stations511()) {
@@ -72,10 +72,11 @@ void PositionText(benchmark::State& state) {
 
 // The same split into its steps, to show which of them costs.
 void DecimalDegreesOnly(benchmark::State& state) {
-  long double minutes = 0;
+  std::uint64_t minutes = 0;
   for (auto _ : state) {
     minutes = minutes < 59 ? minutes + 1 : 0;
-    benchmark::DoNotOptimize(DecimalDegrees(44, minutes, TMinutesUnit::WholeMinutes));
+    benchmark::DoNotOptimize(
+        DecimalDegrees(RealOf(44), RealOf(minutes), TMinutesUnit::WholeMinutes));
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -74,12 +74,15 @@ std::string SummaryText(const TCheckSummary& summary) {
   const auto counted = [](std::int64_t n, std::string_view one, std::string_view many) {
     return Tr(n == 1 ? one : many, {std::to_string(n)});
   };
-  return Tr("{1} in {2} (layout {3}: {4}, {5})",
-            {summary.Problems == 0 ? Tr("no problems")
-                                   : counted(summary.Problems, "{1} problem", "{1} problems"),
-             counted(summary.Lines, "{1} line", "{1} lines"), LayoutName(summary.LayoutIndex),
-             counted(summary.Stations, "{1} station", "{1} stations"),
-             counted(summary.DataRecords, "{1} data record", "{1} data records")});
+  std::string problems = summary.Problems == 0
+                             ? Tr("no problems")
+                             : counted(summary.Problems, "{1} problem", "{1} problems");
+  if (summary.Notices > 0) problems += ", " + counted(summary.Notices, "{1} notice", "{1} notices");
+  return Tr(
+      "{1} in {2} (layout {3}: {4}, {5})",
+      {problems, counted(summary.Lines, "{1} line", "{1} lines"), LayoutName(summary.LayoutIndex),
+       counted(summary.Stations, "{1} station", "{1} stations"),
+       counted(summary.DataRecords, "{1} data record", "{1} data records")});
 }
 
 // The check reads its source once, so a pipe will do; a device could be endless.
@@ -143,6 +146,7 @@ std::string ProblemLine(std::string_view source, const TSourceProblem& problem) 
   line += ':';
   line += std::to_string(problem.Line);
   line += ": ";
+  if (problem.Severity == TSeverity::Notice) line += Tr("notice: ");
   line += ProblemMessage(problem, MessageLanguage());
   return ShownText(line);
 }
@@ -150,6 +154,7 @@ std::string ProblemLine(std::string_view source, const TSourceProblem& problem) 
 std::string ProblemJson(std::string_view source, const TSourceProblem& problem) {
   std::string out = "{\"source\":" + JsonString(source);
   AppendMember(out, "line", problem.Line);
+  AppendMember(out, "severity", problem.Severity == TSeverity::Notice ? "notice" : "error");
   AppendMember(out, "record", RecordKindText(problem.Record));
   AppendMember(out, "problem", ProblemText(problem));
   if (problem.StartColumn > 0) {
@@ -171,6 +176,7 @@ std::string ProblemJson(std::string_view source, const TSourceProblem& problem) 
 std::string SummaryJson(std::string_view source, const TCheckSummary& summary) {
   std::string out = "{\"source\":" + JsonString(source);
   AppendMember(out, "problems", summary.Problems);
+  AppendMember(out, "notices", summary.Notices);
   AppendMember(out, "lines", summary.Lines);
   AppendMember(out, "stations", summary.Stations);
   AppendMember(out, "data_records", summary.DataRecords);
@@ -189,6 +195,7 @@ int CheckAll(const TCliOptions& options, std::ostream& out, std::ostream& messag
   // The conversion's separator: it decides whether a degrees or minutes field is a number.
   TSourceChecker checker(options.DecimalSeparator.value_or(UserDecimalSeparator()));
   checker.CheckFor(options.Output.value_or(TOutputKind::OdvSheet));
+  checker.SetStrictFields(options.StrictFields);
   const bool json = options.Format.value_or(TReportFormat::Text) == TReportFormat::Json;
   const std::optional<int> layoutIndex = options.LayoutIndex;
   const auto message = [&](std::string_view source, std::string_view text) {

@@ -24,7 +24,8 @@ enum : int {
   SyncOption,
   ToOption,
   AttributeOption,
-  InPlaceOption
+  InPlaceOption,
+  StrictFieldsOption
 };
 
 // The options of whole archives, numbered apart so other options can be added above.
@@ -35,7 +36,7 @@ enum : int {
   SummaryOption,
 };
 
-constexpr std::array<option, 21> LongOptions{{
+constexpr std::array<option, 22> LongOptions{{
     {"layout", required_argument, nullptr, 'l'},
     {"yes", no_argument, nullptr, 'y'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -50,6 +51,7 @@ constexpr std::array<option, 21> LongOptions{{
     {"in-place", no_argument, nullptr, InPlaceOption},
     {"to", required_argument, nullptr, ToOption},
     {"attribute", required_argument, nullptr, AttributeOption},
+    {"strict-fields", no_argument, nullptr, StrictFieldsOption},
     {"recursive", no_argument, nullptr, 'r'},
     {"follow", no_argument, nullptr, FollowOption},
     {"include", required_argument, nullptr, IncludeOption},
@@ -197,6 +199,9 @@ std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, T
         break;
       case InPlaceOption:
         options.InPlace = true;
+        break;
+      case StrictFieldsOption:
+        options.StrictFields = true;
         break;
       case FormatOption:
         if (value == "text") {
@@ -375,6 +380,11 @@ Options:
                               named NAME.nc
       --attribute=NAME=VALUE  a global attribute of a NetCDF target, added or
                               replacing the program's own (repeatable)
+      --strict-fields         a NetCDF target refuses a field with a blank after
+                              a digit ('2975 ') or cut short by its line,
+                              instead of reading its blanks as zeros (29.750)
+                              and counting it; with --check, lists them as
+                              problems instead of notices
   -q, --quiet                 print no success messages
       --sync                  put each target on the disk (fsync) before it
                               takes its name, and its folder after, so that it
@@ -406,7 +416,10 @@ Options:
                               It reads each SOURCE once: a pipe, or '-' for
                               standard input, will do. With --to=netcdf, also
                               every field that NetCDF cannot store as a
-                              number and every date that does not exist
+                              number and every date that does not exist.
+                              Fields with blanks after their digits, read as
+                              zeros, are listed as notices, which leave the
+                              exit status alone
       --format=text|json      with --check: one "SOURCE:LINE: message" line per
                               problem (text, the default), or JSON Lines: one
                               object per problem and a summary per source
@@ -451,8 +464,11 @@ problems, 1 problems found, 2 unknown file format, 3 input/output failure.
 
 Output of --check for a source whose line 3 has a wrong type code, as text:
   st.dat:3: data record: wrong type code: columns 6-8 hold "513", expected "512"
+and a notice, for a field with a blank after its digits:
+  st.dat:4: notice: data record: Temperature (columns 19-22): '152 ' has blanks
+  after its digits, read as zeros: 15.2
 and with --format=json, the problem (shortened here), then the source's summary:
-  {"source":"st.dat","line":3,"record":"data record","problem":...}
+  {"source":"st.dat","line":3,"severity":"error","record":"data record",...}
   {"source":"st.dat","problems":1,"lines":5,"stations":2,...}
 )";
 }

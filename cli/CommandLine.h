@@ -50,6 +50,9 @@ struct TCliOptions {
   bool Sync = false;        // --sync: each target on the disk before it takes its name
   bool InPlace = false;     // --in-place: a target of several hard links written where it stands
   std::string BatchFolder;  // -d DIR, of both batch forms: nothing is written outside it
+  // --strict-fields: fields with blanks after their digits stop a NetCDF run and are problems
+  // of a NetCDF check
+  bool StrictFields = false;
   std::optional<std::string> DecimalSeparator;  // the locale's when not given
   std::optional<std::string> LogPath;
   std::vector<TConversionJob> Jobs;   // in command-line order

@@ -462,6 +462,7 @@ int ConvertAll(const TCliOptions& options) {
   TRunSettings settings;
   settings.DecimalSeparator = options.DecimalSeparator.value_or(UserDecimalSeparator());
   settings.Sync = options.Sync;
+  settings.StrictFields = options.StrictFields;
   settings.Output = options.Output;
   settings.Attributes = options.Attributes;
 

@@ -21,6 +21,17 @@ namespace sondrix::cli {
 
 namespace {
 
+// "1,203 fields with blanks after their digits, read as zeros"; Russian groups digits by blanks.
+std::string FieldNoticesText(std::int64_t count) {
+  std::string digits = std::to_string(count);
+  const char separator = MessageLanguage() == TLanguage::Russian ? ' ' : ',';
+  for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), 1, separator);
+  return Tr(count == 1 ? "{1} field with blanks after its digits, read as zeros"
+                       : "{1} fields with blanks after their digits, read as zeros",
+            {digits});
+}
+
 // Every line break of a box text ("\r\n", "\r", "\n") becomes one blank, any other control
 // character an escape.
 std::string OneLine(std::string_view text) {
@@ -205,6 +216,9 @@ void TTerminalHost::ReportIoFailure(const TIoError& failure, const std::string& 
 void TTerminalHost::Present(const TRunOutcome& outcome) {
   TRunReport report =
       RunReportOf(WithShownPaths(outcome), TLogLines::AsTheLayout, MessageLanguage());
+  if (outcome.Kind == TRunOutcomeKind::Converted && outcome.Written.FieldNotices > 0) {
+    report.BoxText += " (" + FieldNoticesText(outcome.Written.FieldNotices) + ")";
+  }
   // The message only: the log line keeps its form.
   if (outcome.Kind == TRunOutcomeKind::IoFailure) {
     report.BoxText += " " + IoFailureCause(outcome.IoCode, outcome.SourcePath, outcome.TargetPath);

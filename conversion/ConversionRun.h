@@ -30,6 +30,9 @@ struct TRunSettings {
   std::optional<TOutputKind> Output{};
   // Global attributes a NetCDF target adds or replaces.
   TGlobalAttributes Attributes{};
+  // A NetCDF target refuses fields that Fortran's two blank modes read differently, instead of
+  // reading their blanks as zeros.
+  bool StrictFields = false;
 };
 
 // How a run ended. The host tells the user; nothing has been shown or written for it yet.

@@ -1,12 +1,12 @@
 #include "Coordinates.h"
 
 #include <array>
-#include <cfenv>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -15,20 +15,14 @@
 
 namespace sondrix {
 
-// Positions are computed in the 64-bit-significand extended format: it makes value × 1000 exact
-// for every double, and the written thousandths depend on its roundings.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "position arithmetic needs the 64-bit-significand extended format");
-static_assert(std::numeric_limits<long double>::is_iec559);
+// Positions are computed as in the binary format of 64-bit significands, step by step, each
+// step rounded to nearest: value × 1000 is exact for every double there, and the written
+// thousandths depend on those roundings. The steps are done in integers (TReal), so they give the
+// same bytes on every platform, whatever its long double is.
 
 namespace {
 
-constexpr long double MinutesPerDegree = 60.0L;
-constexpr long double Tenth = 0.1L;  // the extended value nearest to 0.1
-constexpr long double Scale = 1000.0L;
 constexpr int GeneralDigits = 15;
-
-constexpr int FailingExceptions = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 // The texts of 0 to 999, up to three characters, and their lengths.
 struct TShortText {
@@ -66,99 +60,153 @@ constexpr TShortTexts DecimalTexts = [] {
   return texts;
 }();
 
-// Runs a computation with rounding to nearest and turns an invalid operation, a division by zero
-// or an overflow into a failure. Traps stay off; the caller's rounding mode and flags are given
-// back as they were. Saving and clearing flags is slow on x87, so it is done only when some of
-// them are already raised.
-class TCheckedArithmetic {
- public:
-  TCheckedArithmetic()
-      : SavedRounding(std::fegetround()), RaisedBefore(std::fetestexcept(FailingExceptions)) {
-    if (SavedRounding != FE_TONEAREST) std::fesetround(FE_TONEAREST);
-    if (RaisedBefore != 0) {
-      std::fegetexceptflag(&SavedFlags, FailingExceptions);
-      std::feclearexcept(FailingExceptions);
-    }
-  }
-  ~TCheckedArithmetic() {
-    if (RaisedBefore != 0) {
-      std::fesetexceptflag(&SavedFlags, FailingExceptions);
-    } else if (RaisedHere != 0) {
-      std::feclearexcept(FailingExceptions);
-    }
-    if (SavedRounding != FE_TONEAREST) std::fesetround(SavedRounding);
-  }
-  TCheckedArithmetic(const TCheckedArithmetic&) = delete;
-  TCheckedArithmetic& operator=(const TCheckedArithmetic&) = delete;
+// The real nearest to 0.1, by which tenths of minutes are scaled.
+constexpr TReal Tenth{false, 0xCCCCCCCCCCCCCCCD, -67};
 
-  bool Failed() {
-    RaisedHere = std::fetestexcept(FailingExceptions);
-    return RaisedHere != 0;
-  }
-  void ThrowOnFailure(const char* operation) {
-    RaisedHere = std::fetestexcept(FailingExceptions);
-    if (RaisedHere != 0) {
-      throw TConversionError(std::string(operation) + ": invalid floating-point operation");
-    }
-  }
+// a × b, rounded; nothing on an overflow.
+std::optional<TReal> Product(const TReal& a, const TReal& b) {
+  const bool negative = a.Negative != b.Negative;
+  if (a.IsZero() || b.IsZero()) return TReal{negative, 0, 0};
+  return RoundReal(TWideBits{a.Significand} * b.Significand, std::int64_t{a.Exponent} + b.Exponent,
+                   false, negative);
+}
 
- private:
-  int SavedRounding;
-  int RaisedBefore;
-  int RaisedHere = 0;
-  std::fexcept_t SavedFlags{};
-};
+// a / Divisor, rounded: the significand × 2^64 divided 32 bits at a time, which a constant
+// divisor makes multiplications (a 128-bit division is a library call), and whether a remainder
+// is left.
+template <std::uint32_t Divisor>
+TReal Quotient(const TReal& a) {
+  const std::uint64_t high = a.Significand >> 32;
+  const std::uint64_t low = (high % Divisor) << 32 | (a.Significand & 0xFFFFFFFF);
+  const std::uint64_t second = (low % Divisor) << 32;
+  const std::uint64_t third = (second % Divisor) << 32;
+  const TWideBits quotient = TWideBits{(high / Divisor) << 32 | low / Divisor} << 64 |
+                             ((second / Divisor) << 32 | third / Divisor);
+  // Smaller than a: it cannot overflow.
+  return *RoundReal(quotient, std::int64_t{a.Exponent} - 64, third % Divisor != 0, a.Negative);
+}
 
-// The compiler does not model the floating-point environment and may move arithmetic across the
-// flag calls; going through volatile pins each step between them.
-template <typename T>
-T Pinned(T value) {
-  volatile T pinned = value;
-  return pinned;
+// The larger magnitude first.
+bool LargerMagnitude(const TReal& a, const TReal& b) {
+  if (b.IsZero()) return true;
+  if (a.IsZero()) return false;
+  return a.Exponent != b.Exponent ? a.Exponent > b.Exponent : a.Significand >= b.Significand;
+}
+
+// a + b, rounded; nothing on an overflow. The smaller addend is aligned below the larger with
+// 62 bits to spare and its lost bits kept as an inexact fraction, which suffices for a correct
+// rounding.
+std::optional<TReal> Sum(const TReal& a, const TReal& b) {
+  if (!LargerMagnitude(a, b)) return Sum(b, a);
+  if (b.IsZero()) {
+    // -0 + -0 is -0; any other zero sum takes a's sign.
+    return TReal{a.Negative && (b.Negative || !a.IsZero()), a.Significand, a.Exponent};
+  }
+  constexpr int Spare = 62;
+  const TWideBits larger = TWideBits{a.Significand} << Spare;
+  const std::int64_t distance = std::int64_t{a.Exponent} - b.Exponent;
+  const TWideBits smallerBits = TWideBits{b.Significand} << Spare;
+  const TWideBits smaller = distance >= 128 ? 0 : smallerBits >> distance;
+  const bool inexact = distance >= 128 || (smaller << distance) != smallerBits;
+  const std::int64_t exponent = std::int64_t{a.Exponent} - Spare;
+  if (a.Negative == b.Negative) return RoundReal(larger + smaller, exponent, inexact, a.Negative);
+  // larger - smaller - a fraction is (larger - smaller - 1) + (1 - the fraction).
+  const TWideBits difference = larger - smaller - (inexact ? 1 : 0);
+  if (difference == 0 && !inexact) return TReal{false, 0, 0};
+  return RoundReal(difference, exponent, inexact, a.Negative);
+}
+
+// The real rounded to a double; nothing when it overflows.
+std::optional<double> DoubleOf(const TReal& value) {
+  const std::optional<TReal> rounded =
+      RoundReal(value.Significand, value.Exponent, false, value.Negative, DoubleFormat);
+  if (!rounded) return std::nullopt;
+  return DoubleValue(*rounded);
+}
+
+// degrees + minutes / 60 (minutes first scaled by 0.1 for tenths), each step rounded, as a
+// double; nothing on an overflow.
+std::optional<double> DecimalDegreesSteps(const TReal& degrees, const TReal& minutes,
+                                          TMinutesUnit unit) {
+  std::optional<TReal> m = minutes;
+  if (unit == TMinutesUnit::TenthsOfMinutes) m = Product(minutes, Tenth);
+  const std::optional<TReal> s = Sum(degrees, Quotient<60>(*m));
+  if (!s) return std::nullopt;
+  return DoubleOf(*s);
+}
+
+// The whole number nearest to value × 1000, ties to even; nothing for NaN, infinities and
+// values whose thousandths do not fit 64 bits.
+std::optional<std::int64_t> ThousandthsOf(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto biased = static_cast<int>(bits >> 52 & 0x7FF);
+  if (biased == 0x7FF) return std::nullopt;
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t significand = biased == 0 ? fraction : fraction | std::uint64_t{1} << 52;
+  const int exponent = (biased == 0 ? 1 : biased) - 1075;
+  // Below 2^63: × 1000 is exact.
+  const std::uint64_t scaled = significand * 1000;
+  std::uint64_t magnitude = 0;
+  if (exponent >= 0) {
+    // A significand is nonzero here.
+    if (exponent >= 64 || scaled > (std::uint64_t{1} << 63) >> exponent) return std::nullopt;
+    magnitude = scaled << exponent;
+  } else if (exponent > -64) {
+    const int drop = -exponent;
+    magnitude = scaled >> drop;
+    const std::uint64_t rest = scaled - (magnitude << drop);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    if (rest > half || (rest == half && (magnitude & 1) != 0)) ++magnitude;
+  }
+  const bool negative = (bits >> 63) != 0;
+  // -2^63 is the one magnitude of 2^63 that fits.
+  constexpr std::uint64_t Limit = std::uint64_t{1} << 63;
+  if (magnitude > Limit || (magnitude == Limit && !negative)) return std::nullopt;
+  return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+// n / 1000 rounded to a real, then to a double, as RoundToThousandths gives it. Never overflows.
+double ThousandthsValue(std::int64_t n) {
+  const std::uint64_t magnitude =
+      n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  const TReal quotient = Quotient<1000>(RealOf(magnitude, n < 0));
+  return *DoubleOf(quotient);
+}
+
+// The steps of RoundToThousandths; also gives n, the whole number of thousandths.
+std::optional<double> RoundToThousandthsSteps(double value, std::int64_t& thousandths) {
+  const std::optional<std::int64_t> n = ThousandthsOf(value);
+  if (!n) return std::nullopt;
+  thousandths = *n;
+  return ThousandthsValue(*n);
+}
+
+bool MagnitudeAtMost(const TReal& value, const TReal& limit) {
+  return value.IsZero() || value.Exponent < limit.Exponent ||
+         (value.Exponent == limit.Exponent && value.Significand <= limit.Significand);
+}
+
+// Fields this small make positions whose thousandths PutThousandths writes as NumberText would
+// their value.
+bool SmallFields(const TReal& degrees, const TReal& minutes) {
+  const TReal small = RealOf(1'000'000'000);
+  return MagnitudeAtMost(degrees, small) && MagnitudeAtMost(minutes, small);
 }
 
 // The text of a value that RoundToThousandths gives: n / 1000 for a whole n below 10^15, rounded
-// to extended and then to double. Such a value lies within one unit in its last place of n / 1000,
+// to a real and then to a double. Such a value lies within one unit in its last place of n / 1000,
 // far less than half a unit of its 15th significant digit, so its 15-digit text is n / 1000
 // written out exactly. This is the text of every position, made without the general formatting.
 // Returns false for any other value.
 bool ThousandthsText(double value, std::string_view decimalSeparator, std::string& text) {
   const double magnitude = std::fabs(value);
   if (!(magnitude < 1e12)) return false;
-  const std::int64_t n = std::llrint(static_cast<long double>(magnitude) * Scale);
-  if (n == 0 || static_cast<double>(static_cast<long double>(n) / Scale) != magnitude) {
-    return false;
-  }
+  const std::int64_t n = ThousandthsOf(magnitude).value_or(0);
+  if (n == 0 || ThousandthsValue(n) != magnitude) return false;
   text.resize(MaxPositionTextSize(decimalSeparator));
   text.resize(static_cast<std::size_t>(
       PutThousandths(text.data(), value < 0 ? -n : n, decimalSeparator) - text.data()));
   return true;
-}
-
-// The steps of DecimalDegrees and RoundToThousandths, without the checks around them.
-double DecimalDegreesSteps(long double degrees, long double minutes, TMinutesUnit unit) {
-  long double m = Pinned(minutes);
-  if (unit == TMinutesUnit::TenthsOfMinutes) m = Pinned(m * Tenth);
-  const long double q = Pinned(m / MinutesPerDegree);
-  const long double s = Pinned(Pinned(degrees) + q);
-  return Pinned(static_cast<double>(s));
-}
-
-// Also gives n, the whole number of thousandths.
-double RoundToThousandthsSteps(double value, std::int64_t& thousandths) {
-  const long double p = Pinned(static_cast<long double>(Pinned(value)) * Scale);
-  // Rounding to nearest, ties to even; NaN, infinities and values beyond 64 bits raise invalid.
-  const std::int64_t n = Pinned(static_cast<std::int64_t>(std::llrint(p)));
-  const long double r = Pinned(static_cast<long double>(n) / Scale);
-  thousandths = n;
-  return Pinned(static_cast<double>(r));
-}
-
-// Fields this small (NaN fails the test) take both steps without an invalid operation, a division
-// by zero or an overflow: the checks could only pass.
-bool ChecksCannotFail(long double degrees, long double minutes) {
-  constexpr long double Small = 1e9L;
-  return std::fabs(degrees) <= Small && std::fabs(minutes) <= Small;
 }
 
 }  // namespace
@@ -215,21 +263,17 @@ bool IsNegativeHemisphere(std::string_view field, char negativeLetter) {
   return (letter & ~0x20) == negativeLetter;
 }
 
-double DecimalDegrees(long double degrees, long double minutes, TMinutesUnit unit) {
-  TCheckedArithmetic checked;
-  const double result = DecimalDegreesSteps(degrees, minutes, unit);
-  checked.ThrowOnFailure("DecimalDegrees");
-  // An infinite degrees field goes through the steps above without raising anything.
-  if (!std::isfinite(result)) throw TConversionError("DecimalDegrees: value out of range");
-  return result;
+double DecimalDegrees(const TReal& degrees, const TReal& minutes, TMinutesUnit unit) {
+  const std::optional<double> result = DecimalDegreesSteps(degrees, minutes, unit);
+  if (!result) throw TConversionError("DecimalDegrees: value out of range");
+  return *result;
 }
 
 double RoundToThousandths(double value) {
-  TCheckedArithmetic checked;
   std::int64_t thousandths = 0;
-  const double result = RoundToThousandthsSteps(value, thousandths);
-  checked.ThrowOnFailure("RoundToThousandths");
-  return result;
+  const std::optional<double> result = RoundToThousandthsSteps(value, thousandths);
+  if (!result) throw TConversionError("RoundToThousandths: invalid floating-point operation");
+  return *result;
 }
 
 std::string NumberText(double value, std::string_view decimalSeparator) {
@@ -299,42 +343,26 @@ char* PutPositionText(char* out, std::string_view degreesField, std::string_view
                       TMinutesUnit unit, std::string_view hemisphereField, char negativeLetter,
                       std::string_view decimalSeparator) {
   const bool negative = IsNegativeHemisphere(hemisphereField, negativeLetter);
-  const long double minutes = ParseReal(minutesField, decimalSeparator);
-  const long double degrees = ParseReal(degreesField, decimalSeparator);
-  // The same steps without the checks when these could only pass, in the rounding the checks
-  // would set: saving and testing the flags took a fifth of layout 31's time (perf). The text is
-  // then n / 1000 written out, which is what NumberText makes of such a value (see
-  // ThousandthsText), without finding n again: PositionText 15 % fewer instructions (callgrind).
-  if (ChecksCannotFail(degrees, minutes) && std::fegetround() == FE_TONEAREST) {
-    std::int64_t n = 0;
-    RoundToThousandthsSteps(DecimalDegreesSteps(degrees, minutes, unit), n);
-    return PutThousandths(out, negative ? -n : n, decimalSeparator);
-  }
-  double value = RoundToThousandths(DecimalDegrees(degrees, minutes, unit));
-  // Exact; turns 0 into -0, which NumberText writes as "0".
-  if (negative) value *= -1.0;
-  const std::string text = NumberText(value, decimalSeparator);
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
+  const TReal minutes = ParseReal(minutesField, decimalSeparator);
+  const TReal degrees = ParseReal(degreesField, decimalSeparator);
+  const std::optional<TPosition> position = PositionOf(degrees, minutes, unit, negative);
+  if (!position) throw TConversionError("position: value out of range");
+  return PutPosition(out, *position, decimalSeparator);
 }
 
-std::optional<TPosition> PositionOf(long double degrees, long double minutes, TMinutesUnit unit,
+std::optional<TPosition> PositionOf(const TReal& degrees, const TReal& minutes, TMinutesUnit unit,
                                     bool negative) {
-  // As in PutPositionText: the steps unchecked where the checks could only pass.
-  if (ChecksCannotFail(degrees, minutes) && std::fegetround() == FE_TONEAREST) {
-    std::int64_t n = 0;
-    RoundToThousandthsSteps(DecimalDegreesSteps(degrees, minutes, unit), n);
-    return TPosition{true, negative ? -n : n, 0.0};
-  }
-  TCheckedArithmetic checked;
-  const double decimal = DecimalDegreesSteps(degrees, minutes, unit);
-  if (checked.Failed() || !std::isfinite(decimal)) return std::nullopt;
+  const std::optional<double> decimal = DecimalDegreesSteps(degrees, minutes, unit);
+  if (!decimal) return std::nullopt;
   std::int64_t n = 0;
-  double value = RoundToThousandthsSteps(decimal, n);
-  if (checked.Failed()) return std::nullopt;
+  const std::optional<double> rounded = RoundToThousandthsSteps(*decimal, n);
+  if (!rounded) return std::nullopt;
+  // Fields this small give thousandths below 10^15, which PutThousandths writes as NumberText
+  // would (see ThousandthsText) without finding them again: PositionText 15 % fewer instructions
+  // (callgrind).
+  if (SmallFields(degrees, minutes)) return TPosition{true, negative ? -n : n, 0.0};
   // Exact; turns 0 into -0, which NumberText writes as "0".
-  if (negative) value *= -1.0;
-  return TPosition{false, 0, value};
+  return TPosition{false, 0, negative ? *rounded * -1.0 : *rounded};
 }
 
 char* PutPosition(char* out, const TPosition& position, std::string_view decimalSeparator) {

@@ -5,19 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "ParseNumber.h"
 #include "Records.h"
 
 namespace sondrix {
 
 enum class TMinutesUnit { WholeMinutes, TenthsOfMinutes };
 
-// degrees + minutes / 60 (minutes first scaled by 0.1 for tenths), in extended precision,
-// stored as a double. Raises TConversionError on an invalid operation, a division by zero, an
-// overflow or an infinite result.
-double DecimalDegrees(long double degrees, long double minutes, TMinutesUnit unit);
+// degrees + minutes / 60 (minutes first scaled by the real nearest to 0.1 for tenths), each step
+// rounded to a real (ParseNumber.h), the sum then to a double. Raises TConversionError when the
+// sum or the double overflows.
+double DecimalDegrees(const TReal& degrees, const TReal& minutes, TMinutesUnit unit);
 
-// The value rounded to a whole number n of thousandths, ties to even; n / 1000 is rounded to
-// extended, then stored as a double. Raises TConversionError for NaN, infinities and values whose
+// The value rounded to a whole number n of thousandths, ties to even; n / 1000 is rounded to a
+// real, then to a double. Raises TConversionError for NaN, infinities and values whose
 // thousandths do not fit 64 bits.
 double RoundToThousandths(double value);
 
@@ -27,7 +28,7 @@ double RoundToThousandths(double value);
 std::string NumberText(double value, std::string_view decimalSeparator);
 
 // The whole number of thousandths of the position of digit fields `degrees` and `minutes`, both
-// below 10^6: what the extended-precision steps of PositionText give, in integer arithmetic.
+// below 10^6: what the rounded steps of PositionText give, in a few integer operations.
 std::int64_t DigitPositionThousandths(std::uint32_t degrees, std::uint32_t minutes,
                                       TMinutesUnit unit);
 
@@ -40,9 +41,9 @@ char* PutThousandths(char* out, std::int64_t n, std::string_view decimalSeparato
 bool IsNegativeHemisphere(std::string_view field, char negativeLetter);
 
 // The position that PositionText writes for the parsed fields, sign applied: a whole number of
-// thousandths where the steps cannot fail, else the value the checked steps give; nothing where
-// they fail (an invalid operation, an overflow, a result that is not finite).
-std::optional<TPosition> PositionOf(long double degrees, long double minutes, TMinutesUnit unit,
+// thousandths for fields up to 10^9, else the value of the steps; nothing where they fail (an
+// overflow, thousandths beyond 64 bits).
+std::optional<TPosition> PositionOf(const TReal& degrees, const TReal& minutes, TMinutesUnit unit,
                                     bool negative);
 
 // The position as the sheet writes it: PutThousandths of its thousandths, or NumberText of its

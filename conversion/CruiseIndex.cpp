@@ -1,13 +1,12 @@
 #include "CruiseIndex.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "FieldNumber.h"
 #include "SourceText.h"
 #include "StationLayout.h"
 
@@ -82,7 +81,7 @@ class TIndexObserver final : public TCheckObserver {
   bool StopRequested() override { return Stop.load(std::memory_order_relaxed); }
 
   void Problem(const TSourceProblem& problem) {
-    ++Progress.Problems;
+    ++(problem.Severity == TSeverity::Notice ? Progress.Notices : Progress.Problems);
     if (Kept >= Options.MaxProblems) return;
     ++Kept;
     ProblemBatch.push_back({problem, Anchor.first, Anchor.second});
@@ -134,39 +133,6 @@ void GoToLine(TSourceText& source, std::int64_t line, std::uint64_t offset) {
 
 }  // namespace
 
-std::optional<double> FieldNumber(std::string_view field, const TFieldSpec& spec) {
-  if (field.size() > MaxDataRecordWidth) return std::nullopt;
-  // The sheet's text of the field: the point where the table puts it, unless the field has one.
-  char text[MaxDataRecordWidth + 2];
-  const bool ownPoint = field.find('.') != std::string_view::npos;
-  char* end =
-      ownPoint ? std::copy(field.begin(), field.end(), text) : CopyFieldText(field, spec, text);
-  char* begin = text;
-  while (begin < end && *begin == ' ')
-    ++begin;
-  while (end > begin && end[-1] == ' ')
-    --end;
-  if (begin == end) return std::nullopt;
-  // Blanks inside count as zeros, as a Fortran BZ edit reads them: "  5" of an F3.2 field is
-  // " . 5" in the sheet and 0.05 here. Blanks at the end are the record's end, as a reader of
-  // the sheet takes them, not zeros: a field cut short stays the number it shows.
-  std::replace(begin, end, ' ', '0');
-  std::string number(begin, end);
-  // "  -5" of an F4.2 field puts its sign after the point, in a digit's place: "-.05".
-  if (number.size() >= 2 && number[0] == '.' && (number[1] == '-' || number[1] == '+')) {
-    number.insert(0, 1, number[1]);
-    number[2] = '0';
-  }
-  if (number[0] == '+') number.erase(0, 1);
-  // "12." and ".5" are numbers as in a Fortran read; from_chars takes both.
-  double value = 0.0;
-  const char* const last = number.data() + number.size();
-  const auto [stop, error] =
-      std::from_chars(number.data(), last, value, std::chars_format::general);
-  if (error != std::errc{} || stop != last || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 TCruiseIndex::TCruiseIndex(TFileSystem* files, const TLayoutCatalog& layouts)
     : Files(files != nullptr ? *files : OwnFiles), Layouts(layouts) {}
 
@@ -191,6 +157,7 @@ TIndexSummary TCruiseIndex::Build(const std::string& sourcePath, const TIndexOpt
   Summary_.Stations = check.Stations;
   Summary_.DataRecords = check.DataRecords;
   Summary_.Problems = check.Problems;
+  Summary_.Notices = check.Notices;
   Summary_.UnknownFormat = check.UnknownFormat;
   return Summary_;
 }
@@ -216,13 +183,12 @@ TProfile ReadStationProfile(TFileSystem& files, const std::string& sourcePath,
     if (layout.DecodeLevel(source.ReadLineStart(StationLayoutColumns), level)) break;
     ++profile.Levels;
     for (std::size_t c = 0; c < level.Count; ++c) {
-      // A field that a short record cut to nothing but blanks holds nothing either.
-      const std::string_view text = level.Values[c].Text;
-      if (level.Values[c].IsBlank || text.find_first_not_of(' ') == std::string_view::npos)
-        continue;
-      if (const std::optional<double> value = FieldNumber(text, columns[c].Field)) {
-        profile.Columns[c].push_back({static_cast<std::int32_t>(i), *value});
-      } else {
+      if (level.Values[c].IsBlank) continue;
+      // The number the NetCDF output stores; a field without a digit holds nothing.
+      const TFieldNumber number = ReadFieldNumber(level.Values[c].Text, columns[c].Field);
+      if (number.Kind == TFieldNumberKind::Number) {
+        profile.Columns[c].push_back({static_cast<std::int32_t>(i), number.Value});
+      } else if (number.Kind == TFieldNumberKind::Invalid) {
         ++profile.NotNumbers;
       }
     }

@@ -44,7 +44,8 @@ struct TIndexProgress {
   std::uint64_t Bytes = 0;  // of the source passed
   std::uint64_t TotalBytes = 0;
   std::int64_t Stations = 0;
-  std::int64_t Problems = 0;
+  std::int64_t Problems = 0;  // errors
+  std::int64_t Notices = 0;
 };
 
 // A batch of stations and problems in line order, handed over as they are found; the spans live
@@ -76,7 +77,8 @@ struct TIndexSummary {
   std::int64_t Lines = 0;
   std::int64_t Stations = 0;
   std::int64_t DataRecords = 0;
-  std::int64_t Problems = 0;  // all, kept or not
+  std::int64_t Problems = 0;  // errors, kept or not
+  std::int64_t Notices = 0;   // kept or not
   bool UnknownFormat = false;
 };
 
@@ -93,13 +95,6 @@ struct TProfile {
   // Fields neither blank nor a number, left out.
   std::int64_t NotNumbers = 0;
 };
-
-// The number a field's text stands for, read as a Fortran Fw.d edit reads it: the point implied
-// `Decimals` digits from the field's end in the table (where the sheet puts it) unless the field
-// has a point of its own, leading blanks ignored, blanks inside read as zeros, blanks at the end
-// (a record cut short) ignored, a sign and an exponent allowed. Nothing for a blank field or
-// one that is not a number.
-std::optional<double> FieldNumber(std::string_view field, const TFieldSpec& spec);
 
 // The stations of a source, found by the check's own walk (the layout's decoders, so a station is
 // exactly one the conversion writes), with the problems `--check` lists. Holds the station list

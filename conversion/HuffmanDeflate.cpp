@@ -1,4 +1,5 @@
 #include "HuffmanDeflate.h"
+#include "StandardLibrary.h"
 
 #include <libdeflate.h>
 
@@ -499,12 +500,12 @@ std::size_t HuffmanZlibBound(std::size_t size, std::size_t laneSize) {
 }
 
 std::uint32_t* THuffmanPairs::Codes() {
-  if (!PairCodes) PairCodes = std::make_unique_for_overwrite<std::uint32_t[]>(Pairs);
+  if (!PairCodes) PairCodes = lib::make_unique_for_overwrite<std::uint32_t[]>(Pairs);
   return PairCodes.get();
 }
 
 std::uint8_t* THuffmanPairs::Lengths() {
-  if (!PairLengths) PairLengths = std::make_unique_for_overwrite<std::uint8_t[]>(Pairs);
+  if (!PairLengths) PairLengths = lib::make_unique_for_overwrite<std::uint8_t[]>(Pairs);
   return PairLengths.get();
 }
 

@@ -23,9 +23,9 @@ namespace sondrix {
 
 // The NetCDF output's shortcut for one layout: the values of a data record straight from its
 // line, as DecodeLevel and ReadLevelValues give them, or false to leave the line to them (a line
-// that is no data record of the layout, a field that is no number). With the layout's columns as
-// constants; compared with the typed path by the tests. A value of a float32 column (FitsFloat32)
-// may differ from theirs in the double's last bits, never in its float.
+// that is no data record of the layout, a field that is no number or has a note). With the layout's
+// columns as constants; compared with the typed path by the tests. A value of a float32 column
+// (FitsFloat32) may differ from theirs in the double's last bits, never in its float.
 using TNetCdfLevelLine = bool (*)(std::string_view line, std::span<double> values);
 
 // The vectors a shortcut may read fields with: the widest the processor has, SSE4.1 alone, or
@@ -68,7 +68,8 @@ enum class TField { Number, Other };
   return TField::Number;
 }
 
-// Any field, as the typed path reads it: false for one that is no number.
+// Any field, as the typed path reads it: false for one that is no number, and for one with a
+// note (TFieldNote), which the typed path counts.
 bool ReadOtherField(const TLayoutDescription& layout, std::string_view record,
                     const TFieldSpec& spec, double& value);
 

@@ -358,9 +358,11 @@ struct TDecodedStation {
   double BottomDepth = 0;
 };
 
-TDecodedStation DecodeStation(const TLayoutDescription& layout, const TStationRecord& station) {
+TDecodedStation DecodeStation(const TLayoutDescription& layout, const TStationRecord& station,
+                              TFieldNotices& notices) {
   TStationValues values;
-  if (auto problem = ReadStationValues(layout, station, values)) throw TNetCdfValueError(*problem);
+  if (auto problem = ReadStationValues(layout, station, values, notices))
+    throw TNetCdfValueError(*problem);
   std::string name;
   name.reserve(station.StationNumber.size() + 1 + station.StationSuffix.size());
   name.append(station.StationNumber).append(1, '-').append(station.StationSuffix);
@@ -380,9 +382,10 @@ bool ReadLevelLine(const TLayoutDescription& layout, TNetCdfLevelLine levelLine,
 class TNetCdfChunk final : public TChunkSink {
  public:
   TNetCdfChunk(const TLayoutDescription& layout, TNetCdfLevelLine levelLine,
-               std::size_t sourceBytes)
+               std::size_t sourceBytes, bool strictFields)
       // A level takes a line of a few bytes at least: room that a chunk never fills, but bounded.
       : Layout(layout), LevelLine(levelLine), Room(sourceBytes / 4 + 16) {
+    Notices.Refuse = strictFields;
     for (const TColumn& column : layout.Columns)
       Columns.push_back({FitsFloat32(column.Field) ? sizeof(float) : sizeof(double), {}});
   }
@@ -391,6 +394,7 @@ class TNetCdfChunk final : public TChunkSink {
     Stations.clear();
     FirstLevels.clear();
     LevelCount = 0;
+    Notices.Count = 0;
     Depth = {};
   }
   std::int64_t Levels() const override { return static_cast<std::int64_t>(LevelCount); }
@@ -398,7 +402,7 @@ class TNetCdfChunk final : public TChunkSink {
     // Both or neither: a chunk that failed is still written out, up to its failure.
     FirstLevels.push_back(LevelCount);
     try {
-      Stations.push_back(DecodeStation(Layout, station));
+      Stations.push_back(DecodeStation(Layout, station, Notices));
     } catch (...) {
       FirstLevels.pop_back();
       throw;
@@ -409,7 +413,8 @@ class TNetCdfChunk final : public TChunkSink {
   bool HasRoomForLevel() const override { return LevelCount < Room; }
   void PutLevel(const TLevelRecord& level) override {
     std::array<double, MaxLevelColumns> values{};
-    if (auto problem = ReadLevelValues(Layout, level, values)) throw TNetCdfValueError(*problem);
+    if (auto problem = ReadLevelValues(Layout, level, values, Notices))
+      throw TNetCdfValueError(*problem);
     Store(values);
   }
   std::int64_t PutDataRecords(TSourceText& source, std::int64_t count) override {
@@ -443,6 +448,7 @@ class TNetCdfChunk final : public TChunkSink {
   std::vector<std::size_t> FirstLevels;  // of each station, into the levels
   std::size_t LevelCount = 0;
   TExtent Depth;
+  TFieldNotices Notices;
 
  private:
   void Store(const std::array<double, MaxLevelColumns>& values) {
@@ -480,18 +486,21 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
  public:
   // The library reads and writes the real files itself: the run's file system is not its door.
   TWriter(TFileSystem& files, TNetCdfSettings settings)
-      : Files(files), Settings(std::move(settings)) {}
+      : Files(files), Settings(std::move(settings)) {
+    Notices.Refuse = Settings.StrictFields;
+  }
 
   void Open(const std::string& targetPath) { File.Create(Files, targetPath); }
   void Begin(const TLayoutDescription& layout, const TCruise& cruise);
   void PutStation(const TStationRecord& station) override {
-    AppendStation(DecodeStation(*Layout, station));
+    AppendStation(DecodeStation(*Layout, station, Notices));
   }
   // The levels that follow go on with the last profile: it is no new one.
   void ResumeStation(const TStationRecord& /*station*/) override {}
   void PutLevel(const TLevelRecord& level) override {
     std::array<double, MaxLevelColumns> values{};
-    if (auto problem = ReadLevelValues(*Layout, level, values)) throw TNetCdfValueError(*problem);
+    if (auto problem = ReadLevelValues(*Layout, level, values, Notices))
+      throw TNetCdfValueError(*problem);
     AppendLevel(values.data());
   }
   std::int64_t PutDataRecords(TSourceText& source, std::int64_t count) override {
@@ -507,9 +516,11 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   }
   std::unique_ptr<TChunkSink> NewChunkSink(std::size_t sourceBytes) {
     if (Layout == nullptr) return nullptr;
-    return std::make_unique<TNetCdfChunk>(*Layout, Settings.LevelLine, sourceBytes);
+    return std::make_unique<TNetCdfChunk>(*Layout, Settings.LevelLine, sourceBytes,
+                                          Settings.StrictFields);
   }
   void WriteOut(const TNetCdfChunk& chunk);
+  std::int64_t FieldNotices() const { return Notices.Count; }
   unsigned PackThreads() const { return Packer ? Packer->PoolThreads() : 0; }
   void PackOnCallers() {
     if (Packer) Packer->PackOnCallers();
@@ -562,6 +573,8 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   TNetCdfSettings Settings;
   TNetCdfFile File;
   const TLayoutDescription* Layout = nullptr;
+  // Of the first thread's records and the chunks written out.
+  TFieldNotices Notices;
   bool Begun = false;
   std::string Cruise;
   std::vector<std::string> LevelNames;
@@ -873,6 +886,7 @@ void TNetCdfOutput::TWriter::AppendLevel(const double* values) {
 }
 
 void TNetCdfOutput::TWriter::WriteOut(const TNetCdfChunk& chunk) {
+  Notices.Count += chunk.Notices.Count;
   // Each column's levels in as few copies as the level chunks allow, not a station's at a time:
   // a copy of a few dozen bytes a station and column took most of the first walk thread's time
   // with four. The stations after: a profile's row size only has to be whole before its chunk
@@ -1022,6 +1036,10 @@ void TNetCdfOutput::WriteOut(const TChunkSink* chunk) {
 void TNetCdfOutput::Close(bool sync) {
   Writer->Close(sync);
   if (LibraryHold.owns_lock()) LibraryHold.unlock();
+}
+
+std::int64_t TNetCdfOutput::FieldNotices() const {
+  return Writer ? Writer->FieldNotices() : 0;
 }
 
 unsigned TNetCdfOutput::BusyThreads() const {

@@ -52,6 +52,8 @@ struct TNetCdfSettings {
   TNetCdfLevelLine LevelLine = nullptr;
   // The source's size, where known: chunks no larger than its records can fill.
   std::optional<std::uint64_t> SourceBytes;
+  // Fields with a note (TFieldNote) stop the run as fields that are no number do.
+  bool StrictFields = false;
 };
 
 // The variable of a layout's column in the file, as the output defines it; readers that present a
@@ -88,6 +90,7 @@ class TNetCdfOutput final : public TOutputFormat {
   void Close(bool sync) override;
   void Discard() override;
   unsigned BusyThreads() const override;
+  std::int64_t FieldNotices() const override;
   // The walk's threads keep the processors busy: they compress the chunks in their waits
   // (HelpOnce), and the packer starts no threads of its own.
   void SetWritesAtOnce(bool atOnce) override;

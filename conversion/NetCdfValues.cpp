@@ -37,6 +37,30 @@ TNetCdfValueProblem ProblemOf(const TRecordField& field, std::string_view text,
   return {field.Name, field.StartColumn, field.Width, std::string(text), std::move(problem)};
 }
 
+// A number with a note: a problem where notices are refused, else counted (and listed). True
+// for a problem.
+bool Noted(const TFieldNumber& number, std::string_view name, std::int32_t startColumn,
+           std::int32_t width, std::string_view text, TFieldNotices& notices,
+           std::optional<TNetCdfValueProblem>& problem) {
+  const bool cut = number.Note == TFieldNote::CutShort;
+  if (notices.Refuse) {
+    problem =
+        TNetCdfValueProblem{name, startColumn, width, std::string(text),
+                            cut ? "is cut short by the line's end" : "has blanks after its digits"};
+    return true;
+  }
+  ++notices.Count;
+  if (notices.List != nullptr) {
+    std::array<char, 32> value{};
+    const auto written = std::to_chars(value.data(), value.data() + value.size(), number.Value);
+    const std::string shown(value.data(), written.ptr);
+    notices.List->push_back({name, startColumn, width, std::string(text),
+                             cut ? "is cut short by the line's end, read as " + shown
+                                 : "has blanks after its digits, read as zeros: " + shown});
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string TNetCdfValueProblem::Message() const {
@@ -46,7 +70,8 @@ std::string TNetCdfValueProblem::Message() const {
 
 std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& layout,
                                                      const TStationRecord& station,
-                                                     TStationValues& values) {
+                                                     TStationValues& values,
+                                                     TFieldNotices& notices) {
   std::optional<TNetCdfValueProblem> problem;
   // Blanks, then digits to the field's end, as nearly every date, time and depth field is: its
   // digits' number (-1: none) without the general reading, or nothing for any other text.
@@ -64,14 +89,18 @@ std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& l
     return digits > 0 ? value : -1;
   };
   // A whole number, blanks before it allowed, within [low, high]; -1 after a problem.
-  const auto read = [&problem, &plain](const TRecordField& field, std::string_view text,
-                                       std::int64_t low, std::int64_t high,
-                                       auto&& describe) -> std::int64_t {
+  const auto read = [&problem, &plain, &notices](const TRecordField& field, std::string_view text,
+                                                 std::int64_t low, std::int64_t high,
+                                                 auto&& describe) -> std::int64_t {
     if (const std::optional<std::int64_t> value = plain(field, text);
         value && *value >= low && *value <= high) {
       return *value;
     }
     const TFieldNumber number = ReadFieldNumber(text, {field.StartColumn, field.Width, 0});
+    if (number.Note != TFieldNote::None &&
+        Noted(number, field.Name, field.StartColumn, field.Width, text, notices, problem)) {
+      return -1;
+    }
     if (number.Kind != TFieldNumberKind::Number || number.Value != std::floor(number.Value) ||
         number.Value < static_cast<double>(low) || number.Value > static_cast<double>(high)) {
       problem = ProblemOf(field, text, describe());
@@ -118,13 +147,19 @@ std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& l
   if (bottomDepth.Kind == TFieldNumberKind::Invalid) {
     return ProblemOf(bottom, station.BottomDepth, "is not a number");
   }
+  if (bottomDepth.Note != TFieldNote::None &&
+      Noted(bottomDepth, bottom.Name, bottom.StartColumn, bottom.Width, station.BottomDepth,
+            notices, problem)) {
+    return problem;
+  }
   values.BottomDepth = bottomDepth.Kind == TFieldNumberKind::Number ? bottomDepth.Value : FillValue;
   return std::nullopt;
 }
 
 std::optional<TNetCdfValueProblem> ReadLevelValues(const TLayoutDescription& layout,
                                                    const TLevelRecord& level,
-                                                   std::span<double> values) {
+                                                   std::span<double> values,
+                                                   TFieldNotices& notices) {
   const std::span<const TColumn> columns = layout.Columns;
   for (std::size_t i = 0; i < level.Count; ++i) {
     const TFieldValue& field = level.Values[i];
@@ -137,6 +172,13 @@ std::optional<TNetCdfValueProblem> ReadLevelValues(const TLayoutDescription& lay
     if (number.Kind == TFieldNumberKind::Invalid) [[unlikely]] {
       return TNetCdfValueProblem{columns[i].Name, spec.StartColumn, spec.Length,
                                  std::string(field.Text), "is not a number"};
+    }
+    if (number.Note != TFieldNote::None) [[unlikely]] {
+      std::optional<TNetCdfValueProblem> problem;
+      if (Noted(number, columns[i].Name, spec.StartColumn, spec.Length, field.Text, notices,
+                problem)) {
+        return problem;
+      }
     }
     values[i] = number.Kind == TFieldNumberKind::Number ? number.Value : FillValue;
   }
@@ -153,7 +195,8 @@ bool ReadOtherField(const TLayoutDescription& layout, std::string_view record,
     return true;
   }
   const TFieldNumber number = ReadFieldNumber(text, spec);
-  if (number.Kind == TFieldNumberKind::Invalid) return false;
+  // A noted field goes to the typed path, which counts it.
+  if (number.Kind == TFieldNumberKind::Invalid || number.Note != TFieldNote::None) return false;
   value = number.Kind == TFieldNumberKind::Number ? number.Value : FillValue;
   return true;
 }

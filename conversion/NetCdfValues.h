@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FieldSpec.h"
 #include "Records.h"
@@ -24,6 +25,15 @@ struct TNetCdfValueProblem {
   std::string Message() const;
 };
 
+// The fields read whose number is one that Fortran's two blank modes read differently (a blank
+// after a digit, a field the line cuts short): taken with their blanks as zeros, counted, and
+// each put into List where a host lists them; or, with Refuse, fields that are no number.
+struct TFieldNotices {
+  bool Refuse = false;
+  std::int64_t Count = 0;
+  std::vector<TNetCdfValueProblem>* List = nullptr;
+};
+
 // What a station record gives the file besides its texts and position.
 struct TStationValues {
   double Time = 0;         // seconds since 1970-01-01T00:00:00, the record's date and time as UTC
@@ -40,12 +50,14 @@ constexpr bool FitsFloat32(const TFieldSpec& field) {
 // Fills `values` or returns the first field that is no number / no valid date or time.
 std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& layout,
                                                      const TStationRecord& station,
-                                                     TStationValues& values);
+                                                     TStationValues& values,
+                                                     TFieldNotices& notices);
 
 // Fills values[0..level.Count) (NaN = fill for blanks and fields with no digit) or returns the
 // first field that is no number.
 std::optional<TNetCdfValueProblem> ReadLevelValues(const TLayoutDescription& layout,
                                                    const TLevelRecord& level,
-                                                   std::span<double> values);
+                                                   std::span<double> values,
+                                                   TFieldNotices& notices);
 
 }  // namespace sondrix

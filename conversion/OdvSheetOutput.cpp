@@ -8,6 +8,7 @@
 #include "Coordinates.h"
 #include "FieldSpec.h"
 #include "OdvSheetCells.h"
+#include "StandardLibrary.h"
 #include "StationLayout.h"
 
 namespace sondrix {
@@ -48,7 +49,7 @@ class TPieceWriter {
 class TRowStart {
  public:
   explicit TRowStart(const TSheetShape& shape)
-      : Bytes(std::make_unique_for_overwrite<char[]>(shape.CruiseLabel.size() +
+      : Bytes(lib::make_unique_for_overwrite<char[]>(shape.CruiseLabel.size() +
                                                      shape.StationPartRoom)),
         LabelSize(shape.CruiseLabel.size()),
         Size(LabelSize) {
@@ -136,7 +137,7 @@ class TWriterRows {
 class TRowRoom {
  public:
   explicit TRowRoom(std::size_t capacity)
-      : Storage(std::make_unique_for_overwrite<char[]>(capacity)), Capacity(capacity) {}
+      : Storage(lib::make_unique_for_overwrite<char[]>(capacity)), Capacity(capacity) {}
 
   char* RowSpace(std::size_t) { return Storage.get() + Used; }
   void EndRow(const char*, const char* end) {

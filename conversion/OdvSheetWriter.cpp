@@ -1,4 +1,5 @@
 #include "OdvSheetWriter.h"
+#include "StandardLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,8 +13,8 @@ constexpr std::string_view LineEnd = "\r\n";
 
 TOdvSheetWriter::TOdvSheetWriter(TFileSystem& files, std::size_t blockSize)
     : Files(files),
-      BlockStorage(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(blockSize, 1))),
-      OutgoingStorage(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(blockSize, 1))),
+      BlockStorage(lib::make_unique_for_overwrite<char[]>(std::max<std::size_t>(blockSize, 1))),
+      OutgoingStorage(lib::make_unique_for_overwrite<char[]>(std::max<std::size_t>(blockSize, 1))),
       Block(BlockStorage.get(), std::max<std::size_t>(blockSize, 1)),
       Writes(files, Block.size() >= SmallestBlockForThread) {}
 

@@ -54,6 +54,7 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
         std::string(slash == std::string_view::npos ? sourcePath : sourcePath.substr(slash + 1));
     netCdf.Attributes = settings.Attributes;
     netCdf.LevelLine = layout.NetCdfLevelLine;
+    netCdf.StrictFields = settings.StrictFields;
     if (sourceBytes != TFileSystem::UnknownSize) netCdf.SourceBytes = sourceBytes;
     return std::make_unique<TNetCdfOutput>(files, std::move(netCdf));
   }

@@ -86,6 +86,9 @@ class TOutputFormat {
   virtual void Close(bool sync) = 0;
   // The target given up: removed, so that nothing looks like a result.
   virtual void Discard() = 0;
+  // Fields written out whose number Fortran's two blank modes read differently (TFieldNote),
+  // for an output that reads fields as numbers.
+  virtual std::int64_t FieldNotices() const { return 0; }
 };
 
 }  // namespace sondrix

@@ -45,10 +45,54 @@ inline std::uint32_t DigitsValue(std::uint64_t lastEight, std::size_t width) {
       ((value & 0x0000FFFF0000FFFF) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32);
 }
 
-// Blanks, sign, digits, the decimal separator and digits, an exponent, blanks. Computed in the
-// 64-bit-significand extended format, correctly rounded. Raises TConversionError otherwise,
-// also when the value overflows.
-long double ParseReal(std::string_view text, std::string_view decimalSeparator);
-std::optional<long double> TryParseReal(std::string_view text, std::string_view decimalSeparator);
+// 128 bits, for exact products and quotients of significands.
+__extension__ using TWideBits = unsigned __int128;
+
+// A real number in the binary format of 64-bit significands: Significand × 2^Exponent, the sign
+// apart, held in integers so that every platform has the same value and the same roundings. A
+// nonzero significand has its top bit set; a zero one has the exponent 0. Values are finite, at
+// most (2 - 2^-63) × 2^16383, and below 2^-16382 they keep only the bits from 2^-16445 on.
+struct TReal {
+  bool Negative = false;
+  std::uint64_t Significand = 0;
+  std::int32_t Exponent = 0;
+
+  bool operator==(const TReal&) const = default;
+  bool IsZero() const { return Significand == 0; }
+};
+
+// The whole number as a real, exactly.
+TReal RealOf(std::uint64_t whole, bool negative = false);
+
+// Where a rounding to nearest, ties to even, keeps its bits: `Precision` significant bits, none
+// below 2^LeastExponent, and a result below 2^(MaxExponent + 1).
+struct TRoundingFormat {
+  int Precision;
+  std::int32_t LeastExponent;
+  std::int32_t MaxExponent;
+};
+inline constexpr TRoundingFormat RealFormat{64, -16445, 16383};
+inline constexpr TRoundingFormat DoubleFormat{53, -1074, 1023};
+
+// (bits + a fraction when `inexact`) × 2^exponent rounded into `format`, the sign apart, with the
+// top bit of the significand set; nothing when it overflows. `inexact` stands for nonzero bits
+// below the lowest of `bits`, which must lie below the format's lowest kept bit.
+std::optional<TReal> RoundReal(TWideBits bits, std::int64_t exponent, bool inexact, bool negative,
+                               TRoundingFormat format = RealFormat);
+
+// Blanks, sign, digits, the decimal separator and digits, an exponent, blanks. The value is
+// rounded correctly, to nearest with ties to even, into a TReal. Raises TConversionError
+// otherwise, also when the value overflows.
+TReal ParseReal(std::string_view text, std::string_view decimalSeparator);
+std::optional<TReal> TryParseReal(std::string_view text, std::string_view decimalSeparator);
+
+// A real that DoubleFormat holds (as RoundReal into it gives), as that double.
+double DoubleValue(const TReal& value);
+
+// The text of a double as from_chars reads it in its general format, the whole text: an optional
+// minus, digits with an optional point (a digit on either side of it), an optional exponent of
+// "e" or "E", a sign and digits. The double nearest to it, ties to even; nothing for another text
+// and when it overflows. For standard libraries without a from_chars of doubles.
+std::optional<double> ParseDouble(std::string_view text);
 
 }  // namespace sondrix

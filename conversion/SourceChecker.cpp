@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "LayoutCatalog.h"
 #include "NetCdfValues.h"
@@ -75,10 +76,12 @@ struct TStationSeen {
 };
 
 TSourceProblem ValueProblemOf(const TNetCdfValueProblem& value, std::int64_t lineNumber,
-                              TRecordKind record, std::string_view line) {
-  TSourceProblem problem = FieldProblem(lineNumber, record, line, TProblemKind::ValueNotStorable,
-                                        value.Field, value.StartColumn, value.Width, value.Text);
+                              TRecordKind record, std::string_view line,
+                              TProblemKind kind = TProblemKind::ValueNotStorable) {
+  TSourceProblem problem = FieldProblem(lineNumber, record, line, kind, value.Field,
+                                        value.StartColumn, value.Width, value.Text);
   problem.Reason = value.Problem;
+  if (kind == TProblemKind::BlanksReadAsZeros) problem.Severity = TSeverity::Notice;
   return problem;
 }
 
@@ -113,8 +116,13 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   TLevelRecord level;
   const bool netCdf = Output == TOutputKind::NetCdf;
   const TLayoutDescription& description = layout->Description();
+  const TNetCdfLevelLine levelLine = Layouts.At(summary.LayoutIndex).NetCdfLevelLine;
   TStationValues stationValues;
   std::array<double, MaxLevelColumns> levelValues{};
+  // Read for every check: the sheet copies such fields too, and its readers take their blanks as
+  // zeros. Refused only where the NetCDF run would refuse them.
+  std::vector<TNetCdfValueProblem> noted;
+  TFieldNotices notices{.Refuse = netCdf && StrictFields, .List = &noted};
   const auto checkStation = [&](std::string_view text) {
     return layout->DecodeStation(text, DecimalSeparator, station);
   };
@@ -122,6 +130,19 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   const auto reportProblem = [&](const TSourceProblem& problem) {
     ++summary.Problems;
     report(problem);
+  };
+  // The values of a record that decodes: its notices told, its problem (for NetCDF) returned.
+  const auto readValues = [&](std::int64_t lineNumber, TRecordKind record, std::string_view text,
+                              auto&& read) -> bool {
+    noted.clear();
+    const std::optional<TNetCdfValueProblem> value = read();
+    for (const TNetCdfValueProblem& notice : noted) {
+      ++summary.Notices;
+      report(ValueProblemOf(notice, lineNumber, record, text, TProblemKind::BlanksReadAsZeros));
+    }
+    if (!value || !netCdf) return true;
+    reportProblem(ValueProblemOf(*value, lineNumber, record, text));
+    return false;
   };
 
   if (!layout->IsStationRecord(firstLine)) {
@@ -175,12 +196,9 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
       continue;
     }
     const std::int64_t announced = station.DataRecords;
-    if (!netCdf) {
-      ++summary.Stations;
-    } else if (std::optional<TNetCdfValueProblem> value =
-                   ReadStationValues(description, station, stationValues)) {
-      reportProblem(ValueProblemOf(*value, stationLine, TRecordKind::Station, line));
-    } else {
+    if (readValues(stationLine, TRecordKind::Station, line, [&] {
+          return ReadStationValues(description, station, stationValues, notices);
+        })) {
       ++summary.Stations;
     }
     if (observer != nullptr) observer->Station(stationLine, lineOffset, station);
@@ -194,12 +212,13 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
       line = source.ReadLineStart(StationLayoutColumns);
       std::optional<TSourceProblem> problem =
           ProblemOf(layout->DecodeLevel(line, level), source.LineNumber(), TRecordKind::Data, line);
-      if (!problem && netCdf) {
-        if (std::optional<TNetCdfValueProblem> value =
-                ReadLevelValues(description, level, levelValues)) {
-          reportProblem(ValueProblemOf(*value, source.LineNumber(), TRecordKind::Data, line));
-          continue;
-        }
+      // The NetCDF output's shortcut takes a line with neither a problem nor a notice, most
+      // lines: 200 MiB of layout 511 checked for NetCDF 1.01 -> 0.29 s, for the sheet (which
+      // reads values only for notices) 0.68 -> 0.29 s.
+      if (!problem && (levelLine == nullptr || !levelLine(line, levelValues)) &&
+          !readValues(source.LineNumber(), TRecordKind::Data, line,
+                      [&] { return ReadLevelValues(description, level, levelValues, notices); })) {
+        continue;
       }
       if (!problem) {
         ++summary.DataRecords;

@@ -26,20 +26,28 @@ enum class TProblemKind {
   // date or time that does not exist. The record itself is sound, so the check goes on with the
   // next one.
   ValueNotStorable,
+  // A notice, no problem: a field whose number Fortran's two blank modes read differently (a
+  // blank after a digit, a field the line cuts short), converted with its blanks as zeros.
+  BlanksReadAsZeros,
 };
+
+// Whether a conversion stops at the line, or goes on and only tells.
+enum class TSeverity { Error, Notice };
 
 // One line at which a conversion stops.
 struct TSourceProblem {
   std::int64_t Line = 0;  // 1-based; the line count plus 1 when the source ends too early
+  TSeverity Severity = TSeverity::Error;
   TRecordKind Record = TRecordKind::Station;  // what the line was read as
   TProblemKind Kind = TProblemKind::NotConvertible;
   // The field at fault; Field is empty and StartColumn 0 when no single field is.
   std::string_view Field;
   std::int32_t StartColumn = 0;
   std::int32_t Width = 0;
-  std::string Text;             // the field as cut from the line
-  std::string_view Expected;    // the type code that belongs there, for a wrong one
-  std::string Reason;           // ValueNotStorable: "is not a number", "is not a month", ...
+  std::string Text;           // the field as cut from the line
+  std::string_view Expected;  // the type code that belongs there, for a wrong one
+  // ValueNotStorable: "is not a number", "is not a month", ...; BlanksReadAsZeros: how it is read
+  std::string Reason;
   std::int64_t LineLength = 0;  // of the line read; a field may lie past its end
   // The station a data record belongs to, when it matters: where it stands, how many data records
   // it announces, how many of them were found. For a station record after the announced data
@@ -52,7 +60,8 @@ struct TSourceProblem {
 
 struct TCheckSummary {
   int LayoutIndex = 0;
-  std::int64_t Problems = 0;
+  std::int64_t Problems = 0;  // errors
+  std::int64_t Notices = 0;
   std::int64_t Lines = 0;
   std::int64_t Stations = 0;     // station records without a problem
   std::int64_t DataRecords = 0;  // data records without a problem: the rows a conversion writes
@@ -77,7 +86,8 @@ class TCheckObserver {
   virtual bool StopRequested() = 0;
 };
 
-// Lists every line at which a conversion of a source would stop, without writing anything. It
+// Lists every line at which a conversion of a source would stop, without writing anything, and
+// the notices of fields converted with their blanks as zeros (Severity Notice). It
 // drives the layout converter's own station and data-record tests, so a problem is exactly a
 // failure of the walk: the first problem is the line a conversion with the same layout and
 // decimal separator stops at, and a source without problems is one that converts. After a
@@ -94,6 +104,9 @@ class TSourceChecker {
   // number and every station's date as a time, so it also fails at texts the sheet copies as
   // they stand; the sheet, the default, fails at none of them.
   void CheckFor(TOutputKind output) { Output = output; }
+  // Fields with blanks read as zeros are problems of a NetCDF check, as in a run with the same
+  // setting, instead of notices.
+  void SetStrictFields(bool strict) { StrictFields = strict; }
 
   // Reports each problem as it is found, in line order. Without a layout index the layout is
   // detected from the first line, as the command line's automatic choice does. Raises TIoError
@@ -107,6 +120,7 @@ class TSourceChecker {
  private:
   std::string DecimalSeparator;
   TOutputKind Output = TOutputKind::OdvSheet;
+  bool StrictFields = false;
   TPosixFileSystem OwnFiles;
   TFileSystem& Files;
   const TLayoutCatalog& Layouts;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "StandardLibrary.h"
 #include "WorkerThread.h"
 
 namespace sondrix {
@@ -52,7 +53,7 @@ TLineEnd FindLineEnd(std::size_t lineFeed, std::size_t firstCrFound, std::size_t
 
 TSourceText::TSourceText(TFileSystem& files, std::size_t bufferSize)
     : Files(files),
-      BufferStorage(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(bufferSize, 1) +
+      BufferStorage(lib::make_unique_for_overwrite<char[]>(std::max<std::size_t>(bufferSize, 1) +
                                                            ScanPadding)),
       Buffer(BufferStorage.get(), std::max<std::size_t>(bufferSize, 1)) {}
 

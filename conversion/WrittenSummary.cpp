@@ -57,6 +57,7 @@ void TWrittenSummary::Add(const TWrittenSummary& other) {
   }
   Stations += other.Stations;
   Rows += other.Rows;
+  FieldNotices += other.FieldNotices;
 }
 
 std::string MomentText(std::int64_t moment) {

@@ -23,6 +23,9 @@ struct TWrittenSummary {
   double NorthLatitude = -std::numeric_limits<double>::infinity();
   double WestLongitude = std::numeric_limits<double>::infinity();
   double EastLongitude = -std::numeric_limits<double>::infinity();
+  // Fields read with blanks after their digits as zeros (TFieldNote), by an output that reads
+  // fields as numbers.
+  std::int64_t FieldNotices = 0;
 
   void AddStation(const TStationRecord& station);
   void Add(const TWrittenSummary& other);
@@ -40,7 +43,11 @@ class TSummarizingOutput final : public TOutputFormat {
   explicit TSummarizingOutput(std::unique_ptr<TOutputFormat> output);
   ~TSummarizingOutput() override;
 
-  const TWrittenSummary& Summary() const { return Written; }
+  TWrittenSummary Summary() const {
+    TWrittenSummary summary = Written;
+    summary.FieldNotices = Output->FieldNotices();
+    return summary;
+  }
 
   void Open(const std::string& targetPath) override { Output->Open(targetPath); }
   void Begin(const TStationLayout& layout, const TCruise& cruise) override {
@@ -58,6 +65,7 @@ class TSummarizingOutput final : public TOutputFormat {
   void ShareThreads(TRunThreads& threads) override { Output->ShareThreads(threads); }
   void Close(bool sync) override { Output->Close(sync); }
   void Discard() override { Output->Discard(); }
+  std::int64_t FieldNotices() const override { return Output->FieldNotices(); }
 
  private:
   class TCountingSink;

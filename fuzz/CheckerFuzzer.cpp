@@ -44,22 +44,32 @@ void CheckOne(const std::string& source, std::optional<int> layoutIndex,
   files.ReadChunk = source.size() % 3 == 0 ? 0 : 1 + source.size() % 23;
 
   std::vector<TSourceProblem> problems;
+  std::vector<TSourceProblem> notices;
+  // Both in line order, as reported.
+  std::vector<TSourceProblem> reported;
   TCheckSummary summary;
   try {
     summary = TSourceChecker(separator, &files)
-                  .Check("st.dat", layoutIndex,
-                         [&](const TSourceProblem& problem) { problems.push_back(problem); });
+                  .Check("st.dat", layoutIndex, [&](const TSourceProblem& problem) {
+                    (problem.Severity == TSeverity::Notice ? notices : problems).push_back(problem);
+                    reported.push_back(problem);
+                  });
   } catch (const std::exception& failure) {
     Check(false, "a check of a readable source reports its problems", failure.what());
   }
   Check(files.OpenCount() == 0, "the check leaves no descriptor open");
   Check(files.Files.size() == 1, "the check writes nothing");
   Check(summary.Problems == static_cast<std::int64_t>(problems.size()), "every problem counted");
+  Check(summary.Notices == static_cast<std::int64_t>(notices.size()), "every notice counted");
+  for (const TSourceProblem& notice : notices) {
+    Check(notice.Kind == TProblemKind::BlanksReadAsZeros && notice.StartColumn > 0,
+          "a notice names the field read with blanks as zeros", ProblemMessage(notice));
+  }
   Check(summary.Lines == lineCount, "the summary counts the source's lines",
         std::to_string(summary.Lines) + " of " + std::to_string(lineCount));
 
   std::int64_t lastLine = 0;
-  for (const TSourceProblem& problem : problems) {
+  for (const TSourceProblem& problem : reported) {
     Check(problem.Line >= lastLine, "problems come in line order");
     Check(problem.Line >= 1 && problem.Line <= lineCount + 1,
           "a problem's line exists or follows the last");

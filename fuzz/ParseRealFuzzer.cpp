@@ -1,11 +1,14 @@
 // ParseReal over arbitrary texts: the grammar restated by hand decides acceptance, and an
-// accepted text must give exactly the value the C library reads from the same digits, which is
-// correctly rounded too; overflow is a failure.
+// accepted text must give exactly the value the C library reads from the same digits into a long
+// double of 64-bit significands, which is correctly rounded too; overflow is a failure. Where long
+// double is another format only acceptance is compared.
 //   input: a byte choosing the decimal separator ("." or ","), then the text.
 
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -73,15 +76,31 @@ std::optional<long double> Reference(std::string_view text, char separator) {
   return value;
 }
 
-bool SameValue(long double a, long double b) {
-  return a == b && std::signbit(a) == std::signbit(b);
+// The C library's value as a real, exactly.
+sondrix::TReal AsReal(long double value) {
+  int exponent = 0;
+  const long double fraction = std::frexp(std::fabs(value), &exponent);
+  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  if (significand == 0) return {std::signbit(value), 0, 0};
+  return {std::signbit(value), significand, exponent - 64};
+}
+
+bool SameValue(const std::optional<sondrix::TReal>& a, const std::optional<long double>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || LDBL_MANT_DIG != 64 || *a == AsReal(*b);
+}
+
+std::string Show(const std::optional<sondrix::TReal>& value) {
+  if (!value) return "failure";
+  char text[64];
+  std::snprintf(text, sizeof text, "%s0x%016llxp%d", value->Negative ? "-" : "",
+                static_cast<unsigned long long>(value->Significand), value->Exponent);
+  return text;
 }
 
 std::string Show(const std::optional<long double>& value) {
   if (!value) return "failure";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.21Lg", *value);
-  return text;
+  return Show(std::optional(AsReal(*value)));
 }
 
 }  // namespace
@@ -93,14 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
   const std::optional<long double> expected = Reference(text, separator);
-  const std::optional<long double> got = sondrix::TryParseReal(text, separatorText);
-  Check(got.has_value() == expected.has_value() && (!got || SameValue(*got, *expected)),
-        "TryParseReal agrees with the reference",
+  const std::optional<sondrix::TReal> got = sondrix::TryParseReal(text, separatorText);
+  Check(SameValue(got, expected), "TryParseReal agrees with the reference",
         Printable(text) + " with separator '" + separator + "': got " + Show(got) + ", expected " +
             Show(expected));
   try {
-    const long double value = sondrix::ParseReal(text, separatorText);
-    Check(got && SameValue(value, *got), "ParseReal returns the value");
+    const sondrix::TReal value = sondrix::ParseReal(text, separatorText);
+    Check(got && value == *got, "ParseReal returns the value");
   } catch (const sondrix::TConversionError&) {
     Check(!got, "ParseReal raises only for a text that is no number");
   }

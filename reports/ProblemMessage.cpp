@@ -28,11 +28,17 @@ std::string Field(const TSourceProblem& problem, TLanguage language) {
   return std::string(Translated(language, problem.Field));
 }
 
-// The reason a value cannot be stored, whose one argument is a month: "is not a day of 2021-04".
+// The reason a value cannot be stored, whose one argument is a month: "is not a day of 2021-04";
+// or how a field with a notice was read, whose argument is its value.
 std::string ReasonText(std::string_view reason, TLanguage language) {
-  constexpr std::string_view DayOf = "is not a day of ";
-  if (reason.starts_with(DayOf)) {
-    return Formatted(language, "is not a day of {1}", {reason.substr(DayOf.size())});
+  for (const std::string_view withArgument :
+       {std::string_view("is not a day of {1}"),
+        std::string_view("has blanks after its digits, read as zeros: {1}"),
+        std::string_view("is cut short by the line's end, read as {1}")}) {
+    const std::string_view head = withArgument.substr(0, withArgument.size() - 3);
+    if (reason.starts_with(head)) {
+      return Formatted(language, withArgument, {reason.substr(head.size())});
+    }
   }
   return std::string(Translated(language, reason));
 }
@@ -80,6 +86,7 @@ std::string ProblemText(const TSourceProblem& problem, TLanguage language) {
     case TProblemKind::MissingDataRecords:
       return say("more data records announced than follow");
     case TProblemKind::ValueNotStorable:
+    case TProblemKind::BlanksReadAsZeros:
       return Field(problem, language) + " " + ReasonText(problem.Reason, language);
     case TProblemKind::NotConvertible:
       break;
@@ -103,7 +110,8 @@ std::string ValueProblemMessage(const TNetCdfValueProblem& problem, TLanguage la
 
 std::string ProblemMessage(const TSourceProblem& problem, TLanguage language) {
   std::string message = RecordKindText(problem.Record, language) + ": ";
-  if (problem.Kind == TProblemKind::ValueNotStorable) {
+  if (problem.Kind == TProblemKind::ValueNotStorable ||
+      problem.Kind == TProblemKind::BlanksReadAsZeros) {
     // Word for word what the conversion to NetCDF says at this line.
     return message + ValueProblemMessage({.Field = problem.Field,
                                           .StartColumn = problem.StartColumn,

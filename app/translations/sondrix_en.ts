@@ -16,6 +16,13 @@ Its data will be lost. Replace it?</numerusform>
 Their data will be lost. Replace them?</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%1 fields with blanks after their digits, read as zeros</source>
+        <translation>
+            <numerusform>%1 field with blanks after its digits, read as zeros</numerusform>
+            <numerusform>%1 fields with blanks after their digits, read as zeros</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TBatchSummaryWindow</name>
@@ -72,6 +79,20 @@ Their data will be lost. Replace them?</numerusform>
         <translation>
             <numerusform> (the first %1 listed)</numerusform>
             <numerusform> (the first %1 listed)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>, %1 notices</source>
+        <translation>
+            <numerusform>, %1 notice</numerusform>
+            <numerusform>, %1 notices</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>P&amp;roblems (%1, %2 notices)</source>
+        <translation>
+            <numerusform>P&amp;roblems (%1, %2 notice)</numerusform>
+            <numerusform>P&amp;roblems (%1, %2 notices)</numerusform>
         </translation>
     </message>
 </context>

@@ -226,6 +226,14 @@ It may have no program for it.</source>
 %1
 Возможно, для него нет программы.</translation>
     </message>
+    <message numerus="yes">
+        <source>%1 fields with blanks after their digits, read as zeros</source>
+        <translation>
+            <numerusform>%1 поле с пробелами после цифр, прочитанными как нули</numerusform>
+            <numerusform>%1 поля с пробелами после цифр, прочитанными как нули</numerusform>
+            <numerusform>%1 полей с пробелами после цифр, прочитанными как нули</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TAudioPlayer</name>
@@ -471,6 +479,26 @@ It may have no program for it.</source>
     <message>
         <source>Line %1:</source>
         <translation>Строка %1:</translation>
+    </message>
+    <message>
+        <source>Notice: %1</source>
+        <translation>Замечание: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>, %1 notices</source>
+        <translation>
+            <numerusform>, %1 замечание</numerusform>
+            <numerusform>, %1 замечания</numerusform>
+            <numerusform>, %1 замечаний</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>P&amp;roblems (%1, %2 notices)</source>
+        <translation>
+            <numerusform>&amp;Ошибки (%1, %2 замечание)</numerusform>
+            <numerusform>&amp;Ошибки (%1, %2 замечания)</numerusform>
+            <numerusform>&amp;Ошибки (%1, %2 замечаний)</numerusform>
+        </translation>
     </message>
 </context>
 <context>

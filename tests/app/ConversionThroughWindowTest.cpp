@@ -350,6 +350,27 @@ class ConversionThroughWindowTest : public QObject {
     }
   }
 
+  // A NetCDF target's box also counts the fields read with blanks after their digits as zeros.
+  void successBoxCountsBlanksReadAsZeros() {
+    TWindowFixture fixture(TBoxes::Real);
+    TMainWindow& form = *fixture.Form;
+    QByteArray data = Data511();
+    data.replace(18, 4, "152 ");
+    fixture.Write(S, Lines({Station511("03"), Data511(), data}));
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(QStringLiteral("st.nc")));
+    TModalScript script(&form);
+    script.WorkBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(script.AllStepsDone());
+    QCOMPARE(script.Boxes.size(), std::size_t{1});
+    const TSeenBox& box = script.Boxes.front();
+    QCOMPARE(box.Caption, QStringLiteral("Information"));
+    QVERIFY2(
+        box.Text.endsWith(QStringLiteral("\n1 field with blanks after its digits, read as zeros")),
+        qPrintable(box.Text));
+  }
+
   // The success box says what the target holds, and opens its folder or the target itself with
   // the keyboard alone; OK (Enter) opens nothing.
   void successBoxSaysWhatWasWritten_data() {

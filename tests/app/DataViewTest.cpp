@@ -72,8 +72,10 @@ QList<QStringList> SheetRows(const QByteArray& sheet) {
 // A sheet cell as a number, the way a Fortran read of its field gives it (blanks inside as
 // zeros, a sign in the first decimal's place).
 std::optional<double> CellNumber(QString cell) {
-  cell = cell.trimmed();
-  if (cell.isEmpty()) return std::nullopt;
+  // The cell's text, blanks after the first digit read as zeros, the point as written.
+  if (!cell.contains(QRegularExpression(QStringLiteral("[0-9]")))) return std::nullopt;
+  while (cell.startsWith(QLatin1Char(' ')))
+    cell.remove(0, 1);
   cell.replace(QLatin1Char(' '), QLatin1Char('0'));
   if (cell.startsWith(QStringLiteral(".-"))) cell = QStringLiteral("-.0") + cell.mid(2);
   bool number = false;
@@ -157,7 +159,13 @@ class DataViewTest : public QObject {
     const std::vector<TIndexedStation>& stations = view.Stations->Stations();
     QCOMPARE(static_cast<std::int64_t>(stations.size()), view.Summary().Stations);
     QCOMPARE(view.Map->StationCount(), stations.size());
-    QCOMPARE(view.ProblemList->topLevelItemCount(), 0);
+    // Records cut inside a field are converted, and listed as notices only.
+    QCOMPARE(static_cast<std::int64_t>(view.ProblemList->topLevelItemCount()),
+             view.Summary().Notices);
+    QVERIFY(view.Summary().Notices > 0);
+    for (int i = 0; i < view.ProblemList->topLevelItemCount(); ++i)
+      QVERIFY(view.ProblemList->topLevelItem(i)->text(2).startsWith(QStringLiteral("Notice: ")));
+    QVERIFY(view.Tabs->tabText(1).contains(QStringLiteral("notices")));
 
     // Every station with rows, in order, at the sheet's position.
     qsizetype row = 0;

@@ -302,6 +302,51 @@ TEST_F(CheckCommand, ToNetCdfListsTextsThatAreNoNumbers) {
   EXPECT_EQ(Member(objects[0], "message"), "data record: " + failure);
 }
 
+// A field with a blank after its digits is converted, its blanks read as zeros: a notice in the
+// check's list (text and JSON) that leaves the exit status alone, counted by the conversion;
+// with --strict-fields a problem of a NetCDF check and the line a NetCDF conversion stops at.
+TEST_F(CheckCommand, BlanksAfterDigitsAreNoticesUnlessFieldsAreStrict) {
+  std::string data = Data511();
+  data.replace(18, 4, "152 ");
+  const std::string source = Write("st.dat", Lines({Station511("03"), Data511(), data}));
+  const std::string notice =
+      "data record: Temperature (columns 19-22): '152 ' has blanks after "
+      "its digits, read as zeros: 15.2";
+  for (const char* to : {"--to=odv", "--to=netcdf"}) {
+    SCOPED_TRACE(to);
+    const TProcessResult check = RunConvert({"--check", to, source});
+    EXPECT_EQ(check.ExitStatus, 0);
+    EXPECT_EQ(check.Output, source + ":3: notice: " + notice + "\n");
+    EXPECT_NE(check.Errors.find("no problems, 1 notice in 3 lines"), std::string::npos)
+        << check.Errors;
+  }
+
+  const std::vector<TJsonObject> objects =
+      JsonLines(RunConvert({"--check", "--to=netcdf", "--format=json", source}).Output);
+  ASSERT_EQ(objects.size(), 2U);
+  EXPECT_EQ(Member(objects[0], "severity"), "notice");
+  EXPECT_EQ(Member(objects[0], "message"), notice);
+  EXPECT_EQ(Number(objects[1], "problems"), 0);
+  EXPECT_EQ(Number(objects[1], "notices"), 1);
+
+  const TProcessResult conversion = RunConvert({"--to=netcdf", source, Dir.Path("st.nc")});
+  EXPECT_EQ(conversion.ExitStatus, 0);
+  EXPECT_NE(conversion.Errors.find("(1 field with blanks after its digits, read as zeros)"),
+            std::string::npos)
+      << conversion.Errors;
+
+  const TProcessResult strictCheck =
+      RunConvert({"-q", "--check", "--to=netcdf", "--strict-fields", source});
+  EXPECT_EQ(strictCheck.ExitStatus, 1);
+  const std::string refused = "Temperature (columns 19-22): '152 ' has blanks after its digits";
+  EXPECT_EQ(strictCheck.Output, source + ":3: data record: " + refused + "\n");
+  const TProcessResult strict =
+      RunConvert({"-y", "--strict-fields", "--to=netcdf", source, Dir.Path("strict.nc")});
+  EXPECT_EQ(strict.ExitStatus, 1);
+  EXPECT_NE(strict.Errors.find("Line No 3. " + refused), std::string::npos) << strict.Errors;
+  EXPECT_FALSE(fs::exists(Dir.Path("strict.nc")));
+}
+
 TEST_F(CheckCommand, JsonLinesCarryEachFieldAndASummaryPerSource) {
   const std::string bad = Write("bad.dat", TwoProblemSource());
   const std::string shortStation =
@@ -314,8 +359,9 @@ TEST_F(CheckCommand, JsonLinesCarryEachFieldAndASummaryPerSource) {
   ASSERT_EQ(objects.size(), 5U) << result.Output;
 
   const TJsonObject& typeCode = objects[0];
-  EXPECT_EQ(typeCode.size(), 9U);
+  EXPECT_EQ(typeCode.size(), 10U);
   EXPECT_EQ(Member(typeCode, "source"), bad);
+  EXPECT_EQ(Member(typeCode, "severity"), "error");
   EXPECT_EQ(Number(typeCode, "line"), 3);
   EXPECT_EQ(Member(typeCode, "record"), "data record");
   EXPECT_EQ(Member(typeCode, "problem"), "wrong type code");
@@ -335,9 +381,10 @@ TEST_F(CheckCommand, JsonLinesCarryEachFieldAndASummaryPerSource) {
   EXPECT_FALSE(year.contains("expected"));
 
   const TJsonObject& badSummary = objects[2];
-  EXPECT_EQ(badSummary.size(), 6U);
+  EXPECT_EQ(badSummary.size(), 7U);
   EXPECT_EQ(Member(badSummary, "source"), bad);
   EXPECT_EQ(Number(badSummary, "problems"), 2);
+  EXPECT_EQ(Number(badSummary, "notices"), 0);
   EXPECT_EQ(Number(badSummary, "lines"), 7);
   EXPECT_EQ(Number(badSummary, "stations"), 2);
   EXPECT_EQ(Number(badSummary, "data_records"), 2);

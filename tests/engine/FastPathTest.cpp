@@ -270,8 +270,8 @@ TEST(ThousandthsText, MatchesTheFifteenDigitGeneralFormat) {
 std::string CheckedPositionText(std::string_view degrees, std::string_view minutes,
                                 TMinutesUnit unit, bool negative) {
   try {
-    const long double m = ParseReal(minutes, ".");
-    const long double d = ParseReal(degrees, ".");
+    const TReal m = ParseReal(minutes, ".");
+    const TReal d = ParseReal(degrees, ".");
     double value = RoundToThousandths(DecimalDegrees(d, m, unit));
     if (negative) value *= -1.0;
     return NumberText(value, ".");

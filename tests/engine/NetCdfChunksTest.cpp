@@ -237,11 +237,13 @@ TEST(ChunkPackerTest, ChunksOfFillValuesTakeNextToNoRoom) {
 }
 
 // The values of a line by the typed path: DecodeLevel, then ReadLevelValues; false where either
-// fails.
+// fails or a field has a notice, which the shortcut leaves to the typed path to count.
 bool TypedValues(const TStationLayout& layout, std::string_view line, std::span<double> values) {
   TLevelRecord level;
   if (layout.DecodeLevel(line, level)) return false;
-  return !ReadLevelValues(layout.Description(), level, values).has_value();
+  TFieldNotices notices;
+  return !ReadLevelValues(layout.Description(), level, values, notices).has_value() &&
+         notices.Count == 0;
 }
 
 // What the shortcut's multiplication by an inverse power of ten rests on: for every integer a

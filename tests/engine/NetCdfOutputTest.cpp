@@ -25,17 +25,19 @@ using test::TRecordingHost;
 using test::TTempDir;
 using test::WriteFile;
 
-// What a field reads as: a number, or none.
+// What a field reads as: a number, or none; and whether blanks left out would read it otherwise.
 struct TFieldCase {
   std::string_view Field;
   std::int32_t Width;
   std::int32_t Decimals;
   TFieldNumberKind Kind;
   double Value = 0.0;
+  TFieldNote Note = TFieldNote::None;
 };
 
-TEST(ReadFieldNumberTest, ReadsFieldsAsFortranFwdDoes) {
+TEST(ReadFieldNumberTest, ReadsFieldsAsTheirSheetCellsShowThem) {
   using enum TFieldNumberKind;
+  using enum TFieldNote;
   const TFieldCase cases[] = {
       // The implied point, counted from the right end.
       {"  9", 3, 2, Number, 0.09},
@@ -43,39 +45,60 @@ TEST(ReadFieldNumberTest, ReadsFieldsAsFortranFwdDoes) {
       {"1234", 4, 0, Number, 1234.0},
       {"18052", 5, 3, Number, 18.052},
       {"0000", 4, 2, Number, 0.0},
+      {"-125", 4, 2, Number, -1.25},
       // One rounding of the decimal number: 3 * 0.1 would give 0.30000000000000004.
       {"   3", 4, 1, Number, 0.3},
       // Past the fast path: more digits than a double holds exactly, a power of ten past 10^22.
       {"12345678901234567", 17, 2, Number, 123456789012345.67},
       {"-9007199254740993", 17, 0, Number, -9007199254740993.0},
       {"  1", 3, 25, Number, 1e-25},
-      // Blanks before the first digit count as nothing, around a sign too.
+      // Blanks before the first digit count as nothing, around a sign too; the sheet shows
+      // "  -5" of an F4.2 field as "  .-5", the sign in a zero's place.
       {"- 12", 4, 1, Number, -1.2},
       {" +12", 4, 1, Number, 1.2},
-      {".-5 ", 4, 0, Invalid},  // the blank after the digit
+      {"  -5", 4, 2, Number, -0.05},
       {" .-5", 4, 0, Number, -0.5},
+      // Every blank after the first digit is a zero: '2975 ' is the sheet's "29.75 ".
+      {"2975 ", 5, 3, Number, 29.75, BlanksAfterDigits},
+      {"109 ", 4, 1, Number, 109.0, BlanksAfterDigits},
+      {"12 ", 3, 0, Number, 120.0, BlanksAfterDigits},
+      {" 1 2", 4, 0, Number, 102.0, BlanksAfterDigits},
+      {"12 .5", 5, 0, Number, 120.5, BlanksAfterDigits},
+      {"-1  ", 4, 1, Number, -10.0, BlanksAfterDigits},
+      // ... which both blank modes read alike after a point of the field's own, or as zeros.
+      {"1.5 ", 4, 2, Number, 1.5},
+      {".-5 ", 4, 0, Number, -0.5},
+      {"0  ", 3, 1, Number, 0.0},
       // A point of the field's own overrides the implied one.
       {" 1.5", 4, 2, Number, 1.5},
       {"  .5", 4, 3, Number, 0.5},
       {"-12.", 4, 2, Number, -12.0},
+      // Cut short by the line: the point where the sheet puts it, after the first
+      // Length - Decimals characters or at the end.
+      {"12", 5, 3, Number, 12.0, CutShort},
+      {"297", 5, 3, Number, 29.7, CutShort},
+      {"  -5", 5, 3, Number, -0.05, CutShort},
+      {"12", 4, 0, Number, 12.0, CutShort},
+      {"1.5", 5, 3, Number, 1.5},
+      {"2 7", 5, 3, Number, 20.7, BlanksAfterDigits},
       // No digit: the fill value.
       {"   ", 3, 2, Empty},
       {"  -", 3, 0, Empty},
       {"  .", 3, 0, Empty},
+      {" . ", 3, 0, Empty},
       {"", 5, 3, Empty},
       {"  ", 5, 3, Empty},
       // Neither blank nor a number.
-      {"12 ", 3, 0, Invalid},
-      {" 1 2", 4, 0, Invalid},
       {"1a", 2, 0, Invalid},
       {"  x", 3, 0, Invalid},
+      {"nan", 3, 0, Invalid},
       {"--1", 3, 0, Invalid},
       {"-+1", 3, 0, Invalid},
       {" 1-", 3, 0, Invalid},
+      {"1 -2", 4, 0, Invalid},
       {"1.2.", 4, 0, Invalid},
       {"1e5", 3, 0, Invalid},
-      // Cut short by the line: the blanks that pad it follow its digits.
-      {"12", 5, 3, Invalid},
+      {"1.5E2", 5, 1, Invalid},
   };
   for (const TFieldCase& c : cases) {
     SCOPED_TRACE("'" + std::string(c.Field) + "' width " + std::to_string(c.Width) + " decimals " +
@@ -84,6 +107,7 @@ TEST(ReadFieldNumberTest, ReadsFieldsAsFortranFwdDoes) {
     EXPECT_EQ(number.Kind, c.Kind);
     if (c.Kind == Number) {
       EXPECT_EQ(number.Value, c.Value);
+      EXPECT_EQ(number.Note, c.Note);
     }
   }
 }
@@ -164,7 +188,7 @@ TEST_F(NetCdfRunTest, ValueThatIsNoNumberFailsAtItsLineAndKeepsTheOldTarget) {
       {6, 39, "25", "hour (columns 39-40): '25' is not an hour"},
       {12, 41, "60", "minute (columns 41-42): '60' is not a minute"},
       {12, 41, " x", "minute (columns 41-42): ' x' is not a minute"},
-      {6, 49, "11 0", "bottom depth (columns 49-52): '11 0' is not a number"},
+      {6, 49, "11-0", "bottom depth (columns 49-52): '11-0' is not a number"},
   };
   const std::vector<std::string> example = Lines;
   for (const TValueCase& c : cases) {

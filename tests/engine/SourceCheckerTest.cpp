@@ -56,6 +56,7 @@ std::string Lf(const std::vector<std::string>& lines) {
 struct TChecked {
   std::vector<std::string> Problems;  // "LINE: message"
   std::vector<TSourceProblem> Details;
+  std::vector<std::string> Notices;  // "LINE: message", which stop nothing
   TCheckSummary Summary;
 };
 
@@ -64,9 +65,15 @@ TChecked CheckFile(const std::string& path, std::optional<int> layoutIndex = std
   TChecked checked;
   TSourceChecker checker(std::move(decimalSeparator));
   checked.Summary = checker.Check(path, layoutIndex, [&](const TSourceProblem& problem) {
-    checked.Problems.push_back(std::to_string(problem.Line) + ": " + ProblemMessage(problem));
+    const std::string text = std::to_string(problem.Line) + ": " + ProblemMessage(problem);
+    if (problem.Severity == TSeverity::Notice) {
+      checked.Notices.push_back(text);
+      return;
+    }
+    checked.Problems.push_back(text);
     checked.Details.push_back(problem);
   });
+  EXPECT_EQ(checked.Summary.Notices, static_cast<std::int64_t>(checked.Notices.size()));
   return checked;
 }
 
@@ -472,11 +479,13 @@ TEST(SourceChecker, FirstProblemIsWhereTheConversionStopsOnGeneratedSources) {
 
 // Checked for NetCDF, the texts that the sheet copies as they stand and that NetCDF cannot store
 // are problems too, each with the conversion's own message; the check goes on with the next
-// record, since the record itself is sound.
+// record, since the record itself is sound. Fields with blanks after their digits are notices
+// for either target, and problems of a NetCDF check with strict fields.
 struct TNetCdfValueCase {
   const char* Name;
   std::vector<std::string> Lines;
   std::vector<std::string> Problems;  // "LINE: message"
+  std::vector<std::string> Notices{};
 };
 
 void PrintTo(const TNetCdfValueCase& c, std::ostream* out) {
@@ -485,6 +494,48 @@ void PrintTo(const TNetCdfValueCase& c, std::ostream* out) {
 
 class SourceCheckerForNetCdf : public testing::TestWithParam<TNetCdfValueCase> {
  protected:
+  TChecked CheckForNetCdf(const std::string& path, bool strict) {
+    TChecked checked;
+    TSourceChecker checker(".");
+    checker.CheckFor(TOutputKind::NetCdf);
+    checker.SetStrictFields(strict);
+    checked.Summary = checker.Check(path, std::nullopt, [&](const TSourceProblem& problem) {
+      const std::string text = std::to_string(problem.Line) + ": " + ProblemMessage(problem);
+      if (problem.Severity == TSeverity::Notice) {
+        checked.Notices.push_back(text);
+        return;
+      }
+      checked.Problems.push_back(text);
+      checked.Details.push_back(problem);
+    });
+    return checked;
+  }
+
+  // The first problem is where the run stops, word for word; none: the run converts.
+  TRunOutcome ExpectRunAgrees(const std::string& path, const TChecked& checked, bool strict) {
+    TRunSettings settings;
+    settings.Output = TOutputKind::NetCdf;
+    settings.StrictFields = strict;
+    test::TRecordingHost host;
+    const std::string target = Dir.Path("target.nc");
+    std::filesystem::remove(target);
+    TConversionRun run(settings);
+    const TRunOutcome outcome =
+        test::RunPresented(run, path, target, checked.Summary.LayoutIndex, host);
+    if (checked.Problems.empty()) {
+      EXPECT_EQ(outcome.Kind, TRunOutcomeKind::Converted);
+      return outcome;
+    }
+    EXPECT_EQ(outcome.Kind, TRunOutcomeKind::WrongFormat);
+    EXPECT_EQ(outcome.Line, checked.Details.front().Line);
+    // Word for word: the check's account after "data record: " is the conversion's failure.
+    const std::string& first = checked.Problems.front();
+    EXPECT_EQ(first.substr(first.size() - std::min(first.size(), outcome.FailureText.size())),
+              outcome.FailureText);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    return outcome;
+  }
+
   TTempDir Dir;
 };
 
@@ -496,35 +547,29 @@ TEST_P(SourceCheckerForNetCdf, ListsTheTextsNetCdfCannotStoreAsTheConversionName
   // The sheet copies every such text: no problem, and the conversion succeeds.
   const TChecked forSheet = CheckFile(path);
   EXPECT_EQ(forSheet.Problems, std::vector<std::string>{});
+  EXPECT_EQ(forSheet.Notices, c.Notices);
   EXPECT_EQ(ConvertFile(Dir, path, forSheet.Summary.LayoutIndex).Kind, TRunOutcomeKind::Converted);
 
-  TChecked checked;
-  TSourceChecker checker(".");
-  checker.CheckFor(TOutputKind::NetCdf);
-  checked.Summary = checker.Check(path, std::nullopt, [&](const TSourceProblem& problem) {
-    checked.Problems.push_back(std::to_string(problem.Line) + ": " + ProblemMessage(problem));
-    checked.Details.push_back(problem);
-  });
+  const TChecked checked = CheckForNetCdf(path, false);
   EXPECT_EQ(checked.Problems, c.Problems);
+  EXPECT_EQ(checked.Notices, c.Notices);
   EXPECT_EQ(checked.Summary.Problems, static_cast<std::int64_t>(c.Problems.size()));
-
-  TRunSettings settings;
-  settings.Output = TOutputKind::NetCdf;
-  test::TRecordingHost host;
-  const std::string target = Dir.Path("target.nc");
-  TConversionRun run(settings);
-  const TRunOutcome outcome =
-      test::RunPresented(run, path, target, checked.Summary.LayoutIndex, host);
-  if (c.Problems.empty()) {
-    EXPECT_EQ(outcome.Kind, TRunOutcomeKind::Converted);
-    return;
+  EXPECT_EQ(checked.Summary.Notices, static_cast<std::int64_t>(c.Notices.size()));
+  const TRunOutcome outcome = ExpectRunAgrees(path, checked, false);
+  if (outcome.Kind == TRunOutcomeKind::Converted) {
+    EXPECT_EQ(outcome.Written.FieldNotices, static_cast<std::int64_t>(c.Notices.size()));
   }
-  ASSERT_EQ(outcome.Kind, TRunOutcomeKind::WrongFormat);
-  EXPECT_EQ(outcome.Line, checked.Details.front().Line);
-  // Word for word: the check's account after "data record: " is the conversion's failure.
-  const std::string& first = checked.Problems.front();
-  EXPECT_EQ(first.substr(first.size() - outcome.FailureText.size()), outcome.FailureText);
-  EXPECT_FALSE(std::filesystem::exists(target));
+
+  // Strict: every notice a problem, where the run refuses it.
+  const TChecked strict = CheckForNetCdf(path, true);
+  EXPECT_EQ(strict.Notices, std::vector<std::string>{});
+  for (const std::string& notice : c.Notices) {
+    const std::string refused = notice.substr(0, notice.find(", read as"));
+    EXPECT_NE(std::find(strict.Problems.begin(), strict.Problems.end(), refused),
+              strict.Problems.end())
+        << refused;
+  }
+  ExpectRunAgrees(path, strict, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -532,17 +577,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TNetCdfValueCase{"Clean511", {Station511With("03"), Data511, Data511}, {}},
         TNetCdfValueCase{"Clean31", {Station31, Data31, Data31}, {}},
-        // A letter, a blank after a digit, two signs: every one listed, in line order.
+        // A letter, two signs: every one listed, in line order; blanks after digits noticed, and
+        // the fields after them read on.
         TNetCdfValueCase{"Layout511Fields",
                          {Station511With("04"), Overwrite(Data511, 19, "12 x"), Data511,
                           Overwrite(Overwrite(Data511, 15, "12  "), 23, "--123")},
                          {"2: data record: Temperature (columns 19-22): '12 x' is not a number",
-                          "4: data record: Depth (columns 15-18): '12  ' is not a number"}},
+                          "4: data record: Salinity (columns 23-27): '--123' is not a number"},
+                         {"4: data record: Depth (columns 15-18): '12  ' has blanks after its "
+                          "digits, read as zeros: 1200"}},
         TNetCdfValueCase{"Layout31Fields",
                          {Station31With("   3"), Data31, Overwrite(Data31, 13, "1-805"),
                           Overwrite(Data31, 8, " 8 23")},
-                         {"3: data record: Salinity (columns 13-17): '1-805' is not a number",
-                          "4: data record: Temperature (columns 8-12): ' 8 23' is not a number"}},
+                         {"3: data record: Salinity (columns 13-17): '1-805' is not a number"},
+                         {"4: data record: Temperature (columns 8-12): ' 8 23' has blanks after "
+                          "its digits, read as zeros: 8.023"}},
+        // Cut inside a field: layout 511 pads its data records with blanks, layout 31 takes the
+        // text the line holds.
+        TNetCdfValueCase{"CutFields",
+                         {Station511With("02"), Data511.substr(0, 21)},
+                         {},
+                         {"2: data record: Temperature (columns 19-22): '152 ' has blanks after "
+                          "its digits, read as zeros: 15.2"}},
         // Dates that do not exist, and a bottom depth that is no number; the station's data
         // records are checked all the same.
         TNetCdfValueCase{
@@ -550,12 +606,24 @@ INSTANTIATE_TEST_SUITE_P(
             {Overwrite(Station511With("02"), 35, "13"), Overwrite(Data511, 19, "1a23")},
             {"1: station record: month (columns 35-36): '13' is not a month",
              "2: data record: Temperature (columns 19-22): '1a23' is not a number"}},
-        TNetCdfValueCase{"Layout31Stations",
-                         {Overwrite(Station31, 37, "0431"), Data31, Data31,
-                          Overwrite(Station31, 53, "12x4"), Data31, Overwrite(Data31, 3, "1 2  ")},
-                         {"1: station record: day (columns 39-40): '31' is not a day of 1987-04",
-                          "4: station record: bottom depth (columns 53-56): '12x4' is not a number",
-                          "6: data record: Depth (columns 3-7): '1 2  ' is not a number"}}));
+        TNetCdfValueCase{
+            "Layout31Stations",
+            {Overwrite(Station31, 37, "0431"), Data31, Data31, Overwrite(Station31, 53, "12x4"),
+             Data31, Overwrite(Data31, 3, "1 2  ")},
+            {"1: station record: day (columns 39-40): '31' is not a day of 1987-04",
+             "4: station record: bottom depth (columns 53-56): '12x4' is not a number"},
+            {"6: data record: Depth (columns 3-7): '1 2  ' has blanks after its "
+             "digits, read as zeros: 1020"}},
+        TNetCdfValueCase{"CutFields31",
+                         {Station31With("   1"), Data31.substr(0, 10)},
+                         {},
+                         {"2: data record: Temperature (columns 8-12): ' 81' is cut short by the "
+                          "line's end, read as 8.1"}},
+        TNetCdfValueCase{"StationFields",
+                         {Overwrite(Station511With("02"), 49, "11 0"), Data511},
+                         {},
+                         {"1: station record: bottom depth (columns 49-52): '11 0' has blanks "
+                          "after its digits, read as zeros: 1100"}}));
 
 }  // namespace
 }  // namespace sondrix

@@ -310,8 +310,10 @@ TEST(MadeUpLayout, WalksOnOneAndTwoThreadsAndChecksThroughTheCatalog) {
     const std::int64_t failingLine = source.LineNumber();
     std::vector<TSourceProblem> problems;
     TSourceChecker checker(".", nullptr, catalog);
-    const TCheckSummary summary = checker.Check(
-        path, std::nullopt, [&](const TSourceProblem& problem) { problems.push_back(problem); });
+    const TCheckSummary summary =
+        checker.Check(path, std::nullopt, [&](const TSourceProblem& problem) {
+          if (problem.Severity == TSeverity::Error) problems.push_back(problem);
+        });
     ASSERT_EQ(summary.Problems, 1);
     EXPECT_EQ(problems[0].Line, failingLine);
     EXPECT_EQ(ProblemMessage(problems[0]),

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <ranges>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConversionRun.h"
@@ -32,6 +32,19 @@ std::string Generated(TSourceLayout layout, std::uint64_t seed, std::size_t byte
   while (source.size() < bytes)
     generator.AppendStation(source);
   return source;
+}
+
+// The least and the greatest `key` of the stations, in a loop: clang 14 and 15 do not take
+// libstdc++'s views.
+template <typename TKey>
+auto Extremes(const std::vector<TIndexedStation>& stations, TKey key) {
+  auto least = key(stations.front());
+  auto greatest = least;
+  for (const TIndexedStation& station : stations) {
+    least = std::min(least, key(station));
+    greatest = std::max(greatest, key(station));
+  }
+  return std::pair{least, greatest};
 }
 
 // "07/15/1987" and "13:40" as TWrittenSummary keeps a moment.
@@ -92,11 +105,11 @@ TEST(WrittenSummary, IsWhatTheTargetHolds) {
     }
     ASSERT_LT(withLevels, static_cast<std::int64_t>(stations.size()))
         << "the source should hold stations without levels";
-    const auto [south, north] = std::ranges::minmax(
-        stations | std::views::transform([](const TIndexedStation& s) { return s.Latitude; }));
-    const auto [west, east] = std::ranges::minmax(
-        stations | std::views::transform([](const TIndexedStation& s) { return s.Longitude; }));
-    const auto [first, last] = std::ranges::minmax(stations | std::views::transform(MomentOf));
+    const auto [south, north] =
+        Extremes(stations, [](const TIndexedStation& s) { return s.Latitude; });
+    const auto [west, east] =
+        Extremes(stations, [](const TIndexedStation& s) { return s.Longitude; });
+    const auto [first, last] = Extremes(stations, MomentOf);
 
     // Alone, two threads writing on the walk's first, four with the writer's own; small chunks
     // put many boundaries in, and leave some chunks too little room, so stations are resumed.

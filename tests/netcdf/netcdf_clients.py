@@ -36,41 +36,29 @@ def layout_columns(header_path):
             for m in re.finditer(r'\{"([^"]+)", "([^"]*)", \{(\d+), (\d+), (\d+)\}\}', text)]
 
 
-def fortran_value(field, width, decimals):
-    """What a Fortran Fw.d read makes of the field: a float, None for no digit, or "invalid"."""
-    if len(field) < width and any(c.isdigit() for c in field):
-        return "invalid"  # padded with blanks that follow its digits
-    sign, digits, point, seen_digit = "", "", None, False
-    for c in field:
-        if c.isdigit():
-            seen_digit = True
-            digits += c
-        elif c == " ":
-            if seen_digit:
-                return "invalid"
-        elif c in "+-":
-            if sign or seen_digit:
-                return "invalid"
-            sign = c
-        elif c == ".":
-            if point is not None:
-                return "invalid"
-            point = len(digits)
-        else:
-            return "invalid"
-    if not digits:
+def cell_value(cell):
+    """The number a sheet cell shows: a float, None for no digit, or "invalid". Blanks before the
+    first digit count as nothing, every blank after it is a zero, the point stands as written;
+    a blank or sign between the point and the first digit holds a digit's place ("  -73" of an
+    F5.3 field is "  .-73" in the sheet: -0.073)."""
+    first = next((i for i, c in enumerate(cell) if c.isdigit()), None)
+    if first is None:
         return None
-    fraction = len(digits) - point if point is not None else decimals
-    return float(f"{'-' if sign == '-' else ''}{digits}e-{fraction}")
-
-
-def field_of_cell(cell, width, decimals):
-    """The field back from a sheet cell, which holds it with a point put in at its place."""
-    if decimals == 0:
-        return cell
-    at = min(max(width - decimals, 0), len(cell) - 1)
-    assert cell[at] == ".", (cell, width, decimals)
-    return cell[:at] + cell[at + 1:]
+    head, tail = cell[:first], cell[first:].replace(" ", "0")
+    sign = ""
+    if head.count("+") + head.count("-") == 1:
+        at = max(head.find("+"), head.find("-"))
+        sign = head[at]
+        head = head[:at] + ("0" if "." in head[:at] else "") + head[at + 1:]
+    point = head.find(".")
+    if point >= 0:
+        head = head[:point].replace(" ", "") + "." + head[point + 1:].replace(" ", "0")
+    else:
+        head = head.replace(" ", "")
+    text = head + tail
+    if not re.fullmatch(r"[0-9]*\.?[0-9]*", text):
+        return "invalid"
+    return float(("-" if sign == "-" else "") + text)
 
 
 def run(command, expect_status=0):
@@ -121,7 +109,7 @@ def compare_with_sheet(nc_path, sheet_path, columns, label):
         if float(station_cells[5]) != lon[p] or float(station_cells[6]) != lat[p]:
             mismatches += 1
             fail(f"{label}: row {i + 2}: position {lon[p]} {lat[p]} for {station_cells[5:7]}")
-        expected_bottom = fortran_value(station_cells[7], len(station_cells[7]), 0)
+        expected_bottom = cell_value(station_cells[7])
         if not (expected_bottom is None and math.isnan(bottom[p]) or expected_bottom == bottom[p]):
             mismatches += 1
             fail(f"{label}: row {i + 2}: bottom depth {bottom[p]} for '{station_cells[7]}'")
@@ -131,7 +119,7 @@ def compare_with_sheet(nc_path, sheet_path, columns, label):
             if cell == " ":  # a blank field
                 expected = None
             else:
-                expected = fortran_value(field_of_cell(cell, width, decimals), width, decimals)
+                expected = cell_value(cell)
             if expected == "invalid":
                 fail(f"{label}: row {i + 2}: {name} '{cell}' is no number, yet converted")
             elif expected is None:
@@ -275,13 +263,26 @@ def main():
             expect(ds.attrs["geospatial_vertical_min"] == float(np.float32(12.3)),
                    f"tenths: vertical minimum {ds.attrs['geospatial_vertical_min']!r}")
 
-        # Records cut inside a field, as the generator makes them by default: a digit followed by
-        # the blanks that pad the record is no number, and the first such line stops the run.
-        run([args.gensource, "-l", "511", "-s", "256K", path("cut.dat")])
-        result = run(convert + [path("cut.dat"), path("cut.nc")], expect_status=1)
-        expect(re.search(r"Line No \d+\. \w+ \(columns \d+-\d+\): '.*' is not a number",
-                         result.stderr), f"cut: message {result.stderr!r}")
-        expect(not os.path.exists(path("cut.nc")), "cut: a target was left")
+        # Records cut inside a field, as the generator makes them by default, and numbers written
+        # from a field's left end: every value is the number its sheet cell shows, the blanks
+        # after the digits read as zeros, and the run counts those fields. Strict fields refuse
+        # the first of them.
+        for layout in ("511", "31"):
+            cut = path(f"cut{layout}.dat")
+            run([args.gensource, "-l", layout, "-s", "256K", "--blanks-after-digits", cut])
+            run(convert + [cut, path(f"cut{layout}.txt")])
+            result = run([args.convert, "-y", "--decimal-separator=.", cut, path(f"cut{layout}.nc")])
+            expect(re.search(r"\([0-9,]+ fields with blanks after their digits, read as zeros\)",
+                             result.stderr), f"cut {layout}: message {result.stderr!r}")
+            columns = layout_columns(os.path.join(args.layouts, f"Layout{layout}.h"))
+            compare_with_sheet(path(f"cut{layout}.nc"), path(f"cut{layout}.txt"), columns,
+                               f"cut {layout}")
+            strict = path(f"strict{layout}.nc")
+            result = run(convert + ["--strict-fields", cut, strict], expect_status=1)
+            expect(re.search(r"(Line No|Строка) \d+\. \w+ \(columns \d+-\d+\): '.*' (has blanks after "
+                             r"its digits|is cut short by the line's end)", result.stderr),
+                   f"strict {layout}: message {result.stderr!r}")
+            expect(not os.path.exists(strict), f"strict {layout}: a target was left")
 
         # A wrong type code, which the walk finds: as for the sheet, the file keeps the levels
         # before the line, complete and consistent.
@@ -301,11 +302,11 @@ def main():
 
         # A field that is no number: the run fails at its line, names the field, leaves no target.
         bad = list(lines)
-        bad[2] = bad[2][:18] + b"1 2 " + bad[2][22:]
+        bad[2] = bad[2][:18] + b"1x2 " + bad[2][22:]
         with open(path("bad.dat"), "wb") as out:
             out.write(b"\r\n".join(bad))
         result = run(convert + [path("bad.dat"), path("bad.nc")], expect_status=1)
-        expect("Line No 3" in result.stderr and "Temperature (columns 19-22): '1 2 '" in result.stderr,
+        expect("Line No 3" in result.stderr and "Temperature (columns 19-22): '1x2 '" in result.stderr,
                f"bad: message {result.stderr!r}")
         expect(not os.path.exists(path("bad.nc")), "bad: a target was left")
 

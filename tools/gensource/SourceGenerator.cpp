@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace sondrix::gensource {
@@ -43,6 +45,14 @@ void PutRightAligned(char* at, int width, std::int64_t value) {
     magnitude /= 10;
   } while (magnitude != 0 && i >= 0);
   if (value < 0 && i >= 0) at[i] = '-';
+}
+
+// `value` from the field's left end, a minus sign before it, blanks after: as some instruments
+// wrote their numbers. A value too wide keeps its high digits.
+void PutLeftAligned(char* at, int width, std::int64_t value) {
+  const std::string text = std::to_string(value);
+  for (int i = 0; i < width && i < static_cast<int>(text.size()); ++i)
+    at[i] = text[static_cast<std::size_t>(i)];
 }
 
 // Appends `width` characters and returns where they start.
@@ -222,6 +232,10 @@ void TSourceGenerator::AppendDataRecord511(std::string& line, int level) {
   PutRightAligned(record + 14, 4, DepthOfLevel(level));
   PutZeroPadded(record + 18, 4, Below(2900));
   PutZeroPadded(record + 22, 5, 10000 + Below(29000));
+  if (Options.BlanksAfterDigits && Chance(3)) {
+    std::memset(record + 18, ' ', 4);
+    PutLeftAligned(record + 18, 4, static_cast<std::int64_t>(Below(1000)));
+  }
   // Columns 35-76 come from a pool of varied parameter texts: drawing every field anew for
   // each record would make the generator, not the disk, the bottleneck.
   line += ParameterTails[Below(ParameterTails.size())];
@@ -238,7 +252,12 @@ void TSourceGenerator::FillParameterTails() {
       char* at = Grow(tail, width);
       if (Chance(30)) continue;
       const auto digits = static_cast<std::size_t>(1 + Below(static_cast<std::uint64_t>(width)));
-      PutRightAligned(at, width, static_cast<std::int64_t>(Below(PowersOfTen[digits])));
+      const auto value = static_cast<std::int64_t>(Below(PowersOfTen[digits]));
+      if (Options.BlanksAfterDigits && Chance(5)) {
+        PutLeftAligned(at, width, value);
+      } else {
+        PutRightAligned(at, width, value);
+      }
     }
   }
 }
@@ -249,7 +268,12 @@ void TSourceGenerator::AppendDataRecord31(std::string& line, int level) {
   PutRightAligned(record + 2, 5, DepthOfLevel(level) * 10);
   // Temperature in thousandths, now and then below zero; salinity sometimes blank.
   const auto temperature = static_cast<std::int64_t>(Below(29000));
-  PutRightAligned(record + 7, 5, Chance(3) ? -(temperature % 2000) : temperature);
+  const std::int64_t shown = Chance(3) ? -(temperature % 2000) : temperature;
+  if (Options.BlanksAfterDigits && Chance(4)) {
+    PutLeftAligned(record + 7, 5, shown / 10);
+  } else {
+    PutRightAligned(record + 7, 5, shown);
+  }
   if (!Chance(10)) PutRightAligned(record + 12, 5, static_cast<std::int64_t>(10000 + Below(29000)));
   if (Chance(2) && Options.CutInsideFields) line.resize(2 + Below(15));
 }

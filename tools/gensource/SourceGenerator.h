@@ -16,6 +16,8 @@ struct TGeneratorOptions {
   // Now and then a data record cut short inside a field, as damaged files hold them; without,
   // every field is whole or blank (what a NetCDF target converts).
   bool CutInsideFields = true;
+  // Now and then a number written from a field's left end, blanks after its digits ('152 ').
+  bool BlanksAfterDigits = false;
 };
 
 // Writes well-formed station files of either layout: every station record announces exactly the

@@ -34,6 +34,8 @@ Writes a generated TGM-3M station file to FILE ('-' for standard output).
       --line-ends=crlf|lf|mixed  line ends (default crlf; mixed picks one per line)
       --seed=N                 seed of the content (default 1); same seed, same bytes
       --whole-fields           never cut a data record short inside a field
+      --blanks-after-digits    now and then a number written from its field's left
+                               end, blanks after its digits ('152 ')
   -h, --help                   this text
 )";
 
@@ -79,7 +81,13 @@ struct TCommand {
 
 // The message of a usage error, or empty.
 std::string ParseArguments(int argc, char* argv[], TCommand& command, bool& help) {
-  enum { LongLineOption = 1000, LineEndsOption, SeedOption, WholeFieldsOption };
+  enum {
+    LongLineOption = 1000,
+    LineEndsOption,
+    SeedOption,
+    WholeFieldsOption,
+    BlanksAfterDigitsOption
+  };
   const option options[] = {{"layout", required_argument, nullptr, 'l'},
                             {"size", required_argument, nullptr, 's'},
                             {"records", required_argument, nullptr, 'r'},
@@ -87,6 +95,7 @@ std::string ParseArguments(int argc, char* argv[], TCommand& command, bool& help
                             {"line-ends", required_argument, nullptr, LineEndsOption},
                             {"seed", required_argument, nullptr, SeedOption},
                             {"whole-fields", no_argument, nullptr, WholeFieldsOption},
+                            {"blanks-after-digits", no_argument, nullptr, BlanksAfterDigitsOption},
                             {"help", no_argument, nullptr, 'h'},
                             {nullptr, 0, nullptr, 0}};
   opterr = 0;
@@ -128,6 +137,9 @@ std::string ParseArguments(int argc, char* argv[], TCommand& command, bool& help
         break;
       case WholeFieldsOption:
         command.Options.CutInsideFields = false;
+        break;
+      case BlanksAfterDigitsOption:
+        command.Options.BlanksAfterDigits = true;
         break;
       case 'h':
         help = true;

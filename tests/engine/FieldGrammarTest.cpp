@@ -1,0 +1,285 @@
+// Every value of a NetCDF target is the number its sheet cell shows, through the real run: on one
+// and on several threads, through each layout's shortcut with the widest vectors, with SSE4.1
+// alone, field by field, and through the reader of any layout; the check, the run and the index
+// count the same fields with blanks after their digits.
+#include <gtest/gtest.h>
+#include <netcdf.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ConversionRun.h"
+#include "CruiseIndex.h"
+#include "Layout31.h"
+#include "Layout511.h"
+#include "LayoutCatalog.h"
+#include "NetCdfLines.h"
+#include "ProblemMessage.h"
+#include "SourceChecker.h"
+#include "SourceGenerator.h"
+#include "TestSupport.h"
+
+namespace sondrix {
+namespace {
+
+using gensource::TLineEnds;
+using gensource::TSourceLayout;
+using test::TTempDir;
+
+// The number a cell shows: blanks before the first digit count as nothing, every blank after it
+// is a zero, the point stands as written; a blank or sign between the point and the first digit
+// holds a digit's place ("  -73" of an F5.3 field is "  .-73": -0.073). Nothing for no digit.
+std::optional<double> CellNumber(std::string_view cell) {
+  const std::size_t first = cell.find_first_of("0123456789");
+  if (first == std::string_view::npos) return std::nullopt;
+  std::string head(cell.substr(0, first));
+  std::string text;
+  bool negative = false;
+  bool afterPoint = false;
+  for (const char c : head) {
+    if (c == '.') {
+      text += '.';
+      afterPoint = true;
+    } else if (c == '-' || c == '+') {
+      negative = c == '-';
+      if (afterPoint) text += '0';
+    } else if (c == ' ') {
+      if (afterPoint) text += '0';
+    } else {
+      text += c;
+    }
+  }
+  for (const char c : cell.substr(first))
+    text += c == ' ' ? '0' : c;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  EXPECT_EQ(end, text.c_str() + text.size()) << "cell '" << cell << "'";
+  return negative ? -value : value;
+}
+
+std::vector<std::string> Split(std::string_view text, std::string_view separator) {
+  std::vector<std::string> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = text.find(separator, from);
+    if (at == std::string_view::npos) {
+      if (from < text.size()) parts.emplace_back(text.substr(from));
+      return parts;
+    }
+    parts.emplace_back(text.substr(from, at - from));
+    from = at + separator.size();
+  }
+}
+
+// The values of a NetCDF target: each level column's in the order of the layout's columns, as
+// doubles, and each profile's bottom depth and row count.
+struct TTargetValues {
+  std::vector<std::vector<double>> Columns;
+  std::vector<double> BottomDepths;
+  std::vector<int> RowSizes;
+};
+
+TTargetValues ReadTarget(const std::string& path) {
+  TTargetValues target;
+  int file = -1;
+  EXPECT_EQ(nc_open(path.c_str(), NC_NOWRITE, &file), NC_NOERR);
+  int obs = -1;
+  EXPECT_EQ(nc_inq_dimid(file, "obs", &obs), NC_NOERR);
+  std::size_t levels = 0;
+  nc_inq_dimlen(file, obs, &levels);
+  int count = 0;
+  nc_inq_nvars(file, &count);
+  for (int v = 0; v < count; ++v) {
+    int dimensions = 0;
+    int dimension = -1;
+    nc_inq_varndims(file, v, &dimensions);
+    if (dimensions != 1) continue;
+    nc_inq_vardimid(file, v, &dimension);
+    if (dimension != obs) continue;
+    std::vector<double> values(levels);
+    if (levels > 0) {
+      EXPECT_EQ(nc_get_var_double(file, v, values.data()), NC_NOERR);
+    }
+    target.Columns.push_back(std::move(values));
+  }
+  int id = -1;
+  int profile = -1;
+  std::size_t profiles = 0;
+  EXPECT_EQ(nc_inq_dimid(file, "profile", &profile), NC_NOERR);
+  nc_inq_dimlen(file, profile, &profiles);
+  target.BottomDepths.resize(profiles);
+  target.RowSizes.resize(profiles);
+  EXPECT_EQ(nc_inq_varid(file, "bottom_depth", &id), NC_NOERR);
+  if (profiles > 0) nc_get_var_double(file, id, target.BottomDepths.data());
+  EXPECT_EQ(nc_inq_varid(file, "row_size", &id), NC_NOERR);
+  if (profiles > 0) nc_get_var_int(file, id, target.RowSizes.data());
+  nc_close(file);
+  return target;
+}
+
+// A stored value against a cell: NaN for none; a float32 column's value is the nearest float.
+bool SameValue(double stored, std::optional<double> expected, bool asFloat) {
+  if (!expected) return std::isnan(stored);
+  if (asFloat) return static_cast<float>(stored) == static_cast<float>(*expected);
+  return stored == *expected;
+}
+
+struct TPath {
+  const char* Name;
+  TNetCdfLevelLine Line511;
+  TNetCdfLevelLine Line31;
+};
+
+constexpr std::array<TPath, 4> Paths{{
+    {"widest vectors", &NetCdfLevelLineOf<Layout511Description>,
+     &NetCdfLevelLineOf<Layout31Description>},
+    {"SSE4.1", &NetCdfLevelLineOf<Layout511Description, TLineVectors::Sse41>,
+     &NetCdfLevelLineOf<Layout31Description, TLineVectors::Sse41>},
+    {"field by field", &NetCdfLevelLineOf<Layout511Description, TLineVectors::None>,
+     &NetCdfLevelLineOf<Layout31Description, TLineVectors::None>},
+    {"any layout's reader", nullptr, nullptr},
+}};
+
+class FieldGrammarRun : public testing::TestWithParam<TSourceLayout> {};
+
+TEST_P(FieldGrammarRun, EveryValueIsTheNumberItsSheetCellShows) {
+  const TSourceLayout layout = GetParam();
+  const int index = layout == TSourceLayout::Layout511 ? Layout511Index : Layout31Index;
+  const TTempDir dir;
+  const std::string source = dir.Path("source.dat");
+  {
+    gensource::TGeneratorOptions options{layout, TLineEnds::CrLf, 11};
+    options.BlanksAfterDigits = true;
+    gensource::TSourceGenerator generator(options);
+    std::string text;
+    while (text.size() < (std::size_t{3} << 20))
+      generator.AppendStation(text);
+    test::WriteFile(source, text);
+  }
+
+  // The sheet's cells, row by row.
+  TConversionRun sheetRun;
+  test::TRecordingHost sheetHost;
+  ASSERT_EQ(sheetRun.Run(source, dir.Path("sheet.txt"), index, sheetHost).Kind,
+            TRunOutcomeKind::Converted);
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& row : Split(test::ReadFile(dir.Path("sheet.txt")), "\r\n")) {
+    if (row.rfind("Cruise\t", 0) != 0) rows.push_back(Split(row, "\t"));
+  }
+  const std::span<const TColumn> columns = BuiltInLayouts().At(index).Description().Columns;
+
+  // What the check and the index notice.
+  TSourceChecker checker(".");
+  checker.CheckFor(TOutputKind::NetCdf);
+  const TCheckSummary check = checker.Check(source, index, [](const TSourceProblem&) {});
+  EXPECT_EQ(check.Problems, 0);
+  ASSERT_GT(check.Notices, 100);
+  TCruiseIndex cruiseIndex;
+  const std::atomic<bool> stop{false};
+  EXPECT_EQ(cruiseIndex.Build(source, {}, stop).Notices, check.Notices);
+
+  for (const TPath& path : Paths) {
+    std::array<TLayoutEntry, 2> entries{BuiltInLayouts().At(Layout511Index),
+                                        BuiltInLayouts().At(Layout31Index)};
+    entries[0].NetCdfLevelLine = path.Line511;
+    entries[1].NetCdfLevelLine = path.Line31;
+    const TLayoutCatalog catalog(entries);
+    for (const unsigned processors : {1U, 4U}) {
+      SCOPED_TRACE(std::string(path.Name) + ", " + std::to_string(processors) + " processors");
+      TRunSettings settings;
+      settings.Output = TOutputKind::NetCdf;
+      settings.WalkPlan = TWalkPlan{.ChunkSize = 64 << 10, .Processors = processors};
+      TConversionRun run(settings, nullptr, catalog);
+      test::TRecordingHost host;
+      const std::string target = dir.Path("target.nc");
+      std::filesystem::remove(target);
+      const TRunOutcome outcome = run.Run(source, target, index, host);
+      ASSERT_EQ(outcome.Kind, TRunOutcomeKind::Converted) << outcome.FailureText;
+      EXPECT_EQ(outcome.Written.FieldNotices, check.Notices);
+
+      const TTargetValues values = ReadTarget(target);
+      ASSERT_EQ(values.Columns.size(), columns.size());
+      ASSERT_EQ(values.Columns[0].size(), rows.size());
+      std::size_t row = 0;
+      int mismatches = 0;
+      for (std::size_t p = 0; p < values.RowSizes.size(); ++p) {
+        for (int level = 0; level < values.RowSizes[p]; ++level, ++row) {
+          const std::vector<std::string>& cells = rows[row];
+          ASSERT_EQ(cells.size(), 8 + 2 * columns.size());
+          if (!SameValue(values.BottomDepths[p], CellNumber(cells[7]), false) &&
+              ++mismatches < 10) {
+            ADD_FAILURE() << "row " << row + 2 << ": bottom depth '" << cells[7] << "' is "
+                          << values.BottomDepths[p];
+          }
+          for (std::size_t c = 0; c < columns.size(); ++c) {
+            const std::string& cell = cells[8 + 2 * c];
+            const bool asFloat = FitsFloat32(columns[c].Field);
+            if (!SameValue(values.Columns[c][row], CellNumber(cell), asFloat) &&
+                ++mismatches < 10) {
+              ADD_FAILURE() << "row " << row + 2 << ": " << columns[c].Name << " '" << cell
+                            << "' is " << values.Columns[c][row];
+            }
+          }
+        }
+      }
+      EXPECT_EQ(row, rows.size());
+      EXPECT_EQ(mismatches, 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FieldGrammarRun,
+                         testing::Values(TSourceLayout::Layout511, TSourceLayout::Layout31));
+
+// --strict-fields: the first field with blanks after its digits stops the run at its line, as
+// the strict check names it first.
+TEST(FieldGrammarStrict, TheRunStopsWhereTheStrictCheckFindsTheFirstNotice) {
+  for (const TSourceLayout layout : {TSourceLayout::Layout511, TSourceLayout::Layout31}) {
+    const int index = layout == TSourceLayout::Layout511 ? Layout511Index : Layout31Index;
+    SCOPED_TRACE(index == Layout511Index ? "layout 511" : "layout 31");
+    const TTempDir dir;
+    const std::string source = dir.Path("source.dat");
+    gensource::TGeneratorOptions options{layout, TLineEnds::Lf, 3};
+    options.BlanksAfterDigits = true;
+    gensource::TSourceGenerator generator(options);
+    std::string text;
+    while (text.size() < (std::size_t{256} << 10))
+      generator.AppendStation(text);
+    test::WriteFile(source, text);
+
+    std::vector<TSourceProblem> problems;
+    TSourceChecker checker(".");
+    checker.CheckFor(TOutputKind::NetCdf);
+    checker.SetStrictFields(true);
+    const TCheckSummary check = checker.Check(
+        source, index, [&](const TSourceProblem& problem) { problems.push_back(problem); });
+    EXPECT_EQ(check.Notices, 0);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.front().Kind, TProblemKind::ValueNotStorable);
+
+    for (const unsigned processors : {1U, 4U}) {
+      TRunSettings settings;
+      settings.Output = TOutputKind::NetCdf;
+      settings.StrictFields = true;
+      settings.WalkPlan = TWalkPlan{.ChunkSize = 16 << 10, .Processors = processors};
+      TConversionRun run(settings);
+      test::TRecordingHost host;
+      const TRunOutcome outcome = run.Run(source, dir.Path("target.nc"), index, host);
+      EXPECT_EQ(outcome.Kind, TRunOutcomeKind::WrongFormat);
+      EXPECT_EQ(outcome.Line, problems.front().Line);
+      const std::string message = ProblemMessage(problems.front());
+      EXPECT_EQ(
+          message.substr(message.size() - std::min(message.size(), outcome.FailureText.size())),
+          outcome.FailureText);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sondrix
