@@ -171,7 +171,7 @@ auto Guarded(const std::string& path, TCall&& call) {
 }
 
 py::dict Read(const std::string& path, int layout, bool levels, const std::string& separator,
-              py::object progress) {
+              bool strictFields, py::object progress) {
   std::atomic<bool> stop{false};
   TPythonHost host(std::move(progress), [&stop] { stop.store(true); });
   std::vector<TColumnValues> columns;
@@ -180,8 +180,8 @@ py::dict Read(const std::string& path, int layout, bool levels, const std::strin
   Guarded(path, [&] {
     const py::gil_scoped_release free;
     try {
-      table = ReadStationArrays(path, {layout, separator, levels}, levels ? &columns : nullptr,
-                                host, stop);
+      table = ReadStationArrays(path, {layout, separator, levels, strictFields},
+                                levels ? &columns : nullptr, host, stop);
       host.Finish();
     } catch (const TReadStopped&) {
       stopped = true;
@@ -208,12 +208,14 @@ py::dict Read(const std::string& path, int layout, bool levels, const std::strin
   result["row_size"] = ArrayOf(std::move(table->RowSizes));
   result["offset"] = ArrayOf(std::move(table->Offsets));
   result["line"] = ArrayOf(std::move(table->Lines));
+  result["field_notices"] = table->FieldNotices;
   if (levels) result["levels"] = ColumnArrays(std::move(columns));
   return result;
 }
 
-py::list ReadProfiles(const std::string& path, int layout, py::array_t<std::uint64_t> offsets,
-                      py::array_t<std::int64_t> lines, py::array_t<std::int32_t> rowSizes) {
+py::tuple ReadProfiles(const std::string& path, int layout, py::array_t<std::uint64_t> offsets,
+                       py::array_t<std::int64_t> lines, py::array_t<std::int32_t> rowSizes,
+                       bool strictFields) {
   const auto offset = offsets.unchecked<1>();
   const auto line = lines.unchecked<1>();
   const auto rows = rowSizes.unchecked<1>();
@@ -224,11 +226,11 @@ py::list ReadProfiles(const std::string& path, int layout, py::array_t<std::uint
   for (py::ssize_t i = 0; i < offset.shape(0); ++i)
     places.push_back({offset(i), line(i), rows(i)});
   const std::atomic<bool> stop{false};
-  std::vector<TColumnValues> columns = Guarded(path, [&] {
+  TProfileArrays read = Guarded(path, [&] {
     const py::gil_scoped_release free;
-    return ReadProfileArrays(path, layout, places, stop);
+    return ReadProfileArrays(path, layout, strictFields, places, stop);
   });
-  return ColumnArrays(std::move(columns));
+  return py::make_tuple(ColumnArrays(std::move(read.Columns)), read.FieldNotices);
 }
 
 std::optional<TOutputKind> OutputOf(const std::optional<std::string>& to) {
@@ -252,8 +254,8 @@ py::dict ProblemRecord(const TSourceProblem& problem) {
   record["text"] =
       problem.StartColumn > 0 ? py::object(py::bytes(problem.Text)) : py::object(py::none());
   record["message"] = ProblemMessage(problem);
-  // Every problem stops a conversion at its line.
-  record["severity"] = "error";
+  // An error stops a conversion at its line; a notice is a field read with its blanks as zeros.
+  record["severity"] = problem.Severity == TSeverity::Notice ? "notice" : "error";
   return record;
 }
 
@@ -286,7 +288,7 @@ class TCheckStop final : public TCheckObserver {
 };
 
 py::tuple Check(const std::string& path, int layout, const std::optional<std::string>& to,
-                const std::string& separator) {
+                const std::string& separator, bool strictFields) {
   const std::optional<TOutputKind> output = OutputOf(to);
   std::vector<TSourceProblem> problems;
   TCheckStop stop;
@@ -294,6 +296,7 @@ py::tuple Check(const std::string& path, int layout, const std::optional<std::st
     const py::gil_scoped_release free;
     TSourceChecker checker(separator);
     checker.CheckFor(output.value_or(TOutputKind::OdvSheet));
+    checker.SetStrictFields(strictFields);
     return checker.Check(
         path, layout == 0 ? std::nullopt : std::optional<int>(layout),
         [&](const TSourceProblem& problem) { problems.push_back(problem); }, &stop);
@@ -308,15 +311,17 @@ py::tuple Check(const std::string& path, int layout, const std::optional<std::st
   totals["stations"] = summary.Stations;
   totals["data_records"] = summary.DataRecords;
   totals["unknown_format"] = summary.UnknownFormat;
+  totals["notices"] = summary.Notices;
   return py::make_tuple(records, totals);
 }
 
 py::dict Convert(const std::string& source, const std::string& target, int layout,
                  const std::optional<std::string>& to, bool overwrite,
                  const std::vector<std::pair<std::string, std::string>>& attributes,
-                 const std::string& separator, py::object progress) {
+                 const std::string& separator, bool strictFields, py::object progress) {
   TRunSettings settings;
   settings.DecimalSeparator = separator;
+  settings.StrictFields = strictFields;
   settings.Output = OutputOf(to);
   settings.Attributes = attributes;
   TConversionRun run(std::move(settings));
@@ -338,6 +343,7 @@ py::dict Convert(const std::string& source, const std::string& target, int layou
   result["io_errno"] = outcome.IoCode != 0 ? ErrnoOf(outcome.IoCode) : 0;
   result["stations"] = outcome.Written.Stations;
   result["rows"] = outcome.Written.Rows;
+  result["field_notices"] = outcome.Written.FieldNotices;
   return result;
 }
 
@@ -423,15 +429,17 @@ PYBIND11_MODULE(_sondrix, module) {
       },
       "Whether the layout reads the line as a station record.");
   module.def("read", &Read, py::arg("path"), py::arg("layout") = 0, py::arg("levels") = true,
-             py::arg("decimal_separator") = ".", py::arg("progress") = py::none());
+             py::arg("decimal_separator") = ".", py::arg("strict_fields") = false,
+             py::arg("progress") = py::none());
   module.def("read_profiles", &ReadProfiles, py::arg("path"), py::arg("layout"), py::arg("offsets"),
-             py::arg("lines"), py::arg("row_sizes"));
+             py::arg("lines"), py::arg("row_sizes"), py::arg("strict_fields") = false);
   module.def("profile_texts", &ProfileTexts, py::arg("stations"), py::arg("picks"),
              py::arg("prefix"), py::arg("numbers"));
   module.def("check", &Check, py::arg("path"), py::arg("layout") = 0, py::arg("to") = py::none(),
-             py::arg("decimal_separator") = ".");
+             py::arg("decimal_separator") = ".", py::arg("strict_fields") = false);
   module.def("convert", &Convert, py::arg("source"), py::arg("target"), py::arg("layout") = 0,
              py::arg("to") = py::none(), py::arg("overwrite") = false,
              py::arg("attributes") = std::vector<std::pair<std::string, std::string>>{},
-             py::arg("decimal_separator") = ".", py::arg("progress") = py::none());
+             py::arg("decimal_separator") = ".", py::arg("strict_fields") = false,
+             py::arg("progress") = py::none());
 }

@@ -73,12 +73,15 @@ void StoreLevel(std::vector<TColumnValues>& columns, std::span<const double> val
 class TArraySink final : public TRecordSink {
  public:
   TArraySink(const TLayoutEntry& layout, TSourceText& source, TStationTable& table,
-             std::vector<TColumnValues>* levels)
-      : Layout(layout), Source(source), Table(table), Levels(levels) {}
+             std::vector<TColumnValues>* levels, bool strictFields)
+      : Layout(layout), Source(source), Table(table), Levels(levels) {
+    Notices.Refuse = strictFields;
+  }
+  std::int64_t FieldNotices() const { return Notices.Count; }
 
   void PutStation(const TStationRecord& station) override {
     TStationValues values;
-    if (auto problem = ReadStationValues(Layout.Description(), station, values)) {
+    if (auto problem = ReadStationValues(Layout.Description(), station, values, Notices)) {
       throw TValueFailure{std::move(*problem)};
     }
     std::string name;
@@ -100,7 +103,7 @@ class TArraySink final : public TRecordSink {
   void PutLevel(const TLevelRecord& level) override {
     if (Levels != nullptr) {
       std::array<double, MaxLevelColumns> values{};
-      if (auto problem = ReadLevelValues(Layout.Description(), level, values)) {
+      if (auto problem = ReadLevelValues(Layout.Description(), level, values, Notices)) {
         throw TValueFailure{std::move(*problem)};
       }
       StoreLevel(*Levels, values);
@@ -135,6 +138,7 @@ class TArraySink final : public TRecordSink {
   TSourceText& Source;
   TStationTable& Table;
   std::vector<TColumnValues>* Levels;
+  TFieldNotices Notices;
 };
 
 // The walk's output: the sink, and nothing to open, write or close.
@@ -220,7 +224,7 @@ TStationTable ReadStationArrays(const std::string& path, const TReadOptions& opt
   }
   source.SetLineNumber(0);
 
-  TArraySink sink(layout, source, table, levels);
+  TArraySink sink(layout, source, table, levels, options.StrictFields);
   TArrayOutput output(sink);
   const TStationWalk walk(*layout.Layout, options.DecimalSeparator,
                           TWalkPlan{.ChunkSize = 0, .Processors = 1});
@@ -240,18 +244,21 @@ TStationTable ReadStationArrays(const std::string& path, const TReadOptions& opt
                        kept.Width,
                        kept.Description()};
   }
+  table.FieldNotices = sink.FieldNotices();
   return table;
 }
 
-std::vector<TColumnValues> ReadProfileArrays(const std::string& path, int layoutIndex,
-                                             std::span<const TProfilePlace> places,
-                                             const std::atomic<bool>& stop) {
+TProfileArrays ReadProfileArrays(const std::string& path, int layoutIndex, bool strictFields,
+                                 std::span<const TProfilePlace> places,
+                                 const std::atomic<bool>& stop) {
   const TLayoutEntry& layout = BuiltInLayouts().At(layoutIndex);
   const TLayoutDescription& description = layout.Description();
   std::size_t total = 0;
   for (const TProfilePlace& place : places)
     total += static_cast<std::size_t>(std::max(place.Levels, 0));
   std::vector<TColumnValues> columns = EmptyColumns(description, total);
+  TFieldNotices notices;
+  notices.Refuse = strictFields;
 
   TPosixFileSystem files;
   TSourceText source(files);
@@ -284,13 +291,13 @@ std::vector<TColumnValues> ReadProfileArrays(const std::string& path, int layout
                            kept.Width,
                            kept.Description()};
       }
-      if (auto problem = ReadLevelValues(description, level, values)) {
+      if (auto problem = ReadLevelValues(description, level, values, notices)) {
         throw ValueFailureAt(source.LineNumber(), *problem);
       }
       StoreLevel(columns, values);
     }
   }
-  return columns;
+  return {std::move(columns), notices.Count};
 }
 
 }  // namespace sondrix::python

@@ -51,6 +51,8 @@ struct TStationTable {
   std::vector<std::int32_t> RowSizes;
   std::vector<std::uint64_t> Offsets;  // of the station's first data record in the file
   std::vector<std::int64_t> Lines;     // of the station record, from 1
+  // Fields whose blanks after their digits were read as zeros (TFieldNotices).
+  std::int64_t FieldNotices = 0;
 };
 
 struct TReadOptions {
@@ -58,6 +60,8 @@ struct TReadOptions {
   std::string DecimalSeparator = ".";
   // Every level's values besides the stations; without them the data records are only counted.
   bool Levels = true;
+  // A field with blanks after its digits fails instead of reading them as zeros.
+  bool StrictFields = false;
 };
 
 // Reads the source once, on the calling thread. Raises TIoError, TReadFailure, TReadStopped.
@@ -73,11 +77,16 @@ struct TProfilePlace {
   std::int32_t Levels = 0;
 };
 
+struct TProfileArrays {
+  std::vector<TColumnValues> Columns;
+  std::int64_t FieldNotices = 0;
+};
+
 // The levels of some stations of a table read before, from their offsets, in the order given:
 // one column per column of the layout, the stations' levels one after another. Raises as
 // ReadStationArrays.
-std::vector<TColumnValues> ReadProfileArrays(const std::string& path, int layoutIndex,
-                                             std::span<const TProfilePlace> places,
-                                             const std::atomic<bool>& stop);
+TProfileArrays ReadProfileArrays(const std::string& path, int layoutIndex, bool strictFields,
+                                 std::span<const TProfilePlace> places,
+                                 const std::atomic<bool>& stop);
 
 }  // namespace sondrix::python

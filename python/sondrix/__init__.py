@@ -8,13 +8,14 @@
     sondrix.convert("cruise-0042.dat", "cruise-0042.nc", to="netcdf")
 """
 
-from ._errors import SondrixError, UnknownFormatError, WrongFormatError
+from ._errors import FieldNoticeWarning, SondrixError, UnknownFormatError, WrongFormatError
 from ._sondrix import __version__
 from ._run import check, convert, detect_layout
 from ._frame import read_dataframe
 from ._backend import open_dataset
 
 __all__ = [
+    "FieldNoticeWarning",
     "SondrixError",
     "UnknownFormatError",
     "WrongFormatError",

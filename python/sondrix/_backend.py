@@ -4,10 +4,12 @@ conversion holds, read lazily."""
 import datetime
 import os
 import threading
+import warnings
 
 import numpy as np
 
 from . import _sondrix
+from ._errors import FieldNoticeWarning
 from ._run import _layout_index, layout_name
 
 try:
@@ -69,13 +71,17 @@ class StationSource:
     """One source: its station table, read at opening, and its levels, read when first
     asked for, all at once or a few stations at a time. Safe from several threads."""
 
-    def __init__(self, path, layout="auto", decimal_separator=".", whole=None, progress=None):
+    def __init__(self, path, layout="auto", decimal_separator=".", whole=None, progress=None,
+                 strict_fields=False):
         self.path = os.fspath(path)
         self.decimal_separator = decimal_separator
+        self.strict_fields = strict_fields
         if whole is None:
             whole = os.path.getsize(self.path) < _WHOLE_BELOW
         table = _sondrix.read(self.path, _layout_index(layout), levels=whole,
-                              decimal_separator=decimal_separator, progress=progress)
+                              decimal_separator=decimal_separator, strict_fields=strict_fields,
+                              progress=progress)
+        _tell_notices(table["field_notices"])
         self.layout_index = table["layout"]
         self.layout = layout_name(self.layout_index)
         self.cruise = table["cruise"]
@@ -130,9 +136,11 @@ class StationSource:
         with self._lock:
             if self._levels is None:
                 table = _sondrix.read(self.path, self.layout_index, levels=True,
-                                      decimal_separator=self.decimal_separator)
+                                      decimal_separator=self.decimal_separator,
+                                      strict_fields=self.strict_fields)
                 if not np.array_equal(table["row_size"], self.row_size):
                     raise OSError(f"{self.path} changed since it was opened")
+                _tell_notices(table["field_notices"])
                 self._levels = table["levels"]
             return self._levels
 
@@ -143,10 +151,17 @@ class StationSource:
             picks = np.concatenate([np.arange(self.starts[p], self.ends[p]) for p in profiles]) \
                 if len(profiles) else np.zeros(0, np.int64)
             return [column[picks] for column in self._levels]
-        return _sondrix.read_profiles(self.path, self.layout_index,
-                                      np.ascontiguousarray(self._offsets[profiles]),
-                                      np.ascontiguousarray(self._lines[profiles]),
-                                      np.ascontiguousarray(self.row_size[profiles]))
+        columns, notices = _sondrix.read_profiles(
+            self.path, self.layout_index, np.ascontiguousarray(self._offsets[profiles]),
+            np.ascontiguousarray(self._lines[profiles]),
+            np.ascontiguousarray(self.row_size[profiles]), strict_fields=self.strict_fields)
+        _tell_notices(notices)
+        return columns
+
+
+def _tell_notices(count):
+    if count:
+        warnings.warn(FieldNoticeWarning(count), stacklevel=4)
 
 
 def _as_index(key, length):
@@ -344,11 +359,11 @@ def encoded_variables(source, shape="ragged"):
 
 
 def open_dataset(path, shape="ragged", layout="auto", lazy=None, decimal_separator=".",
-                 progress=None, **decode):
+                 strict_fields=False, progress=None, **decode):
     """``xr.open_dataset(path, engine="sondrix", ...)`` by name."""
     return SondrixBackendEntrypoint().open_dataset(
         path, shape=shape, layout=layout, lazy=lazy, decimal_separator=decimal_separator,
-        progress=progress, **decode)
+        strict_fields=strict_fields, progress=progress, **decode)
 
 
 class SondrixBackendEntrypoint(BackendEntrypoint):
@@ -358,21 +373,23 @@ class SondrixBackendEntrypoint(BackendEntrypoint):
     "profile-level" (``(profile, level)`` arrays padded with NaN); ``layout`` "auto", "511",
     "31"; ``lazy`` (None: the levels of sources from 16 MiB on are read when first touched;
     the extents of depth are then not among the attributes); ``decimal_separator`` of the
-    positions; ``progress(levels, lines)``."""
+    positions; ``strict_fields`` (a field with blanks after its digits fails instead of being
+    read with them as zeros, which FieldNoticeWarning counts); ``progress(levels, lines)``."""
 
     description = "TGM-3M station files (layouts 511 and 31) as CF profiles"
     url = "https://sondrix.org/"
     open_dataset_parameters = ("filename_or_obj", "drop_variables", "mask_and_scale",
                                "decode_times", "decode_timedelta", "use_cftime",
                                "concat_characters", "decode_coords", "shape", "layout", "lazy",
-                               "decimal_separator", "progress")
+                               "decimal_separator", "strict_fields", "progress")
 
     def open_dataset(self, filename_or_obj, *, drop_variables=None, mask_and_scale=True,
                      decode_times=True, decode_timedelta=None, use_cftime=None,
                      concat_characters=True, decode_coords=True, shape="ragged", layout="auto",
-                     lazy=None, decimal_separator=".", progress=None):
+                     lazy=None, decimal_separator=".", strict_fields=False, progress=None):
         source = StationSource(filename_or_obj, layout, decimal_separator,
-                               whole=None if lazy is None else not lazy, progress=progress)
+                               whole=None if lazy is None else not lazy, progress=progress,
+                               strict_fields=strict_fields)
         variables, attributes = encoded_variables(source, shape)
         # Decoding would look into every text for dates, making them all at opening; they are
         # stored decoded already.

@@ -21,6 +21,16 @@ class SondrixError(ValueError):
         return (type(self), (self.message, self.line, self.field, self.columns))
 
 
+class FieldNoticeWarning(UserWarning):
+    """Fields whose blanks after their digits were read as zeros (``12 `` as 120), as a
+    conversion reads them and counts them; ``strict_fields=True`` refuses them instead."""
+
+    def __init__(self, count):
+        super().__init__(f"{count:,} field{'s' if count != 1 else ''} with blanks after "
+                         f"{'their' if count != 1 else 'its'} digits, read as zeros")
+        self.count = count
+
+
 class UnknownFormatError(SondrixError):
     """The first line is no station record of the layout."""
 

@@ -5,14 +5,16 @@ import numpy as np
 from ._backend import StationSource
 
 
-def read_dataframe(path, layout="auto", decimal_separator=".", progress=None):
+def read_dataframe(path, layout="auto", decimal_separator=".", strict_fields=False,
+                   progress=None):
     """One row per level: the station's columns (cruise, station, time as datetime64[ns] UTC
     without a zone, longitude, latitude, bottom_depth) beside the layout's parameters (depth,
     temperature, ...), NaN where a field is blank. Stations without levels have no row, as in
     the sheet. Raises as ``xr.open_dataset`` does."""
     import pandas as pd
 
-    source = StationSource(path, layout, decimal_separator, whole=True, progress=progress)
+    source = StationSource(path, layout, decimal_separator, whole=True, progress=progress,
+                           strict_fields=strict_fields)
     rows = source.row_size.astype(np.int64)
     station_of_row = np.repeat(np.arange(len(rows)), rows)
     seconds = source.time[station_of_row]

@@ -37,20 +37,24 @@ def detect_layout(path):
     return layout_name(index)
 
 
-def check(path, layout="auto", to="odv", decimal_separator="."):
+def check(path, layout="auto", to="odv", decimal_separator=".", strict_fields=False):
     """The problems ``sondrix-convert --check`` finds, as a list of records (dicts): ``line``,
     ``record`` ("station record", "data record"), ``problem``, ``field``, ``columns`` (first,
-    last), ``text`` (the field's bytes), ``message`` and ``severity``. ``to="netcdf"`` checks
-    the fields a NetCDF target stores as numbers too. An empty list: the source converts."""
+    last), ``text`` (the field's bytes), ``message`` and ``severity`` ("error": the conversion
+    stops there; "notice": a field read with the blanks after its digits as zeros).
+    ``to="netcdf"`` checks the fields a NetCDF target stores as numbers too. No errors: the
+    source converts."""
     path = os.fspath(path)
-    problems, _ = _sondrix.check(path, _layout_index(layout), to, decimal_separator)
+    problems, _ = _sondrix.check(path, _layout_index(layout), to, decimal_separator,
+                                 strict_fields)
     return problems
 
 
 def convert(source, target, to=None, layout="auto", overwrite=False, attributes=None,
-            decimal_separator=".", progress=None):
+            decimal_separator=".", strict_fields=False, progress=None):
     """Converts as ``sondrix-convert`` does: ``to`` "odv" (the sheet) or "netcdf", by default
-    from the target's extension. Returns the stations and rows written. Raises
+    from the target's extension. Returns the stations and rows written and the fields read
+    with the blanks after their digits as zeros (``field_notices``). Raises
     FileExistsError for an existing target without ``overwrite``, UnknownFormatError,
     WrongFormatError, OSError; Ctrl-C stops the run and removes the target.
     ``progress(levels, lines)`` is called now and then."""
@@ -59,10 +63,12 @@ def convert(source, target, to=None, layout="auto", overwrite=False, attributes=
     pairs = list((attributes or {}).items()) if isinstance(attributes, dict) else \
         list(attributes or [])
     outcome = _sondrix.convert(source, target, _layout_index(layout), to, overwrite,
-                               [(str(k), str(v)) for k, v in pairs], decimal_separator, progress)
+                               [(str(k), str(v)) for k, v in pairs], decimal_separator,
+                               strict_fields, progress)
     kind = outcome["kind"]
     if kind == _CONVERTED:
         return {"stations": outcome["stations"], "rows": outcome["rows"],
+                "field_notices": outcome["field_notices"],
                 "layout": layout_name(outcome["layout"])}
     if kind == _UNKNOWN_FORMAT:
         raise UnknownFormatError(

@@ -22,10 +22,10 @@ FAULTY = {
 }
 
 
-def cli_problems(path, to):
+def cli_problems(path, to, strict=False):
     """The problems of the check's JSON Lines, without the summary."""
-    result = subprocess.run([CONVERT, "--check", "--format=json", f"--to={to}", path],
-                            capture_output=True)
+    result = subprocess.run([CONVERT, "--check", "--format=json", f"--to={to}", path]
+                            + (["--strict-fields"] if strict else []), capture_output=True)
     assert result.returncode in (0, 1, 2), result.stderr
     lines = [json.loads(line) for line in result.stdout.decode().splitlines()]
     return [line for line in lines if "message" in line]
@@ -33,15 +33,16 @@ def cli_problems(path, to):
 
 @pytest.mark.parametrize("case", FAULTY)
 @pytest.mark.parametrize("to", ["odv", "netcdf"])
-def test_check_lists_what_the_command_line_lists(tmp_path, case, to):
+@pytest.mark.parametrize("strict", [False, True], ids=["", "strict"])
+def test_check_lists_what_the_command_line_lists(tmp_path, case, to, strict):
     path = write_source(tmp_path, "s.dat", FAULTY[case])
-    ours = sondrix.check(path, to=to)
-    theirs = cli_problems(path, to)
+    ours = sondrix.check(path, to=to, strict_fields=strict)
+    theirs = cli_problems(path, to, strict)
     assert [p["line"] for p in ours] == [p["line"] for p in theirs]
     assert [p["message"] for p in ours] == [p["message"] for p in theirs]
     assert [p["problem"] for p in ours] == [p["problem"] for p in theirs]
     for mine, cli in zip(ours, theirs):
-        assert mine["severity"] == "error"
+        assert mine["severity"] == cli["severity"]
         assert mine["record"] == cli["record"]
         if "columns" in cli:
             first, _, last = cli["columns"].partition("-")

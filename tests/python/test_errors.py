@@ -50,6 +50,41 @@ def test_wrong_sources_raise_at_their_line(tmp_path, case, reader):
     assert str(raised.value).startswith(f"line {line}: ")
 
 
+BLANK_AFTER_DIGITS = [STATION31, "32  12  812318050", LEVELS31[1]]
+
+
+@pytest.mark.parametrize("reader", READERS, ids=lambda r: r.__name__)
+def test_blanks_after_digits_are_zeros_and_counted(tmp_path, reader):
+    """As the conversion reads them: `  12 ` of width 5, 1 decimal is 12.0, and a notice."""
+    path = write_source(tmp_path, "s.dat", BLANK_AFTER_DIGITS)
+    with pytest.warns(sondrix.FieldNoticeWarning) as warned:
+        read = reader(path)
+    assert [w.message.count for w in warned] == [1]
+    assert "1 field with blanks after its digits, read as zeros" in str(warned[0].message)
+    assert list(read["depth"].values) == [12.0, 50.0]
+    nc = tmp_path / "s.nc"
+    assert sondrix.convert(path, nc)["field_notices"] == 1
+    with xr.open_dataset(nc) as converted:
+        assert list(converted.depth.values) == [12.0, 50.0]
+
+
+@pytest.mark.parametrize("reader", READERS, ids=lambda r: r.__name__)
+def test_strict_fields_refuse_blanks_after_digits(tmp_path, reader):
+    path = write_source(tmp_path, "s.dat", BLANK_AFTER_DIGITS)
+    strict = {
+        open_all: lambda p: xr.open_dataset(p, engine="sondrix", lazy=False, strict_fields=True),
+        open_lazy_then_load: lambda p: xr.open_dataset(p, engine="sondrix", lazy=True,
+                                                       strict_fields=True).load(),
+        sondrix.read_dataframe: lambda p: sondrix.read_dataframe(p, strict_fields=True),
+    }[reader]
+    with pytest.raises(sondrix.WrongFormatError) as raised:
+        strict(path)
+    assert (raised.value.line, raised.value.field, raised.value.columns) == (2, "Depth", (3, 7))
+    with pytest.raises(sondrix.WrongFormatError):
+        sondrix.convert(path, tmp_path / "s.nc", strict_fields=True)
+    assert not (tmp_path / "s.nc").exists()
+
+
 def test_a_wrong_line_in_a_lazy_source_raises_when_touched(tmp_path):
     path = write_source(tmp_path, "s.dat", WRONG["letter in a field"][0])
     ds = xr.open_dataset(path, engine="sondrix", lazy=True)
