@@ -63,9 +63,22 @@ QString TBatchSummaryWindow::EntryText(const TBatchEntry& entry) {
       return tr("converted: %1 stations", nullptr, PluralCount(outcome.Written.Stations))
                  .arg(outcome.Written.Stations) +
              tr(", %1 rows", nullptr, PluralCount(outcome.Written.Rows)).arg(outcome.Written.Rows);
-    case TRunOutcomeKind::WrongFormat:
-      return tr("wrong format at line %1; the rows before it were written")
-          .arg(QString::number(outcome.Line));
+    case TRunOutcomeKind::WrongFormat: {
+      // What the line held, where the run knows it, and what is at the target: a value NetCDF
+      // cannot store leaves no file, a wrong record the stations before it.
+      QString text = tr("wrong format at line %1").arg(QString::number(outcome.Line));
+      if (!outcome.FailureText.empty()) {
+        text += QStringLiteral(": ") + QString::fromStdString(outcome.FailureText);
+      }
+      switch (outcome.Left) {
+        case TTargetLeft::Partial:
+          return text + tr("; the stations before it were kept");
+        case TTargetLeft::Unchanged:
+          return text + tr("; the old target was not changed");
+        default:
+          return text + tr("; no target was written");
+      }
+    }
     case TRunOutcomeKind::UnknownFormat:
       return tr("unknown format: the first line is not a layout-%1 station record; nothing "
                 "written")
@@ -73,9 +86,12 @@ QString TBatchSummaryWindow::EntryText(const TBatchEntry& entry) {
                                    static_cast<qsizetype>(LayoutName(outcome.LayoutIndex).size())));
     case TRunOutcomeKind::IoFailure:
       return tr("I/O failure: %1")
-          .arg(TWindowTexts::IoFailureCause(outcome.IoCode, entry.Source, entry.Target));
+                 .arg(TWindowTexts::IoFailureCause(outcome.IoCode, entry.Source, entry.Target)) +
+             (outcome.Left == TTargetLeft::Unchanged ? tr("; the old target was not changed")
+                                                     : tr("; no target was written"));
     case TRunOutcomeKind::Stopped:
-      return tr("stopped: not written");
+      return outcome.Left == TTargetLeft::Unchanged ? tr("stopped: the old target was not changed")
+                                                    : tr("stopped: not written");
     default:
       return OneLine(TWindowTexts::OutcomeBoxText(outcome));
   }

@@ -691,12 +691,8 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
     try {
       outcome = run.Run(job.Source, job.Target, entry.LayoutIndex, *this);
     } catch (const TIoError& failure) {
-      outcome = TRunOutcome{.Kind = TRunOutcomeKind::IoFailure,
-                            .LayoutIndex = entry.LayoutIndex,
-                            .SourcePath = job.Source,
-                            .TargetPath = job.Target,
-                            .FailureText = failure.what(),
-                            .IoCode = failure.Code};
+      outcome = run.FailedOutcome(failure);
+      outcome.LayoutIndex = entry.LayoutIndex;
     }
     ActiveRun = nullptr;
     stopped = outcome.Kind == TRunOutcomeKind::Stopped;
@@ -1003,12 +999,8 @@ void TMainWindow::ConvertButtonClick() {
     outcome = run.Run(source, target, layoutIndex, *this);
   } catch (const TIoError& failure) {
     // Opening a file failed before the walk: told like a failure inside it, file and cause.
-    outcome = TRunOutcome{.Kind = TRunOutcomeKind::IoFailure,
-                          .LayoutIndex = layoutIndex,
-                          .SourcePath = source,
-                          .TargetPath = target,
-                          .FailureText = failure.what(),
-                          .IoCode = failure.Code};
+    outcome = run.FailedOutcome(failure);
+    outcome.LayoutIndex = layoutIndex;
   }
   // Station lines are not stepped: a finished walk fills the row here, never before.
   if (outcome.Kind == TRunOutcomeKind::Converted) SetProgressPosition(ProgressLeds->MaxValue());

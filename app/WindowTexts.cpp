@@ -33,10 +33,11 @@ QString FolderOf(const QString& path) {
   return info.path().isEmpty() ? QStringLiteral(".") : info.path();
 }
 
-// A source that is missing or unreadable is the file an I/O failure is about, else the target.
+// A source that is missing, unreadable or a folder is the file an I/O failure is about, else the
+// target.
 bool SourceAtFault(const QString& source) {
   const QFileInfo sourceInfo(source);
-  return !sourceInfo.exists() || !sourceInfo.isReadable();
+  return !sourceInfo.exists() || !sourceInfo.isReadable() || sourceInfo.isDir();
 }
 
 }  // namespace
@@ -63,34 +64,63 @@ QString TWindowTexts::WrittenText(const TWrittenSummary& written) {
   return text;
 }
 
+QString TWindowTexts::TargetLeftText(const TRunOutcome& outcome) {
+  const QString target = Path(outcome.TargetPath);
+  switch (outcome.Left) {
+    case TTargetLeft::Nothing:
+      return tr("No target file was left at\n%1").arg(target);
+    case TTargetLeft::Unchanged:
+      return tr("The target file\n%1\nwas not changed.").arg(target);
+    case TTargetLeft::Partial:
+      return tr("The stations before line %1 were kept in a complete file at\n%2")
+          .arg(QString::number(outcome.Line), target);
+    case TTargetLeft::InPlace:
+      return tr("The target\n%1\nis written where it stands: what went out before the end "
+                "went to it.")
+          .arg(target);
+    case TTargetLeft::Emptied:
+      return tr("The target file\n%1\nhas other names and is written where it stands: it was "
+                "emptied.")
+          .arg(target);
+    case TTargetLeft::Whole:
+      break;
+  }
+  return {};
+}
+
 QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& problem) {
   const QString source = Path(outcome.SourcePath);
   const QString target = Path(outcome.TargetPath);
+  // Every failure ends with what is at the target's path.
+  const QString leftText = TargetLeftText(outcome);
+  const QString left = leftText.isEmpty() ? QString() : QLatin1Char('\n') + leftText;
   switch (outcome.Kind) {
     case TRunOutcomeKind::Converted:
       return tr("Conversion successfully completed") + QStringLiteral("\n\n") +
              WrittenText(outcome.Written);
     case TRunOutcomeKind::UnknownFormat:
-      return tr("Unknown file format:\n%1\nIts first line is not a layout-%2 station record. "
-                "Nothing was written.")
-          .arg(source, Layout(outcome.LayoutIndex));
+      return tr("Unknown file format:\n%1\nIts first line is not a layout-%2 station record.")
+                 .arg(source, Layout(outcome.LayoutIndex)) +
+             left;
     case TRunOutcomeKind::WrongFormat: {
       QString text =
           tr("Wrong file format.\nLine No %1 of\n%2").arg(QString::number(outcome.Line), source);
-      if (!problem.isEmpty()) text += QLatin1Char('\n') + problem;
-      return text + QLatin1Char('\n') +
-             tr("The rows before that line were written to\n%1").arg(target);
+      // The value the output could not store, as the run found it; else the checker's account.
+      const QString cause =
+          outcome.FailureText.empty() ? problem : QString::fromStdString(outcome.FailureText);
+      if (!cause.isEmpty()) text += QLatin1Char('\n') + cause;
+      return text + left;
     }
     case TRunOutcomeKind::IoFailure:
-      return IoFailureText(outcome.IoCode, source, target);
+      return IoFailureText(outcome.IoCode, source, target) + left;
     case TRunOutcomeKind::OutOfMemory:
-      return tr("Out of memory at line %1. The target was not written.")
-          .arg(QString::number(outcome.Line));
+      return tr("Out of memory at line %1.").arg(QString::number(outcome.Line)) + left;
     case TRunOutcomeKind::InternalError:
-      return tr("The program failed at line %1: %2. The target was not written.")
-          .arg(QString::number(outcome.Line), QString::fromStdString(outcome.FailureText));
+      return tr("The program failed at line %1: %2.")
+                 .arg(QString::number(outcome.Line), QString::fromStdString(outcome.FailureText)) +
+             left;
     case TRunOutcomeKind::Stopped:
-      return tr("Conversion stopped. The target was not written.");
+      return tr("Conversion stopped.") + left;
     case TRunOutcomeKind::PathsMissing:
       return tr("Specify source and target filenames.");
     case TRunOutcomeKind::Declined:
@@ -112,6 +142,8 @@ QString TWindowTexts::IoFailureText(int ioCode, const QString& source, const QSt
 QString TWindowTexts::IoFailureCause(int ioCode, const QString& source, const QString& target) {
   const bool sourceAtFault = SourceAtFault(source);
   const QString file = sourceAtFault ? source : target;
+  // Whatever the system said of reading a folder.
+  if (QFileInfo(source).isDir()) return tr("the source is a folder");
   QString cause;
   switch (ioCode) {
     case io_code::FileNotFound:

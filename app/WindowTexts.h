@@ -19,6 +19,9 @@ class TWindowTexts {
   // The box a run's outcome ends with; `problem` is the source checker's account of the wrong
   // line (empty when none was found). Empty for outcomes without a box.
   static QString OutcomeBoxText(const TRunOutcome& outcome, const QString& problem = {});
+  // What the run left at its target, as the outcome says: the old file unchanged, no file, or
+  // the stations before the wrong line in a complete one. Empty for a converted target.
+  static QString TargetLeftText(const TRunOutcome& outcome);
   // A failure to open or read a file outside the walk: which file, and why in plain words.
   // What a converted target holds: stations, rows, the dates and the area they cover.
   static QString WrittenText(const TWrittenSummary& written);

@@ -29,6 +29,7 @@
 #include "IoError.h"
 #include "LogFile.h"
 #include "Messages.h"
+#include "RunReport.h"
 #include "ShownText.h"
 #include "SourceTree.h"
 #include "TargetFile.h"
@@ -60,6 +61,14 @@ std::string SourceRefusal(const std::string& sourcePath, std::uint64_t& bytes) {
             : S_ISBLK(info.st_mode)  ? "The source must be a regular file, not a block device."
             : S_ISSOCK(info.st_mode) ? "The source must be a regular file, not a socket."
                                      : "The source must be a regular file, not a special file.");
+}
+
+// What a failure that left the run has left at the target: as the run found it, or, where it did
+// not get as far as looking, as it stands.
+TTargetLeft LeftAfterFailure(const TConversionRun& run, const std::string& targetPath) {
+  if (const std::optional<TTargetLeft> found = run.TargetAsFound(targetPath)) return *found;
+  struct stat info {};
+  return lstat(targetPath.c_str(), &info) == 0 ? TTargetLeft::Unchanged : TTargetLeft::Nothing;
 }
 
 // What became of the target when a signal ended the program during its file, or before its run
@@ -111,7 +120,11 @@ TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutI
   const bool started = InterruptSignal() == 0;
   if (started) {
     if (const std::string refusal = SourceRefusal(job.Source, result.Bytes); !refusal.empty()) {
-      host.PrintMessage(refusal);
+      struct stat info {};
+      const bool exists = lstat(job.Target.c_str(), &info) == 0;
+      host.PrintMessage(refusal + " " +
+                        TargetLeftText(exists ? TTargetLeft::Unchanged : TTargetLeft::Nothing,
+                                       job.Target, 0, MessageLanguage()));
       return result;
     }
     try {
@@ -120,15 +133,18 @@ TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutI
       host.Present(ended);
       outcome = ended.Kind;
       result.Status = ExitStatusOf(ended);
+      result.DiskFull =
+          ended.Kind == TRunOutcomeKind::IoFailure && ended.IoCode == io_code::DiskFull;
     } catch (const TIoError& failure) {
       // A wait that a signal ended (a pipe's open) is the stop's to report, below.
       if (SystemErrnoOf(failure.Code) != EINTR || InterruptSignal() == 0) {
-        host.ReportIoFailure(failure, job.Source, job.Target);
+        host.ReportIoFailure(failure, job.Source, job.Target, run.FailedOutcome(failure).Left);
       }
+      result.DiskFull = failure.Code == io_code::DiskFull;
     } catch (const std::exception& failure) {
-      host.ReportFailure(FailureText(failure));
+      host.ReportFailure(FailureText(failure), LeftAfterFailure(run, job.Target));
     } catch (...) {
-      host.ReportFailure(Tr("Unexpected failure"));
+      host.ReportFailure(Tr("Unexpected failure"), LeftAfterFailure(run, job.Target));
     }
   }
   if (const int signal = InterruptSignal(); signal != 0) {
@@ -392,6 +408,7 @@ class TBatch {
     TTerminalHost host(terminal, noMessages);
     for (;;) {
       std::size_t job = 0;
+      bool besideAClose = false;
       {
         std::unique_lock lock(Mutex);
         RoomToWalk.wait(lock, [&] {
@@ -401,9 +418,22 @@ class TBatch {
         job = Next++;
         ++Walking;
         walking = true;
+        besideAClose = Parallel == 1 && !EarlierFinished(job);
       }
       lines.clear();
       TFileResult result = ConvertJob(Jobs[job], run, host);
+      // Files in turn: this one must end as it would alone, after the file before it. One that
+      // ran out of space while the file before it was still closing (whose last writes may have
+      // failed too, and given their space back) runs again once that file is done, before the
+      // next file walks.
+      if (result.DiskFull && walking && besideAClose) {
+        {
+          std::unique_lock lock(Mutex);
+          SlotFinished.wait(lock, [&] { return EarlierFinished(job); });
+        }
+        lines.clear();
+        result = ConvertJob(Jobs[job], run, host);
+      }
       walkEnded();
       {
         const std::lock_guard lock(Mutex);
@@ -411,6 +441,7 @@ class TBatch {
         Slots[job].Lines = std::move(lines);
         Slots[job].Finished = true;
       }
+      SlotFinished.notify_all();
       lines = {};
     }
     {
@@ -420,6 +451,13 @@ class TBatch {
     Changed.notify_all();
     // A thread that waits for room sees the end of the files or the signal too.
     RoomToWalk.notify_all();
+  }
+
+  // Whether every file before `job` has finished; under Mutex.
+  bool EarlierFinished(std::size_t job) {
+    while (FinishedFiles < Slots.size() && Slots[FinishedFiles].Finished)
+      ++FinishedFiles;
+    return FinishedFiles >= job;
   }
 
   const TCliOptions& Options;
@@ -445,6 +483,8 @@ class TBatch {
   std::size_t Ended = 0;     // threads that took their last file
   std::size_t Walking = 0;   // files taken whose walk is not over
   std::condition_variable RoomToWalk;
+  std::condition_variable SlotFinished;
+  std::size_t FinishedFiles = 0;  // files from the first on that have all finished
 };
 
 }  // namespace

@@ -15,6 +15,7 @@ class TTerminalHost;
 struct TFileResult {
   int Status = exit_status::IoFailure;
   std::uint64_t Bytes = 0;  // the source's size, when it is a regular file
+  bool DiskFull = false;    // it failed for want of space on the disk
 };
 
 // The exit status of a run's outcome.

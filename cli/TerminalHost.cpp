@@ -196,12 +196,14 @@ void TTerminalHost::BeginFile(std::string_view sourcePath, std::string_view targ
   NextRedraw = Never;
 }
 
-void TTerminalHost::ReportFailure(std::string_view failureText) {
-  PrintMessage(ErrorReportText(IoErrorTextIn(MessageLanguage(), failureText)));
+void TTerminalHost::ReportFailure(std::string_view failureText, std::optional<TTargetLeft> left) {
+  std::string text = ErrorReportText(IoErrorTextIn(MessageLanguage(), failureText));
+  if (left) text += " " + TargetLeftText(*left, Target, 0, MessageLanguage());
+  PrintMessage(text);
 }
 
 void TTerminalHost::ReportIoFailure(const TIoError& failure, const std::string& source,
-                                    const std::string& target) {
+                                    const std::string& target, TTargetLeft left) {
   std::string text = ErrorReportText(failure.Code == io_code::TargetRefused
                                          ? Tr(failure.Reason)
                                          : IoErrorTextIn(MessageLanguage(), failure.what()));
@@ -210,7 +212,9 @@ void TTerminalHost::ReportIoFailure(const TIoError& failure, const std::string& 
       (failure.Code != io_code::FileNotFound || ::access(source.c_str(), F_OK) == 0)) {
     text += " " + IoFailureCause(failure.Code, source, target);
   }
-  PrintMessage(text);
+  // A refused target (a planted link, a pipe in a batch) is left as it stands.
+  if (failure.Code == io_code::TargetRefused) left = TTargetLeft::Unchanged;
+  PrintMessage(text + " " + TargetLeftText(left, target, 0, MessageLanguage()));
 }
 
 void TTerminalHost::Present(const TRunOutcome& outcome) {
@@ -221,7 +225,11 @@ void TTerminalHost::Present(const TRunOutcome& outcome) {
   }
   // The message only: the log line keeps its form.
   if (outcome.Kind == TRunOutcomeKind::IoFailure) {
-    report.BoxText += " " + IoFailureCause(outcome.IoCode, outcome.SourcePath, outcome.TargetPath);
+    // The cause before the line of what is left at the target, which ends the box.
+    const std::size_t left = report.BoxText.rfind('\r');
+    report.BoxText.insert(
+        left == std::string::npos ? report.BoxText.size() : left,
+        " " + IoFailureCause(outcome.IoCode, outcome.SourcePath, outcome.TargetPath));
   }
   PresentRunReport(report, Settings.Clock, *this);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -53,10 +54,11 @@ class TTerminalHost final : public TConversionHost, private TReportPresenter {
   void BeginFile(std::string_view sourcePath, std::string_view targetPath);
 
   // A failure that left the run: shown as the default error report does.
-  void ReportFailure(std::string_view failureText);
-  // An I/O failure that left the run, with the file at fault and the cause in words.
+  void ReportFailure(std::string_view failureText, std::optional<TTargetLeft> left = std::nullopt);
+  // An I/O failure that left the run, with the file at fault, the cause in words and what is
+  // left at the target.
   void ReportIoFailure(const TIoError& failure, const std::string& source,
-                       const std::string& target);
+                       const std::string& target, TTargetLeft left);
 
   // One line about the current file.
   void PrintMessage(std::string_view text) { PrintLine(Source, text); }

@@ -28,8 +28,9 @@ class TConversionHost {
       StepProgress();
   }
   virtual void SetProgressPosition(std::int64_t position) = 0;
-  // The walk is over, however it ended: what is left of the run is closing the source and the
-  // target (its last writes, a sync, its name) or removing it. A batch starts its next file here.
+  // The walk is over and the target is kept: what is left of the run is closing the source and
+  // the target (its last writes, a sync, its name). A batch starts its next file here. A run that
+  // removes its target does not call it: its space is free only when the run returns.
   virtual void WalkEnded() {}
 };
 

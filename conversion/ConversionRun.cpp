@@ -1,5 +1,7 @@
 #include "ConversionRun.h"
 
+#include <sys/stat.h>
+
 #include <new>
 #include <optional>
 #include <utility>
@@ -12,6 +14,20 @@
 #include "WrittenSummary.h"
 
 namespace sondrix {
+
+namespace {
+
+// What a run that ends without its target leaves at an existing one (TargetFile.cpp writes a
+// device or a pipe where it stands, and a file of several names too where the rules say so,
+// emptying it if it must give it up); a path that names no file on the disk is kept as it was.
+TTargetLeft GivenUpAt(const std::string& targetPath, bool linksInPlace) {
+  struct stat info {};
+  if (::stat(targetPath.c_str(), &info) != 0) return TTargetLeft::Unchanged;
+  if (!S_ISREG(info.st_mode)) return TTargetLeft::InPlace;
+  return linksInPlace && info.st_nlink > 1 ? TTargetLeft::Emptied : TTargetLeft::Unchanged;
+}
+
+}  // namespace
 
 TConversionRun::TConversionRun(TRunSettings settings, TFileSystem* files,
                                const TLayoutCatalog& layouts)
@@ -29,15 +45,33 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     return TRunOutcome{.Kind = kind,
                        .LayoutIndex = layoutIndex,
                        .SourcePath = sourcePath,
-                       .TargetPath = targetPath};
+                       .TargetPath = targetPath,
+                       .Left = Started.Left};
   };
 
+  LookedAtTarget = false;
+  Started.Left = TTargetLeft::Nothing;
+  Started = outcome(TRunOutcomeKind::IoFailure);
   if (sourcePath.empty() || targetPath.empty()) return outcome(TRunOutcomeKind::PathsMissing);
-  if (Files.FileExists(targetPath) && !host.ConfirmOverwrite(targetPath)) {
+  // Whatever the run does not finish leaves the target as it found it.
+  const TTargetLeft asFound =
+      Files.FileExists(targetPath) ? TTargetLeft::Unchanged : TTargetLeft::Nothing;
+  Started.Left = asFound;
+  LookedAtTarget = true;
+  if (asFound == TTargetLeft::Unchanged && !host.ConfirmOverwrite(targetPath)) {
     // The report of a declined run speaks the source's layout too.
     if (layoutIndex == DetectLayout) layoutIndex = Layouts.DetectSource(sourcePath);
     return outcome(TRunOutcomeKind::Declined);
   }
+  const TTargetLeft givenUp = asFound == TTargetLeft::Unchanged
+                                  ? GivenUpAt(targetPath, Files.WritesLinksInPlace())
+                                  : asFound;
+  // Every outcome from here on but a finished target's.
+  const auto failed = [&](TRunOutcomeKind kind) {
+    TRunOutcome ended = outcome(kind);
+    ended.Left = givenUp;
+    return ended;
+  };
 
   // The output may write on a thread of its own and the walk read on two: a file system that
   // cannot take calls at once gets them one at a time.
@@ -53,6 +87,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   const std::string firstLine(empty ? std::string_view()
                                     : source.ReadLineStart(StationLayoutColumns));
   if (layoutIndex == DetectLayout) layoutIndex = Layouts.Detect(firstLine);
+  Started.LayoutIndex = layoutIndex;
   const TLayoutEntry& layout = Layouts.At(layoutIndex);
   // Every format's records pass the summary on their way out.
   TSummarizingOutput writer(
@@ -80,7 +115,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     source.Close();
     // Nothing converted: no target, and an existing one as it was.
     writer.Discard();
-    return outcome(TRunOutcomeKind::UnknownFormat);
+    return failed(TRunOutcomeKind::UnknownFormat);
   }
 
   writer.Begin(*layout.Layout, layout.Layout->DecodeCruise(firstLine));
@@ -94,7 +129,7 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
   TWalkEnd end = TWalkEnd::Completed;
   std::optional<TIoError> ioFailure;
   // Why the walk failed when the source is not to blame; Converted when it is not that.
-  TRunOutcome notTheSource = outcome(TRunOutcomeKind::Converted);
+  TRunOutcome notTheSource = failed(TRunOutcomeKind::Converted);
   // A value the output cannot store: reported at its line, and the target goes.
   std::optional<std::string> valueFailure;
   bool wrongFormat = false;
@@ -121,14 +156,13 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     notTheSource.FailureText = "unknown exception";
   }
   const bool walkBroke = notTheSource.Kind != TRunOutcomeKind::Converted;
-  host.WalkEnded();
 
   const std::int64_t lineNumber = source.LineNumber();
-  if (valueFailure) {
-    source.Close();
-    writer.Discard();
-  } else if (!ioFailure && !walkBroke && end == TWalkEnd::Completed) {
-    source.Close();
+  source.Close();
+  const bool finished = !valueFailure && !ioFailure && !walkBroke && end == TWalkEnd::Completed;
+  if (finished) {
+    // The next file of a batch may walk while this target is closed.
+    host.WalkEnded();
     // The last block goes out here, after a wrong line too; a full disk now is as much an I/O
     // failure as in the walk, and it outranks the wrong line: not even the rows before it are
     // there.
@@ -137,39 +171,63 @@ TRunOutcome TConversionRun::Run(const std::string& sourcePath, const std::string
     } catch (const TIoError& failure) {
       ioFailure = failure;
     }
-  }
-
-  if (ioFailure || walkBroke || end == TWalkEnd::Stopped) {
-    // What was written is not the conversion of the source and must not pass for it.
-    source.Close();
+  } else {
+    // What was written is not the conversion of the source and must not pass for it. Gone, and
+    // its space free, before the run returns: no WalkEnded, so that a batch's next file does not
+    // walk into room that this one still holds.
     try {
       writer.Discard();
     } catch (const TIoError&) {  // NOLINT(bugprone-empty-catch): the failure below is the news
     }
-    if (ioFailure) {
-      TRunOutcome failed = outcome(TRunOutcomeKind::IoFailure);
-      failed.FailureText = ioFailure->what();
-      failed.IoCode = ioFailure->Code;
-      return failed;
-    }
-    if (walkBroke) {
-      notTheSource.Line = lineNumber;
-      return notTheSource;
-    }
-    return outcome(TRunOutcomeKind::Stopped);
   }
 
+  if (ioFailure) {
+    if (finished) {
+      try {
+        writer.Discard();
+      } catch (const TIoError&) {  // NOLINT(bugprone-empty-catch): the failure below is the news
+      }
+    }
+    TRunOutcome broken = failed(TRunOutcomeKind::IoFailure);
+    broken.FailureText = ioFailure->what();
+    broken.IoCode = ioFailure->Code;
+    return broken;
+  }
+  if (walkBroke) {
+    notTheSource.Line = lineNumber;
+    return notTheSource;
+  }
+  if (end == TWalkEnd::Stopped) return failed(TRunOutcomeKind::Stopped);
+
   if (wrongFormat) {
-    TRunOutcome wrong = outcome(TRunOutcomeKind::WrongFormat);
+    TRunOutcome wrong = failed(TRunOutcomeKind::WrongFormat);
     wrong.Line = lineNumber;
     wrong.FailureText = valueFailure.value_or("");
-    // A value the output could not store left no target.
-    if (!valueFailure) wrong.Written = writer.Summary();
+    // A value the output could not store left no target; the walk's own wrong line a complete
+    // one of the stations before it.
+    if (!valueFailure) {
+      wrong.Written = writer.Summary();
+      wrong.Left = TTargetLeft::Partial;
+    }
     return wrong;
   }
   TRunOutcome converted = outcome(TRunOutcomeKind::Converted);
   converted.Written = writer.Summary();
+  converted.Left = TTargetLeft::Whole;
   return converted;
+}
+
+std::optional<TTargetLeft> TConversionRun::TargetAsFound(const std::string& targetPath) const {
+  if (!LookedAtTarget || Started.TargetPath != targetPath) return std::nullopt;
+  return Started.Left;
+}
+
+TRunOutcome TConversionRun::FailedOutcome(const TIoError& failure) const {
+  TRunOutcome failed = Started;
+  failed.Kind = TRunOutcomeKind::IoFailure;
+  failed.FailureText = failure.what();
+  failed.IoCode = failure.Code;
+  return failed;
 }
 
 }  // namespace sondrix

@@ -10,6 +10,7 @@
 
 #include "ConversionHost.h"
 #include "FileSystem.h"
+#include "IoError.h"
 #include "LayoutCatalog.h"
 #include "NetCdfOutput.h"
 #include "OutputCatalog.h"
@@ -48,6 +49,16 @@ enum class TRunOutcomeKind {
   PathsMissing,   // a path was empty
 };
 
+// What the target's path holds once a run is over, for the host to tell the user.
+enum class TTargetLeft {
+  Nothing,    // no file: there was none before the run, and it made none
+  Unchanged,  // the file that was there before the run, as it was
+  Whole,      // the conversion of the whole source
+  Partial,    // a complete file of the stations before Line (WrongFormat)
+  InPlace,    // a device or a pipe, written where it stands: what went out before the end went
+  Emptied,    // a regular file of several names, written where it stands and emptied again
+};
+
 struct TRunOutcome {
   TRunOutcomeKind Kind = TRunOutcomeKind::Converted;
   int LayoutIndex = 0;
@@ -61,6 +72,7 @@ struct TRunOutcome {
   int IoCode = 0;  // IoFailure: its code
   // Converted, and WrongFormat with a target: what the target holds.
   TWrittenSummary Written{};
+  TTargetLeft Left = TTargetLeft::Nothing;
 };
 
 // One press of Convert: path check, overwrite question, opening, count pass, first-line test,
@@ -87,12 +99,22 @@ class TConversionRun {
   // under way is forgotten when the next run starts.
   void RequestStop() noexcept { StopRequested.store(true, std::memory_order_relaxed); }
 
+  // The outcome of the last Run when it raised `failure`: every file it opened is closed again and
+  // the target is as that run found it.
+  TRunOutcome FailedOutcome(const TIoError& failure) const;
+  // What the last Run found at `targetPath`, which a failure that left it has left as it was;
+  // none when that run did not get as far as looking, or was for another target.
+  std::optional<TTargetLeft> TargetAsFound(const std::string& targetPath) const;
+
  private:
   TRunSettings Settings;
   TPosixFileSystem OwnFiles;
   TFileSystem& Files;
   const TLayoutCatalog& Layouts;
   std::atomic<bool> StopRequested{false};
+  // The last Run's paths and layout, and what its target was before it.
+  TRunOutcome Started;
+  bool LookedAtTarget = false;
   static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the flag");
   // The walk's, the count pass's and the output's threads, kept from run to run.
   TRunThreads Threads;

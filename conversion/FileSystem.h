@@ -103,6 +103,9 @@ class TFileSystem {
 
   // True when calls may come from two threads at once (on different descriptors).
   virtual bool AllowsConcurrentCalls() const { return false; }
+  // A target of several names is written where it stands (TTargetRules::InPlaceLinks), and so
+  // emptied by a run that gives it up.
+  virtual bool WritesLinksInPlace() const { return false; }
 };
 
 // The real files, through POSIX calls.
@@ -129,6 +132,7 @@ class TPosixFileSystem final : public TFileSystem {
   void Close(int fd) override;
   void RemoveOpenFile(const std::string& path, int fd) override;
   bool AllowsConcurrentCalls() const override { return true; }
+  bool WritesLinksInPlace() const override { return Rules.InPlaceLinks; }
 
  private:
   static TTargetRules WithUnnamed(bool unnamed) {

@@ -2,9 +2,12 @@
 
 #include "TargetFile.h"
 
+#include <fcntl.h>
 #include <hdf5.h>
 #include <netcdf.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -67,6 +70,45 @@ constexpr std::size_t LibraryRoomBytes = std::size_t{8} << 20;
   throw NetCdfFailure(status, errno, path);
 }
 
+// HDF5 prints its error stack on standard error unless told not to, and a thread-safe build
+// keeps the setting per thread: every thread turns it off before its first call. The run
+// reports the failure in its own words.
+void QuietHdf5() {
+  thread_local bool quiet = false;
+  if (quiet) return;
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  quiet = true;
+}
+
+// The descriptors that HDF5's open files hold on the file `fd` is open on, pointed at a file in
+// memory instead. A file whose write failed stays open in the library whatever its close says,
+// and with it the space on the disk; in memory, the close's last writes succeed and the library
+// lets go, and whatever it still holds holds no disk.
+void MoveHdf5FilesToMemory(int fd) {
+  struct stat target {};
+  if (::fstat(fd, &target) != 0) return;
+  const ssize_t count = H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_FILE);
+  if (count <= 0) return;
+  std::vector<hid_t> files(static_cast<std::size_t>(count));
+  const ssize_t listed = H5Fget_obj_ids(H5F_OBJ_ALL, H5F_OBJ_FILE, files.size(), files.data());
+  files.resize(static_cast<std::size_t>(std::max<ssize_t>(listed, 0)));
+  int memory = -1;
+  for (const hid_t file : files) {
+    void* handle = nullptr;
+    if (H5Fget_vfd_handle(file, H5P_DEFAULT, &handle) < 0 || handle == nullptr) continue;
+    const int held = *static_cast<const int*>(handle);
+    struct stat info {};
+    if (held == fd || ::fstat(held, &info) != 0 || info.st_dev != target.st_dev ||
+        info.st_ino != target.st_ino) {
+      continue;
+    }
+    if (memory < 0) memory = ::memfd_create("sondrix-discarded", MFD_CLOEXEC);
+    if (memory < 0) return;
+    ::dup3(memory, held, O_CLOEXEC);
+  }
+  if (memory >= 0) ::close(memory);
+}
+
 // The target: its creation, closing and removal in one place. The file system claims the path
 // first, as it does for the sheet: a path that names the run's own source fails with the sharing
 // violation before libnetcdf empties it, and the claim's descriptor tells the removal that the
@@ -91,11 +133,12 @@ class TNetCdfFile {
   // the library opens files by name and resolves the name first, so an unnamed temporary file
   // (O_TMPFILE) will not do. The real files only: the library writes them itself.
   void Create(TFileSystem& files, const std::string& path) {
-    // After a write that failed (a full disk), HDF5 keeps the file open whatever nc_close says,
-    // and its own cleanup at the program's exit then crashes in closing it (HDF5 1.10.8). A file
-    // that failed is removed anyway: the library is left to the process's end instead. Only
+    // After a write that failed (a full disk), HDF5 may keep the file open whatever its close
+    // says (Remove moves it to memory first), and its own cleanup at the program's exit then
+    // crashed in closing it (HDF5 1.10.8): the library is left to the process's end. Only
     // effective before HDF5 starts, hence before the first call of libnetcdf.
     H5dont_atexit();
+    QuietHdf5();
     Room.Take(LibraryRoomBytes);
     CloseRoom.Take(LibraryRoomBytes);
     // A pipe or a device is refused before it is opened: the library reads back and writes at
@@ -134,6 +177,7 @@ class TNetCdfFile {
 
   // From the definitions to the data: libnetcdf lets the file go, HDF5 takes it.
   void BeginData() {
+    QuietHdf5();
     const int id = std::exchange(Id, -1);
     Check(nc_close(id));
     const hid_t access = CheckHdf5(H5Pcreate(H5P_FILE_ACCESS));
@@ -153,6 +197,7 @@ class TNetCdfFile {
   }
   // A variable's dataset, closed with the file.
   hid_t Dataset(const char* name) {
+    QuietHdf5();
     const hid_t dataset = CheckHdf5(H5Dopen2(Hdf5, name, H5P_DEFAULT));
     Datasets.push_back(dataset);
     return dataset;
@@ -164,11 +209,13 @@ class TNetCdfFile {
   }
   // From the data back to libnetcdf, for the attributes that the data decides.
   void EndData() {
+    QuietHdf5();
     CloseHdf5();
     Check(nc_open(Name().c_str(), NC_WRITE, &Id));
   }
 
   void Close(bool sync) {
+    QuietHdf5();
     Room.Release();
     CloseRoom.Release();
     const int id = std::exchange(Id, -1);
@@ -177,16 +224,19 @@ class TNetCdfFile {
     CommitPosixTarget(std::exchange(Target, TOpenTarget{}), sync);
     Path.clear();
   }
+  // Every handle of the libraries on the file closed, failed or not: a file they still held would
+  // keep its space after its removal, until the process ends.
   void Remove() {
+    QuietHdf5();
     Room.Release();
     CloseRoom.Release();
-    if (!Failed) {
-      if (Id >= 0) nc_close(Id);
-      if (Hdf5 >= 0) CloseHdf5();
-    }
-    Id = -1;
-    Hdf5 = -1;
+    if (Target.Fd >= 0 && (Id >= 0 || Hdf5 >= 0 || Failed)) MoveHdf5FilesToMemory(Target.Fd);
+    if (Id >= 0) nc_close(std::exchange(Id, -1));
+    for (const hid_t dataset : Datasets)
+      H5Dclose(dataset);
     Datasets.clear();
+    if (Hdf5 >= 0) H5Fclose(std::exchange(Hdf5, -1));
+    Failed = false;
     if (Target.Fd >= 0) DropPosixTarget(std::exchange(Target, TOpenTarget{}));
     Path.clear();
   }
@@ -669,6 +719,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
     ObsChunk = fitted(records, MaxObsChunk);
     ProfileChunk = fitted(records / 8, MaxProfileChunk);
   }
+  QuietHdf5();
   File.ReleaseRoom();
   const int file = File.Handle();
   // Every value is written: filling first would write each chunk twice.
@@ -827,6 +878,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   Packer = std::make_unique<TChunkPacker>(
       threads > 1 ? threads : 0, Settings.DeflateLevel, maxChunkBytes,
       [this](const TChunkPacker::TChunk& chunk) {
+        QuietHdf5();
         const std::array<hsize_t, 2> offset{chunk.Offset[0], chunk.Offset[1]};
         File.CheckHdf5(File.WithRoom([&] {
           return H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(), chunk.PackedSize,
@@ -933,6 +985,7 @@ void TNetCdfOutput::TWriter::PackChunk(TVariable& variable, std::size_t rows, st
   chunk->Offset[0] = firstRow;
   chunk->Offset[1] = 0;
   const std::array<hsize_t, 2> extent{firstRow + rows, variable.RowLength};
+  QuietHdf5();
   File.CheckHdf5(File.WithRoom([&] { return H5Dset_extent(variable.Dataset, extent.data()); }));
   Packer->Put(std::move(chunk));
 }
@@ -961,6 +1014,7 @@ void TNetCdfOutput::TWriter::Close(bool sync) {
     File.Remove();
     return;
   }
+  QuietHdf5();
   File.ReleaseRoom();
   WriteProfiles();
   WriteLevels();

@@ -96,8 +96,17 @@ bool FirstLineAccepted(const std::vector<std::string>& lines) {
   return Is511 ? ColumnText(first, 6, 3) == "511" : ColumnText(first, 1, 2) == "31";
 }
 
+// The box's own text, then what the run left at the target.
 std::string WrongFormatText(std::int64_t line) {
-  return std::string(Texts.WrongFormatBeforeLine) + std::to_string(line) + ".";
+  return std::string(Texts.WrongFormatBeforeLine) + std::to_string(line) +
+         ".\rThe stations before line " + std::to_string(line) +
+         " were kept in a complete file at st.txt.";
+}
+
+std::string UnknownFormatText() {
+  std::string text(Texts.UnknownFormat);
+  if (text.back() != '.') text += '.';
+  return text + "\rNo file is left at st.txt.";
 }
 
 void CheckRows(std::string_view target, std::string_view source, std::int64_t steps) {
@@ -189,7 +198,8 @@ int ConvertOne(const std::uint8_t* data, std::size_t size) {
   switch (outcome.Kind) {
     case TRunOutcomeKind::UnknownFormat:
       Check(host.BoxKind == TMessageKind::Warning, "unrecognised: a warning");
-      Check(host.BoxText == Texts.UnknownFormat, "unrecognised text");
+      Check(host.BoxText == UnknownFormatText(), "unrecognised text");
+      Check(outcome.Left == TTargetLeft::Nothing, "an unrecognised source leaves nothing");
       Check(!FirstLineAccepted(lines), "only a foreign first line is unrecognised");
       Check(!hasTarget, "an unrecognised source leaves no target");
       Check(host.Steps == 0, "no progress for an unrecognised source");
@@ -197,12 +207,14 @@ int ConvertOne(const std::uint8_t* data, std::size_t size) {
     case TRunOutcomeKind::Converted:
       Check(host.BoxKind == TMessageKind::Information, "converted: an information box");
       Check(host.BoxText == Texts.Success, "success text");
+      Check(outcome.Left == TTargetLeft::Whole, "a converted source leaves its whole target");
       Check(host.Steps <= lineCount, "a row for each data record, no more");
       break;
     case TRunOutcomeKind::WrongFormat: {
       const std::int64_t line = outcome.Line;
       Check(host.BoxKind == TMessageKind::Error, "wrong format: an error box");
       Check(host.BoxText == WrongFormatText(line), "wrong-format text ends with the number");
+      Check(outcome.Left == TTargetLeft::Partial, "a wrong line leaves the stations before it");
       Check(line >= 1 && line <= lineCount + 1, "the failing line exists or follows the last",
             "line " + std::to_string(line) + " of " + std::to_string(lineCount));
       Check(host.Steps < line, "rows come only from lines before the failing one");

@@ -56,6 +56,32 @@ const TLayoutReportTexts& LayoutReportTexts(int layoutIndex) {
   throw std::invalid_argument("No report texts for layout " + std::string(name));
 }
 
+std::string TargetLeftText(TTargetLeft left, std::string_view targetPath, std::int64_t line,
+                           TLanguage language) {
+  const std::string target = TrimmedPath(targetPath);
+  switch (left) {
+    case TTargetLeft::Nothing:
+      return Formatted(language, "No file is left at {1}.", {target});
+    case TTargetLeft::Unchanged:
+      return Formatted(language, "{1} was not changed.", {target});
+    case TTargetLeft::Partial:
+      return Formatted(language,
+                       "The stations before line {1} were kept in a complete file at {2}.",
+                       {std::to_string(line), target});
+    case TTargetLeft::InPlace:
+      return Formatted(language,
+                       "{1} is written where it stands: what went out before the end went to it.",
+                       {target});
+    case TTargetLeft::Emptied:
+      return Formatted(language,
+                       "{1} has other names and is written where it stands: it was emptied.",
+                       {target});
+    case TTargetLeft::Whole:
+      break;
+  }
+  return {};
+}
+
 std::string IoErrorTextIn(TLanguage language, std::string_view english) {
   constexpr std::string_view Numbered = "I/O error ";
   if (english.starts_with(Numbered)) {
@@ -133,6 +159,21 @@ TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines, TLanguage
       break;
     case TRunOutcomeKind::Declined:
     case TRunOutcomeKind::PathsMissing:
+      break;
+  }
+  switch (outcome.Kind) {
+    case TRunOutcomeKind::UnknownFormat:
+    case TRunOutcomeKind::WrongFormat:
+    case TRunOutcomeKind::IoFailure:
+    case TRunOutcomeKind::OutOfMemory:
+    case TRunOutcomeKind::InternalError:
+      // A sentence follows: the box's own text ends as one first.
+      if (!report.BoxText.empty() && report.BoxText.back() != '.') report.BoxText += '.';
+      report.BoxText +=
+          "\r" + TargetLeftText(outcome.Left, outcome.TargetPath, outcome.Line, language);
+      break;
+    default:
+      // A stop is told with the signal that made it; a declined run was told by its question.
       break;
   }
   if (!texts.WritesLogLines && logLines == TLogLines::AsTheLayout) {

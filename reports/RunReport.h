@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,9 +61,16 @@ struct TRunReport {
 // window, whose log pane tells every layout's runs).
 enum class TLogLines { AsTheLayout, Always };
 
-// The box in `language`; the log line always in English, which scripts read.
+// The box in `language`; the log line always in English, which scripts read. The box of every
+// failure ends with what it left at the target (TargetLeftText), on a line of its own.
 TRunReport RunReportOf(const TRunOutcome& outcome, TLogLines logLines = TLogLines::AsTheLayout,
                        TLanguage language = TLanguage::English);
+
+// What a run left at `targetPath`, as one sentence: "out.nc was not changed.", "No file is left
+// at out.nc.", "The stations before line 57 were kept in a complete file at out.txt."; empty
+// for the whole conversion. `line`: the wrong line, for a partial file.
+std::string TargetLeftText(TTargetLeft left, std::string_view targetPath, std::int64_t line = 0,
+                           TLanguage language = TLanguage::English);
 
 // A log line: the moment as LogDateTimeText writes it, then the text.
 std::string LogLineAt(const TMomentText& moment, std::string_view logText);

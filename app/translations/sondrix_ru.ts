@@ -23,38 +23,12 @@
         <translation>Преобразование завершено.</translation>
     </message>
     <message>
-        <source>Unknown file format:
-%1
-Its first line is not a layout-%2 station record. Nothing was written.</source>
-        <translation>Неизвестный формат файла:
-%1
-Его первая строка не является станционной записью формата %2. Ничего не записано.</translation>
-    </message>
-    <message>
         <source>Wrong file format.
 Line No %1 of
 %2</source>
         <translation>Неверный формат файла.
 Строка %1 файла
 %2</translation>
-    </message>
-    <message>
-        <source>The rows before that line were written to
-%1</source>
-        <translation>Строки до неё записаны в
-%1</translation>
-    </message>
-    <message>
-        <source>Out of memory at line %1. The target was not written.</source>
-        <translation>Недостаточно памяти (строка %1). Выходной файл не записан.</translation>
-    </message>
-    <message>
-        <source>The program failed at line %1: %2. The target was not written.</source>
-        <translation>Сбой программы на строке %1: %2. Выходной файл не записан.</translation>
-    </message>
-    <message>
-        <source>Conversion stopped. The target was not written.</source>
-        <translation>Преобразование остановлено. Выходной файл не записан.</translation>
     </message>
     <message>
         <source>Specify source and target filenames.</source>
@@ -226,6 +200,66 @@ It may have no program for it.</source>
 %1
 Возможно, для него нет программы.</translation>
     </message>
+    <message>
+        <source>No target file was left at
+%1</source>
+        <translation>Выходного файла нет:
+%1</translation>
+    </message>
+    <message>
+        <source>The target file
+%1
+was not changed.</source>
+        <translation>Выходной файл
+%1
+не изменён.</translation>
+    </message>
+    <message>
+        <source>The stations before line %1 were kept in a complete file at
+%2</source>
+        <translation>Станции до строки %1 сохранены в целом файле
+%2</translation>
+    </message>
+    <message>
+        <source>The target
+%1
+is written where it stands: what went out before the end went to it.</source>
+        <translation>Выходной файл
+%1
+записывается на месте: в него ушло то, что было записано до остановки.</translation>
+    </message>
+    <message>
+        <source>The target file
+%1
+has other names and is written where it stands: it was emptied.</source>
+        <translation>Выходной файл
+%1
+имеет другие имена и записывается на месте: он очищен.</translation>
+    </message>
+    <message>
+        <source>Unknown file format:
+%1
+Its first line is not a layout-%2 station record.</source>
+        <translation>Неизвестный формат файла:
+%1
+Его первая строка не является станционной записью формата %2.</translation>
+    </message>
+    <message>
+        <source>Out of memory at line %1.</source>
+        <translation>Недостаточно памяти (строка %1).</translation>
+    </message>
+    <message>
+        <source>The program failed at line %1: %2.</source>
+        <translation>Сбой программы на строке %1: %2.</translation>
+    </message>
+    <message>
+        <source>Conversion stopped.</source>
+        <translation>Преобразование остановлено.</translation>
+    </message>
+    <message>
+        <source>the source is a folder</source>
+        <translation>исходный файл является папкой</translation>
+    </message>
     <message numerus="yes">
         <source>%1 fields with blanks after their digits, read as zeros</source>
         <translation>
@@ -289,10 +323,6 @@ It may have no program for it.</source>
         <translation>не преобразован: пакет остановлен</translation>
     </message>
     <message>
-        <source>wrong format at line %1; the rows before it were written</source>
-        <translation>неверный формат в строке %1; строки до неё записаны</translation>
-    </message>
-    <message>
         <source>unknown format: the first line is not a layout-%1 station record; nothing written</source>
         <translation>неизвестный формат: первая строка не является станционной записью формата %1; ничего не записано</translation>
     </message>
@@ -325,6 +355,26 @@ It may have no program for it.</source>
             <numerusform>, %1 строки</numerusform>
             <numerusform>, %1 строк</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>wrong format at line %1</source>
+        <translation>неверный формат в строке %1</translation>
+    </message>
+    <message>
+        <source>; the stations before it were kept</source>
+        <translation>; станции до неё сохранены</translation>
+    </message>
+    <message>
+        <source>; the old target was not changed</source>
+        <translation>; прежний выходной файл не изменён</translation>
+    </message>
+    <message>
+        <source>; no target was written</source>
+        <translation>; выходной файл не записан</translation>
+    </message>
+    <message>
+        <source>stopped: the old target was not changed</source>
+        <translation>остановлено: прежний выходной файл не изменён</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 // Whole conversions started from the window, with its message boxes answered from a script (and
 // a few by keys on the real boxes), its log pane, its LEDs and its sounds.
+#include <sys/mount.h>
 #include <unistd.h>
 #include <QDir>
 #include <QDropEvent>
@@ -33,6 +34,7 @@
 #include "IoError.h"
 #include "LayoutCatalog.h"
 #include "MessageDialog.h"
+#include "SourceGenerator.h"
 #include "StopSignals.h"
 #include "WindowTexts.h"
 
@@ -137,6 +139,16 @@ QByteArray ConvertedAlone(const QString& source, int layoutIndex, const QString&
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Whole stations of varied content, at least `bytes` of them: their NetCDF target is not much
+// smaller than the source, as one of repeated rows would be.
+QByteArray GeneratedSource(std::size_t bytes) {
+  gensource::TSourceGenerator generator({.CutInsideFields = false});
+  std::string source;
+  while (source.size() < bytes)
+    generator.AppendStation(source);
+  return QByteArray::fromStdString(source);
+}
+
 const QString S = QStringLiteral("st.dat");
 const QString T = QStringLiteral("st.txt");
 
@@ -170,12 +182,12 @@ class ConversionThroughWindowTest : public QObject {
         << 1 << Lines({Station511("03"), d511}) << "Error"
         << "Wrong file format.\nLine No 3 of\n%S\ndata record: more data records announced than "
            "follow: the station record of line 1 announces 2, 1 follow before the source "
-           "ends\nThe rows before that line were written to\n%T"
+           "ends\nThe stations before line 3 were kept in a complete file at\n%T"
         << ": Wrong file format. File: %S Line No: 3" << false << qint64{0}
         << QByteArrayList{Row511()};
     const QString unknown511 =
         "Unknown file format:\n%S\nIts first line is not a layout-511 "
-        "station record. Nothing was written.";
+        "station record.\nNo target file was left at\n%T";
     QTest::newRow("511 unknown format")
         << 1 << Lines({"not a station"}) << "Warning" << unknown511 << "- Unknown file format: %S"
         << false << qint64{0} << QByteArrayList{};
@@ -191,13 +203,13 @@ class ConversionThroughWindowTest : public QObject {
         << 3 << Lines({Station31("   3"), Data31(1), Data31(2)}) << "Error"
         << "Wrong file format.\nLine No 4 of\n%S\ndata record: more data records announced than "
            "follow: the station record of line 1 announces 3, 2 follow before the source "
-           "ends\nThe rows before that line were written to\n%T"
+           "ends\nThe stations before line 4 were kept in a complete file at\n%T"
         << ": Wrong file format. File: %S Line No: 4" << false << qint64{0}
         << QByteArrayList{Row31(1), Row31(2)};
     QTest::newRow("31 unknown format: a layout-511 source")
         << 3 << Lines({l511, d511}) << "Warning"
-        << "Unknown file format:\n%S\nIts first line is not a layout-31 station record. Nothing "
-           "was written."
+        << "Unknown file format:\n%S\nIts first line is not a layout-31 station "
+           "record.\nNo target file was left at\n%T"
         << "- Unknown file format: %S" << false << qint64{0} << QByteArrayList{};
   }
 
@@ -503,9 +515,9 @@ class ConversionThroughWindowTest : public QObject {
     const QStringList expected{
         "converted: 1 station, 2 rows",
         "converted: 1 station, 2 rows",
-        "wrong format at line 5; the rows before it were written",
+        "wrong format at line 5; the stations before it were kept",
         "unknown format: the first line is not a layout-511 station record; nothing written",
-        "I/O failure: the target is a folder",
+        "I/O failure: the target is a folder; no target was written",
         "converted: 2 stations, 3 rows",
     };
     QCOMPARE(entries.topLevelItemCount(), int(expected.size()));
@@ -950,7 +962,9 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(stopper.Done);
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.back().Text,
-             QStringLiteral("Conversion stopped. The target was not written."));
+             targetExists
+                 ? "Conversion stopped.\nThe target file\n" + fixture.Path(T) + "\nwas not changed."
+                 : "Conversion stopped.\nNo target file was left at\n" + fixture.Path(T));
     QVERIFY(form.isVisible());
     QCOMPARE(fixture.MemoLines().size(), 2);
     QVERIFY(fixture.MemoLines().back().endsWith(" Stopped"));
@@ -998,10 +1012,12 @@ class ConversionThroughWindowTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::newRow("a missing folder")
         << "no/such/out.txt" << false
-        << "The target file cannot be written:\n%T\nReason: the folder does not exist.";
+        << "The target file cannot be written:\n%T\nReason: the folder does not exist.\nNo "
+           "target file was left at\n%T";
     QTest::newRow("a read-only folder")
         << "locked/out.txt" << true
-        << "The target file cannot be written:\n%T\nReason: the folder is read-only.";
+        << "The target file cannot be written:\n%T\nReason: the folder is read-only.\nNo "
+           "target file was left at\n%T";
   }
 
   void failuresInPlainWords() {
@@ -1055,6 +1071,179 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(
         TWindowTexts::IoFailureText(code, fixture.Path(S), target),
         QStringLiteral("The target file cannot be written:\n%1\nReason: %2.").arg(target, reason));
+  }
+
+  // Every failure says what it left at the target, from the run's own account, for both formats:
+  // a value NetCDF cannot store leaves the old target as it was (or none) and is named as the
+  // run found it; a wrong record leaves the stations before it in a complete file.
+  void failuresTellWhatIsLeftAtTheTarget_data() {
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("targetBefore");
+    QTest::addColumn<QString>("text");  // %S, %T: the paths; "...": the checker's account
+    QTest::addColumn<bool>("partial");
+    QByteArray bad = Data511();
+    bad.replace(18, 4, "12 x");
+    const QByteArray badTemperature = Lines({Station511("04"), Data511(), bad, Data511()});
+    const QByteArray wrongRecord = Lines({Station511("03"), Data511(), Station511()});
+    const QString netCdf =
+        "Wrong file format.\nLine No 3 of\n%S\nTemperature (columns 19-22): '12 x' is not a "
+        "number\n";
+    QTest::newRow("NetCDF value over an old target")
+        << badTemperature << "st.nc" << true << netCdf + "The target file\n%T\nwas not changed."
+        << false;
+    QTest::newRow("NetCDF value without a target")
+        << badTemperature << "st.nc" << false << netCdf + "No target file was left at\n%T" << false;
+    const QString kept = "The stations before line 3 were kept in a complete file at\n%T";
+    QTest::newRow("NetCDF wrong record over an old target")
+        << wrongRecord << "st.nc" << true << "Wrong file format.\nLine No 3 of\n%S\n...\n" + kept
+        << true;
+    QTest::newRow("sheet wrong record over an old target")
+        << wrongRecord << "st.txt" << true << "Wrong file format.\nLine No 3 of\n%S\n...\n" + kept
+        << true;
+  }
+
+  void failuresTellWhatIsLeftAtTheTarget() {
+    QFETCH(QByteArray, source);
+    QFETCH(QString, target);
+    QFETCH(bool, targetBefore);
+    QFETCH(QString, text);
+    QFETCH(bool, partial);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    fixture.Write(S, source);
+    if (targetBefore) fixture.Write(target, "old target");
+    form.SourcePathEdit->setText(fixture.Path(S));
+    form.TargetPathEdit->setText(fixture.Path(target));
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    if (targetBefore) fixture.Script->Answers.push_front(TMessageAnswer::Yes);
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    const TSeenBox& box = fixture.Script->Boxes.back();
+    QCOMPARE(box.Kind, TMessageKind::Error);
+    text.replace("%S", fixture.Path(S)).replace("%T", fixture.Path(target));
+    if (const qsizetype dots = text.indexOf(QStringLiteral("...")); dots >= 0) {
+      QVERIFY2(box.Text.startsWith(text.left(dots)), qPrintable(box.Text));
+      QVERIFY2(box.Text.endsWith(text.mid(dots + 3)), qPrintable(box.Text));
+    } else {
+      QCOMPARE(box.Text, text);
+    }
+    if (partial) {
+      const QByteArray written = fixture.Read(target);
+      QVERIFY(written != "old target");
+      if (target.endsWith(QStringLiteral(".txt"))) {
+        QVERIFY(written.endsWith(Row511()));
+      } else {
+        QCOMPARE(written.mid(1, 3), QByteArray("HDF"));
+      }
+    } else if (targetBefore) {
+      QCOMPARE(fixture.Read(target), QByteArray("old target"));
+    } else {
+      QVERIFY(!QFileInfo::exists(fixture.Path(target)));
+    }
+    // Nothing beside the target.
+    QCOMPARE(QDir(fixture.Path("")).entryList(QDir::Files | QDir::Hidden).size(),
+             targetBefore || partial ? 2 : 1);
+  }
+
+  // A disk that a NetCDF run filled is free again when the run reports: the next conversion in
+  // the same window converts, for both formats, and no descriptor of the process still holds a
+  // removed file. A tmpfs of 1 MiB is mounted for it (root only, as CI runs).
+  void fullDiskIsFreeForTheNextRun_data() {
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("NetCDF") << "nc";
+    QTest::newRow("sheet") << "txt";
+  }
+
+  void fullDiskIsFreeForTheNextRun() {
+    QFETCH(QString, extension);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("small"));
+    const QByteArray mountPoint = QFile::encodeName(fixture.Path("small"));
+    if (::mount("sondrix-test", mountPoint.constData(), "tmpfs", 0, "size=1m") != 0) {
+      QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: %1")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    }
+    const auto unmount = qScopeGuard([&] { ::umount2(mountPoint.constData(), MNT_DETACH); });
+    fixture.Write("big.dat", GeneratedSource(4 << 20));
+    fixture.Write("little.dat", GeneratedSource(20 << 10));
+    const QString big = "small/big." + extension;
+    const QString little = "small/little." + extension;
+    fixture.Script->Answers = {TMessageAnswer::Ok, TMessageAnswer::Ok};
+
+    form.SourcePathEdit->setText(fixture.Path("big.dat"));
+    form.TargetPathEdit->setText(fixture.Path(big));
+    TWindowFixture::Click(form.ConvertButton);
+    form.SourcePathEdit->setText(fixture.Path("little.dat"));
+    form.TargetPathEdit->setText(fixture.Path(little));
+    TWindowFixture::Click(form.ConvertButton);
+
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{2});
+    QCOMPARE(fixture.Script->Boxes[0].Text,
+             "The target file cannot be written:\n" + fixture.Path(big) +
+                 "\nReason: the disk is full.\nNo target file was left at\n" + fixture.Path(big));
+    QCOMPARE(Headline(fixture.Script->Boxes[1].Text),
+             QStringLiteral("Conversion successfully completed"));
+    QCOMPARE(QDir(fixture.Path("small")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"little." + extension});
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : descriptors.entryList(QDir::Files | QDir::System)) {
+      const QString file = QFile::symLinkTarget(descriptors.filePath(fd));
+      QVERIFY2(!file.endsWith(QStringLiteral(" (deleted)")), qPrintable(file));
+      QVERIFY2(!file.startsWith(fixture.Path("small")), qPrintable(file));
+    }
+  }
+
+  // A folder in the source box is the source's fault, as on the command line.
+  void folderAsTheSourceIsTheSourcesFault() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("batch"));
+    form.SourcePathEdit->setText(fixture.Path("batch"));
+    form.TargetPathEdit->setText(fixture.Path("batch.txt"));
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    TWindowFixture::Click(form.ConvertButton);
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QCOMPARE(fixture.Script->Boxes.front().Text,
+             "The source file cannot be read:\n" + fixture.Path("batch") +
+                 "\nReason: the source is a folder.\nNo target file was left at\n" +
+                 fixture.Path("batch.txt"));
+    QVERIFY(!QFileInfo::exists(fixture.Path("batch.txt")));
+  }
+
+  // A batch to NetCDF tells each file as it ended: a value NetCDF cannot store left no target, a
+  // wrong record the stations before it.
+  void netCdfBatchTellsEachFileTruly() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    QByteArray bad = Data511();
+    bad.replace(18, 4, "12 x");
+    fixture.Write("a.dat", Lines({Station511(), Data511()}));
+    fixture.Write("b.dat", Lines({Station511("04"), Data511(), bad, Data511()}));
+    fixture.Write("c.dat", Lines({Station511("03"), Data511(), Station511()}));
+    // The format of the target typed before names the batch's targets.
+    QTest::keyClicks(form.TargetPathEdit, fixture.Path("before.nc"));
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    QVERIFY(
+        DropPaths(&form, {fixture.Path("a.dat"), fixture.Path("b.dat"), fixture.Path("c.dat")}));
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QCOMPARE(fixture.Script->Unexpected, 0);
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+    const QStringList expected{
+        "converted: 1 station, 1 row",
+        "wrong format at line 3: Temperature (columns 19-22): '12 x' is not a number; no target "
+        "was written",
+        "wrong format at line 3; the stations before it were kept",
+    };
+    QCOMPARE(entries.topLevelItemCount(), int(expected.size()));
+    for (int i = 0; i < entries.topLevelItemCount(); ++i)
+      QCOMPARE(entries.topLevelItem(i)->text(1), expected[i]);
+    QCOMPARE(QDir(fixture.Path("out")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"a.nc", "c.nc"}));
   }
 
   // Under a Russian locale every outcome of both layouts is told in Russian.
@@ -1117,7 +1306,8 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(report.Caption, QStringLiteral("Error"));
     QCOMPARE(report.Icon, QMessageBox::Critical);
     QCOMPARE(report.Text, "The source file cannot be read:\n" + fixture.Path("missing.dat") +
-                              "\nReason: the file does not exist.");
+                              "\nReason: the file does not exist.\nThe target file\n" +
+                              fixture.Path(T) + "\nwas not changed.");
     QCOMPARE(report.Buttons, QStringList{"OK"});
     QCOMPARE(fixture.Read(T), QByteArray("old content"));
     QCOMPARE(fixture.MemoLines().size(), 2);
@@ -1151,9 +1341,10 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(script.Boxes.size(), std::size_t{1});  // no question for a folder
     QCOMPARE(script.Boxes.front().Caption, QStringLiteral("Error"));
-    QCOMPARE(script.Boxes.front().Text, "The target file cannot be written:\n" +
-                                            fixture.Path("folder") +
-                                            "\nReason: the target is a folder.");
+    QCOMPARE(script.Boxes.front().Text,
+             "The target file cannot be written:\n" + fixture.Path("folder") +
+                 "\nReason: the target is a folder.\nNo target file was left at\n" +
+                 fixture.Path("folder"));
   }
 
   void pathsAreUsedAsTyped() {
@@ -1413,7 +1604,7 @@ class ConversionThroughWindowTest : public QObject {
       return;
     }
     QCOMPARE(boxes[1].Kind, TMessageKind::Warning);
-    QCOMPARE(boxes[1].Text, QStringLiteral("Conversion stopped. The target was not written."));
+    QCOMPARE(boxes[1].Text, "Conversion stopped.\nNo target file was left at\n" + fixture.Path(T));
     QVERIFY(!QFile::exists(fixture.Path(T)));
     QVERIFY(!form.isVisible());
     // Both layouts tell their runs in the log pane.

@@ -114,10 +114,13 @@ TEST_P(SondrixConvertTreeCases, MirrorsTheFoldersInTheOrderOfTheNames) {
   const std::map<std::string, std::pair<std::string, std::string>> sources = {
       // source under src: its bytes, its report
       {"a/b/deep.dat", {Source511(), "Conversion successfully completed"}},
-      {"a/b/unknown.dat", {Lines({"hello"}), "Unknown file format"}},
+      {"a/b/unknown.dat", {Lines({"hello"}), "Unknown file format. No file is left at {target}."}},
       {"a/upper.DAT", {Source31(), std::string(LayoutReportTexts(Layout31Index).Success)}},
       {"top.dat", {Source511(), "Conversion successfully completed"}},
-      {"wrong.dat", {WrongFormatSource511(), "Wrong file format. Line No 3."}},
+      {"wrong.dat",
+       {WrongFormatSource511(),
+        "Wrong file format. Line No 3. The stations before line 3 were "
+        "kept in a complete file at {target}."}},
       {"z/last.dat", {Source511(), "Conversion successfully completed"}},
   };
   for (const auto& [name, content] : sources)
@@ -135,9 +138,13 @@ TEST_P(SondrixConvertTreeCases, MirrorsTheFoldersInTheOrderOfTheNames) {
   std::map<std::string, std::string> expectedTargets;
   for (const std::string& name : row.Reported) {
     const auto& [bytes, report] = sources.at(name);
-    expectedErrors += Message(Dir.Path("src/" + name), report);
-    if (report == "Unknown file format") continue;
     const std::string target = name.substr(0, name.rfind('.')) + ".txt";
+    std::string told = report;
+    if (const std::size_t at = told.find("{target}"); at != std::string::npos) {
+      told.replace(at, 8, out + "/" + target);
+    }
+    expectedErrors += Message(Dir.Path("src/" + name), told);
+    if (report.starts_with("Unknown file format")) continue;
     expectedTargets.emplace(target, AloneTarget(Dir.Path("src/" + name)));
   }
   EXPECT_EQ(result.Errors, expectedErrors);
@@ -422,7 +429,10 @@ TEST_F(SondrixConvertTree, TextSummaryOnlyOnATerminal) {
   const std::string out = Folder("out");
 
   const TProcessResult plain = RunConvert({"-y", "-q", "-r", "-d", out, Dir.Path("src")});
-  EXPECT_EQ(plain.Errors, Message(Dir.Path("src/b.dat"), "Wrong file format. Line No 3."));
+  EXPECT_EQ(plain.Errors, Message(Dir.Path("src/b.dat"),
+                                  "Wrong file format. Line No 3. The stations before line 3 "
+                                  "were kept in a complete file at " +
+                                      out + "/b.txt."));
 
   const TProcessResult shown =
       RunConvertOnTerminal({"-y", "-q", "-r", "-d", out, Dir.Path("src")}, "");

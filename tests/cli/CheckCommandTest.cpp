@@ -267,7 +267,10 @@ TEST_F(CheckCommand, TextListsEveryProblemAsSourceLineMessage) {
 TEST_F(CheckCommand, FirstProblemIsTheLineTheConversionStopsAt) {
   const std::string source = Write("st.dat", TwoProblemSource());
   const TProcessResult conversion = RunConvert({source, Dir.Path("st.txt")});
-  EXPECT_EQ(conversion.Errors, "sondrix-convert: " + source + ": Wrong file format. Line No 3.\n");
+  EXPECT_EQ(conversion.Errors, "sondrix-convert: " + source +
+                                   ": Wrong file format. Line No 3. The stations before line 3 "
+                                   "were kept in a complete file at " +
+                                   Dir.Path("st.txt") + ".\n");
   const TProcessResult check = RunConvert({"--check", source});
   EXPECT_EQ(check.Output.rfind(source + ":3: ", 0), 0U) << check.Output;
   EXPECT_EQ(check.ExitStatus, conversion.ExitStatus);

@@ -202,7 +202,8 @@ TEST(ConvertFile, FaultsThatAreNotTheSourcesHaveTheirOwnStatuses) {
       std::ostringstream messages;
       TTerminalHost host({}, messages);
       EXPECT_EQ(ConvertFile(job, layoutIndex, run, host), c.Status);
-      EXPECT_EQ(messages.str(), "sondrix-convert: " + job.Source + ": " + c.Message + "\n");
+      EXPECT_EQ(messages.str(), "sondrix-convert: " + job.Source + ": " + c.Message +
+                                    " No file is left at " + job.Target + ".\n");
       EXPECT_FALSE(std::filesystem::exists(job.Target));
     }
   }

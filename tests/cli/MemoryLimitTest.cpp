@@ -112,7 +112,8 @@ TEST_F(SondrixConvertMemoryLimit, EveryLimitConvertsOrFailsCleanly) {
           << result.ExitStatus << ": " << result.Errors;
       if (result.ExitStatus == 3) {
         failedOnce = true;
-        EXPECT_EQ(result.Errors, "sondrix-convert: " + source + ": Out of memory.\n");
+        EXPECT_EQ(result.Errors, "sondrix-convert: " + source +
+                                     ": Out of memory. No file is left at " + target + ".\n");
         EXPECT_EQ(FolderNames(folder), std::vector<std::string>{});
         continue;
       }

@@ -21,6 +21,7 @@
 #include "ConvertProcess.h"
 #include "LayoutCatalog.h"
 #include "RunReport.h"
+#include "SourceGenerator.h"
 #include "SourceSamples.h"
 #include "TestSupport.h"
 
@@ -91,6 +92,16 @@ std::string StationsOf98Rows(int stations) {
   return source;
 }
 
+// Whole stations of varied content, at least `bytes` of them: a NetCDF target of such a source
+// is not much smaller than the source, as one of repeated rows would be.
+std::string GeneratedSource(std::size_t bytes) {
+  gensource::TSourceGenerator generator({.CutInsideFields = false});
+  std::string source;
+  while (source.size() < bytes)
+    generator.AppendStation(source);
+  return source;
+}
+
 // Enough stations for the progress line, which wants 100000 lines.
 constexpr int ProgressStations = 1011;
 
@@ -133,7 +144,10 @@ struct TOutcomeCase {
 
 std::vector<TOutcomeCase> OutcomeCases() {
   const std::string success = "Conversion successfully completed";
-  const std::string unknown = "Unknown file format";
+  // Every failure ends with what it left at the target.
+  const std::string unknown = "Unknown file format. No file is left at {target}.";
+  const std::string partial =
+      " The stations before line 3 were kept in a complete file at {target}.";
   return {
       {.Name = "Layout511Converted",
        .Source = Source511(),
@@ -155,7 +169,7 @@ std::vector<TOutcomeCase> OutcomeCases() {
           .Source = Source511(),
           .Options = {"--layout", "31"},
           .ExitStatus = 2,
-          .Message = std::string(LayoutReportTexts(Layout31Index).UnknownFormat),
+          .Message = unknown,
       },
       {
           .Name = "Layout511ForcedOnLayout31Source",
@@ -180,31 +194,34 @@ std::vector<TOutcomeCase> OutcomeCases() {
       {.Name = "WrongFormat",
        .Source = WrongFormatSource511(),
        .ExitStatus = 1,
-       .Message = "Wrong file format. Line No 3.",
+       .Message = "Wrong file format. Line No 3." + partial,
        .TargetAfter = Header511() + Row511()},
       {.Name = "WrongFormatLayout31",
        .Source = Lines({Station31(), Data31First(), Station31()}),
        .ExitStatus = 1,
-       .Message = "Wrong file format. Line No 3.",
+       .Message = "Wrong file format. Line No 3." + partial,
        .TargetAfter = Header31() + Row31First()},
-      {.Name = "MissingSource", .ExitStatus = 3, .Message = "File not found."},
+      {.Name = "MissingSource",
+       .ExitStatus = 3,
+       .Message = "File not found. No file is left at {target}."},
       {.Name = "MissingSourceKeepsConfirmedTarget",
        .Options = {"-y"},
        .TargetBefore = "old",
        .ExitStatus = 3,
-       .Message = "File not found.",
+       .Message = "File not found. {target} was not changed.",
        .TargetAfter = "old"},
       {.Name = "TargetIsFolder",
        .Source = Source511(),
        .ExitStatus = 3,
-       .Message = "File access denied. The target {target} cannot be written: it is a folder.",
+       .Message = "File access denied. The target {target} cannot be written: it is a folder. "
+                  "No file is left at {target}.",
        .TargetIsFolder = true},
       // The folder is not made on the way: the target fails to open, naming why.
       {.Name = "TargetInAMissingFolder",
        .Source = Source511(),
        .ExitStatus = 3,
        .Message = "Invalid filename. The target {target} cannot be written: its folder does not "
-                  "exist.",
+                  "exist. No file is left at {target}.",
        .TargetName = "missing/st.txt"},
       {.Name = "ExistingTargetRefusedWithoutTerminal",
        .Source = Source511(),
@@ -247,7 +264,7 @@ std::vector<TOutcomeCase> OutcomeCases() {
        .Source = WrongFormatSource511(),
        .Options = {"--quiet"},
        .ExitStatus = 1,
-       .Message = "Wrong file format. Line No 3.",
+       .Message = "Wrong file format. Line No 3." + partial,
        .TargetAfter = Header511() + Row511()},
       {.Name = "EmptyTargetPath",
        .Source = Source511(),
@@ -415,15 +432,19 @@ TEST_P(SondrixConvertBatch, ConvertsEveryFileAndExitsWithTheWorstStatus) {
         break;
       case TFileKind::WrongFormat:
         WriteFile(source, WrongFormatSource511());
-        expectedErrors += Message(source, "Wrong file format. Line No 3.");
+        expectedErrors += Message(source,
+                                  "Wrong file format. Line No 3. The stations before line "
+                                  "3 were kept in a complete file at " +
+                                      target + ".");
         expectedTarget = Header511() + Row511();
         break;
       case TFileKind::UnknownFormat:
         WriteFile(source, Lines({"hello"}));
-        expectedErrors += Message(source, "Unknown file format");  // and no target
+        expectedErrors +=
+            Message(source, "Unknown file format. No file is left at " + target + ".");
         break;
       case TFileKind::Missing:
-        expectedErrors += Message(source, "File not found.");
+        expectedErrors += Message(source, "File not found. No file is left at " + target + ".");
         break;
       case TFileKind::Refused:
         WriteFile(source, Source511());
@@ -539,7 +560,8 @@ TEST_F(SondrixConvert, SourceNamedAgainAsTargetStaysUnchanged) {
     const TProcessResult confirmed = RunConvert({"-y", source, target});
     EXPECT_EQ(confirmed.ExitStatus, 3);
     EXPECT_EQ(confirmed.Errors, Message(source, "I/O error 32. The target " + target +
-                                                    " cannot be written: it is the source."));
+                                                    " cannot be written: it is the source. " +
+                                                    target + " was not changed."));
     EXPECT_EQ(ReadFile(source), Source511());
 
     // Without a Yes the question comes first, and nothing is opened.
@@ -847,7 +869,8 @@ TEST_F(SondrixConvert, SourceMustBeARegularFile) {
                    {.WorkingDirectory = Dir.Root().string(), .PipedInput = Source511()});
 
     EXPECT_EQ(result.ExitStatus, 3);
-    EXPECT_EQ(result.Errors, Message(row.Source, row.Complaint));
+    EXPECT_EQ(result.Errors,
+              Message(row.Source, std::string(row.Complaint) + " " + target + " was not changed."));
     EXPECT_EQ(ReadFile(target), "old");
     EXPECT_FALSE(fs::exists(Dir.Path("-")));
   }
@@ -934,7 +957,8 @@ TEST_F(SondrixConvert, FullDeviceIsAnIoFailure) {
   EXPECT_EQ(result.ExitStatus, 3);
   EXPECT_EQ(result.Errors, Message(source,
                                    "I/O error 112. The target /dev/full cannot be "
-                                   "written: the disk is full."));
+                                   "written: the disk is full. /dev/full is written where it "
+                                   "stands: what went out before the end went to it."));
   EXPECT_TRUE(fs::is_character_file("/dev/full"));  // a device is never removed
   EXPECT_EQ(ReadFile(source), Source511());
 }
@@ -952,7 +976,9 @@ TEST_F(SondrixConvert, ClosedPipeIsABrokenPipe) {
   EXPECT_EQ(result.Errors, Message(source,
                                    "I/O error 32. The target /dev/stdout cannot be "
                                    "written: " +
-                                       std::string(std::strerror(EPIPE)) + "."));
+                                       std::string(std::strerror(EPIPE)) +
+                                       ". /dev/stdout is written where it stands: what went "
+                                       "out before the end went to it."));
   EXPECT_EQ(ReadFile(source), StationsOf98Rows(200));
 }
 
@@ -984,9 +1010,117 @@ TEST_F(SondrixConvert, FullFileSystemIsAnIoFailureAndLeavesNoTarget) {
     if (result.ExitStatus == 99) GTEST_SKIP() << "tmpfs cannot be mounted: " << result.Errors;
     EXPECT_EQ(result.ExitStatus, 3);
     EXPECT_EQ(result.Errors, Message(source, "I/O error 112. The target " + mountPoint +
-                                                 "/st.txt cannot be written: the disk is full."));
+                                                 "/st.txt cannot be written: the disk is full. "
+                                                 "No file is left at " +
+                                                 mountPoint + "/st.txt."));
     EXPECT_EQ(result.Output, "");
     EXPECT_EQ(ReadFile(source), StationsOf98Rows(row.Stations));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every failure says what it left at the target, for both formats, and HDF5 says nothing itself.
+
+// A station of three data records whose second holds a temperature that NetCDF cannot store; the
+// sheet takes the field as it stands.
+std::string BadTemperatureSource() {
+  std::string bad = Data511();
+  bad.replace(18, 4, "12 x");
+  return Lines({Station511("04"), Data511(), bad, Data511()});
+}
+
+TEST_F(SondrixConvert, FailuresSayWhatTheyLeftAtTheTarget) {
+  struct TCase {
+    const char* Name;
+    std::string Source;
+    const char* Format;
+    std::optional<std::string> TargetBefore;  // none: no target before the run
+    std::string Message;                      // {target}: the target's path
+    bool PartialTarget;                       // a complete file of the stations before the line
+  };
+  const std::string netCdfCause =
+      "Wrong file format. Line No 3. Temperature (columns 19-22): '12 x' is not a number. ";
+  const std::string partial =
+      "Wrong file format. Line No 3. The stations before line 3 were kept in a complete file at "
+      "{target}.";
+  const TCase cases[] = {
+      {"NetCdfValueOverAnOldTarget", BadTemperatureSource(), "netcdf", "old",
+       netCdfCause + "{target} was not changed.", false},
+      {"NetCdfValueWithoutATarget", BadTemperatureSource(), "netcdf", std::nullopt,
+       netCdfCause + "No file is left at {target}.", false},
+      {"NetCdfWrongRecordKeepsTheStationsBefore", WrongFormatSource511(), "netcdf", "old", partial,
+       true},
+      {"SheetWrongRecordKeepsTheStationsBefore", WrongFormatSource511(), "odv", "old", partial,
+       true},
+  };
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const std::string source = Write("st.dat", row.Source);
+    const std::string target = Dir.Path("st.out");
+    fs::remove(target);
+    if (row.TargetBefore) WriteFile(target, *row.TargetBefore);
+
+    const TProcessResult result =
+        RunConvert({"-y", std::string("--to=") + row.Format, source, target});
+
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_EQ(result.Errors, Message(source, Replaced(row.Message, "{target}", target)));
+    EXPECT_EQ(result.Errors.find("HDF5"), std::string::npos);
+    if (row.PartialTarget) {
+      ASSERT_TRUE(fs::exists(target));
+      const std::string written = ReadFile(target);
+      if (std::string_view(row.Format) == "odv") {
+        EXPECT_EQ(written, Header511() + Row511());
+      } else {
+        EXPECT_EQ(written.substr(1, 3), "HDF");
+      }
+    } else if (row.TargetBefore) {
+      EXPECT_EQ(ReadFile(target), *row.TargetBefore);
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    // Nothing beside the target either.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Dir.Root()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (row.TargetBefore || row.PartialTarget ? std::vector<std::string>{"st.dat", "st.out"}
+                                                     : std::vector<std::string>{"st.dat"}));
+  }
+}
+
+// A -j 1 batch into a file system of 1 MiB: the first source's target does not fit, for either
+// format; the second's does, and must convert as it would alone, so the first gave its space
+// back, HDF5's handles included, before the second began. HDF5 prints nothing of the full disk.
+TEST_F(SondrixConvert, BatchFileAfterAFullDiskFindsTheSpaceFree) {
+  if (std::system("unshare -m true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no mount namespace can be made here";
+  }
+  const std::string big = Write("big.dat", GeneratedSource(4 << 20));
+  const std::string small = Write("small.dat", GeneratedSource(20 << 10));
+  const std::string mountPoint = Folder("small");
+  // Lists what is left on the small file system on standard output, hidden files too.
+  const std::string script =
+      "mount -t tmpfs -o size=1m sondrix-test \"$SMALL\" || exit 99; \"$@\"; status=$?; "
+      "ls -A \"$SMALL\"; exit $status";
+  for (const std::string format : {"netcdf", "odv"}) {
+    SCOPED_TRACE(format);
+    const std::string extension = format == "netcdf" ? ".nc" : ".txt";
+    const TProcessResult result =
+        RunConvert({"-y", "-j", "1", "--to=" + format, "-d", mountPoint, big, small},
+                   {.Environment = {"SMALL=" + mountPoint, "PATH=/usr/sbin:/usr/bin:/sbin:/bin"},
+                    .Wrapper = {"unshare", "-m", "sh", "-c", script, "sh"}});
+
+    if (result.ExitStatus == 99) GTEST_SKIP() << "tmpfs cannot be mounted: " << result.Errors;
+    EXPECT_EQ(result.ExitStatus, 3);
+    const std::string bigTarget = mountPoint + "/big" + extension;
+    EXPECT_EQ(result.Errors, Message(big, "I/O error 112. The target " + bigTarget +
+                                              " cannot be written: the disk is full. No file is "
+                                              "left at " +
+                                              bigTarget + ".") +
+                                 Message(small, "Conversion successfully completed"));
+    EXPECT_EQ(result.Output, "small" + extension + "\n");
   }
 }
 

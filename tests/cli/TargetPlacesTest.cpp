@@ -105,10 +105,15 @@ TEST_P(PlantedTargets, AreRefusedTheBatchGoesOnAndNothingIsWrittenOutside) {
     }
     const TProcessResult result = RunConvert(arguments);
     EXPECT_EQ(result.ExitStatus, 3) << result.Errors;
-    EXPECT_EQ(result.Errors, Message(first, out + "/" + row.Refused + row.Reason +
-                                                (std::string(row.Reason).ends_with("inside ")
-                                                     ? out + "."
-                                                     : std::string("."))));
+    EXPECT_EQ(result.Errors,
+              Message(first, out + "/" + row.Refused + row.Reason +
+                                 (std::string(row.Reason).ends_with("inside ") ? out + "."
+                                                                               : std::string(".")) +
+                                 // A refused target says what is left at it; a folder of
+                                 // one is refused before its file's run.
+                                 (std::string(row.Refused).ends_with(".txt")
+                                      ? " " + out + "/" + row.Refused + " was not changed."
+                                      : std::string())));
     ExpectElsewhereUntouched();
     EXPECT_EQ(ReadFile(Dir.Path("out/b.txt")), Target511());
   }
@@ -161,7 +166,8 @@ TEST_F(TargetPlaces, SingleTargetMayBeALinkToAFileNeverToNothing) {
   EXPECT_EQ(result.ExitStatus, 3);
   EXPECT_EQ(result.Errors,
             Message(source, Dir.Path("dangling.txt") +
-                                " is a symbolic link to nothing; no file is made through it."));
+                                " is a symbolic link to nothing; no file is made through it. " +
+                                Dir.Path("dangling.txt") + " was not changed."));
   EXPECT_FALSE(fs::exists(Dir.Path("elsewhere/made.txt")));
 }
 
@@ -363,7 +369,8 @@ TEST_F(TargetPlaces, TargetLockedByAnotherRunSaysSo) {
   EXPECT_EQ(result.ExitStatus, 3);
   EXPECT_EQ(result.Errors, Message(source, "Lock violation. The target " + target +
                                                " cannot be written: it is being written by "
-                                               "another conversion."));
+                                               "another conversion. " +
+                                               target + " was not changed."));
   EXPECT_EQ(ReadFile(target), "old");
 }
 
@@ -408,7 +415,8 @@ TEST_F(TargetPlaces, TreeIntoAReadOnlyFolderNamesTheFolderAndTheCause) {
       result.Errors,
       Message(source, "The folder " + Dir.Path("out/sub") + " cannot be made: " + cause + ".") +
           Message(top, "File access denied. The target " + Dir.Path("out/top.txt") +
-                           " cannot be written: " + folderCause + "."));
+                           " cannot be written: " + folderCause + ". No file is left at " +
+                           Dir.Path("out/top.txt") + "."));
   EXPECT_FALSE(fs::exists(Dir.Path("out/sub")));
 }
 

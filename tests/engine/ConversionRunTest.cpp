@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,6 +90,65 @@ TEST_F(ConversionRunTest, YesOverwritesAndSucceeds) {
   EXPECT_EQ(Host.Steps, 2);
 }
 
+// The outcome says what is at the target's path when the run is over, whatever the target was:
+// the hosts tell the user from it alone.
+TEST_F(ConversionRunTest, OutcomeTellsWhatIsLeftAtTheTarget) {
+  const std::string unknown = "NOPE\r\nrow\r\n";
+  const std::string wrong = Head(3) + "\r\nrow\r\nbad\r\nrow\r\n";
+  const std::string good = Head(1) + "\r\nrow\r\n";
+  const std::string link = Dir.Path("other-name.txt");
+  enum class TBefore { None, Old, HardLinked, Device };
+  struct TCase {
+    const char* Name;
+    std::string Source;
+    TBefore Before;
+    TTargetLeft Left;
+    std::optional<std::string> After;  // the target's bytes; none: no file
+  };
+  const TCase cases[] = {
+      {"UnknownWithoutATarget", unknown, TBefore::None, TTargetLeft::Nothing, std::nullopt},
+      {"UnknownOverAnOldTarget", unknown, TBefore::Old, TTargetLeft::Unchanged, "old"},
+      {"UnknownOverAHardLinkedTarget", unknown, TBefore::HardLinked, TTargetLeft::Unchanged, "old"},
+      {"UnknownIntoADevice", unknown, TBefore::Device, TTargetLeft::InPlace, std::nullopt},
+      {"WrongRecordOverAnOldTarget", wrong, TBefore::Old, TTargetLeft::Partial, HeadSheet(1)},
+      {"ConvertedOverAnOldTarget", good, TBefore::Old, TTargetLeft::Whole, HeadSheet(1)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(Source, c.Source);
+    std::filesystem::remove(Target);
+    std::filesystem::remove(link);
+    std::string target = Target;
+    if (c.Before == TBefore::Old || c.Before == TBefore::HardLinked) WriteFile(Target, "old");
+    if (c.Before == TBefore::HardLinked) std::filesystem::create_hard_link(Target, link);
+    if (c.Before == TBefore::Device) target = "/dev/null";
+    Host.Answers = {TMessageAnswer::Yes};
+    const TRunOutcome outcome = Run(Source, target);
+    EXPECT_EQ(outcome.Left, c.Left);
+    if (c.Before == TBefore::Device) continue;
+    if (c.After) {
+      EXPECT_EQ(ReadFile(Target), *c.After);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(Target));
+    }
+  }
+  // A failure that leaves the run: the target as the run found it.
+  WriteFile(Target, "old");
+  TConversionRun run(Settings(), nullptr, Heads.Catalog());
+  Host.Answers = {TMessageAnswer::Yes};
+  try {
+    run.Run(Dir.Path("missing.dat"), Target, 1, Host);
+    ADD_FAILURE() << "a missing source must raise";
+  } catch (const TIoError& failure) {
+    const TRunOutcome failed = run.FailedOutcome(failure);
+    EXPECT_EQ(failed.Kind, TRunOutcomeKind::IoFailure);
+    EXPECT_EQ(failed.Left, TTargetLeft::Unchanged);
+    EXPECT_EQ(failed.TargetPath, Target);
+    EXPECT_EQ(failed.IoCode, failure.Code);
+  }
+  EXPECT_EQ(ReadFile(Target), "old");
+}
+
 TEST_F(ConversionRunTest, LogLinesShowPathsTrimmed) {
   const std::string padded = Dir.Path("padded.dat \t");
   WriteFile(padded, "NOPE\r\n");
@@ -100,19 +160,23 @@ TEST_F(ConversionRunTest, LogLinesShowPathsTrimmed) {
 TEST_F(ConversionRunTest, UnrecognisedFirstLineLeavesTheOldTargetAsItWas) {
   WriteFile(Source, "NOPE\r\nrow\r\n");
   WriteFile(Target, "old");
-  EXPECT_EQ(Run(Source, Target).Kind, TRunOutcomeKind::UnknownFormat);
-  EXPECT_EQ(Host.Calls, (Calls{"cue attention", Question, "max 2", "cue attention",
-                               "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
-                               "box warning ok: Unknown file format"}));
+  const TRunOutcome outcome = Run(Source, Target);
+  EXPECT_EQ(outcome.Kind, TRunOutcomeKind::UnknownFormat);
+  EXPECT_EQ(outcome.Left, TTargetLeft::Unchanged);
+  EXPECT_EQ(Host.Calls,
+            (Calls{"cue attention", Question, "max 2", "cue attention",
+                   "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
+                   "box warning ok: Unknown file format.\r" + Target + " was not changed."}));
   EXPECT_EQ(ReadFile(Target), "old");
 }
 
 TEST_F(ConversionRunTest, EmptySourceIsUnrecognised) {
   WriteFile(Source, "");
-  Run(Source, Target);
-  EXPECT_EQ(Host.Calls, (Calls{"max 0", "cue attention",
-                               "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
-                               "box warning ok: Unknown file format"}));
+  EXPECT_EQ(Run(Source, Target).Left, TTargetLeft::Nothing);
+  EXPECT_EQ(
+      Host.Calls,
+      (Calls{"max 0", "cue attention", "log: 12.05.2004 14:03:27- Unknown file format: " + Source,
+             "box warning ok: Unknown file format.\rNo file is left at " + Target + "."}));
   EXPECT_FALSE(std::filesystem::exists(Target));
 }
 
@@ -122,10 +186,14 @@ TEST_F(ConversionRunTest, WrongFormatReportsTheLineAndKeepsEarlierRows) {
   const TRunOutcome outcome = Run(Source, Target);
   EXPECT_EQ(outcome.Kind, TRunOutcomeKind::WrongFormat);
   EXPECT_EQ(outcome.Line, 3);
+  EXPECT_EQ(outcome.Left, TTargetLeft::Partial);
   EXPECT_EQ(Host.Calls,
             (Calls{"max 4", "visible 1", "step", "position 0", "visible 0",
                    "log: 12.05.2004 14:03:27: Wrong file format. File: " + Source + " Line No: 3",
-                   "cue attention", "box error ok: Wrong file format.\rLine No 3."}));
+                   "cue attention",
+                   "box error ok: Wrong file format.\rLine No 3.\rThe stations before line 3 were "
+                   "kept in a complete file at " +
+                       Target + "."}));
   EXPECT_EQ(ReadFile(Target), HeadSheet(1));
   EXPECT_EQ(Host.Position, 0);
   EXPECT_FALSE(Host.Visible);
@@ -135,7 +203,9 @@ TEST_F(ConversionRunTest, Layout31ReportsWithoutLogLines) {
   WriteFile(Source, Head(1) + "\r\nbad\r\n");
   Run(Source, Target, Layout31Index);
   EXPECT_EQ(Host.Calls, (Calls{"max 2", "visible 1", "position 0", "visible 0", "cue attention",
-                               "box error ok: Wrong file format.\rLine No 2."}));
+                               "box error ok: Wrong file format.\rLine No 2.\rThe stations "
+                               "before line 2 were kept in a complete file at " +
+                                   Target + "."}));
   Host.Calls.clear();
   WriteFile(Source, Head(1) + "\r\nrow\r\n");
   Host.Answers = {TMessageAnswer::Yes};
@@ -146,7 +216,8 @@ TEST_F(ConversionRunTest, Layout31ReportsWithoutLogLines) {
   Host.Calls.clear();
   WriteFile(Source, "NOPE\r\n");
   Run(Source, Target, Layout31Index);
-  EXPECT_EQ(Host.Calls.back(), "box warning ok: Unknown file format");
+  EXPECT_EQ(Host.Calls.back(),
+            "box warning ok: Unknown file format.\r" + Target + " was not changed.");
   for (const std::string& call : Host.Calls)
     EXPECT_NE(call.rfind("log:", 0), 0u) << call;
 }
@@ -242,11 +313,14 @@ TEST_F(ConversionRunTest, FullDiskAtTheEndIsReportedAsAnIoFailure) {
   EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
   EXPECT_EQ(outcome.IoCode, 112);
   EXPECT_EQ(outcome.FailureText, "I/O error 112");
-  EXPECT_EQ(Host.Calls, (Calls{"cue attention", Question, "max 2", "visible 1", "step",
-                               "position 0", "visible 0", "cue attention",
-                               "log: 12.05.2004 14:03:27- Conversion FROM " + Source +
-                                   " TO /dev/full failed: I/O error 112.",
-                               "box error ok: I/O error 112."}));
+  EXPECT_EQ(outcome.Left, TTargetLeft::InPlace);
+  EXPECT_EQ(Host.Calls,
+            (Calls{"cue attention", Question, "max 2", "visible 1", "step", "position 0",
+                   "visible 0", "cue attention",
+                   "log: 12.05.2004 14:03:27- Conversion FROM " + Source +
+                       " TO /dev/full failed: I/O error 112.",
+                   "box error ok: I/O error 112.\r/dev/full is written where it stands: what "
+                   "went out before the end went to it."}));
   EXPECT_FALSE(Host.Visible);
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
@@ -284,7 +358,8 @@ TEST_F(ConversionRunTest, FaultsNotOfTheSourceRemoveTheTargetAndSayWhatHappened)
         expected.push_back("log: 12.05.2004 14:03:27- Conversion FROM " + Source + " TO " + Target +
                            " failed: " + c.Box);
       }
-      expected.push_back("box error ok: " + c.Box);
+      expected.push_back("box error ok: " + c.Box + "\rNo file is left at " + Target + ".");
+      EXPECT_EQ(outcome.Left, TTargetLeft::Nothing);
       EXPECT_EQ(Host.Calls, expected);
       EXPECT_FALSE(std::filesystem::exists(Target));
     }

@@ -157,8 +157,11 @@ struct TLayoutSample {
   std::string StationFor(int dataRecords) const {
     return StationWithCount(std::to_string(dataRecords + CountBias));
   }
-  std::string WrongFormatBox(std::int64_t line) const {
-    return "box error ok: " + WrongFormatPrefix + std::to_string(line) + ".";
+  // The stations before the wrong line stay, in a complete target.
+  std::string WrongFormatBox(std::int64_t line, const std::string& target) const {
+    return "box error ok: " + WrongFormatPrefix + std::to_string(line) +
+           ".\rThe stations before line " + std::to_string(line) +
+           " were kept in a complete file at " + target + ".";
   }
 };
 
@@ -256,7 +259,8 @@ class FaultInjection : public testing::TestWithParam<TLayoutSample> {
     EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
     EXPECT_EQ(outcome.FailureText, text);
     ASSERT_FALSE(Host.Calls.empty());
-    EXPECT_EQ(Host.Calls.back(), "box error ok: " + text + ".");
+    EXPECT_EQ(Host.Calls.back(), "box error ok: " + text + ".\rNo file is left at " + Target + ".");
+    EXPECT_EQ(outcome.Left, TTargetLeft::Nothing);
     EXPECT_EQ(Host.Position, 0);
     EXPECT_FALSE(Host.Visible);
     EXPECT_TRUE(files.Removed);
@@ -265,7 +269,7 @@ class FaultInjection : public testing::TestWithParam<TLayoutSample> {
 
   void ExpectWrongFormatAt(std::int64_t line) {
     ASSERT_FALSE(Host.Calls.empty());
-    EXPECT_EQ(Host.Calls.back(), Layout().WrongFormatBox(line));
+    EXPECT_EQ(Host.Calls.back(), Layout().WrongFormatBox(line, Target));
     EXPECT_EQ(Host.Position, 0);
     EXPECT_FALSE(Host.Visible);
   }
@@ -337,7 +341,7 @@ TEST_P(FaultInjection, TargetCloseFailureIsReportedAndTheFileLeftAlone) {
   TFaultyFileSystem files(TFault{"target", TOp::Close, 1, ENOSPC});
   const TRunOutcome outcome = Run(files);
   EXPECT_EQ(outcome.Kind, TRunOutcomeKind::IoFailure);
-  EXPECT_EQ(Host.Calls.back(), "box error ok: I/O error 112.");
+  EXPECT_EQ(Host.Calls.back(), "box error ok: I/O error 112.\rNo file is left at " + Target + ".");
   EXPECT_FALSE(Host.Visible);
   EXPECT_FALSE(files.Removed);
 }
@@ -468,7 +472,7 @@ TEST_P(FaultInjection, SourceChangedBetweenCountAndWalkIsConvertedAsItIsThen) {
     EXPECT_EQ(host.MaxValue, 3);
     EXPECT_EQ(host.Steps, c.Rows);
     if (c.FailingLine > 0) {
-      EXPECT_EQ(host.Calls.back(), layout.WrongFormatBox(c.FailingLine));
+      EXPECT_EQ(host.Calls.back(), layout.WrongFormatBox(c.FailingLine, Target));
     } else {
       EXPECT_EQ(host.Calls[host.Calls.size() - 3].substr(0, 16), "box information ");
     }

@@ -265,9 +265,12 @@ TEST_F(Layout31Test, RejectedFirstLineWritesNothing) {
   const TRunResult result = Convert(Lines({ExampleData1, ExampleStation}));
   EXPECT_FALSE(result.TargetExists);
   EXPECT_FALSE(result.Succeeded);
-  const std::vector<std::string> expectedCalls = {"max 2", "cue attention",
-                                                  "box warning ok: Unknown file format"};
-  EXPECT_EQ(result.Calls, expectedCalls);
+  ASSERT_EQ(result.Calls.size(), 3U);
+  EXPECT_EQ(result.Calls[0], "max 2");
+  EXPECT_EQ(result.Calls[1], "cue attention");
+  EXPECT_EQ(result.Calls[2].rfind("box warning ok: Unknown file format.\rNo file is left at ", 0),
+            0U)
+      << result.Calls[2];
 }
 
 }  // namespace

@@ -201,8 +201,10 @@ TEST_F(NetCdfRunTest, ValueThatIsNoNumberFailsAtItsLineAndKeepsTheOldTarget) {
     EXPECT_EQ(outcome.Kind, TRunOutcomeKind::WrongFormat);
     EXPECT_EQ(outcome.Line, static_cast<std::int64_t>(c.Line));
     EXPECT_EQ(outcome.FailureText, c.Failure);
+    EXPECT_EQ(outcome.Left, TTargetLeft::Unchanged);
     EXPECT_EQ(Host.Calls.back(), "box error ok: Wrong file format.\rLine No " +
-                                     std::to_string(c.Line) + ".\r" + std::string(c.Failure));
+                                     std::to_string(c.Line) + ".\r" + std::string(c.Failure) +
+                                     ".\r" + Target + " was not changed.");
     // Nothing of the failed file takes the target's name.
     EXPECT_EQ(ReadFile(Target), "an older target");
   }
