@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# CI: builds the Debian package, checks it with lintian and the desktop and AppStream
-# validators, installs it from the file with apt, uses what it installed, and purges it again,
-# checking that nothing of it is left. Leaves the package purged whatever happens.
+# CI: builds the Debian packages (the programs' and the Python module's), checks them with
+# lintian and the desktop and AppStream validators, installs them from the files with apt, uses
+# what they installed, and purges them again, checking that nothing of them is left. Leaves the
+# packages purged whatever happens.
 #   bash .ci/package-check.sh
 set -euo pipefail
 
@@ -16,23 +17,32 @@ fail() {
 
 scratch=$(mktemp -d)
 cleanup() {
-  if dpkg -s sondrix >/dev/null 2>&1; then
-    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q sondrix >/dev/null || true
-  fi
+  for package in python3-sondrix sondrix; do
+    if dpkg -s "$package" >/dev/null 2>&1; then
+      DEBIAN_FRONTEND=noninteractive apt-get purge -y -q "$package" >/dev/null || true
+    fi
+  done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
 bash tools/setup.sh package | tee "$scratch/package.log"
-deb=$(tail -n 1 "$scratch/package.log")
-[ -f "$deb" ] || fail "tools/setup.sh package printed no package path"
+deb=$(grep '/sondrix_[^/]*\.deb$' "$scratch/package.log" | tail -n 1)
+[ -f "$deb" ] || fail "tools/setup.sh package printed no path of the sondrix package"
+python_deb=$(grep '/python3-sondrix_[^/]*\.deb$' "$scratch/package.log" | tail -n 1)
+[ -f "$python_deb" ] || fail "tools/setup.sh package printed no path of the python3-sondrix package"
 echo "== $deb"
+echo "== $python_deb"
 
 # One version everywhere: package, file name, metainfo, change log (the programs are checked
 # once installed).
 version=$(dpkg-deb -f "$deb" Version)
 [ "$(basename "$deb")" = "sondrix_${version}_$(dpkg --print-architecture).deb" ] ||
   fail "package file $(basename "$deb") does not carry version $version"
+[ "$(dpkg-deb -f "$python_deb" Version)" = "$version" ] ||
+  fail "python3-sondrix has version $(dpkg-deb -f "$python_deb" Version), sondrix $version"
+[ "$(basename "$python_deb")" = "python3-sondrix_${version}_$(dpkg --print-architecture).deb" ] ||
+  fail "package file $(basename "$python_deb") does not carry version $version"
 metainfo_version=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' \
   "packaging/$app_id.metainfo.xml" | head -n 1)
 changelog_version=$(sed -n 's/^## \[\([0-9][^]]*\)\].*/\1/p' CHANGELOG.md | head -n 1)
@@ -41,7 +51,8 @@ changelog_version=$(sed -n 's/^## \[\([0-9][^]]*\)\].*/\1/p' CHANGELOG.md | head
 echo "version $version: package, file name, metainfo and CHANGELOG.md agree"
 
 echo "== lintian"
-lintian --tag-display-limit 0 --display-info "$deb" >"$scratch/lintian.txt" 2>&1 || true
+lintian --tag-display-limit 0 --display-info "$deb" "$python_deb" >"$scratch/lintian.txt" 2>&1 ||
+  true
 grep -v -e '^running with root privileges' "$scratch/lintian.txt" || true
 ! grep -q '^E: ' "$scratch/lintian.txt" || fail "lintian reports errors"
 
@@ -62,14 +73,15 @@ echo "== what a clean system would install with it"
 # bare system, recommended packages included.
 : >"$scratch/empty-status"
 closure() {
-  apt-get -s -q -o Dir::State::status="$scratch/empty-status" install "$deb" >"$scratch/closure.txt"
+  apt-get -s -q -o Dir::State::status="$scratch/empty-status" install "$deb" "$python_deb" \
+    >"$scratch/closure.txt"
 }
 # The resolution needs the package lists, which a machine that installed nothing yet lacks.
 closure || { apt-get update -q >/dev/null && closure; }
 awk '/^Inst /{print $2}' "$scratch/closure.txt" >"$scratch/closure-names.txt"
 if grep -E -e '-dev$' -e '^(gcc|g\+\+|cpp|clang|binutils|make|cmake)(-[0-9.]+)?$' \
   -e '^build-essential$' "$scratch/closure-names.txt"; then
-  fail "installing the package would pull in the development packages above"
+  fail "installing the packages would pull in the development packages above"
 fi
 echo "$(wc -l <"$scratch/closure-names.txt") packages on a bare system, none for development"
 
@@ -78,7 +90,8 @@ echo "== install"
 # are let in, as they are on a normal system.
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
   -o DPkg::Options::=--path-include=/usr/share/man/man1/sondrix* \
-  -o DPkg::Options::=--path-include=/usr/share/doc/sondrix/* "$deb"
+  -o DPkg::Options::=--path-include=/usr/share/doc/sondrix/* \
+  -o DPkg::Options::=--path-include=/usr/share/doc/python3-sondrix/* "$deb" "$python_deb"
 
 [ "$(command -v sondrix-convert)" = /usr/bin/sondrix-convert ] || fail "sondrix-convert is not on PATH"
 [ "$(command -v sondrix)" = /usr/bin/sondrix ] || fail "sondrix is not on PATH"
@@ -114,6 +127,33 @@ if command -v ncdump >/dev/null; then
   grep -q 'featureType = "profile"' <<<"$header" || fail "the NetCDF target is no CF profile file"
 fi
 echo "examples/cruise-0042.dat: converted to NetCDF"
+
+echo "== Python module"
+# Debian's interpreter finds the module, and xarray its backend by the entry point alone, from a
+# folder that holds no copy of either.
+(
+  cd "$scratch"
+  env -u PYTHONPATH /usr/bin/python3 - "$root/examples/cruise-0042.dat" "$scratch/converted.nc" <<'EOF'
+import sys
+from importlib.metadata import entry_points
+
+import xarray as xr
+
+import sondrix
+
+assert sondrix.__file__.startswith("/usr/lib/python3/dist-packages/sondrix/"), sondrix.__file__
+names = [entry.name for entry in entry_points(group="xarray.backends")]
+assert "sondrix" in names, names
+ds = xr.open_dataset(sys.argv[1])
+with xr.open_dataset(sys.argv[2]) as converted:
+    for name in converted.variables:
+        assert ds[name].equals(converted[name]), name
+assert ds.sizes == {"profile": 3, "obs": 12}, ds.sizes
+print(f"sondrix {sondrix.__version__}: {sys.argv[1]} opened as its NetCDF conversion")
+EOF
+) || fail "the installed Python module"
+[ "$(/usr/bin/python3 -c 'import sondrix; print(sondrix.__version__)')" = "$version" ] ||
+  fail "the Python module's version"
 
 echo "== bash completion"
 completion=/usr/share/bash-completion/completions/sondrix-convert
@@ -164,9 +204,11 @@ EOF
 echo "bash completion: $(wc -l <"$scratch/completion-cases.txt") cases as expected"
 
 echo "== purge"
-dpkg-query -L sondrix >"$scratch/files.txt"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -q sondrix
-! dpkg -s sondrix >/dev/null 2>&1 || fail "sondrix is still known to dpkg after the purge"
+dpkg-query -L sondrix python3-sondrix >"$scratch/files.txt"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -q python3-sondrix sondrix
+for package in sondrix python3-sondrix; do
+  ! dpkg -s "$package" >/dev/null 2>&1 || fail "$package is still known to dpkg after the purge"
+done
 left=()
 while IFS= read -r path; do
   [ "$path" = "/." ] && continue
@@ -180,4 +222,4 @@ while IFS= read -r path; do
   fi
 done <"$scratch/files.txt"
 [ ${#left[@]} -eq 0 ] || fail "left after the purge: ${left[*]}"
-echo "purged: none of the $(wc -l <"$scratch/files.txt") paths of the package is left"
+echo "purged: none of the $(wc -l <"$scratch/files.txt") paths of the packages is left"

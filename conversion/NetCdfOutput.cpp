@@ -353,6 +353,29 @@ struct TExtent {
 
 }  // namespace
 
+std::vector<TNetCdfLevelVariable> NetCdfLevelVariables(const TLayoutDescription& layout) {
+  std::vector<TNetCdfLevelVariable> variables;
+  for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
+    const TColumn& column = layout.Columns[i];
+    const bool isDepth = i == 0;
+    std::string name = isDepth ? "depth" : VariableName(column.Name);
+    // Never a name taken by the profile variables or an earlier column.
+    const auto taken = [&] {
+      return std::any_of(variables.begin(), variables.end(),
+                         [&](const TNetCdfLevelVariable& other) { return other.Name == name; });
+    };
+    while ((name == "depth" && !isDepth) || taken() ||
+           std::find(ProfileVariableNames.begin(), ProfileVariableNames.end(), name) !=
+               ProfileVariableNames.end()) {
+      name += '_';
+    }
+    const TColumnMeaning meaning = MeaningOf(column, isDepth);
+    variables.push_back(
+        {std::move(name), meaning.StandardName, meaning.Units, FitsFloat32(column.Field)});
+  }
+  return variables;
+}
+
 TIoError NetCdfFailure(int status, int errnoValue, const std::string& path) {
   // HDF5's failures say nothing of their cause, but a full disk leaves its errno behind; a file
   // that HDF5 could not create on a full disk comes back from libnetcdf as EACCES, and so does
@@ -761,24 +784,19 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
 
   const std::array<int, 1> obsDimensions{obs};
   const std::array<std::size_t, 1> obsChunks{ObsChunk};
+  const std::vector<TNetCdfLevelVariable> variables = NetCdfLevelVariables(layout);
   for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
     const TColumn& column = layout.Columns[i];
     const bool isDepth = i == 0;
-    std::string name = isDepth ? "depth" : VariableName(column.Name);
-    // Never a name taken by the profile variables or an earlier column.
-    while ((name == "depth" && !isDepth) ||
-           std::find(LevelNames.begin(), LevelNames.end(), name) != LevelNames.end() ||
-           std::find(ProfileVariableNames.begin(), ProfileVariableNames.end(), name) !=
-               ProfileVariableNames.end()) {
-      name += '_';
-    }
+    const std::string& name = variables[i].Name;
     LevelNames.push_back(name);
-    const bool isFloat = FitsFloat32(column.Field);
+    const bool isFloat = variables[i].IsFloat;
     const int id = Define(name.c_str(), isFloat ? NC_FLOAT : NC_DOUBLE, obsDimensions, obsChunks);
-    const TColumnMeaning meaning = MeaningOf(column, isDepth);
-    if (!meaning.StandardName.empty()) PutText(id, "standard_name", meaning.StandardName);
+    if (!variables[i].StandardName.empty()) {
+      PutText(id, "standard_name", variables[i].StandardName);
+    }
     PutText(id, "long_name", column.Name);
-    if (!meaning.Units.empty()) PutText(id, "units", meaning.Units);
+    if (!variables[i].Units.empty()) PutText(id, "units", variables[i].Units);
     PutText(id, "source_units", column.Unit);
     if (isDepth) {
       PutText(id, "positive", "down");

@@ -57,6 +57,18 @@ struct TNetCdfSettings {
   bool StrictFields = false;
 };
 
+// The variable of a layout's column in the file, as the output defines it; readers that present a
+// source as the file would take the same names and meanings.
+struct TNetCdfLevelVariable {
+  std::string Name;               // "depth" for the first column, else its name in lower case
+  std::string_view StandardName;  // empty where the column could be more than one quantity
+  std::string_view Units;         // empty where UDUNITS-2 does not read the layout's unit alike
+  bool IsFloat = false;           // float32, else double (FitsFloat32)
+};
+
+// The variables of the layout's columns, in its order.
+std::vector<TNetCdfLevelVariable> NetCdfLevelVariables(const TLayoutDescription& layout);
+
 // The failure a call of libnetcdf or HDF5 that returned `status` stands for, `errnoValue` being
 // errno after it.
 TIoError NetCdfFailure(int status, int errnoValue, const std::string& path);

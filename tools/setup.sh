@@ -2,8 +2,9 @@
 # Sets up a Debian 12 machine for Sondrix, builds it, and then runs it, tests it or packages it.
 #   bash tools/setup.sh run      install what the programs need, build them, start the program
 #   bash tools/setup.sh test     install what is missing, build everything, run every test
-#   bash tools/setup.sh package  build the Debian package sondrix_<version>_<arch>.deb and print
-#                                its path (in build-pkg/)
+#   bash tools/setup.sh package  build the Debian packages sondrix_<version>_<arch>.deb and
+#                                python3-sondrix_<version>_<arch>.deb and print their paths,
+#                                one a line (in build-pkg/)
 set -euo pipefail
 
 mode=${1:-run}
@@ -17,10 +18,11 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
 # The test suites, benchmarks and the format check; the window's tests need a display and sound.
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth
                pulseaudio pulseaudio-utils netcdf-bin python3-xarray python3-netcdf4
-               python3-pyatspi at-spi2-core dbus-x11 locales imagemagick)
+               python3-pyatspi at-spi2-core dbus-x11 locales imagemagick
+               python3-dev python3-pybind11 pybind11-dev python3-pytest python3-pandas)
 # The package's build and the checks of .ci/package-check.sh.
 package_packages=(dpkg-dev file help2man lintian desktop-file-utils appstream man-db
-                  bash-completion)
+                  bash-completion python3-dev python3-pybind11 pybind11-dev python3-xarray)
 
 install_missing() {
   local missing=()
@@ -89,16 +91,20 @@ case "$mode" in
     configure -DCMAKE_BUILD_TYPE=Release -DSONDRIX_BUILD_TESTS=OFF -DSONDRIX_BUILD_BENCH=OFF \
               -DSONDRIX_MAN_PAGES=ON \
               -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-              -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+              -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+              -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
     cmake --build "$build" -j "$(nproc)"
     report=$(cd "$build" && cpack -G DEB)
-    deb=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' <<<"$report")
-    if [ -z "$deb" ] || [ ! -f "$deb" ]; then
+    debs=$(sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' <<<"$report")
+    if [ -z "$debs" ]; then
       echo "$report" >&2
       echo "cpack made no package" >&2
       exit 1
     fi
-    echo "$deb"
+    # The programs' package first, then the Python module's.
+    for name in sondrix python3-sondrix; do
+      grep "/${name}_[^/]*\.deb\$" <<<"$debs" || true
+    done
     ;;
   *)
     echo "usage: bash tools/setup.sh run|test|package" >&2
