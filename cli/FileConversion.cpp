@@ -4,6 +4,7 @@
 #include <malloc.h>
 #endif
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +70,25 @@ TTargetLeft LeftAfterFailure(const TConversionRun& run, const std::string& targe
   if (const std::optional<TTargetLeft> found = run.TargetAsFound(targetPath)) return *found;
   struct stat info {};
   return lstat(targetPath.c_str(), &info) == 0 ? TTargetLeft::Unchanged : TTargetLeft::Nothing;
+}
+
+// Whether the target's file system has room for the targets of both files at once, so that the
+// first file's close beside the next file's walk takes nothing from the room either would have
+// alone. A target is taken as at most eight times its source (a layout-31 row repeats its
+// station's columns), with room to spare for other writers.
+bool RoomForTwo(const TConversionJob& closing, const TConversionJob& next) {
+  const std::size_t slash = next.Target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : next.Target.substr(0, slash);
+  struct statvfs disk {};
+  if (::statvfs(folder.c_str(), &disk) != 0) return false;
+  const auto sizeOf = [](const std::string& path) -> std::uint64_t {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  };
+  const std::uint64_t needed = 8 * (sizeOf(closing.Source) + sizeOf(next.Source)) + (64u << 20);
+  return static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize >= needed;
 }
 
 // What became of the target when a signal ended the program during its file, or before its run
@@ -419,6 +439,13 @@ class TBatch {
         ++Walking;
         walking = true;
         besideAClose = Parallel == 1 && !EarlierFinished(job);
+      }
+      // On a disk near full the files go strictly in turn: this one walks once the file before
+      // it has closed, as it would after that file alone.
+      if (besideAClose && !RoomForTwo(Jobs[job - 1], Jobs[job])) {
+        std::unique_lock lock(Mutex);
+        SlotFinished.wait(lock, [&] { return EarlierFinished(job); });
+        besideAClose = false;
       }
       lines.clear();
       TFileResult result = ConvertJob(Jobs[job], run, host);

@@ -15,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ConversionRun.h"
@@ -1126,6 +1127,40 @@ TEST_F(SondrixConvert, BatchFileAfterAFullDiskFindsTheSpaceFree) {
                                               bigTarget + ".") +
                                  Message(small, "Conversion successfully completed"));
     EXPECT_EQ(result.Output, "small" + extension + "\n");
+  }
+}
+
+// Each file of a -j 1 batch ends as it would alone at its turn: a first file that fits converts,
+// though the next one, which would fill the disk beside it, walks while it closes elsewhere.
+TEST_F(SondrixConvert, BatchFileThatFitsAloneIsNotCrowdedOutByTheNext) {
+  if (std::system("unshare -m true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no mount namespace can be made here";
+  }
+  const std::string a = Write("a.dat", GeneratedSource(1 << 20));
+  const std::string b = Write("b.dat", GeneratedSource(1 << 20));
+  const std::string mountPoint = Folder("small");
+  for (const std::string format : {"odv", "netcdf"}) {
+    SCOPED_TRACE(format);
+    const std::string extension = format == "netcdf" ? ".nc" : ".txt";
+    // A disk with room for the first target and half the second.
+    const std::string alone = Dir.Path("alone" + extension);
+    ASSERT_EQ(RunConvert({"-y", "--to=" + format, a, alone}).ExitStatus, 0);
+    const auto bytes = fs::file_size(alone);
+    const std::string size = std::to_string((bytes + bytes / 2) / 1024 + 64) + "k";
+    const std::string script = "mount -t tmpfs -o size=" + size +
+                               " sondrix-test \"$SMALL\" || exit 99; \"$@\"; status=$?; "
+                               "ls -A \"$SMALL\"; exit $status";
+    const TProcessResult result =
+        RunConvert({"-y", "-j", "1", "--to=" + format, "-d", mountPoint, a, b},
+                   {.Environment = {"SMALL=" + mountPoint, "PATH=/usr/sbin:/usr/bin:/sbin:/bin"},
+                    .Wrapper = {"unshare", "-m", "sh", "-c", script, "sh"}});
+    if (result.ExitStatus == 99) GTEST_SKIP() << "tmpfs cannot be mounted: " << result.Errors;
+    EXPECT_EQ(result.ExitStatus, 3) << result.Errors;
+    EXPECT_NE(result.Errors.find(Message(a, "Conversion successfully completed")),
+              std::string::npos)
+        << result.Errors;
+    EXPECT_NE(result.Errors.find("the disk is full"), std::string::npos) << result.Errors;
+    EXPECT_EQ(result.Output, "a" + extension + "\n");
   }
 }
 
