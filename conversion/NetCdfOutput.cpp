@@ -30,6 +30,7 @@
 #include "SondrixVersion.h"
 #include "SourceText.h"
 #include "StationLayout.h"
+#include "Utf8Text.h"
 #include "WorkerThread.h"
 
 namespace sondrix {
@@ -271,28 +272,6 @@ std::string IsoTime(std::int64_t seconds) {
   std::array<char, 32> text{};
   const std::size_t size = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%SZ", &parts);
   return {text.data(), size};
-}
-
-// The text with every byte that is no part of a UTF-8 character replaced by '?': the
-// variables say they hold UTF-8, and a source may hold an 8-bit code page.
-std::string Utf8Text(std::string clean) {
-  for (std::size_t i = 0; i < clean.size();) {
-    const auto lead = static_cast<unsigned char>(clean[i]);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x06 ? 2
-                               : (lead >> 4) == 0x0E ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 0;
-    bool valid = length > 0 && i + length <= clean.size();
-    for (std::size_t k = 1; valid && k < length; ++k)
-      valid = (static_cast<unsigned char>(clean[i + k]) & 0xC0) == 0x80;
-    if (!valid) {
-      clean[i++] = '?';
-      continue;
-    }
-    i += length;
-  }
-  return clean;
 }
 
 // A variable's name from a column's: letters, digits and '_', lower case.

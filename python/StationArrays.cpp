@@ -14,32 +14,11 @@
 #include "SourceText.h"
 #include "StationLayout.h"
 #include "StationWalk.h"
+#include "Utf8Text.h"
 
 namespace sondrix::python {
 
 namespace {
-
-// The text with every byte that is no part of a UTF-8 character replaced by '?', as the NetCDF
-// file writes its texts.
-std::string Utf8Text(std::string clean) {
-  for (std::size_t i = 0; i < clean.size();) {
-    const auto lead = static_cast<unsigned char>(clean[i]);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x06 ? 2
-                               : (lead >> 4) == 0x0E ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 0;
-    bool valid = length > 0 && i + length <= clean.size();
-    for (std::size_t k = 1; valid && k < length; ++k)
-      valid = (static_cast<unsigned char>(clean[i + k]) & 0xC0) == 0x80;
-    if (!valid) {
-      clean[i++] = '?';
-      continue;
-    }
-    i += length;
-  }
-  return clean;
-}
 
 // A value the arrays cannot hold, raised from the sink while the walk stands at its line.
 struct TValueFailure {

@@ -2,37 +2,11 @@
 
 #include <cstddef>
 
+#include "Utf8Text.h"
+
 namespace sondrix {
 
 namespace {
-
-// The length of the valid UTF-8 sequence at `at`, 0 when the byte there starts none: overlong
-// forms, surrogates and code points past U+10FFFF are not valid.
-std::size_t Utf8Length(std::string_view bytes, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // the range of the second byte, narrower after some leads
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (bytes.size() - at < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 void AppendEscape(std::string& out, unsigned char byte) {
   constexpr std::string_view Hex = "0123456789abcdef";
@@ -69,7 +43,7 @@ std::string ShownText(std::string_view text) {
       ++at;
       continue;
     }
-    const std::size_t length = Utf8Length(text, at);
+    const std::size_t length = Utf8SequenceLength(text, at);
     // U+0080 to U+009F: controls too (NEL ends a line on some terminals).
     const bool control =
         length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
