@@ -62,7 +62,9 @@ if(SONDRIX_HELP2MAN AND NOT SONDRIX_MAN_PAGES STREQUAL "OFF")
     set(include ${sondrix_packaging}/${program}.h2m)
     add_custom_command(
       OUTPUT ${page}.gz
-      COMMAND ${SONDRIX_HELP2MAN} --no-info --section=1 --include=${include} --output=${page}
+      # The manual is English, whatever the language of the one who builds it.
+      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 LANGUAGE=
+              ${SONDRIX_HELP2MAN} --no-info --section=1 --include=${include} --output=${page}
               $<TARGET_FILE:${program}>
       COMMAND gzip -9nf ${page}
       DEPENDS ${program} ${include}

@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,7 @@
 #include "DateTimeText.h"
 #include "FileConversion.h"
 #include "LayoutCatalog.h"
+#include "Messages.h"
 #include "OdvSheetWriter.h"
 #include "TerminalHost.h"
 #include "TestLayouts.h"
@@ -72,6 +75,29 @@ TEST(TargetPathInFolder, NamesTheTargetAfterTheSource) {
     EXPECT_EQ(TargetPathInFolder(row.Folder, row.Source, ".txt"), row.Target)
         << row.Folder << " " << row.Source;
   }
+}
+
+// The Russian help tells of the same options and exit statuses as the English one, so that
+// neither falls behind when an option is added.
+TEST(CommandLine, HelpInRussianHasEveryOptionAndStatusOfTheEnglishOne) {
+  const auto tokens = [](const std::string& text) {
+    std::set<std::string> found;
+    // Options where a word starts, and the exit statuses at the start of their lines.
+    const std::regex token(R"((?:^|[ (,|])(--?[a-z][a-z-]*)|^  ([0-9]+|128\+N) )");
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      for (std::sregex_iterator it(line.begin(), line.end(), token), end; it != end; ++it)
+        found.insert((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+    }
+    return found;
+  };
+  const std::string english = UsageText();
+  ChooseMessageLanguage(TLanguage::Russian);
+  const std::string russian = UsageText();
+  ChooseMessageLanguage(TLanguage::English);
+  EXPECT_TRUE(russian.starts_with("Использование: sondrix-convert")) << russian;
+  EXPECT_EQ(tokens(russian), tokens(english));
+  EXPECT_EQ(UsageText(), english);
 }
 
 // The choices of --layout are the catalog's layouts and auto, in the catalog's order.
