@@ -267,16 +267,11 @@ TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
   // vector path must not take for the blanks it pads a field with), in lines of any length.
   using namespace std::string_view_literals;
   const std::string_view characters = "0123456789          --+..x\t\0"sv;
-  // The layout's shortcut reads its fields in pairs of vectors where the processor can, the
-  // widest it has for whole records; SSE4.1 alone is what a processor without AVX2 reads them
-  // with, and the field-by-field path what either falls back to.
-  const std::map<int, std::array<TNetCdfLevelLine, 2>> narrower = {
-      {Layout511Index,
-       {&NetCdfLevelLineOf<Layout511Description, TLineVectors::Sse41>,
-        &NetCdfLevelLineOf<Layout511Description, TLineVectors::None>}},
-      {Layout31Index,
-       {&NetCdfLevelLineOf<Layout31Description, TLineVectors::Sse41>,
-        &NetCdfLevelLineOf<Layout31Description, TLineVectors::None>}}};
+  // The layout's shortcut reads its fields in pairs of SSE4.1 vectors where the processor can;
+  // field by field is what it falls back to, and what a processor without SSE4.1 reads with.
+  const std::map<int, TNetCdfLevelLine> fieldByField = {
+      {Layout511Index, &NetCdfLevelLineOf<Layout511Description, TLineVectors::None>},
+      {Layout31Index, &NetCdfLevelLineOf<Layout31Description, TLineVectors::None>}};
   for (const int index : {Layout511Index, Layout31Index}) {
     const TStationLayout& layout = *BuiltInLayouts().At(index).Layout;
     const TLayoutDescription& description = layout.Description();
@@ -325,14 +320,12 @@ TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
       std::array<double, MaxLevelColumns> typed{};
       const bool read = TypedValues(layout, line, typed);
       taken += read ? 1 : 0;
-      // The layout's own shortcut, with SSE4.1 alone and field by field, and the one for any
-      // layout.
-      for (const int path : {0, 1, 2, 3}) {
+      // The layout's own shortcut, it field by field, and the one for any layout.
+      for (const int path : {0, 1, 2}) {
         std::array<double, MaxLevelColumns> fast{};
-        const bool fastRead =
-            path == 0   ? shortcut(line, fast)
-            : path == 3 ? netcdf_lines::ReadLevelLine(description, line, fast)
-                        : narrower.at(index)[static_cast<std::size_t>(path - 1)](line, fast);
+        const bool fastRead = path == 0   ? shortcut(line, fast)
+                              : path == 1 ? fieldByField.at(index)(line, fast)
+                                          : netcdf_lines::ReadLevelLine(description, line, fast);
         ASSERT_EQ(fastRead, read) << "'" << line << "' path " << path;
         for (std::size_t k = 0; read && k < description.Columns.size(); ++k) {
           // As the file stores them: a float32 column's value as its float.
