@@ -119,7 +119,7 @@ void TChunkPacker::Pack(TChunk& chunk, TCompressor& compressor, TChunkCoder code
     if (size == 0) throw std::bad_alloc();
     return size;
   };
-  // Texts: repeated words, where matches pay.
+  // Texts: repeated words, where matches pay; and every chunk where libdeflate alone is asked for.
   if (chunk.ElementSize == 1 || !HasOwnChunkCoder || coder == TChunkCoder::Libdeflate) {
     chunk.PackedSize = deflate();
     std::swap(chunk.Packed, chunk.Scratch);
