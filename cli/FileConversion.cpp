@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -532,6 +533,18 @@ int ConvertAll(const TCliOptions& options) {
   settings.StrictFields = options.StrictFields;
   settings.Output = options.Output;
   settings.Attributes = options.Attributes;
+  // A way round the own coder of NetCDF chunks without another build: "libdeflate" or "own".
+  if (const char* coder = std::getenv("SONDRIX_NETCDF_CODER"); coder && *coder) {
+    settings.NetCdfCoder = ChunkCoderOfName(coder);
+    if (!settings.NetCdfCoder) {
+      std::cerr << std::string(ProgramName) + ": " +
+                       Tr("SONDRIX_NETCDF_CODER must be 'libdeflate' or, where the build has it, "
+                          "'own', not '{1}'.",
+                          {ShownText(coder)}) +
+                       "\n";
+      return exit_status::Usage;
+    }
+  }
 
   std::vector<TConversionJob> jobs = options.Jobs;
   std::vector<TTreeProblem> problems;

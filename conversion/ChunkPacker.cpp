@@ -12,7 +12,9 @@
 #include <new>
 #include <utility>
 
+#if SONDRIX_OWN_DEFLATE
 #include "HuffmanDeflate.h"
+#endif
 #include "WorkerThread.h"
 
 namespace sondrix {
@@ -92,10 +94,12 @@ struct TChunkPacker::TCompressor {
     if (!Deflater) throw std::bad_alloc();
   }
   std::unique_ptr<libdeflate_compressor, TFreeDeflater> Deflater;
+#if SONDRIX_OWN_DEFLATE
   THuffmanPairs Pairs;
+#endif
 };
 
-void TChunkPacker::Pack(TChunk& chunk, TCompressor& compressor) {
+void TChunkPacker::Pack(TChunk& chunk, TCompressor& compressor, TChunkCoder coder) {
   const auto room = [](TByteBuffer& buffer, std::size_t size) {
     if (buffer.size() < size) buffer.resize(size);
     return buffer.data();
@@ -115,12 +119,13 @@ void TChunkPacker::Pack(TChunk& chunk, TCompressor& compressor) {
     if (size == 0) throw std::bad_alloc();
     return size;
   };
-  if (chunk.ElementSize == 1) {
-    // Texts: repeated words, where matches pay.
+  // Texts: repeated words, where matches pay; and every chunk where libdeflate alone is asked for.
+  if (chunk.ElementSize == 1 || !HasOwnChunkCoder || coder == TChunkCoder::Libdeflate) {
     chunk.PackedSize = deflate();
     std::swap(chunk.Packed, chunk.Scratch);
     return;
   }
+#if SONDRIX_OWN_DEFLATE
   // Shuffled numbers of decimal fields are low bytes of nearly random digits and high bytes of
   // a few values: literals under codes of each lane's own (HuffmanZlibCompress) take a third of
   // libdeflate's time there, and less room (see NETCDF.md).
@@ -138,16 +143,30 @@ void TChunkPacker::Pack(TChunk& chunk, TCompressor& compressor) {
     std::swap(chunk.Packed, chunk.Scratch);
     chunk.PackedSize = size;
   }
+#endif
 }
 
 // Chunks under way: enough that no thread of the pool waits for work while the writer puts a
 // block's chunks, few enough that their buffers stay a few MiB.
-TChunkPacker::TChunkPacker(unsigned threads, int level, std::size_t maxChunkBytes, TWrite write)
+TChunkPacker::TChunkPacker(unsigned threads, int level, std::size_t maxChunkBytes, TWrite write,
+                           TChunkCoder coder)
     : Write(std::move(write)),
       Level(level),
+      Coder(HasOwnChunkCoder ? coder : TChunkCoder::Libdeflate),
       MaxUnderWay(2 * std::size_t{threads} + 6),
       MaxChunkBytes(maxChunkBytes),
-      PlannedThreads(threads) {}
+      PlannedThreads(threads) {
+  // The first compressor, kept for the first packing thread: libdeflate's bound is its own.
+  Compressors.push_back(std::make_unique<TCompressor>(Level));
+  PackedRoom = libdeflate_zlib_compress_bound(Compressors.back()->Deflater.get(), maxChunkBytes);
+#if SONDRIX_OWN_DEFLATE
+  // Lanes of at least an eighth of a chunk.
+  if (Coder == TChunkCoder::Own) {
+    PackedRoom = std::max(
+        PackedRoom, HuffmanZlibBound(maxChunkBytes, std::max<std::size_t>(maxChunkBytes / 8, 1)));
+  }
+#endif
+}
 
 TChunkPacker::~TChunkPacker() {
   {
@@ -193,11 +212,8 @@ std::unique_ptr<TChunkPacker::TChunk> TChunkPacker::Take() {
   auto chunk = std::make_unique<TChunk>();
   chunk->Raw.resize(MaxChunkBytes);
   chunk->Shuffled.resize(MaxChunkBytes);
-  // Lanes of at least an eighth of a chunk; libdeflate's bound is below.
-  const std::size_t packed =
-      HuffmanZlibBound(MaxChunkBytes, std::max<std::size_t>(MaxChunkBytes / 8, 1));
-  chunk->Packed.resize(packed);
-  chunk->Scratch.resize(packed);
+  chunk->Packed.resize(PackedRoom);
+  chunk->Scratch.resize(PackedRoom);
   return chunk;
 }
 
@@ -208,7 +224,7 @@ void TChunkPacker::Put(std::unique_ptr<TChunk> chunk) {
     // One processor: at once, nothing held.
     std::unique_ptr<TCompressor> compressor = TakeCompressor(lock);
     lock.unlock();
-    Pack(*chunk, *compressor);
+    Pack(*chunk, *compressor, Coder);
     Write(*chunk);
     lock.lock();
     Compressors.push_back(std::move(compressor));
@@ -255,7 +271,7 @@ void TChunkPacker::PackNext(std::unique_lock<std::mutex>& lock) {
   try {
     compressor = TakeCompressor(lock);
     lock.unlock();
-    Pack(*slot->Chunk, *compressor);
+    Pack(*slot->Chunk, *compressor, Coder);
   } catch (...) {
     slot->Failure = std::current_exception();
   }

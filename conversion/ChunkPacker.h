@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ByteBuffer.h"
+#include "ChunkCoder.h"
 
 namespace sondrix {
 
@@ -43,7 +44,8 @@ class TChunkPacker {
   // PackOnCallers came first. `level`: libdeflate's level. `maxChunkBytes`: the largest chunk to
   // come, which every chunk has room for from the start, so that memory stays what it is after
   // the first chunks whatever the number of chunks.
-  TChunkPacker(unsigned threads, int level, std::size_t maxChunkBytes, TWrite write);
+  TChunkPacker(unsigned threads, int level, std::size_t maxChunkBytes, TWrite write,
+               TChunkCoder coder = DefaultChunkCoder);
   TChunkPacker(const TChunkPacker&) = delete;
   TChunkPacker& operator=(const TChunkPacker&) = delete;
   // Drops what is not written yet.
@@ -73,7 +75,7 @@ class TChunkPacker {
   // tables, kept from one chunk to the next.
   struct TCompressor;
   // Shuffles and deflates.
-  static void Pack(TChunk& chunk, TCompressor& compressor);
+  static void Pack(TChunk& chunk, TCompressor& compressor, TChunkCoder coder);
   struct TSlot {
     std::unique_ptr<TChunk> Chunk;
     bool Done = false;
@@ -88,6 +90,8 @@ class TChunkPacker {
 
   TWrite Write;
   int Level;
+  TChunkCoder Coder;
+  std::size_t PackedRoom = 0;  // of every chunk's Packed and Scratch: the coder's bound
   std::size_t MaxUnderWay;
   std::size_t MaxChunkBytes;
   std::mutex Mutex;

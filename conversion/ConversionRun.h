@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "ChunkCoder.h"
 #include "ConversionHost.h"
 #include "FileSystem.h"
 #include "IoError.h"
@@ -34,6 +35,8 @@ struct TRunSettings {
   // A NetCDF target refuses fields that Fortran's two blank modes read differently, instead of
   // reading their blanks as zeros.
   bool StrictFields = false;
+  // What deflates a NetCDF target's chunks of numbers; none: the build's default.
+  std::optional<TChunkCoder> NetCdfCoder{};
 };
 
 // How a run ended. The host tells the user; nothing has been shown or written for it yet.

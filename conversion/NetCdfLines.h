@@ -28,9 +28,9 @@ namespace sondrix {
 // (FitsFloat32) may differ from theirs in the double's last bits, never in its float.
 using TNetCdfLevelLine = bool (*)(std::string_view line, std::span<double> values);
 
-// The vectors a shortcut may read fields with: the widest the processor has, SSE4.1 alone, or
-// none (field by field). The narrower ones for the tests, which run where the widest exist.
-enum class TLineVectors { Widest, Sse41, None };
+// The vectors a shortcut may read fields with: SSE4.1 where the processor has it, or none (field
+// by field), which the tests ask for to reach that path too.
+enum class TLineVectors { Sse41, None };
 
 namespace netcdf_lines {
 
@@ -288,119 +288,11 @@ struct TFieldPairs {
   if (pair.Count == 2) values[pair.Column[1]] = _mm_cvtsd_f64(_mm_unpackhi_pd(number, number));
 }
 
-// Two pairs in one 256-bit vector, `a`'s slots in its low half: as ReadPair reads each, in half
-// the instructions.
-template <const TLayoutDescription& D, std::size_t PA, std::size_t PB>
-[[gnu::target("avx2"), gnu::always_inline]] inline void ReadTwoPairs(__m128i a, __m128i b,
-                                                                     std::span<double> values,
-                                                                     __m256i& bad) {
-  // By their indexes: a pair itself, a part of the plan, is no template argument to clang 14.
-  constexpr const TFieldPair& A = TFieldPairs<D>::Plan.Pairs[PA];
-  constexpr const TFieldPair& B = TFieldPairs<D>::Plan.Pairs[PB];
-  static_assert(A.Multiply == B.Multiply);
-  constexpr auto joined = [](auto low, auto high) {
-    std::array<typename decltype(low)::value_type, 2 * low.size()> both{};
-    for (std::size_t i = 0; i < low.size(); ++i) {
-      both[i] = low[i];
-      both[low.size() + i] = high[i];
-    }
-    return both;
-  };
-  static constexpr std::array<std::uint8_t, 32> Padding = joined(A.Padding, B.Padding);
-  static constexpr std::array<double, 4> Scale = joined(A.Scale, B.Scale);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i ones = _mm256_cmpeq_epi8(zero, zero);
-  __m256i v = _mm256_set_m128i(b, a);
-  v = _mm256_or_si256(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Padding.data())));
-  const __m256i digitValues = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-  const __m256i digits =
-      _mm256_cmpeq_epi8(_mm256_min_epu8(digitValues, _mm256_set1_epi8(9)), digitValues);
-  const __m256i blanks = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '));
-  const __m256i minus = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('-'));
-  const __m256i sign = _mm256_or_si256(minus, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('+')));
-  __m256i fromFirst = digits;
-  fromFirst = _mm256_or_si256(fromFirst, _mm256_slli_epi64(fromFirst, 8));
-  fromFirst = _mm256_or_si256(fromFirst, _mm256_slli_epi64(fromFirst, 16));
-  fromFirst = _mm256_or_si256(fromFirst, _mm256_slli_epi64(fromFirst, 32));
-  const __m256i beforeFirst = _mm256_andnot_si256(fromFirst, _mm256_srli_epi64(fromFirst, 8));
-  const __m256i allowed =
-      _mm256_or_si256(fromFirst, _mm256_or_si256(blanks, _mm256_and_si256(beforeFirst, sign)));
-  bad = _mm256_or_si256(bad, _mm256_or_si256(_mm256_andnot_si256(digits, fromFirst),
-                                             _mm256_andnot_si256(allowed, ones)));
-  const __m256i twos =
-      _mm256_maddubs_epi16(_mm256_and_si256(digitValues, digits), _mm256_set1_epi16(0x010A));
-  const __m256i fours = _mm256_madd_epi16(twos, _mm256_set1_epi32(0x00010064));
-  const __m256i eights =
-      _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
-  // Each half's two results side by side.
-  const __m128i four = _mm256_castsi256_si128(_mm256_permute4x64_epi64(eights, 0b1000));
-  const __m256d integers = _mm256_cvtepi32_pd(four);
-  const __m256d scale = _mm256_loadu_pd(Scale.data());
-  __m256d number = A.Multiply ? _mm256_mul_pd(integers, scale) : _mm256_div_pd(integers, scale);
-  const __m256i positive = _mm256_cmpeq_epi64(_mm256_and_si256(beforeFirst, minus), zero);
-  const __m256i signBit = _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min());
-  number = _mm256_xor_pd(number, _mm256_castsi256_pd(_mm256_andnot_si256(positive, signBit)));
-  const __m256d fill = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
-  number = _mm256_blendv_pd(number, fill, _mm256_castsi256_pd(_mm256_cmpeq_epi64(fromFirst, zero)));
-  const __m128d low = _mm256_castpd256_pd128(number);
-  const __m128d high = _mm256_extractf128_pd(number, 1);
-  values[A.Column[0]] = _mm_cvtsd_f64(low);
-  if constexpr (A.Count == 2) values[A.Column[1]] = _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
-  values[B.Column[0]] = _mm_cvtsd_f64(high);
-  if constexpr (B.Count == 2) values[B.Column[1]] = _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
-}
-
-// Pair P's slots from a record as wide as the layout's: from its window, or where that reaches
-// past the record, from the record's last 16 bytes (`tail`).
-template <const TLayoutDescription& D, std::size_t P>
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128i WholeWindow(const char* line,
-                                                                       __m128i tail) {
-  using TPairs = TFieldPairs<D>;
-  constexpr const TFieldPair& pair = TPairs::Plan.Pairs[P];
-  const auto load = [](const void* bytes) {
-    return _mm_loadu_si128(static_cast<const __m128i*>(bytes));
-  };
-  if constexpr (pair.Window + TPairs::WindowSize <= D.DataRecordWidth()) {
-    return _mm_shuffle_epi8(load(line + pair.Window), load(pair.Gather.data()));
-  } else {
-    return _mm_shuffle_epi8(tail, load(pair.TailGather.data()));
-  }
-}
-
-// The pairs from P on, two at a time where both multiply or both divide, each in code of its own:
-// where its window lies and how many fields it holds are known here.
-template <const TLayoutDescription& D, std::size_t P>
-[[gnu::target("avx2"), gnu::always_inline]] inline void ReadWholeQuads(
-    const char* line, __m128i tail, std::span<double> values, __m256i& bad, __m128i& badPair) {
-  using TPairs = TFieldPairs<D>;
-  if constexpr (P + 1 < TPairs::Plan.Count &&
-                TPairs::Plan.Pairs[P].Multiply == TPairs::Plan.Pairs[P + 1].Multiply) {
-    ReadTwoPairs<D, P, P + 1>(WholeWindow<D, P>(line, tail), WholeWindow<D, P + 1>(line, tail),
-                              values, bad);
-    ReadWholeQuads<D, P + 2>(line, tail, values, bad, badPair);
-  } else if constexpr (P < TPairs::Plan.Count) {
-    ReadPair(WholeWindow<D, P>(line, tail), TPairs::Plan.Pairs[P], values, badPair);
-    ReadWholeQuads<D, P + 1>(line, tail, values, bad, badPair);
-  }
-}
-
-// ReadFieldPairs for a record as wide as the layout's, on a processor with AVX2.
-template <const TLayoutDescription& D>
-[[gnu::target("avx2")]] bool ReadWholeRecordAvx2(const char* line, std::span<double> values) {
-  using TPairs = TFieldPairs<D>;
-  const __m128i tail = _mm_loadu_si128(
-      reinterpret_cast<const __m128i*>(line + D.DataRecordWidth() - TPairs::WindowSize));
-  __m256i bad = _mm256_setzero_si256();
-  __m128i badPair = _mm_setzero_si128();
-  ReadWholeQuads<D, 0>(line, tail, values, bad, badPair);
-  return _mm256_testz_si256(bad, bad) != 0 && _mm_testz_si128(badPair, badPair) != 0;
-}
-
 // The values of all fields of a record, as ReadPlainFieldOf8 gives them, false when a field is not
 // blanks or blanks, a sign and digits to its end (the caller then reads field by field). Every
 // pair in the same few instructions. `line` holds at least 16 bytes: a window that would reach
 // past its end is taken from its last 16 bytes instead, the bytes beyond the end as blanks.
-template <const TLayoutDescription& D, TLineVectors Vectors = TLineVectors::Widest>
+template <const TLayoutDescription& D>
 [[gnu::target("sse4.1")]] bool ReadFieldPairs(const char* line, std::size_t size,
                                               std::span<double> values) {
   using TPairs = TFieldPairs<D>;
@@ -408,13 +300,6 @@ template <const TLayoutDescription& D, TLineVectors Vectors = TLineVectors::Wide
     return _mm_loadu_si128(static_cast<const __m128i*>(bytes));
   };
   const auto bytes = [](char c) { return _mm_set1_epi8(c); };
-  // Two pairs a vector, unrolled, each window's place and kind known: 36.6 -> 30.9 ns a line of
-  // layout 511 alone (the loop below 39.0).
-  if constexpr (Vectors == TLineVectors::Widest && TPairs::RecordTail) {
-    if (size >= D.DataRecordWidth() && __builtin_cpu_supports("avx2")) {
-      return ReadWholeRecordAvx2<D>(line, values);
-    }
-  }
   // The last 16 bytes of the record where the line holds it whole, else of the line: where a
   // window past the end finds its bytes.
   const bool whole = TPairs::RecordTail && size >= D.DataRecordWidth();
@@ -444,7 +329,7 @@ template <const TLayoutDescription& D, TLineVectors Vectors = TLineVectors::Wide
 
 }  // namespace netcdf_lines
 
-template <const TLayoutDescription& D, TLineVectors Vectors = TLineVectors::Widest>
+template <const TLayoutDescription& D, TLineVectors Vectors = TLineVectors::Sse41>
 bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
   // The type code compared as bytes of a known count, not by a call of memcmp.
   constexpr auto codeAt = static_cast<std::size_t>(D.TypeCode.StartColumn - 1);
@@ -470,7 +355,7 @@ bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
   if constexpr (Vectors != TLineVectors::None && netcdf_lines::TFieldPairs<D>::Usable) {
     if (line.size() >= netcdf_lines::TFieldPairs<D>::WindowSize &&
         __builtin_cpu_supports("sse4.1") &&
-        netcdf_lines::ReadFieldPairs<D, Vectors>(line.data(), line.size(), values)) {
+        netcdf_lines::ReadFieldPairs<D>(line.data(), line.size(), values)) {
       return true;
     }
   }

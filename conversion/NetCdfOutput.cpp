@@ -864,7 +864,8 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
           return H5Dwrite_chunk(chunk.Dataset, H5P_DEFAULT, 0, offset.data(), chunk.PackedSize,
                                 chunk.Packed.data());
         }));
-      });
+      },
+      Settings.Coder);
 }
 
 void TNetCdfOutput::TWriter::AppendStation(const TDecodedStation& station) {

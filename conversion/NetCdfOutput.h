@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ChunkCoder.h"
 #include "ConversionError.h"
 #include "IoError.h"
 #include "NetCdfLines.h"
@@ -55,6 +56,8 @@ struct TNetCdfSettings {
   std::optional<std::uint64_t> SourceBytes;
   // Fields with a note (TFieldNote) stop the run as fields that are no number do.
   bool StrictFields = false;
+  // What deflates the chunks of numbers.
+  TChunkCoder Coder = DefaultChunkCoder;
 };
 
 // The variable of a layout's column in the file, as the output defines it; readers that present a

@@ -55,6 +55,7 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
     netCdf.Attributes = settings.Attributes;
     netCdf.LevelLine = layout.NetCdfLevelLine;
     netCdf.StrictFields = settings.StrictFields;
+    if (settings.NetCdfCoder) netCdf.Coder = *settings.NetCdfCoder;
     if (sourceBytes != TFileSystem::UnknownSize) netCdf.SourceBytes = sourceBytes;
     return std::make_unique<TNetCdfOutput>(files, std::move(netCdf));
   }

@@ -63,21 +63,16 @@ template <const sondrix::TLayoutDescription& D>
 void CheckLevelLine(std::string_view line, const char* what) {
   std::array<double, sondrix::MaxLevelColumns> fieldByField{};
   const bool read = sondrix::NetCdfLevelLineOf<D, sondrix::TLineVectors::None>(line, fieldByField);
-  // The widest vectors, and SSE4.1 alone as on a processor without AVX2.
-  for (const bool widest : {true, false}) {
-    std::array<double, sondrix::MaxLevelColumns> vector{};
-    Check(read == (widest
-                       ? sondrix::NetCdfLevelLineOf<D>(line, vector)
-                       : sondrix::NetCdfLevelLineOf<D, sondrix::TLineVectors::Sse41>(line, vector)),
-          what, Printable(line));
-    // As the file stores them: a float32 column's values as their floats.
-    for (std::size_t k = 0; read && k < D.Columns.size(); ++k) {
-      const bool same = sondrix::FitsFloat32(D.Columns[k].Field)
-                            ? std::bit_cast<std::uint32_t>(static_cast<float>(vector[k])) ==
-                                  std::bit_cast<std::uint32_t>(static_cast<float>(fieldByField[k]))
-                            : std::memcmp(&vector[k], &fieldByField[k], sizeof(double)) == 0;
-      Check(same, what, Printable(line));
-    }
+  // The SSE4.1 vectors.
+  std::array<double, sondrix::MaxLevelColumns> vector{};
+  Check(read == sondrix::NetCdfLevelLineOf<D>(line, vector), what, Printable(line));
+  // As the file stores them: a float32 column's values as their floats.
+  for (std::size_t k = 0; read && k < D.Columns.size(); ++k) {
+    const bool same = sondrix::FitsFloat32(D.Columns[k].Field)
+                          ? std::bit_cast<std::uint32_t>(static_cast<float>(vector[k])) ==
+                                std::bit_cast<std::uint32_t>(static_cast<float>(fieldByField[k]))
+                          : std::memcmp(&vector[k], &fieldByField[k], sizeof(double)) == 0;
+    Check(same, what, Printable(line));
   }
 }
 

@@ -1357,5 +1357,44 @@ INSTANTIATE_TEST_SUITE_P(
                       TSignalCase{.Name = "HangUp", .Signal = SIGHUP, .SignalName = "SIGHUP"}),
     [](const auto& test) { return std::string(test.param.Name); });
 
+// SONDRIX_NETCDF_CODER picks what deflates the NetCDF chunks of numbers: the targets of either
+// coder differ, unset or empty is the build's default, and a name it does not know stops the run
+// before any target is made, as a wrong option does.
+TEST_F(SondrixConvert, NetCdfCoderComesFromTheEnvironment) {
+  const std::string source = Write("st.dat", GeneratedSource(200000));
+  const auto convert = [&](const std::string& name, std::vector<std::string> environment) {
+    const std::string target = Dir.Path(name + ".nc");
+    TProcessResult result =
+        RunConvert({"-q", "--to=netcdf", source, target}, {.Environment = std::move(environment)});
+    return std::pair{result, fs::exists(target) ? fs::file_size(target) : 0};
+  };
+  const auto [byDefault, defaultSize] = convert("default", {});
+  ASSERT_EQ(byDefault.ExitStatus, 0) << byDefault.Errors;
+  const auto [empty, emptySize] = convert("empty", {"SONDRIX_NETCDF_CODER="});
+  EXPECT_EQ(empty.ExitStatus, 0) << empty.Errors;
+  EXPECT_EQ(emptySize, defaultSize);
+  const auto [libdeflate, libdeflateSize] =
+      convert("libdeflate", {"SONDRIX_NETCDF_CODER=libdeflate"});
+  EXPECT_EQ(libdeflate.ExitStatus, 0) << libdeflate.Errors;
+  EXPECT_GT(libdeflateSize, 0U);
+  const auto [own, ownSize] = convert("own", {"SONDRIX_NETCDF_CODER=own"});
+  if (HasOwnChunkCoder) {
+    EXPECT_EQ(own.ExitStatus, 0) << own.Errors;
+    EXPECT_EQ(ownSize, defaultSize);
+    EXPECT_NE(libdeflateSize, ownSize);
+  } else {
+    EXPECT_EQ(own.ExitStatus, 64);
+    EXPECT_EQ(libdeflateSize, defaultSize);
+  }
+  for (const std::string value : {"zlib", "Libdeflate", "own "}) {
+    SCOPED_TRACE(value);
+    const auto [wrong, wrongSize] = convert("wrong", {"SONDRIX_NETCDF_CODER=" + value});
+    EXPECT_EQ(wrong.ExitStatus, 64);
+    EXPECT_NE(wrong.Errors.find("SONDRIX_NETCDF_CODER"), std::string::npos) << wrong.Errors;
+    EXPECT_NE(wrong.Errors.find("'" + value + "'"), std::string::npos) << wrong.Errors;
+    EXPECT_FALSE(fs::exists(Dir.Path("wrong.nc")));
+  }
+}
+
 }  // namespace
 }  // namespace sondrix::test

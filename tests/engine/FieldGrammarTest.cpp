@@ -1,6 +1,6 @@
 // Every value of a NetCDF target is the number its sheet cell shows, through the real run: on one
-// and on several threads, through each layout's shortcut with the widest vectors, with SSE4.1
-// alone, field by field, and through the reader of any layout; the check, the run and the index
+// and on several threads, through each layout's shortcut with SSE4.1 vectors, field by field,
+// and through the reader of any layout; the check, the run and the index
 // count the same fields with blanks after their digits.
 #include <gtest/gtest.h>
 #include <netcdf.h>
@@ -136,9 +136,7 @@ struct TPath {
   TNetCdfLevelLine Line31;
 };
 
-constexpr std::array<TPath, 4> Paths{{
-    {"widest vectors", &NetCdfLevelLineOf<Layout511Description>,
-     &NetCdfLevelLineOf<Layout31Description>},
+constexpr std::array<TPath, 3> Paths{{
     {"SSE4.1", &NetCdfLevelLineOf<Layout511Description, TLineVectors::Sse41>,
      &NetCdfLevelLineOf<Layout31Description, TLineVectors::Sse41>},
     {"field by field", &NetCdfLevelLineOf<Layout511Description, TLineVectors::None>,

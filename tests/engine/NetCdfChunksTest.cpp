@@ -1,8 +1,10 @@
-// The NetCDF output's fast paths against its plain ones: its chunks' compression, inflated by
-// zlib as HDF5's deflate filter does; its line shortcut against the typed levels; and the walk
-// on two threads, chunk sinks and resumed stations included, against the walk on one.
+// The NetCDF output's fast paths against its plain ones: its chunks' compression by either coder,
+// inflated by zlib as HDF5's deflate filter does, and the files of both read back alike; its line
+// shortcut against the typed levels; and the walk on two threads, chunk sinks and resumed stations
+// included, against the walk on one.
 #include <gtest/gtest.h>
 
+#include <libdeflate.h>
 #include <netcdf.h>
 #include <zlib.h>
 
@@ -13,14 +15,18 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ChunkPacker.h"
 #include "ConversionRun.h"
+#if SONDRIX_OWN_DEFLATE
 #include "HuffmanDeflate.h"
+#endif
 #include "Layout31.h"
 #include "Layout511.h"
 #include "LayoutCatalog.h"
@@ -54,6 +60,7 @@ std::vector<std::byte> Bytes(std::size_t size, std::uint64_t seed, auto&& byteAt
   return bytes;
 }
 
+#if SONDRIX_OWN_DEFLATE
 TEST(HuffmanDeflateTest, ZlibInflatesWhatItWritesForEveryKindOfLane) {
   struct TCase {
     const char* Name;
@@ -112,8 +119,9 @@ TEST(HuffmanDeflateTest, LanesOfOneByteAreRunsThatZlibInflates) {
     }
   }
 }
+#endif
 
-// HDF5's shuffle, undone.
+// HDF5's shuffle, undone, and done.
 std::vector<std::byte> Unshuffled(const std::vector<std::byte>& shuffled, std::size_t size) {
   std::vector<std::byte> out(shuffled.size());
   const std::size_t count = shuffled.size() / size;
@@ -122,6 +130,33 @@ std::vector<std::byte> Unshuffled(const std::vector<std::byte>& shuffled, std::s
       out[i * size + b] = shuffled[b * count + i];
   }
   return out;
+}
+
+std::vector<std::byte> Shuffled(std::span<const std::byte> raw, std::size_t size) {
+  std::vector<std::byte> out(raw.size());
+  const std::size_t count = raw.size() / size;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t b = 0; b < size; ++b)
+      out[b * count + i] = raw[i * size + b];
+  }
+  return out;
+}
+
+// libdeflate's own zlib stream of `input` at `level`.
+std::vector<std::byte> LibdeflateZlib(const std::vector<std::byte>& input, int level) {
+  libdeflate_compressor* const compressor = libdeflate_alloc_compressor(level);
+  std::vector<std::byte> out(libdeflate_zlib_compress_bound(compressor, input.size()));
+  out.resize(
+      libdeflate_zlib_compress(compressor, input.data(), input.size(), out.data(), out.size()));
+  libdeflate_free_compressor(compressor);
+  return out;
+}
+
+// The coders this build has, with their names.
+std::vector<std::pair<TChunkCoder, const char*>> Coders() {
+  std::vector<std::pair<TChunkCoder, const char*>> coders{{TChunkCoder::Libdeflate, "libdeflate"}};
+  if (HasOwnChunkCoder) coders.emplace_back(TChunkCoder::Own, "own coder");
+  return coders;
 }
 
 TEST(ChunkPackerTest, PoolsOfAnySizeWriteTheSameChunksInTheOrderPut) {
@@ -149,62 +184,83 @@ TEST(ChunkPackerTest, PoolsOfAnySizeWriteTheSameChunksInTheOrderPut) {
     }
     chunks.push_back(std::move(chunk));
   }
-  std::vector<std::vector<std::vector<std::byte>>> written;
-  struct TMode {
-    const char* Name;
-    unsigned Threads;
-    bool OnCallers;  // no pool: a thread of the caller's helps, the putting one packs the rest
-  };
-  for (const TMode mode : {TMode{"at once", 0, false}, TMode{"a pool of 1", 1, false},
-                           TMode{"a pool of 3", 3, false}, TMode{"on callers", 2, true}}) {
-    SCOPED_TRACE(mode.Name);
-    std::vector<std::vector<std::byte>> packed;
-    {
-      TChunkPacker packer(mode.Threads, 1, 4000 * 8, [&](const TChunkPacker::TChunk& chunk) {
-        EXPECT_EQ(chunk.Dataset, static_cast<std::int64_t>(packed.size()));
-        packed.emplace_back(chunk.Packed.begin(),
-                            chunk.Packed.begin() + static_cast<std::ptrdiff_t>(chunk.PackedSize));
-      });
-      std::atomic<bool> putting{true};
-      std::thread helper;
-      if (mode.OnCallers) {
-        packer.PackOnCallers();
-        EXPECT_EQ(packer.PoolThreads(), 0U);
-        helper = std::thread([&] {
-          while (putting.load()) {
-            if (!packer.HelpOnce()) std::this_thread::yield();
-          }
-        });
-      }
-      const struct TJoin {
-        std::atomic<bool>& Putting;
-        std::thread& Helper;
-        ~TJoin() {
-          Putting.store(false);
-          if (Helper.joinable()) Helper.join();
+  for (const auto& [coder, coderName] : Coders()) {
+    SCOPED_TRACE(coderName);
+    std::vector<std::vector<std::vector<std::byte>>> written;
+    struct TMode {
+      const char* Name;
+      unsigned Threads;
+      bool OnCallers;  // no pool: a thread of the caller's helps, the putting one packs the rest
+    };
+    for (const TMode mode : {TMode{"at once", 0, false}, TMode{"a pool of 1", 1, false},
+                             TMode{"a pool of 3", 3, false}, TMode{"on callers", 2, true}}) {
+      SCOPED_TRACE(mode.Name);
+      std::vector<std::vector<std::byte>> packed;
+      {
+        TChunkPacker packer(
+            mode.Threads, 1, 4000 * 8,
+            [&](const TChunkPacker::TChunk& chunk) {
+              EXPECT_EQ(chunk.Dataset, static_cast<std::int64_t>(packed.size()));
+              packed.emplace_back(
+                  chunk.Packed.begin(),
+                  chunk.Packed.begin() + static_cast<std::ptrdiff_t>(chunk.PackedSize));
+            },
+            coder);
+        std::atomic<bool> putting{true};
+        std::thread helper;
+        if (mode.OnCallers) {
+          packer.PackOnCallers();
+          EXPECT_EQ(packer.PoolThreads(), 0U);
+          helper = std::thread([&] {
+            while (putting.load()) {
+              if (!packer.HelpOnce()) std::this_thread::yield();
+            }
+          });
         }
-      } join{putting, helper};
-      for (const TChunkPacker::TChunk& chunk : chunks) {
-        std::unique_ptr<TChunkPacker::TChunk> put = packer.Take();
-        put->Raw = chunk.Raw;
-        put->RawSize = chunk.Raw.size();
-        put->ElementSize = chunk.ElementSize;
-        put->Dataset = chunk.Dataset;
-        packer.Put(std::move(put));
+        const struct TJoin {
+          std::atomic<bool>& Putting;
+          std::thread& Helper;
+          ~TJoin() {
+            Putting.store(false);
+            if (Helper.joinable()) Helper.join();
+          }
+        } join{putting, helper};
+        for (const TChunkPacker::TChunk& chunk : chunks) {
+          std::unique_ptr<TChunkPacker::TChunk> put = packer.Take();
+          put->Raw = chunk.Raw;
+          put->RawSize = chunk.Raw.size();
+          put->ElementSize = chunk.ElementSize;
+          put->Dataset = chunk.Dataset;
+          packer.Put(std::move(put));
+        }
+        packer.Flush();
       }
-      packer.Flush();
+      ASSERT_EQ(packed.size(), chunks.size());
+      for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const TChunkPacker::TChunk& chunk = chunks[i];
+        EXPECT_TRUE(std::ranges::equal(
+            Unshuffled(Inflated(packed[i], chunk.Raw.size()), chunk.ElementSize), chunk.Raw))
+            << "chunk " << i;
+      }
+      written.push_back(std::move(packed));
     }
-    ASSERT_EQ(packed.size(), chunks.size());
+    for (std::size_t m = 1; m < written.size(); ++m)
+      EXPECT_TRUE(written[m] == written[0]) << "mode " << m;
+    // libdeflate alone writes its own streams of every chunk, of numbers too; the own coder writes
+    // others for the chunks of numbers (its lanes' codes), and libdeflate's for the texts.
+    std::size_t differing = 0;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
       const TChunkPacker::TChunk& chunk = chunks[i];
-      EXPECT_TRUE(std::ranges::equal(
-          Unshuffled(Inflated(packed[i], chunk.Raw.size()), chunk.ElementSize), chunk.Raw))
-          << "chunk " << i;
+      const bool same = written[0][i] == LibdeflateZlib(Shuffled(chunk.Raw, chunk.ElementSize), 1);
+      if (coder == TChunkCoder::Libdeflate || chunk.ElementSize == 1) {
+        EXPECT_TRUE(same) << "chunk " << i;
+      }
+      differing += same ? 0 : 1;
     }
-    written.push_back(std::move(packed));
+    if (coder == TChunkCoder::Own) {
+      EXPECT_GT(differing, chunks.size() / 2);
+    }
   }
-  for (std::size_t m = 1; m < written.size(); ++m)
-    EXPECT_TRUE(written[m] == written[0]) << "mode " << m;
 }
 
 // A column of blanks, and the last chunk of a small file, which is its fill values but for a few
@@ -219,20 +275,26 @@ TEST(ChunkPackerTest, ChunksOfFillValuesTakeNextToNoRoom) {
       const float value = v < filled ? static_cast<float>(v) / 100 : std::nanf("");
       std::memcpy(raw.data() + 4 * v, &value, 4);
     }
-    std::vector<std::byte> packed;
-    TChunkPacker packer(0, 1, raw.size(), [&](const TChunkPacker::TChunk& chunk) {
-      packed.assign(chunk.Packed.begin(),
-                    chunk.Packed.begin() + static_cast<std::ptrdiff_t>(chunk.PackedSize));
-    });
-    std::unique_ptr<TChunkPacker::TChunk> put = packer.Take();
-    put->Raw.assign(raw.begin(), raw.end());
-    put->RawSize = raw.size();
-    put->ElementSize = 4;
-    put->Dataset = 0;
-    packer.Put(std::move(put));
-    packer.Flush();
-    EXPECT_LT(packed.size(), raw.size() / 100);
-    EXPECT_TRUE(Unshuffled(Inflated(packed, raw.size()), 4) == raw);
+    for (const auto& [coder, coderName] : Coders()) {
+      SCOPED_TRACE(coderName);
+      std::vector<std::byte> packed;
+      TChunkPacker packer(
+          0, 1, raw.size(),
+          [&](const TChunkPacker::TChunk& chunk) {
+            packed.assign(chunk.Packed.begin(),
+                          chunk.Packed.begin() + static_cast<std::ptrdiff_t>(chunk.PackedSize));
+          },
+          coder);
+      std::unique_ptr<TChunkPacker::TChunk> put = packer.Take();
+      put->Raw.assign(raw.begin(), raw.end());
+      put->RawSize = raw.size();
+      put->ElementSize = 4;
+      put->Dataset = 0;
+      packer.Put(std::move(put));
+      packer.Flush();
+      EXPECT_LT(packed.size(), raw.size() / 100);
+      EXPECT_TRUE(Unshuffled(Inflated(packed, raw.size()), 4) == raw);
+    }
   }
 }
 
@@ -267,16 +329,11 @@ TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
   // vector path must not take for the blanks it pads a field with), in lines of any length.
   using namespace std::string_view_literals;
   const std::string_view characters = "0123456789          --+..x\t\0"sv;
-  // The layout's shortcut reads its fields in pairs of vectors where the processor can, the
-  // widest it has for whole records; SSE4.1 alone is what a processor without AVX2 reads them
-  // with, and the field-by-field path what either falls back to.
-  const std::map<int, std::array<TNetCdfLevelLine, 2>> narrower = {
-      {Layout511Index,
-       {&NetCdfLevelLineOf<Layout511Description, TLineVectors::Sse41>,
-        &NetCdfLevelLineOf<Layout511Description, TLineVectors::None>}},
-      {Layout31Index,
-       {&NetCdfLevelLineOf<Layout31Description, TLineVectors::Sse41>,
-        &NetCdfLevelLineOf<Layout31Description, TLineVectors::None>}}};
+  // The layout's shortcut reads its fields in pairs of SSE4.1 vectors where the processor can;
+  // field by field is what it falls back to, and what a processor without SSE4.1 reads with.
+  const std::map<int, TNetCdfLevelLine> fieldByField = {
+      {Layout511Index, &NetCdfLevelLineOf<Layout511Description, TLineVectors::None>},
+      {Layout31Index, &NetCdfLevelLineOf<Layout31Description, TLineVectors::None>}};
   for (const int index : {Layout511Index, Layout31Index}) {
     const TStationLayout& layout = *BuiltInLayouts().At(index).Layout;
     const TLayoutDescription& description = layout.Description();
@@ -325,14 +382,12 @@ TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
       std::array<double, MaxLevelColumns> typed{};
       const bool read = TypedValues(layout, line, typed);
       taken += read ? 1 : 0;
-      // The layout's own shortcut, with SSE4.1 alone and field by field, and the one for any
-      // layout.
-      for (const int path : {0, 1, 2, 3}) {
+      // The layout's own shortcut, it field by field, and the one for any layout.
+      for (const int path : {0, 1, 2}) {
         std::array<double, MaxLevelColumns> fast{};
-        const bool fastRead =
-            path == 0   ? shortcut(line, fast)
-            : path == 3 ? netcdf_lines::ReadLevelLine(description, line, fast)
-                        : narrower.at(index)[static_cast<std::size_t>(path - 1)](line, fast);
+        const bool fastRead = path == 0   ? shortcut(line, fast)
+                              : path == 1 ? fieldByField.at(index)(line, fast)
+                                          : netcdf_lines::ReadLevelLine(description, line, fast);
         ASSERT_EQ(fastRead, read) << "'" << line << "' path " << path;
         for (std::size_t k = 0; read && k < description.Columns.size(); ++k) {
           // As the file stores them: a float32 column's value as its float.
@@ -387,9 +442,10 @@ struct TNetCdfRun {
 };
 
 TNetCdfRun ConvertToNetCdf(const TTempDir& dir, int layoutIndex, std::size_t chunkSize,
-                           unsigned processors) {
+                           unsigned processors, std::optional<TChunkCoder> coder = std::nullopt) {
   TRunSettings settings;
   settings.Output = TOutputKind::NetCdf;
+  settings.NetCdfCoder = coder;
   settings.WalkPlan = TWalkPlan{.ChunkSize = chunkSize, .Processors = processors};
   TConversionRun run(settings);
   const std::string target = dir.Path("target.nc");
@@ -513,6 +569,42 @@ TEST(NetCdfChunkSinksTest, TwoThreadsWriteWhatOneWrites) {
         ASSERT_NE(found, chunked.Values.end()) << name;
         EXPECT_TRUE(found->second == values)
             << name << ": " << found->second.size() << " and " << values.size() << " bytes";
+      }
+    }
+  }
+}
+
+// Either coder gives the same values, read back through libnetcdf, for every variable of both
+// layouts, texts and blanks included; the files differ, so that the setting is seen to reach the
+// chunks. On two processors the packing runs in the walk's waits, on four in a pool.
+TEST(NetCdfCoderTest, LibdeflateAloneGivesTheOwnCodersValues) {
+  for (const TSourceLayout layout : {TSourceLayout::Layout511, TSourceLayout::Layout31}) {
+    for (const unsigned processors : {1U, 2U, 4U}) {
+      SCOPED_TRACE(std::string(layout == TSourceLayout::Layout511 ? "layout 511" : "layout 31") +
+                   ", " + std::to_string(processors) + " processors");
+      gensource::TSourceGenerator generator({layout, TLineEnds::Lf, 23, false});
+      std::string source;
+      while (source.size() < 400000)
+        generator.AppendStation(source);
+      const TTempDir dir;
+      WriteFile(dir.Path("source.dat"), source);
+      const int index = layout == TSourceLayout::Layout511 ? Layout511Index : Layout31Index;
+      const TNetCdfRun reference = ConvertToNetCdf(dir, index, TWalkPlan::DefaultChunkSize,
+                                                   processors, TChunkCoder::Libdeflate);
+      ASSERT_EQ(reference.Outcome.Kind, TRunOutcomeKind::Converted);
+      const std::uintmax_t referenceSize = std::filesystem::file_size(dir.Path("target.nc"));
+      const TNetCdfRun own =
+          ConvertToNetCdf(dir, index, TWalkPlan::DefaultChunkSize, processors, DefaultChunkCoder);
+      ASSERT_EQ(own.Outcome.Kind, TRunOutcomeKind::Converted);
+      EXPECT_GT(reference.Values.size(), 10U);
+      EXPECT_EQ(own.Values.size(), reference.Values.size());
+      for (const auto& [name, values] : reference.Values) {
+        const auto found = own.Values.find(name);
+        ASSERT_NE(found, own.Values.end()) << name;
+        EXPECT_TRUE(found->second == values) << name;
+      }
+      if (HasOwnChunkCoder) {
+        EXPECT_NE(std::filesystem::file_size(dir.Path("target.nc")), referenceSize);
       }
     }
   }
