@@ -38,6 +38,7 @@
 #include "BatchSummaryWindow.h"
 #include "BatchTargets.h"
 #include "DataView.h"
+#include "HelpWindow.h"
 #include "IoError.h"
 #include "LayoutCatalog.h"
 #include "NamedColours.h"
@@ -170,8 +171,9 @@ QLabel* CreateLabel(QWidget* parent, const char* name, const QString& text, cons
   label->setObjectName(QString::fromLatin1(name));
   label->setFont(font);
   // As wide as its text needs, so that a longer translation is never cut.
-  label->setGeometry(
-      where.adjusted(0, 0, std::max(0, label->sizeHint().width() - where.width()), 0));
+  // As the label draws it once its buddy is set: the mnemonic's marker takes no room.
+  const int textWidth = label->fontMetrics().size(Qt::TextShowMnemonic, text).width();
+  label->setGeometry(where.adjusted(0, 0, std::max(0, textWidth - where.width()), 0));
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setAttribute(Qt::WA_NoMousePropagation);
   return label;
@@ -247,6 +249,7 @@ TMainWindow::TMainWindow(TWindowEnvironment environment, QWidget* parent)
   DescribeControls();
   CreateDataViewButton();
   CreateRecentPlaces();
+  CreateShortcuts();
 
   CentreOnDesktop();
   WriteStartLine();
@@ -270,9 +273,9 @@ void TMainWindow::CreateControls() {
   SourceButton = CreateImageButton("SourceButton", 8, 8, 0,
                                    tr("Specify file: the TGM-3M source (*.dat)"), true);
   SourceLabel =
-      CreateLabel(this, "SourceLabel", tr("Source file"), QRect(64, 13, 70, 16), verdana13);
+      CreateLabel(this, "SourceLabel", tr("&Source file"), QRect(64, 13, 70, 16), verdana13);
   TargetLabel =
-      CreateLabel(this, "TargetLabel", tr("Target file"), QRect(64, 69, 68, 16), verdana13);
+      CreateLabel(this, "TargetLabel", tr("&Target file"), QRect(64, 69, 68, 16), verdana13);
   TargetButton = CreateImageButton("TargetButton", 8, 64, 0,
                                    tr("Specify file: the ODV spreadsheet to write (*.txt)"), true);
 
@@ -411,8 +414,12 @@ void TMainWindow::DescribeControls() {
     control->setAccessibleName(name);
     if (!description.isEmpty()) control->setAccessibleDescription(description);
   };
-  SourceLabel->setBuddy(SourcePathEdit);
-  TargetLabel->setBuddy(TargetPathEdit);
+  // Alt and the underlined letter go to the box.
+  for (auto [label, box] :
+       {std::pair{SourceLabel, SourcePathEdit}, {TargetLabel, TargetPathEdit}}) {
+    label->setBuddy(box);
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+  }
   // A label's own words: its hint is the box's, which would otherwise be its description too.
   SourceLabel->setAccessibleDescription(tr("Names the source path box"));
   TargetLabel->setAccessibleDescription(tr("Names the target path box"));
@@ -430,6 +437,23 @@ void TMainWindow::DescribeControls() {
   describe(ProgressLeds, tr("Progress"), tr("Lights from the left as the conversion goes on"));
   describe(StopButton, tr("Stop"), tr("Stops the conversion; the target is not written"));
   ShowNextRunLayout();
+}
+
+// The pickers, help and quitting by key, as every desktop program offers them.
+void TMainWindow::CreateShortcuts() {
+  const auto add = [this](const QKeySequence& keys, const char* name, auto handler) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setObjectName(QString::fromLatin1(name));
+    // After the key's own handling: a dialog's loop does not run inside the key press.
+    connect(shortcut, &QShortcut::activated, this, [this, handler] {
+      QTimer::singleShot(0, this,
+                         [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+    });
+  };
+  add(QKeySequence(Qt::CTRL | Qt::Key_O), "SourceShortcut", &TMainWindow::SourceButtonClick);
+  add(QKeySequence(Qt::CTRL | Qt::Key_S), "TargetShortcut", &TMainWindow::TargetButtonClick);
+  add(QKeySequence(Qt::Key_F1), "HelpShortcut", &TMainWindow::HelpButtonClick);
+  add(QKeySequence(Qt::CTRL | Qt::Key_Q), "QuitShortcut", &TMainWindow::ExitButtonClick);
 }
 
 // ---- The data view: one button and one shortcut. -------------------------------------------
@@ -450,6 +474,27 @@ void TMainWindow::CreateDataViewButton() {
   connect(DataViewButton, &QToolButton::clicked, this, [this] { OpenDataView(); });
   auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
   connect(shortcut, &QShortcut::activated, this, [this] { OpenDataView(); });
+
+  // The manual beside it, F1 from the keyboard; the "?" picture stays About.
+  HelpButton = new QToolButton(this);
+  HelpButton->setObjectName(QStringLiteral("HelpButton"));
+  HelpButton->setText(tr("Help"));
+  HelpButton->setFont(DataViewButton->font());
+  const int helpWidth = std::max(42, HelpButton->sizeHint().width());
+  HelpButton->setGeometry(DataViewButton->x() - 4 - helpWidth, 9, helpWidth, 19);
+  HelpButton->setToolTip(tr("The manual of the program (F1)"));
+  HelpButton->setAccessibleName(tr("Help"));
+  HelpButton->setAttribute(Qt::WA_NoMousePropagation);
+  HelpButton->setFocusPolicy(Qt::NoFocus);
+  connect(HelpButton, &QToolButton::clicked, this,
+          [this] { RunGuarded([this] { HelpButtonClick(); }); });
+}
+
+void TMainWindow::HelpButtonClick() {
+  if (HelpWindow == nullptr) HelpWindow = new THelpWindow(WindowLanguage(), this);
+  HelpWindow->show();
+  HelpWindow->raise();
+  HelpWindow->activateWindow();
 }
 
 void TMainWindow::OpenDataView() {
@@ -603,6 +648,7 @@ QString TMainWindow::ChooseBatchFolder(const QStringList& sources) {
                             ? QFileInfo(target).absolutePath()
                             : QFileInfo(sources.front()).absolutePath();
   BatchFolderDialog->setDirectory(start);
+  ShowNormalPictures();
   if (BatchFolderDialog->exec() != QDialog::Accepted ||
       BatchFolderDialog->selectedFiles().isEmpty()) {
     return {};
@@ -789,6 +835,13 @@ void TMainWindow::ShowNormalPictures() {
     buttons[i]->SetBitmapIndex(NormalPictures[i]);
 }
 
+// The pointer left the window, or another window took the keyboard (a dialog, the desktop): a
+// lit button would stay lit with the pointer far away.
+void TMainWindow::leaveEvent(QEvent* event) {
+  ShowNormalPictures();
+  QWidget::leaveEvent(event);
+}
+
 void TMainWindow::mouseMoveEvent(QMouseEvent* event) {
   // Controls keep their moves to themselves, so what reaches the window is over a free area.
   ShowNormalPictures();
@@ -828,6 +881,7 @@ void TMainWindow::showEvent(QShowEvent* event) {
 
 void TMainWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LocaleChange) UserFormats = Environment.ReadUserFormats();
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) ShowNormalPictures();
   QWidget::changeEvent(event);
 }
 
@@ -956,7 +1010,9 @@ void TMainWindow::ShowTargetHint() {
 }
 
 void TMainWindow::SourceButtonClick() {
-  if (RunActive() || !SourceDialog->Execute(SourcePathEdit->text())) return;
+  if (RunActive()) return;
+  ShowNormalPictures();
+  if (!SourceDialog->Execute(SourcePathEdit->text())) return;
   if (SourceDialog->FileNames().size() > 1) {
     ConvertBatch(SourceDialog->FileNames(), LayoutOfFileType(SourceDialog->FilterIndex()));
     return;
@@ -964,6 +1020,8 @@ void TMainWindow::SourceButtonClick() {
   SourceChosen(SourceDialog->FileName());
   ChosenLayoutIndex = LayoutOfFileType(SourceDialog->FilterIndex());
   ShowNextRunLayout();
+  // On to the next field: the focus left on the picker made Enter open the dialog again.
+  TargetPathEdit->setFocus();
 }
 
 void TMainWindow::TargetButtonClick() {
@@ -975,8 +1033,10 @@ void TMainWindow::TargetButtonClick() {
   // The file type of the target's format, so that a name typed without an extension keeps it.
   const auto kind = OutputKindOfTarget(QFile::encodeName(target).toStdString());
   TargetDialog->SelectFileType(TargetFileTypeOf(kind.value_or(OutputFormats().front().Kind)));
+  ShowNormalPictures();
   if (!TargetDialog->Execute(target)) return;
   TargetChosen(TargetDialog->FileName());
+  ConvertButton->setFocus();
 }
 
 void TMainWindow::ConvertButtonClick() {
@@ -1089,6 +1149,7 @@ void TMainWindow::ShowProgressShare() {
 
 void TMainWindow::AboutButtonClick() {
   if (RunActive()) return;
+  ShowNormalPictures();
   Environment.ShowMessageBox(this, TWindowTexts::About().toStdString(), TMessageKind::Information,
                              TMessageButtons::Ok);
 }
@@ -1115,6 +1176,8 @@ TMessageAnswer TMainWindow::ShowMessageBox(std::string_view text, TMessageKind k
   // Nobody is left to answer: a question counts as No, which leaves an existing target alone.
   if (EndingForSignal)
     return buttons == TMessageButtons::YesNo ? TMessageAnswer::No : TMessageAnswer::Ok;
+  // The pointer is on the box now: no button of the window stays lit behind it.
+  ShowNormalPictures();
   return Environment.ShowMessageBox(this, text, kind, buttons);
 }
 

@@ -35,6 +35,7 @@ namespace sondrix {
 
 class TBatchSummaryWindow;
 class TDataView;
+class THelpWindow;
 
 // Opens a local file or folder with the desktop's program for it.
 bool OpenWithDesktop(const QUrl& url);
@@ -106,6 +107,8 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   void TargetButtonClick();
   void ConvertButtonClick();
   void AboutButtonClick();
+  // F1: the manual, in the user's language.
+  void HelpButtonClick();
   void ExitButtonClick();
 
   // The window's parts; each object name is the member's name (tests find them by it).
@@ -134,6 +137,9 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // The data view: a small button in the top right corner and Ctrl+I open it on the source.
   QToolButton* DataViewButton;
   TDataView* DataViewWindow = nullptr;
+  // The manual: a small button beside the data view's, and F1.
+  QToolButton* HelpButton;
+  THelpWindow* HelpWindow = nullptr;
   void OpenDataView();
 
   // The recent sources: a submenu of the source box's context menu, and Ctrl+R under the box.
@@ -149,6 +155,7 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
  protected:
   // Qt's event handlers, as every widget of the program overrides those it needs.
   void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -161,6 +168,7 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   void CreateControls();
   void CreateDataViewButton();
   void CreateRecentPlaces();
+  void CreateShortcuts();
   // A run's source and target folder go to the places remembered for next time.
   void RememberRunPlaces();
   TImageButton* CreateImageButton(const char* name, int left, int top, int picture,

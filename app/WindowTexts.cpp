@@ -12,6 +12,7 @@
 
 #include "IoError.h"
 #include "LayoutCatalog.h"
+#include "OutputCatalog.h"
 #include "SondrixVersion.h"
 
 namespace sondrix {
@@ -41,6 +42,12 @@ bool SourceAtFault(const QString& source) {
 }
 
 }  // namespace
+
+// As the run chose it: by the target's extension.
+QString TWindowTexts::TargetFormatName(const std::string& targetPath) {
+  const TOutputKind kind = OutputKindOfTarget(targetPath).value_or(OutputFormats().front().Kind);
+  return kind == TOutputKind::NetCdf ? tr("NetCDF (CF conventions)") : tr("ODV spreadsheet");
+}
 
 QString TWindowTexts::WrittenText(const TWrittenSummary& written) {
   QString text = tr("Stations written: %1\nRows written: %2")
@@ -97,6 +104,8 @@ QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& 
   switch (outcome.Kind) {
     case TRunOutcomeKind::Converted:
       return tr("Conversion successfully completed") + QStringLiteral("\n\n") +
+             tr("Target: %1").arg(target) + QLatin1Char('\n') +
+             tr("Format: %1").arg(TargetFormatName(outcome.TargetPath)) + QLatin1Char('\n') +
              WrittenText(outcome.Written);
     case TRunOutcomeKind::UnknownFormat:
       return tr("Unknown file format:\n%1\nIts first line is not a layout-%2 station record.")
@@ -240,7 +249,8 @@ QString TWindowTexts::CannotOpen(const QString& path) {
 }
 
 QString TWindowTexts::About() {
-  return tr("Oceanographic data converter\nfrom TGM-3M format\nto ODV spreadsheet.\n\nVersion "
+  return tr("Oceanographic data converter\nfrom TGM-3M format\nto ODV spreadsheet and "
+            "NetCDF.\n\nVersion "
             "%1\n\nMailto: support@sondrix.example")
       .arg(QString::fromLatin1(SondrixVersion.data(),
                                static_cast<qsizetype>(SondrixVersion.size())));

@@ -26,6 +26,8 @@ class TWindowTexts {
   // A failure to open or read a file outside the walk: which file, and why in plain words.
   // What a converted target holds: stations, rows, the dates and the area they cover.
   static QString WrittenText(const TWrittenSummary& written);
+  // The format a target of that name is written in: "ODV spreadsheet", "NetCDF (CF conventions)".
+  static QString TargetFormatName(const std::string& targetPath);
   static QString IoFailureText(int ioCode, const QString& source, const QString& target,
                                const TMessageText& refusal = {});
   // Its cause alone: "the disk is full".

@@ -131,22 +131,6 @@ Stop it and remove the unfinished target file?</source>
 Остановить его и удалить незавершённый выходной файл?</translation>
     </message>
     <message>
-        <source>Oceanographic data converter
-from TGM-3M format
-to ODV spreadsheet.
-
-Version %1
-
-Mailto: support@sondrix.example</source>
-        <translation>Конвертер океанографических данных
-из формата TGM-3M
-в таблицу ODV.
-
-Версия %1
-
-Почта: support@sondrix.example</translation>
-    </message>
-    <message>
         <source>Stations written: %1
 Rows written: %2</source>
         <translation>Записано станций: %1
@@ -275,6 +259,38 @@ Its first line is not a layout-%2 station record.</source>
     <message>
         <source>it must not be written where it stands</source>
         <translation>его нельзя записать там, где он стоит</translation>
+    </message>
+    <message>
+        <source>NetCDF (CF conventions)</source>
+        <translation>NetCDF (соглашения CF)</translation>
+    </message>
+    <message>
+        <source>ODV spreadsheet</source>
+        <translation>таблица ODV</translation>
+    </message>
+    <message>
+        <source>Target: %1</source>
+        <translation>Выходной файл: %1</translation>
+    </message>
+    <message>
+        <source>Format: %1</source>
+        <translation>Формат: %1</translation>
+    </message>
+    <message>
+        <source>Oceanographic data converter
+from TGM-3M format
+to ODV spreadsheet and NetCDF.
+
+Version %1
+
+Mailto: support@sondrix.example</source>
+        <translation>Конвертер океанографических данных
+из формата TGM-3M
+в таблицу ODV и NetCDF.
+
+Версия %1
+
+Почта: support@sondrix.example</translation>
     </message>
 </context>
 <context>
@@ -560,6 +576,21 @@ Its first line is not a layout-%2 station record.</source>
     </message>
 </context>
 <context>
+    <name>sondrix::THelpWindow</name>
+    <message>
+        <source>Sondrix - Help</source>
+        <translation>Sondrix - справка</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Руководство</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
     <name>sondrix::TMainWindow</name>
     <message>
         <source>TGM-3M files (*.dat)</source>
@@ -712,6 +743,22 @@ Its first line is not a layout-%2 station record.</source>
     <message>
         <source>Data view</source>
         <translation>Окно данных</translation>
+    </message>
+    <message>
+        <source>&amp;Source file</source>
+        <translation>&amp;Исходный файл</translation>
+    </message>
+    <message>
+        <source>&amp;Target file</source>
+        <translation>&amp;Выходной файл</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>The manual of the program (F1)</source>
+        <translation>Руководство по программе (F1)</translation>
     </message>
 </context>
 <context>

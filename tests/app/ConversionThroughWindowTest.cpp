@@ -378,6 +378,10 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(script.Boxes.size(), std::size_t{1});
     const TSeenBox& box = script.Boxes.front();
     QCOMPARE(box.Caption, QStringLiteral("Information"));
+    // The box names the file and its format: the sheet's box and this one looked alike.
+    QVERIFY2(box.Text.contains("\n\nTarget: " + fixture.Path("st.nc") +
+                               "\nFormat: NetCDF (CF conventions)\n"),
+             qPrintable(box.Text));
     QVERIFY2(
         box.Text.endsWith(QStringLiteral("\n1 field with blanks after its digits, read as zeros")),
         qPrintable(box.Text));
@@ -417,11 +421,15 @@ class ConversionThroughWindowTest : public QObject {
     const TSeenBox& box = script.Boxes.front();
     QCOMPARE(box.Caption, QStringLiteral("Information"));
     QCOMPARE(box.Text, QStringLiteral("Conversion successfully completed\n\n"
-                                      "Stations written: 3\n"
-                                      "Rows written: 3\n"
-                                      "Dates: 1999-07-15 08:45 to 2000-01-01 00:00\n"
-                                      "Latitude: -45.167 to 44.333 (north positive)\n"
-                                      "Longitude: -34.250 to 12.500 (east positive)"));
+                                      "Target: ") +
+                           fixture.Path(T) +
+                           QStringLiteral("\n"
+                                          "Format: ODV spreadsheet\n"
+                                          "Stations written: 3\n"
+                                          "Rows written: 3\n"
+                                          "Dates: 1999-07-15 08:45 to 2000-01-01 00:00\n"
+                                          "Latitude: -45.167 to 44.333 (north positive)\n"
+                                          "Longitude: -34.250 to 12.500 (east positive)"));
     QStringList buttons = box.Buttons;
     buttons.sort();
     QCOMPARE(buttons, (QStringList{"OK", "Open &folder", "Open &target"}));
@@ -710,11 +718,13 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture::Click(form.ConvertButton);
     const TSeenBox& box = fixture.Script->Boxes.back();
     QCOMPARE(box.Text.section(QLatin1Char('\n'), 2),
-             QStringLiteral("Записано станций: 1\n"
-                            "Записано строк: 1\n"
-                            "Даты: с 1999-07-15 08:45 по 1999-07-15 08:45\n"
-                            "Широта: от 44.333 до 44.333 (северная положительна)\n"
-                            "Долгота: от -34.250 до -34.250 (восточная положительна)"));
+             QStringLiteral("Выходной файл: ") + fixture.Path("x.txt") +
+                 QStringLiteral("\nФормат: таблица ODV\n"
+                                "Записано станций: 1\n"
+                                "Записано строк: 1\n"
+                                "Даты: с 1999-07-15 08:45 по 1999-07-15 08:45\n"
+                                "Широта: от 44.333 до 44.333 (северная положительна)\n"
+                                "Долгота: от -34.250 до -34.250 (восточная положительна)"));
   }
 
   // A folder of 200 files from one drop: every file listed, in name order, each target there.
