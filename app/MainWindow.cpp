@@ -335,6 +335,7 @@ void TMainWindow::CreateControls() {
 
   SourceDialog = new TFileDialog(QFileDialog::AcceptOpen, SourceFileTypes(), this);
   SourceDialog->setObjectName(QStringLiteral("SourceDialog"));
+  SourceDialog->OfferFolder(tr("Convert the whole &folder"));
   TargetDialog = new TFileDialog(QFileDialog::AcceptSave, TargetFileTypes(), this);
   TargetDialog->setObjectName(QStringLiteral("TargetDialog"));
 
@@ -595,25 +596,64 @@ QStringList LocalPaths(const QMimeData* dropped) {
   return paths;
 }
 
-// The files a batch converts: each regular file named, and the TGM-3M files (*.dat) directly
-// in each folder named, in the byte order of their names; anything else (a pipe, a device) is
-// passed over, since reading it could wait for ever.
-QStringList BatchSources(const QStringList& paths) {
-  QStringList sources;
+// A source of a batch and the folder under the target folder its target goes to ("" for the
+// target folder itself, "a/b" for a file found in the subfolder a/b of a folder given).
+struct TBatchSource {
+  QString Path;
+  QString Subfolder;
+};
+
+bool IsTgmName(const QString& name) {
+  return name.endsWith(QLatin1String(".dat")) || name.endsWith(QLatin1String(".DAT"));
+}
+
+// Every TGM-3M file (*.dat, *.DAT) under `folder`, to the bottom, as `sondrix-convert -r` lists
+// them: the names of each folder in byte order, a subfolder where its name falls among them, and
+// no symbolic link below the folder followed (a loop of links would never end).
+void AddFolderTree(const QString& folder, const QString& subfolder,
+                   std::vector<TBatchSource>& sources) {
+  QFileInfoList entries = QDir(folder).entryInfoList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+  std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+    return QFile::encodeName(a.fileName()) < QFile::encodeName(b.fileName());
+  });
+  for (const QFileInfo& entry : entries) {
+    if (entry.isSymLink()) continue;
+    const QString name = entry.fileName();
+    if (entry.isDir()) {
+      AddFolderTree(entry.absoluteFilePath(),
+                    subfolder.isEmpty() ? name : subfolder + QLatin1Char('/') + name, sources);
+    } else if (entry.isFile() && IsTgmName(name)) {
+      sources.push_back({entry.absoluteFilePath(), subfolder});
+    }
+  }
+}
+
+// Makes the subfolder under the batch's folder a step at a time, never through a symbolic link
+// (which would make folders outside it); false when a step is refused or fails.
+bool MakeSubfolder(const QString& folder, const QString& subfolder) {
+  QString path = folder;
+  for (const QString& step : subfolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    path += QLatin1Char('/') + step;
+    const QFileInfo info(path);
+    if (info.isSymLink()) return false;
+    if (info.isDir()) continue;
+    if (info.exists() || !QDir().mkdir(path)) return false;
+  }
+  return true;
+}
+
+// The files a batch converts: each regular file named, and the TGM-3M files of each folder named
+// with those of its subfolders; anything else (a pipe, a device) is passed over, since reading it
+// could wait for ever.
+std::vector<TBatchSource> BatchSources(const QStringList& paths) {
+  std::vector<TBatchSource> sources;
   for (const QString& path : paths) {
     const QFileInfo info(path);
     if (info.isDir()) {
-      QStringList names =
-          QDir(path).entryList({QStringLiteral("*.dat"), QStringLiteral("*.DAT")}, QDir::Files);
-      std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QFile::encodeName(a) < QFile::encodeName(b);
-      });
-      for (const QString& name : names) {
-        const QString source = QDir(path).filePath(name);
-        if (QFileInfo(source).isFile()) sources << QFileInfo(source).absoluteFilePath();
-      }
+      AddFolderTree(info.absoluteFilePath(), {}, sources);
     } else if (info.isFile()) {
-      sources << info.absoluteFilePath();
+      sources.push_back({info.absoluteFilePath(), {}});
     }
   }
   return sources;
@@ -661,7 +701,10 @@ QString TMainWindow::ChooseBatchFolder(const QStringList& sources) {
 
 void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layoutIndex) {
   if (RunActive() || Batch) return;
-  const QStringList sources = BatchSources(paths);
+  const std::vector<TBatchSource> batchSources = BatchSources(paths);
+  QStringList sources;
+  for (const TBatchSource& source : batchSources)
+    sources << source.Path;
   if (sources.isEmpty()) {
     PlayCue(*AttentionPlayer);
     ShowMessageBox(TWindowTexts::NoBatchSources().toStdString(), TMessageKind::Warning,
@@ -674,10 +717,14 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
   // Named and checked as `sondrix-convert -d` does, before any file is touched.
   const std::string_view extension =
       OutputEntry(RunSettings().Output.value_or(ChosenTargetKind)).Extension;
+  // A file found in a subfolder goes to the same subfolder under the target folder.
+  const auto targetFolder = [&folder](const TBatchSource& source) {
+    return source.Subfolder.isEmpty() ? folder : folder + QLatin1Char('/') + source.Subfolder;
+  };
   std::vector<TConversionJob> jobs;
-  for (const QString& source : sources)
-    jobs.push_back(
-        {Encoded(source), TargetPathInFolder(Encoded(folder), Encoded(source), extension)});
+  for (const TBatchSource& source : batchSources)
+    jobs.push_back({Encoded(source.Path), TargetPathInFolder(Encoded(targetFolder(source)),
+                                                             Encoded(source.Path), extension)});
   if (const std::string collision = BatchCollision(jobs).English(); !collision.empty()) {
     PlayCue(*AttentionPlayer);
     ShowMessageBox(
@@ -732,6 +779,10 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
       entries.push_back(std::move(entry));
       continue;
     }
+    // Made only for a file converted into it; a step refused leaves the run to report the
+    // target's folder.
+    if (const QString& subfolder = batchSources[i].Subfolder; !subfolder.isEmpty())
+      MakeSubfolder(folder, subfolder);
     Batch->FileBytes = sizes[i];
     Batch->FileMax = 0;
     Batch->FilePosition = 0;
@@ -1013,7 +1064,7 @@ void TMainWindow::SourceButtonClick() {
   if (RunActive()) return;
   ShowNormalPictures();
   if (!SourceDialog->Execute(SourcePathEdit->text())) return;
-  if (SourceDialog->FileNames().size() > 1) {
+  if (SourceDialog->FileNames().size() > 1 || QFileInfo(SourceDialog->FileName()).isDir()) {
     ConvertBatch(SourceDialog->FileNames(), LayoutOfFileType(SourceDialog->FilterIndex()));
     return;
   }

@@ -760,6 +760,10 @@ Mailto: support@sondrix.example</source>
         <source>The manual of the program (F1)</source>
         <translation>Руководство по программе (F1)</translation>
     </message>
+    <message>
+        <source>Convert the whole &amp;folder</source>
+        <translation>Преобразовать всю &amp;папку</translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TMessageDialog</name>

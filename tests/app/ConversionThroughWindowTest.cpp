@@ -666,6 +666,64 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(QFileInfo::exists(fixture.Path("out/y.txt")));
   }
 
+  // A folder, dropped or chosen with the source dialog's folder button, converts its whole tree
+  // as `sondrix-convert -r` does: each TGM-3M file into the same relative path under the target
+  // folder, the names of each folder in byte order, no link below it followed, and a link in
+  // the target tree never written through.
+  void folderTreeConverts_data() {
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("dropped on the window") << true;
+    QTest::newRow("chosen in the source dialog") << false;
+  }
+
+  void folderTreeConverts() {
+    QFETCH(bool, dropped);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    const QByteArray good = Lines({Station511(), Data511()});
+    for (const char* folder : {"tree/a/b", "tree/c", "elsewhere", "out", "outside"})
+      QVERIFY(QDir(fixture.Path("")).mkpath(folder));
+    for (const char* name : {"tree/B.dat", "tree/a.dat", "tree/a/x.dat", "tree/a/b/y.DAT",
+                             "tree/c/z.dat", "elsewhere/linked.dat"})
+      fixture.Write(name, good);
+    fixture.Write("tree/a/skip.Dat", good);  // neither *.dat nor *.DAT
+    fixture.Write("tree/notes.txt", "notes");
+    QVERIFY(QFile::link(fixture.Path("elsewhere"), fixture.Path("tree/link")));
+    // The target tree's c is a link out of it: c/z.dat is refused, nothing lands outside.
+    QVERIFY(QFile::link(fixture.Path("outside"), fixture.Path("out/c")));
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    TModalScript script(&form);
+    if (dropped) {
+      QVERIFY(DropPaths(&form, {fixture.Path("tree")}));
+    } else {
+      script.WorkFileDialog([&fixture](QFileDialog& dialog) {
+        dialog.setDirectory(fixture.Path(""));
+        dialog.selectFile(QStringLiteral("tree"));
+        auto* button = dialog.findChild<QPushButton*>(QStringLiteral("FolderButton"));
+        QVERIFY(button != nullptr && button->isVisible());
+        button->click();
+      });
+      TWindowFixture::Click(form.SourceButton);
+      QVERIFY(script.AllStepsDone());
+    }
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+    const QStringList order{"tree/B.dat", "tree/a/b/y.DAT", "tree/a/x.dat", "tree/a.dat",
+                            "tree/c/z.dat"};
+    QCOMPARE(entries.topLevelItemCount(), order.size());
+    for (int i = 0; i < order.size(); ++i)
+      QCOMPARE(entries.topLevelItem(i)->text(0), fixture.Path(order[i]));
+    QVERIFY(QDir(fixture.Path("")).mkpath("alone"));
+    const QByteArray alone =
+        ConvertedAlone(fixture.Path("tree/a.dat"), Layout511Index, fixture.Path("alone/a.txt"));
+    QVERIFY(!alone.isEmpty());
+    for (const char* target : {"out/B.txt", "out/a/b/y.txt", "out/a/x.txt", "out/a.txt"})
+      QCOMPARE(fixture.Read(target), alone);
+    QVERIFY(entries.topLevelItem(4)->text(1).startsWith(QStringLiteral("I/O failure")));
+    QVERIFY(QDir(fixture.Path("outside")).isEmpty());
+    QVERIFY(!QFileInfo::exists(fixture.Path("out/link")));
+  }
+
   // Without a folder in the target box the window asks for one, which then fills the box; the
   // target format kept from before (NetCDF) names the targets.
   void batchAsksForTheFolder() {
