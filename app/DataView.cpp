@@ -48,9 +48,33 @@ QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// "Temperature [C]".
+// The layouts' parameter names and units as the window shows them; the sheet keeps the layouts'
+// own. Chemical symbols and pH stand in every language.
+[[maybe_unused]] constexpr const char* ShownColumnWords[] = {
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "Depth"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "Temperature"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "Salinity"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "Alc"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "PSum"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "TotNIT"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "CLOROPHILL_A"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "Okisl"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "m"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "C"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "promille"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "mg-at/l"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "mg-ecv/l"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "ml-g/l"),
+};
+
+QString ShownWord(std::string_view word) {
+  const QByteArray key(word.data(), static_cast<qsizetype>(word.size()));
+  return QCoreApplication::translate("sondrix::TDataView", key.constData());
+}
+
+// "Temperature [C]", in the user's language.
 QString ColumnTitle(const TColumn& column) {
-  return Latin1(column.Name) + QStringLiteral(" [") + Latin1(column.Unit) + QLatin1Char(']');
+  return ShownWord(column.Name) + QStringLiteral(" [") + ShownWord(column.Unit) + QLatin1Char(']');
 }
 
 // A source line with every byte one character, control characters drawn as their symbols, so
@@ -302,8 +326,10 @@ void TDataView::TakeBatch(std::vector<TIndexedStation> stations,
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::number(problem.Problem.Line));
     item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
-    item->setText(1, Latin1(RecordKindText(problem.Problem.Record)));
-    const QString message = QString::fromStdString(ProblemMessage(problem.Problem));
+    item->setText(1,
+                  QString::fromStdString(RecordKindText(problem.Problem.Record, WindowLanguage())));
+    const QString message =
+        QString::fromStdString(ProblemMessage(problem.Problem, WindowLanguage()));
     if (problem.Problem.Severity == TSeverity::Notice) {
       // Converted all the same: told apart from the lines a conversion stops at.
       item->setText(2, tr("Notice: %1").arg(message));
@@ -461,7 +487,7 @@ void TDataView::ShowParameter() {
     const TProfile& profile = ShownProfiles[n];
     TProfileCurve curve;
     const TIndexedStation& station = Stations->Station(SelectedForProfiles[n]);
-    curve.Label = StationLabel(station) + QStringLiteral("  ") + Latin1(station.Date);
+    curve.Label = StationLabel(station) + QStringLiteral("  ") + LocaleDateText(station.Date);
     // A level shows where both its depth and the parameter have a value.
     std::map<std::int32_t, double> depths;
     for (const TProfileValue& depth : profile.Columns[0])

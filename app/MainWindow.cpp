@@ -800,7 +800,10 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
     stopped = outcome.Kind == TRunOutcomeKind::Stopped;
     // The log pane tells every file, in the log's fixed form.
     const TRunReport report = RunReportOf(outcome, TLogLines::Always);
-    if (!report.LogText.empty()) AppendLogLine(LogLineAt(Environment.Clock(), report.LogText));
+    if (!report.LogText.empty()) {
+      AppendLogLine(LogLineAt(Environment.Clock(),
+                              TWindowTexts::LogText(outcome, report.LogText).toStdString()));
+    }
     entry.Outcome = std::move(outcome);
     entries.push_back(std::move(entry));
     Batch->DoneBytes += sizes[i];
@@ -876,7 +879,7 @@ void TMainWindow::ShowConvertedBox(std::string_view text) {
 // ---- End of what was written. ------------------------------------------------------------------
 
 void TMainWindow::WriteStartLine() {
-  LogView->setPlainText(QStringLiteral("Log: Started ") +
+  LogView->setPlainText(TWindowTexts::StartLine() +
                         QString::fromStdString(LogDateTimeText(Environment.Clock())));
 }
 
@@ -1122,6 +1125,7 @@ void TMainWindow::ConvertButtonClick() {
   if (outcome.Kind == TRunOutcomeKind::Converted) SetProgressPosition(ProgressLeds->MaxValue());
   TRunReport report = RunReportOf(outcome, TLogLines::Always);
   report.BoxText = TWindowTexts::OutcomeBoxText(outcome, ProblemOfWrongLine(outcome)).toStdString();
+  report.LogText = TWindowTexts::LogText(outcome, report.LogText).toStdString();
   // Still as part of the run: the window stays locked while the box is open.
   if (outcome.Kind == TRunOutcomeKind::Converted) ConvertedTarget = TargetPathEdit->text();
   PresentRunReport(report, Environment.Clock, *this);
@@ -1147,7 +1151,7 @@ QString TMainWindow::ProblemOfWrongLine(const TRunOutcome& outcome) const {
     return {};
   }
   if (!first || first->Line != outcome.Line) return {};
-  return QString::fromStdString(ProblemMessage(*first));
+  return QString::fromStdString(ProblemMessage(*first, WindowLanguage()));
 }
 
 bool TMainWindow::RefuseSameFile(const QString& source, const QString& target) {

@@ -42,6 +42,12 @@ class TWindowTexts {
   static QString BatchOverwriteQuestion(int existing, const QString& folder);
   static QString CannotOpen(const QString& path);
   static QString About();
+  // The log pane's line for an outcome in the user's language; `english` is the fixed line the
+  // report gives, kept as it is under English.
+  static QString LogText(const TRunOutcome& outcome, const std::string& english);
+  static QString StartLine();
+  // The engine's account of a wrong value, in the user's language.
+  static QString FailureCause(const TRunOutcome& outcome);
 };
 
 // A count that picks the same plural form as `count` and fits the int that tr() takes: the

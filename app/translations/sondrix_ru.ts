@@ -292,6 +292,38 @@ Mailto: support@sondrix.example</source>
 
 Почта: support@sondrix.example</translation>
     </message>
+    <message>
+        <source>- Conversion FROM %1 TO %2 failed: %3</source>
+        <translation>- Преобразование ИЗ %1 В %2 не удалось: %3</translation>
+    </message>
+    <message>
+        <source>- Conversion FROM %1 TO %2 Successfully completed</source>
+        <translation>- Преобразование ИЗ %1 В %2 успешно завершено</translation>
+    </message>
+    <message>
+        <source>- Unknown file format: %1</source>
+        <translation>- Неизвестный формат файла: %1</translation>
+    </message>
+    <message>
+        <source>: Wrong file format. File: %1 Line No: %2</source>
+        <translation>: Неверный формат файла. Файл: %1 Строка: %2</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>недостаточно памяти</translation>
+    </message>
+    <message>
+        <source>the program failed at line %1: %2</source>
+        <translation>сбой программы в строке %1: %2</translation>
+    </message>
+    <message>
+        <source>- Conversion FROM %1 TO %2 Stopped</source>
+        <translation>- Преобразование ИЗ %1 В %2 остановлено</translation>
+    </message>
+    <message>
+        <source>Log: Started </source>
+        <translation>Журнал: начат </translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TAudioPlayer</name>
@@ -573,6 +605,62 @@ Mailto: support@sondrix.example</source>
             <numerusform>&amp;Ошибки (%1, %2 замечания)</numerusform>
             <numerusform>&amp;Ошибки (%1, %2 замечаний)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Depth</source>
+        <translation>Глубина</translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation>Температура</translation>
+    </message>
+    <message>
+        <source>Salinity</source>
+        <translation>Солёность</translation>
+    </message>
+    <message>
+        <source>Alc</source>
+        <translation>Щёлочность</translation>
+    </message>
+    <message>
+        <source>PSum</source>
+        <translation>Фосфор общий</translation>
+    </message>
+    <message>
+        <source>TotNIT</source>
+        <translation>Азот общий</translation>
+    </message>
+    <message>
+        <source>CLOROPHILL_A</source>
+        <translation>Хлорофилл a</translation>
+    </message>
+    <message>
+        <source>Okisl</source>
+        <translation>Окисляемость</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>м</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>°C</translation>
+    </message>
+    <message>
+        <source>promille</source>
+        <translation>‰</translation>
+    </message>
+    <message>
+        <source>mg-at/l</source>
+        <translation>мг-ат/л</translation>
+    </message>
+    <message>
+        <source>mg-ecv/l</source>
+        <translation>мг-экв/л</translation>
+    </message>
+    <message>
+        <source>ml-g/l</source>
+        <translation>мл-г/л</translation>
     </message>
 </context>
 <context>

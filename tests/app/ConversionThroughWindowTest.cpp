@@ -783,6 +783,18 @@ class ConversionThroughWindowTest : public QObject {
                                 "Даты: с 1999-07-15 08:45 по 1999-07-15 08:45\n"
                                 "Широта: от 44.333 до 44.333 (северная положительна)\n"
                                 "Долгота: от -34.250 до -34.250 (восточная положительна)"));
+
+    // The log pane in Russian too, each line after its time.
+    const QStringList lines = fixture.MemoLines();
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("Журнал: начат ")), qPrintable(lines[0]));
+    const QStringList ends{"- Преобразование ИЗ " + fixture.Path("x.dat") + " В " +
+                               fixture.Path("out/x.txt") + " успешно завершено",
+                           "- Неизвестный формат файла: " + fixture.Path("y.dat"),
+                           "- Преобразование ИЗ " + fixture.Path("x.dat") + " В " +
+                               fixture.Path("x.txt") + " успешно завершено"};
+    for (int i = 0; i < ends.size(); ++i)
+      QVERIFY2(lines[i + 1].endsWith(ends[i]), qPrintable(lines[i + 1]));
   }
 
   // A folder of 200 files from one drop: every file listed, in name order, each target there.

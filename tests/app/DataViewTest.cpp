@@ -623,6 +623,21 @@ class DataViewTest : public QObject {
                                          QStringLiteral("Строка")})
                           : QStringList({"Cruise", "Station", "Date", "Time", "Latitude",
                                          "Longitude", "Bot. depth", "Levels", "Line"}));
+    // The checker's account, the parameters and the table's cells in the user's language and
+    // the locale's form; the sheet's own mm/dd/yyyy stays in the sheet.
+    QCOMPARE(view.ProblemList->topLevelItem(0)->text(1),
+             said(QStringLiteral("запись данных"), "data record"));
+    QVERIFY2(
+        view.ProblemList->topLevelItem(0)->text(2).startsWith(said(
+            QStringLiteral("запись данных: неверный код типа"), "data record: wrong type code")),
+        qPrintable(view.ProblemList->topLevelItem(0)->text(2)));
+    QCOMPARE(view.ParameterChooser->itemText(0),
+             said(QStringLiteral("Температура [°C]"), "Temperature [C]"));
+    const QAbstractItemModel& cells = *view.StationTable->model();
+    const QString date = cells.index(0, TStationTableModel::DateColumn).data().toString();
+    const QString latitude = cells.index(0, TStationTableModel::LatitudeColumn).data().toString();
+    QCOMPARE(date, said(QStringLiteral("15.07.1999"), "07/15/1999"));
+    QCOMPARE(latitude, said(QStringLiteral("44,333"), "44.333"));
     const QTreeWidgetItem* problemHeader = view.ProblemList->headerItem();
     QCOMPARE(problemHeader->text(0) + '/' + problemHeader->text(1) + '/' + problemHeader->text(2),
              said(QStringLiteral("Строка/Запись/Ошибка"), "Line/Record/Problem"));
