@@ -1010,6 +1010,19 @@ void TMainWindow::OpenSource(const QString& path) {
   if (!path.isEmpty()) SourceChosen(QFileInfo(path).absoluteFilePath());
 }
 
+void TMainWindow::OpenSources(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  if (paths.size() == 1 && !QFileInfo(paths.front()).isDir()) {
+    OpenSource(paths.front());
+    return;
+  }
+  QStringList absolute;
+  for (const QString& path : paths)
+    absolute << QFileInfo(path).absoluteFilePath();
+  QTimer::singleShot(
+      0, this, [this, absolute] { RunGuarded([this, &absolute] { ConvertBatch(absolute); }); });
+}
+
 void TMainWindow::SourceChosen(const QString& path) {
   // A layout fixed in the dialog belonged to the file chosen there.
   ChosenLayoutIndex.reset();

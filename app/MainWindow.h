@@ -98,6 +98,10 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // A source named on the command line (`sondrix FILE`, the desktop's "Open with"): filled in
   // as a whole path, with its target proposed.
   void OpenSource(const QString& path);
+  // Files named on the command line (the desktop's "Open with" of several, `Exec=sondrix %F`):
+  // one file is opened as above; several, or a folder, are converted as a batch once the
+  // window is up.
+  void OpenSources(const QStringList& paths);
 
   // "Log: Started" and the time, the log view's first line.
   void WriteStartLine();

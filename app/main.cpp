@@ -65,9 +65,8 @@ int main(int argc, char* argv[]) {
   // Lets the desktop match the window with its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.sondrix.Sondrix"));
   sondrix::TMainWindow form;
-  // What Qt left of the arguments: the program, then a file the desktop or the user named.
-  const QStringList arguments = QApplication::arguments();
-  if (arguments.size() > 1) form.OpenSource(arguments.at(1));
+  // What Qt left of the arguments: the program, then the files the desktop or the user named.
+  form.OpenSources(QApplication::arguments().mid(1));
   sondrix::TStopSignals stopSignals;
   QObject::connect(&stopSignals, &sondrix::TStopSignals::Arrived, &form,
                    &sondrix::TMainWindow::EndForSignal);

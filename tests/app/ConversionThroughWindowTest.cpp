@@ -724,6 +724,42 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(!QFileInfo::exists(fixture.Path("out/link")));
   }
 
+  // Files named on the command line, as the desktop names several opened together: one fills
+  // the source box, several or a folder are a batch with its list.
+  void filesFromTheCommandLine_data() {
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<int>("converted");  // -1: no batch, the source box filled
+    QTest::newRow("one file") << QStringList{"x.dat"} << -1;
+    QTest::newRow("two files") << QStringList{"x.dat", "y.dat"} << 2;
+    QTest::newRow("a folder") << QStringList{"in"} << 1;
+  }
+
+  void filesFromTheCommandLine() {
+    QFETCH(QStringList, named);
+    QFETCH(int, converted);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("in"));
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    for (const char* name : {"x.dat", "y.dat", "in/z.dat"})
+      fixture.Write(name, Lines({Station511(), Data511()}));
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    QStringList paths;
+    for (const QString& name : named)
+      paths << fixture.Path(name);
+    form.OpenSources(paths);
+    if (converted < 0) {
+      QCOMPARE(form.SourcePathEdit->text(), fixture.Path("x.dat"));
+      QTest::qWait(50);
+      QVERIFY(form.BatchSummary == nullptr);
+      return;
+    }
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QCOMPARE(form.BatchSummary->Entries->topLevelItemCount(), converted);
+    QVERIFY(form.BatchSummary->Heading->text().startsWith(
+        QStringLiteral("%1 of %1 files converted").arg(converted)));
+  }
+
   // Without a folder in the target box the window asks for one, which then fills the box; the
   // target format kept from before (NetCDF) names the targets.
   void batchAsksForTheFolder() {
