@@ -339,6 +339,7 @@ void TDataView::TakeBatch(std::vector<TIndexedStation> stations,
     }
     // A long message is cut to the column: the hint holds it whole.
     item->setToolTip(2, item->text(2));
+    item->setToolTip(1, item->text(1));
     items.append(item);
   }
   ProblemList->addTopLevelItems(items);

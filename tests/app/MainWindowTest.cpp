@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
@@ -205,6 +206,38 @@ class MainWindowTest : public QObject {
                                      : QStringLiteral("Converting one file")),
              qPrintable(manual.left(200)));
     QCOMPARE(form.HelpButton->text(), russian ? QStringLiteral("Справка") : "Help");
+    // Whole, inside the window, clear of the label and of the data view's button.
+    QVERIFY(form.HelpButton->width() >= form.HelpButton->sizeHint().width());
+    QVERIFY(!form.HelpButton->geometry().intersects(form.SourceLabel->geometry()));
+    QVERIFY(!form.HelpButton->geometry().intersects(form.DataViewButton->geometry()));
+    QVERIFY(form.rect().contains(form.HelpButton->geometry()));
+
+    // Under Russian, no English word in what a screen reader is told of the window and the
+    // manual's window, nor in their hints and the log pane: names, keys and file patterns aside.
+    if (russian) {
+      QStringList texts{form.LogView->toPlainText(), form.HelpWindow->windowTitle()};
+      std::vector<QAccessibleInterface*> pending{
+          QAccessible::queryAccessibleInterface(&form),
+          QAccessible::queryAccessibleInterface(form.HelpWindow)};
+      while (!pending.empty()) {
+        QAccessibleInterface* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr) continue;
+        texts << node->text(QAccessible::Name) << node->text(QAccessible::Description);
+        if (auto* widget = qobject_cast<QWidget*>(node->object())) texts << widget->toolTip();
+        for (int i = 0; i < node->childCount(); ++i)
+          pending.push_back(node->child(i));
+      }
+      static const QRegularExpression names(
+          QStringLiteral(R"(Sondrix|TGM-3M|ODV|NetCDF|Ctrl\+\w|F1|Esc|\(\*(\.\w+)?\))"));
+      static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+      QStringList left;
+      for (QString text : texts) {
+        text.remove(names);
+        if (text.contains(latinWord)) left << text;
+      }
+      QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(" | "))));
+    }
     form.HelpWindow->close();
   }
 
