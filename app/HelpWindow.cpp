@@ -1,9 +1,11 @@
 #include "HelpWindow.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -33,8 +35,11 @@ THelpWindow::THelpWindow(TLanguage language, QWidget* parent) : QWidget(parent, 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Browser);
   layout->addLayout(buttons);
-  // Wide enough for a line of the manual, and never larger than the screen.
-  resize(560, 520);
+  // Wide enough for a line of the manual, and never larger than the screen's free area.
+  QSize size(560, 520);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+  resize(size);
   Browser->setFocus();
 }
 

@@ -22,14 +22,14 @@ does; several FILEs, or a folder, are converted as a batch into a folder.
 Pick the source file (*.dat) with the upper folder button (Ctrl+O) and the
 target file with the lower one (Ctrl+S), drop a file on the window, or type
 their paths, then press the convert button. A target named *.nc is written as
-NetCDF, any other as an ODV spreadsheet. F1 opens the manual. The layout is read from the source's first line
-(its hint on the window names it); a file type of the source dialog can fix
-layout 511 or 31 for the file chosen with it. Every outcome is shown in a
-message box, in the language of the user's locale (English or Russian), and
-written to the log pane. Stop, or Esc, ends a run and drops its target; closing
-the window during a run asks whether to stop it. SIGTERM, SIGHUP or SIGINT
-stops a run without asking, removes its unfinished target and ends the program
-with status 128 + the signal's number.
+NetCDF, any other as an ODV spreadsheet. F1 opens the manual. The layout is
+read from the source's first line (its hint on the window names it); a file
+type of the source dialog can fix layout 511 or 31 for the file chosen with
+it. Every outcome is shown in a message box, in the language of the user's
+locale (English or Russian), and written to the log pane. Stop, or Esc, ends a
+run and drops its target; closing the window during a run asks whether to stop
+it. SIGTERM, SIGHUP or SIGINT stops a run without asking, removes its
+unfinished target and ends the program with status 128 + the signal's number.
 
 Options:
   -h, --help     show this help and exit
