@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -46,9 +48,33 @@ QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// "Temperature [C]".
+// The layouts' parameter names and units as the window shows them; the sheet keeps the layouts'
+// own. Chemical symbols and pH stand in every language.
+[[maybe_unused]] constexpr const char* ShownColumnWords[] = {
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "Depth"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "Temperature"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "Salinity"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "Alc"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "PSum"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "TotNIT"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "CLOROPHILL_A"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "Okisl"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "m"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "C"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "promille"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "mg-at/l"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "mg-ecv/l"),
+    QT_TRANSLATE_NOOP("sondrix::TDataView", "ml-g/l"),
+};
+
+QString ShownWord(std::string_view word) {
+  const QByteArray key(word.data(), static_cast<qsizetype>(word.size()));
+  return QCoreApplication::translate("sondrix::TDataView", key.constData());
+}
+
+// "Temperature [C]", in the user's language.
 QString ColumnTitle(const TColumn& column) {
-  return Latin1(column.Name) + QStringLiteral(" [") + Latin1(column.Unit) + QLatin1Char(']');
+  return ShownWord(column.Name) + QStringLiteral(" [") + ShownWord(column.Unit) + QLatin1Char(']');
 }
 
 // A source line with every byte one character, control characters drawn as their symbols, so
@@ -95,7 +121,7 @@ TDataView::TDataView(std::string decimalSeparator, QWidget* parent)
   Loader->OnFinished = [this](const TIndexSummary& summary, const QString& failure) {
     Finish(summary, failure);
   };
-  resize(1000, 720);
+  resize(PreferredSize);
 }
 
 TDataView::~TDataView() {
@@ -300,8 +326,10 @@ void TDataView::TakeBatch(std::vector<TIndexedStation> stations,
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::number(problem.Problem.Line));
     item->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
-    item->setText(1, Latin1(RecordKindText(problem.Problem.Record)));
-    const QString message = QString::fromStdString(ProblemMessage(problem.Problem));
+    item->setText(1,
+                  QString::fromStdString(RecordKindText(problem.Problem.Record, WindowLanguage())));
+    const QString message =
+        QString::fromStdString(ProblemMessage(problem.Problem, WindowLanguage()));
     if (problem.Problem.Severity == TSeverity::Notice) {
       // Converted all the same: told apart from the lines a conversion stops at.
       item->setText(2, tr("Notice: %1").arg(message));
@@ -309,6 +337,9 @@ void TDataView::TakeBatch(std::vector<TIndexedStation> stations,
     } else {
       item->setText(2, message);
     }
+    // A long message is cut to the column: the hint holds it whole.
+    item->setToolTip(2, item->text(2));
+    item->setToolTip(1, item->text(1));
     items.append(item);
   }
   ProblemList->addTopLevelItems(items);
@@ -457,7 +488,7 @@ void TDataView::ShowParameter() {
     const TProfile& profile = ShownProfiles[n];
     TProfileCurve curve;
     const TIndexedStation& station = Stations->Station(SelectedForProfiles[n]);
-    curve.Label = StationLabel(station) + QStringLiteral("  ") + Latin1(station.Date);
+    curve.Label = StationLabel(station) + QStringLiteral("  ") + LocaleDateText(station.Date);
     // A level shows where both its depth and the parameter have a value.
     std::map<std::int32_t, double> depths;
     for (const TProfileValue& depth : profile.Columns[0])
@@ -483,6 +514,9 @@ void TDataView::ShowProblem(int problemRow) {
     const QSignalBlocker blocker(ProblemList);
     ProblemList->setCurrentItem(ProblemList->topLevelItem(problemRow));
   }
+  // The station the line belongs to, on the map and in the table.
+  const std::optional<std::size_t> station = StationOfLine(problem.Problem);
+  SelectStations(station ? std::vector<std::size_t>{*station} : std::vector<std::size_t>{});
   std::optional<std::string> line;
   try {
     TPosixFileSystem files;
@@ -533,8 +567,59 @@ void TDataView::ShowProblem(int problemRow) {
   ProblemLine->setExtraSelections(marks);
 }
 
+// A data record's station is the last one before it; a faulty station record was not indexed and
+// so has none.
+std::optional<std::size_t> TDataView::StationOfLine(const TSourceProblem& problem) const {
+  const std::int64_t line = problem.Line;
+  const std::vector<TIndexedStation>& stations = Stations->Stations();
+  const auto after = std::upper_bound(
+      stations.begin(), stations.end(), line,
+      [](std::int64_t wanted, const TIndexedStation& station) { return wanted < station.Line; });
+  if (after == stations.begin()) return std::nullopt;
+  if (problem.Record == TRecordKind::Station && std::prev(after)->Line != line) return std::nullopt;
+  return static_cast<std::size_t>(after - stations.begin() - 1);
+}
+
+// The size the user left, else the preferred one, and never larger than the screen's free area
+// with the frame: at twice the scale the fixed size was cut on a 1600 x 1000 screen.
+QSize TDataView::FittedSize() const {
+  QSize size = QSettings(QStringLiteral("Sondrix"), QStringLiteral("Sondrix"))
+                   .value(QStringLiteral("DataView/Size"), PreferredSize)
+                   .toSize();
+  if (!size.isValid()) size = PreferredSize;
+  const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (shown == nullptr) return size;
+  const QRect free = shown->availableGeometry();
+  // The frame is known only once the window is on the screen; a title bar's worth until then.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  const QSize margins = frame.isValid() && !frame.isEmpty() ? frame : QSize(16, 40);
+  return size.boundedTo(free.size() - margins).expandedTo(minimumSizeHint().boundedTo(free.size()));
+}
+
+void TDataView::showEvent(QShowEvent* event) {
+  if (!Sized) {
+    Sized = true;
+    resize(FittedSize());
+    // Whole on the screen: a window moved to fit keeps its frame inside the free area.
+    if (const QScreen* shown = screen()) {
+      const QRect free = shown->availableGeometry();
+      QRect frame = frameGeometry();
+      if (!free.contains(frame)) {
+        frame.moveTopLeft(QPoint(std::clamp(frame.left(), free.left(),
+                                            std::max(free.left(), free.right() - frame.width())),
+                                 std::clamp(frame.top(), free.top(),
+                                            std::max(free.top(), free.bottom() - frame.height()))));
+        move(frame.topLeft());
+      }
+    }
+  }
+  QWidget::showEvent(event);
+}
+
 void TDataView::closeEvent(QCloseEvent* event) {
   Loader->Stop();
+  QSettings(QStringLiteral("Sondrix"), QStringLiteral("Sondrix"))
+      .setValue(QStringLiteral("DataView/Size"), size());
   QWidget::closeEvent(event);
 }
 

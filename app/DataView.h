@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -75,6 +76,7 @@ class TDataView : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void CreateControls();
@@ -88,6 +90,10 @@ class TDataView : public QWidget {
   void ReadProfiles();
   void ShowParameter();
   void ShowStatus();
+  // The station a problem's line belongs to, in file order.
+  std::optional<std::size_t> StationOfLine(const TSourceProblem& problem) const;
+  // The remembered size, fitted into the screen's free area.
+  QSize FittedSize() const;
 
   std::string DecimalSeparator;
   TCruiseIndexLoader* Loader;
@@ -104,7 +110,11 @@ class TDataView : public QWidget {
   QElapsedTimer SinceOpen;
   qint64 FirstStationsAt = -1;
   qint64 FullAt = -1;
+  bool Sized = false;
 };
+
+// The data view's size until the user gives it another, in logical pixels.
+inline constexpr QSize PreferredSize{1000, 720};
 
 // The most stations whose profiles are drawn at once: more curves than colours say nothing.
 inline constexpr std::size_t MaxProfileStations = 8;

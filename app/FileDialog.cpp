@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace sondrix {
@@ -40,6 +42,22 @@ TFileDialog::TFileDialog(QFileDialog::AcceptMode mode, const QStringList& fileTy
   setSizeGripEnabled(true);
 }
 
+void TFileDialog::OfferFolder(const QString& text) {
+  FolderButton = new QPushButton(text, this);
+  FolderButton->setObjectName(QStringLiteral("FolderButton"));
+  connect(FolderButton, &QPushButton::clicked, this, [this] {
+    // The folder chosen in the list, else the one shown.
+    QString folder = directory().absolutePath();
+    const QStringList selected = selectedFiles();
+    if (!selected.isEmpty() && QFileInfo(selected.constFirst()).isDir())
+      folder = QFileInfo(selected.constFirst()).absoluteFilePath();
+    ChosenFolder = folder;
+    QDialog::done(QDialog::Accepted);
+  });
+  if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+    grid->addWidget(FolderButton, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 void TFileDialog::SelectFileType(int index) {
   if (index < 1 || index > nameFilters().size()) return;
   const QString type = nameFilters().at(index - 1);
@@ -65,8 +83,15 @@ bool TFileDialog::Execute(const QString& startPath) {
     if (info.absoluteDir().exists()) setDirectory(info.absolutePath());
     selectFile(info.fileName());
   }
-  if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return false;
-  ChosenNames = selectedFiles();
+  ChosenFolder.clear();
+  if (exec() != QDialog::Accepted) return false;
+  if (!ChosenFolder.isEmpty()) {
+    ChosenNames = {ChosenFolder};
+  } else if (selectedFiles().isEmpty()) {
+    return false;
+  } else {
+    ChosenNames = selectedFiles();
+  }
   ChosenName = ChosenNames.constFirst();
   const qsizetype type = nameFilters().indexOf(selectedNameFilter());
   if (type >= 0) ChosenType = static_cast<int>(type) + 1;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QPushButton;
+
 namespace sondrix {
 
 // A file picker that keeps the last chosen name and the number of the chosen file type.
@@ -18,6 +20,10 @@ class TFileDialog : public QFileDialog {
   // one, as the user left it with the last chosen name. True when the user chose a file: FileName
   // is then its full path and FilterIndex the number of its file type.
   bool Execute(const QString& startPath = {});
+
+  // A button that chooses the folder selected in the list, or the one shown, instead of files.
+  void OfferFolder(const QString& text);
+  QPushButton* FolderButton = nullptr;
 
   // Offers the file type (counted from 1) and its extension for a name typed without one.
   void SelectFileType(int index);
@@ -34,6 +40,7 @@ class TFileDialog : public QFileDialog {
  private:
   QString ChosenName;
   QStringList ChosenNames;
+  QString ChosenFolder;  // chosen with the folder button during the last Execute
   int ChosenType = 1;
 };
 

@@ -38,6 +38,7 @@
 #include "BatchSummaryWindow.h"
 #include "BatchTargets.h"
 #include "DataView.h"
+#include "HelpWindow.h"
 #include "IoError.h"
 #include "LayoutCatalog.h"
 #include "NamedColours.h"
@@ -170,8 +171,9 @@ QLabel* CreateLabel(QWidget* parent, const char* name, const QString& text, cons
   label->setObjectName(QString::fromLatin1(name));
   label->setFont(font);
   // As wide as its text needs, so that a longer translation is never cut.
-  label->setGeometry(
-      where.adjusted(0, 0, std::max(0, label->sizeHint().width() - where.width()), 0));
+  // As the label draws it once its buddy is set: the mnemonic's marker takes no room.
+  const int textWidth = label->fontMetrics().size(Qt::TextShowMnemonic, text).width();
+  label->setGeometry(where.adjusted(0, 0, std::max(0, textWidth - where.width()), 0));
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setAttribute(Qt::WA_NoMousePropagation);
   return label;
@@ -247,6 +249,7 @@ TMainWindow::TMainWindow(TWindowEnvironment environment, QWidget* parent)
   DescribeControls();
   CreateDataViewButton();
   CreateRecentPlaces();
+  CreateShortcuts();
 
   CentreOnDesktop();
   WriteStartLine();
@@ -270,9 +273,9 @@ void TMainWindow::CreateControls() {
   SourceButton = CreateImageButton("SourceButton", 8, 8, 0,
                                    tr("Specify file: the TGM-3M source (*.dat)"), true);
   SourceLabel =
-      CreateLabel(this, "SourceLabel", tr("Source file"), QRect(64, 13, 70, 16), verdana13);
+      CreateLabel(this, "SourceLabel", tr("&Source file"), QRect(64, 13, 70, 16), verdana13);
   TargetLabel =
-      CreateLabel(this, "TargetLabel", tr("Target file"), QRect(64, 69, 68, 16), verdana13);
+      CreateLabel(this, "TargetLabel", tr("&Target file"), QRect(64, 69, 68, 16), verdana13);
   TargetButton = CreateImageButton("TargetButton", 8, 64, 0,
                                    tr("Specify file: the ODV spreadsheet to write (*.txt)"), true);
 
@@ -332,6 +335,7 @@ void TMainWindow::CreateControls() {
 
   SourceDialog = new TFileDialog(QFileDialog::AcceptOpen, SourceFileTypes(), this);
   SourceDialog->setObjectName(QStringLiteral("SourceDialog"));
+  SourceDialog->OfferFolder(tr("Convert the whole &folder"));
   TargetDialog = new TFileDialog(QFileDialog::AcceptSave, TargetFileTypes(), this);
   TargetDialog->setObjectName(QStringLiteral("TargetDialog"));
 
@@ -411,8 +415,12 @@ void TMainWindow::DescribeControls() {
     control->setAccessibleName(name);
     if (!description.isEmpty()) control->setAccessibleDescription(description);
   };
-  SourceLabel->setBuddy(SourcePathEdit);
-  TargetLabel->setBuddy(TargetPathEdit);
+  // Alt and the underlined letter go to the box.
+  for (auto [label, box] :
+       {std::pair{SourceLabel, SourcePathEdit}, {TargetLabel, TargetPathEdit}}) {
+    label->setBuddy(box);
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+  }
   // A label's own words: its hint is the box's, which would otherwise be its description too.
   SourceLabel->setAccessibleDescription(tr("Names the source path box"));
   TargetLabel->setAccessibleDescription(tr("Names the target path box"));
@@ -430,6 +438,23 @@ void TMainWindow::DescribeControls() {
   describe(ProgressLeds, tr("Progress"), tr("Lights from the left as the conversion goes on"));
   describe(StopButton, tr("Stop"), tr("Stops the conversion; the target is not written"));
   ShowNextRunLayout();
+}
+
+// The pickers, help and quitting by key, as every desktop program offers them.
+void TMainWindow::CreateShortcuts() {
+  const auto add = [this](const QKeySequence& keys, const char* name, auto handler) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setObjectName(QString::fromLatin1(name));
+    // After the key's own handling: a dialog's loop does not run inside the key press.
+    connect(shortcut, &QShortcut::activated, this, [this, handler] {
+      QTimer::singleShot(0, this,
+                         [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+    });
+  };
+  add(QKeySequence(Qt::CTRL | Qt::Key_O), "SourceShortcut", &TMainWindow::SourceButtonClick);
+  add(QKeySequence(Qt::CTRL | Qt::Key_S), "TargetShortcut", &TMainWindow::TargetButtonClick);
+  add(QKeySequence(Qt::Key_F1), "HelpShortcut", &TMainWindow::HelpButtonClick);
+  add(QKeySequence(Qt::CTRL | Qt::Key_Q), "QuitShortcut", &TMainWindow::ExitButtonClick);
 }
 
 // ---- The data view: one button and one shortcut. -------------------------------------------
@@ -450,6 +475,27 @@ void TMainWindow::CreateDataViewButton() {
   connect(DataViewButton, &QToolButton::clicked, this, [this] { OpenDataView(); });
   auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
   connect(shortcut, &QShortcut::activated, this, [this] { OpenDataView(); });
+
+  // The manual beside it, F1 from the keyboard; the "?" picture stays About.
+  HelpButton = new QToolButton(this);
+  HelpButton->setObjectName(QStringLiteral("HelpButton"));
+  HelpButton->setText(tr("Help"));
+  HelpButton->setFont(DataViewButton->font());
+  const int helpWidth = std::max(42, HelpButton->sizeHint().width());
+  HelpButton->setGeometry(DataViewButton->x() - 4 - helpWidth, 9, helpWidth, 19);
+  HelpButton->setToolTip(tr("The manual of the program (F1)"));
+  HelpButton->setAccessibleName(tr("Help"));
+  HelpButton->setAttribute(Qt::WA_NoMousePropagation);
+  HelpButton->setFocusPolicy(Qt::NoFocus);
+  connect(HelpButton, &QToolButton::clicked, this,
+          [this] { RunGuarded([this] { HelpButtonClick(); }); });
+}
+
+void TMainWindow::HelpButtonClick() {
+  if (HelpWindow == nullptr) HelpWindow = new THelpWindow(WindowLanguage(), this);
+  HelpWindow->show();
+  HelpWindow->raise();
+  HelpWindow->activateWindow();
 }
 
 void TMainWindow::OpenDataView() {
@@ -550,25 +596,64 @@ QStringList LocalPaths(const QMimeData* dropped) {
   return paths;
 }
 
-// The files a batch converts: each regular file named, and the TGM-3M files (*.dat) directly
-// in each folder named, in the byte order of their names; anything else (a pipe, a device) is
-// passed over, since reading it could wait for ever.
-QStringList BatchSources(const QStringList& paths) {
-  QStringList sources;
+// A source of a batch and the folder under the target folder its target goes to ("" for the
+// target folder itself, "a/b" for a file found in the subfolder a/b of a folder given).
+struct TBatchSource {
+  QString Path;
+  QString Subfolder;
+};
+
+bool IsTgmName(const QString& name) {
+  return name.endsWith(QLatin1String(".dat")) || name.endsWith(QLatin1String(".DAT"));
+}
+
+// Every TGM-3M file (*.dat, *.DAT) under `folder`, to the bottom, as `sondrix-convert -r` lists
+// them: the names of each folder in byte order, a subfolder where its name falls among them, and
+// no symbolic link below the folder followed (a loop of links would never end).
+void AddFolderTree(const QString& folder, const QString& subfolder,
+                   std::vector<TBatchSource>& sources) {
+  QFileInfoList entries = QDir(folder).entryInfoList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+  std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+    return QFile::encodeName(a.fileName()) < QFile::encodeName(b.fileName());
+  });
+  for (const QFileInfo& entry : entries) {
+    if (entry.isSymLink()) continue;
+    const QString name = entry.fileName();
+    if (entry.isDir()) {
+      AddFolderTree(entry.absoluteFilePath(),
+                    subfolder.isEmpty() ? name : subfolder + QLatin1Char('/') + name, sources);
+    } else if (entry.isFile() && IsTgmName(name)) {
+      sources.push_back({entry.absoluteFilePath(), subfolder});
+    }
+  }
+}
+
+// Makes the subfolder under the batch's folder a step at a time, never through a symbolic link
+// (which would make folders outside it); false when a step is refused or fails.
+bool MakeSubfolder(const QString& folder, const QString& subfolder) {
+  QString path = folder;
+  for (const QString& step : subfolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    path += QLatin1Char('/') + step;
+    const QFileInfo info(path);
+    if (info.isSymLink()) return false;
+    if (info.isDir()) continue;
+    if (info.exists() || !QDir().mkdir(path)) return false;
+  }
+  return true;
+}
+
+// The files a batch converts: each regular file named, and the TGM-3M files of each folder named
+// with those of its subfolders; anything else (a pipe, a device) is passed over, since reading it
+// could wait for ever.
+std::vector<TBatchSource> BatchSources(const QStringList& paths) {
+  std::vector<TBatchSource> sources;
   for (const QString& path : paths) {
     const QFileInfo info(path);
     if (info.isDir()) {
-      QStringList names =
-          QDir(path).entryList({QStringLiteral("*.dat"), QStringLiteral("*.DAT")}, QDir::Files);
-      std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QFile::encodeName(a) < QFile::encodeName(b);
-      });
-      for (const QString& name : names) {
-        const QString source = QDir(path).filePath(name);
-        if (QFileInfo(source).isFile()) sources << QFileInfo(source).absoluteFilePath();
-      }
+      AddFolderTree(info.absoluteFilePath(), {}, sources);
     } else if (info.isFile()) {
-      sources << info.absoluteFilePath();
+      sources.push_back({info.absoluteFilePath(), {}});
     }
   }
   return sources;
@@ -603,6 +688,7 @@ QString TMainWindow::ChooseBatchFolder(const QStringList& sources) {
                             ? QFileInfo(target).absolutePath()
                             : QFileInfo(sources.front()).absolutePath();
   BatchFolderDialog->setDirectory(start);
+  ShowNormalPictures();
   if (BatchFolderDialog->exec() != QDialog::Accepted ||
       BatchFolderDialog->selectedFiles().isEmpty()) {
     return {};
@@ -615,7 +701,10 @@ QString TMainWindow::ChooseBatchFolder(const QStringList& sources) {
 
 void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layoutIndex) {
   if (RunActive() || Batch) return;
-  const QStringList sources = BatchSources(paths);
+  const std::vector<TBatchSource> batchSources = BatchSources(paths);
+  QStringList sources;
+  for (const TBatchSource& source : batchSources)
+    sources << source.Path;
   if (sources.isEmpty()) {
     PlayCue(*AttentionPlayer);
     ShowMessageBox(TWindowTexts::NoBatchSources().toStdString(), TMessageKind::Warning,
@@ -628,10 +717,14 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
   // Named and checked as `sondrix-convert -d` does, before any file is touched.
   const std::string_view extension =
       OutputEntry(RunSettings().Output.value_or(ChosenTargetKind)).Extension;
+  // A file found in a subfolder goes to the same subfolder under the target folder.
+  const auto targetFolder = [&folder](const TBatchSource& source) {
+    return source.Subfolder.isEmpty() ? folder : folder + QLatin1Char('/') + source.Subfolder;
+  };
   std::vector<TConversionJob> jobs;
-  for (const QString& source : sources)
-    jobs.push_back(
-        {Encoded(source), TargetPathInFolder(Encoded(folder), Encoded(source), extension)});
+  for (const TBatchSource& source : batchSources)
+    jobs.push_back({Encoded(source.Path), TargetPathInFolder(Encoded(targetFolder(source)),
+                                                             Encoded(source.Path), extension)});
   if (const std::string collision = BatchCollision(jobs).English(); !collision.empty()) {
     PlayCue(*AttentionPlayer);
     ShowMessageBox(
@@ -686,6 +779,10 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
       entries.push_back(std::move(entry));
       continue;
     }
+    // Made only for a file converted into it; a step refused leaves the run to report the
+    // target's folder.
+    if (const QString& subfolder = batchSources[i].Subfolder; !subfolder.isEmpty())
+      MakeSubfolder(folder, subfolder);
     Batch->FileBytes = sizes[i];
     Batch->FileMax = 0;
     Batch->FilePosition = 0;
@@ -703,7 +800,10 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
     stopped = outcome.Kind == TRunOutcomeKind::Stopped;
     // The log pane tells every file, in the log's fixed form.
     const TRunReport report = RunReportOf(outcome, TLogLines::Always);
-    if (!report.LogText.empty()) AppendLogLine(LogLineAt(Environment.Clock(), report.LogText));
+    if (!report.LogText.empty()) {
+      AppendLogLine(LogLineAt(Environment.Clock(),
+                              TWindowTexts::LogText(outcome, report.LogText).toStdString()));
+    }
     entry.Outcome = std::move(outcome);
     entries.push_back(std::move(entry));
     Batch->DoneBytes += sizes[i];
@@ -779,7 +879,7 @@ void TMainWindow::ShowConvertedBox(std::string_view text) {
 // ---- End of what was written. ------------------------------------------------------------------
 
 void TMainWindow::WriteStartLine() {
-  LogView->setPlainText(QStringLiteral("Log: Started ") +
+  LogView->setPlainText(TWindowTexts::StartLine() +
                         QString::fromStdString(LogDateTimeText(Environment.Clock())));
 }
 
@@ -787,6 +887,13 @@ void TMainWindow::ShowNormalPictures() {
   const auto buttons = ImageButtons();
   for (std::size_t i = 0; i < buttons.size(); ++i)
     buttons[i]->SetBitmapIndex(NormalPictures[i]);
+}
+
+// The pointer left the window, or another window took the keyboard (a dialog, the desktop): a
+// lit button would stay lit with the pointer far away.
+void TMainWindow::leaveEvent(QEvent* event) {
+  ShowNormalPictures();
+  QWidget::leaveEvent(event);
 }
 
 void TMainWindow::mouseMoveEvent(QMouseEvent* event) {
@@ -828,6 +935,7 @@ void TMainWindow::showEvent(QShowEvent* event) {
 
 void TMainWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LocaleChange) UserFormats = Environment.ReadUserFormats();
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) ShowNormalPictures();
   QWidget::changeEvent(event);
 }
 
@@ -902,6 +1010,19 @@ void TMainWindow::OpenSource(const QString& path) {
   if (!path.isEmpty()) SourceChosen(QFileInfo(path).absoluteFilePath());
 }
 
+void TMainWindow::OpenSources(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  if (paths.size() == 1 && !QFileInfo(paths.front()).isDir()) {
+    OpenSource(paths.front());
+    return;
+  }
+  QStringList absolute;
+  for (const QString& path : paths)
+    absolute << QFileInfo(path).absoluteFilePath();
+  QTimer::singleShot(
+      0, this, [this, absolute] { RunGuarded([this, &absolute] { ConvertBatch(absolute); }); });
+}
+
 void TMainWindow::SourceChosen(const QString& path) {
   // A layout fixed in the dialog belonged to the file chosen there.
   ChosenLayoutIndex.reset();
@@ -956,14 +1077,18 @@ void TMainWindow::ShowTargetHint() {
 }
 
 void TMainWindow::SourceButtonClick() {
-  if (RunActive() || !SourceDialog->Execute(SourcePathEdit->text())) return;
-  if (SourceDialog->FileNames().size() > 1) {
+  if (RunActive()) return;
+  ShowNormalPictures();
+  if (!SourceDialog->Execute(SourcePathEdit->text())) return;
+  if (SourceDialog->FileNames().size() > 1 || QFileInfo(SourceDialog->FileName()).isDir()) {
     ConvertBatch(SourceDialog->FileNames(), LayoutOfFileType(SourceDialog->FilterIndex()));
     return;
   }
   SourceChosen(SourceDialog->FileName());
   ChosenLayoutIndex = LayoutOfFileType(SourceDialog->FilterIndex());
   ShowNextRunLayout();
+  // On to the next field: the focus left on the picker made Enter open the dialog again.
+  TargetPathEdit->setFocus();
 }
 
 void TMainWindow::TargetButtonClick() {
@@ -975,8 +1100,10 @@ void TMainWindow::TargetButtonClick() {
   // The file type of the target's format, so that a name typed without an extension keeps it.
   const auto kind = OutputKindOfTarget(QFile::encodeName(target).toStdString());
   TargetDialog->SelectFileType(TargetFileTypeOf(kind.value_or(OutputFormats().front().Kind)));
+  ShowNormalPictures();
   if (!TargetDialog->Execute(target)) return;
   TargetChosen(TargetDialog->FileName());
+  ConvertButton->setFocus();
 }
 
 void TMainWindow::ConvertButtonClick() {
@@ -1011,6 +1138,7 @@ void TMainWindow::ConvertButtonClick() {
   if (outcome.Kind == TRunOutcomeKind::Converted) SetProgressPosition(ProgressLeds->MaxValue());
   TRunReport report = RunReportOf(outcome, TLogLines::Always);
   report.BoxText = TWindowTexts::OutcomeBoxText(outcome, ProblemOfWrongLine(outcome)).toStdString();
+  report.LogText = TWindowTexts::LogText(outcome, report.LogText).toStdString();
   // Still as part of the run: the window stays locked while the box is open.
   if (outcome.Kind == TRunOutcomeKind::Converted) ConvertedTarget = TargetPathEdit->text();
   PresentRunReport(report, Environment.Clock, *this);
@@ -1036,7 +1164,7 @@ QString TMainWindow::ProblemOfWrongLine(const TRunOutcome& outcome) const {
     return {};
   }
   if (!first || first->Line != outcome.Line) return {};
-  return QString::fromStdString(ProblemMessage(*first));
+  return QString::fromStdString(ProblemMessage(*first, WindowLanguage()));
 }
 
 bool TMainWindow::RefuseSameFile(const QString& source, const QString& target) {
@@ -1089,6 +1217,7 @@ void TMainWindow::ShowProgressShare() {
 
 void TMainWindow::AboutButtonClick() {
   if (RunActive()) return;
+  ShowNormalPictures();
   Environment.ShowMessageBox(this, TWindowTexts::About().toStdString(), TMessageKind::Information,
                              TMessageButtons::Ok);
 }
@@ -1115,6 +1244,8 @@ TMessageAnswer TMainWindow::ShowMessageBox(std::string_view text, TMessageKind k
   // Nobody is left to answer: a question counts as No, which leaves an existing target alone.
   if (EndingForSignal)
     return buttons == TMessageButtons::YesNo ? TMessageAnswer::No : TMessageAnswer::Ok;
+  // The pointer is on the box now: no button of the window stays lit behind it.
+  ShowNormalPictures();
   return Environment.ShowMessageBox(this, text, kind, buttons);
 }
 

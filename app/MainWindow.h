@@ -35,6 +35,7 @@ namespace sondrix {
 
 class TBatchSummaryWindow;
 class TDataView;
+class THelpWindow;
 
 // Opens a local file or folder with the desktop's program for it.
 bool OpenWithDesktop(const QUrl& url);
@@ -97,6 +98,10 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // A source named on the command line (`sondrix FILE`, the desktop's "Open with"): filled in
   // as a whole path, with its target proposed.
   void OpenSource(const QString& path);
+  // Files named on the command line (the desktop's "Open with" of several, `Exec=sondrix %F`):
+  // one file is opened as above; several, or a folder, are converted as a batch once the
+  // window is up.
+  void OpenSources(const QStringList& paths);
 
   // "Log: Started" and the time, the log view's first line.
   void WriteStartLine();
@@ -106,6 +111,8 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   void TargetButtonClick();
   void ConvertButtonClick();
   void AboutButtonClick();
+  // F1: the manual, in the user's language.
+  void HelpButtonClick();
   void ExitButtonClick();
 
   // The window's parts; each object name is the member's name (tests find them by it).
@@ -134,6 +141,9 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   // The data view: a small button in the top right corner and Ctrl+I open it on the source.
   QToolButton* DataViewButton;
   TDataView* DataViewWindow = nullptr;
+  // The manual: a small button beside the data view's, and F1.
+  QToolButton* HelpButton;
+  THelpWindow* HelpWindow = nullptr;
   void OpenDataView();
 
   // The recent sources: a submenu of the source box's context menu, and Ctrl+R under the box.
@@ -149,6 +159,7 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
  protected:
   // Qt's event handlers, as every widget of the program overrides those it needs.
   void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -161,6 +172,7 @@ class TMainWindow : public QWidget, public TConversionHost, public TReportPresen
   void CreateControls();
   void CreateDataViewButton();
   void CreateRecentPlaces();
+  void CreateShortcuts();
   // A run's source and target folder go to the places remembered for next time.
   void RememberRunPlaces();
   TImageButton* CreateImageButton(const char* name, int left, int top, int picture,

@@ -1,5 +1,6 @@
 #include "ProfilePlot.h"
 
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -23,7 +24,8 @@ double NiceStep(double span, int ticks) {
 
 QString TickText(double value, double step) {
   const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-  return QString::number(std::abs(value) < step * 1e-6 ? 0.0 : value, 'f', decimals);
+  // In the locale's form: a decimal comma under ru_RU.
+  return QLocale().toString(std::abs(value) < step * 1e-6 ? 0.0 : value, 'f', decimals);
 }
 
 }  // namespace

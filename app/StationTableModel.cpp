@@ -1,5 +1,8 @@
 #include "StationTableModel.h"
 
+#include <QDate>
+#include <QLocale>
+
 namespace sondrix {
 
 namespace {
@@ -18,6 +21,21 @@ QString DateSortKey(const TIndexedStation& station) {
 }
 
 }  // namespace
+
+// The sheet's mm/dd/yyyy, in the locale's short form ("17.05.1987" under ru_RU): "05/12/2003"
+// reads as 5 December to most of the world. A date that is none stays as it stands.
+QString LocaleDateText(const std::string& sheetDate) {
+  const QString text = Latin1(sheetDate);
+  const QDate date = QDate::fromString(text, QStringLiteral("MM/dd/yyyy"));
+  // The C locale asks for no form of its own: the sheet's stands.
+  if (!date.isValid() || QLocale().language() == QLocale::C) return text;
+  // The year whole, as the sheet has it: a short form's two digits ("5/12/03") would lose the
+  // century.
+  QString format = QLocale().dateFormat(QLocale::ShortFormat);
+  if (!format.contains(QLatin1String("yyyy")))
+    format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  return QLocale().toString(date, format);
+}
 
 QString StationLabel(const TIndexedStation& station) {
   return Latin1(station.Station).trimmed();
@@ -78,15 +96,15 @@ QVariant TStationTableModel::data(const QModelIndex& index, int role) const {
     case StationColumn:
       return StationLabel(station);
     case DateColumn:
-      return sorting ? DateSortKey(station) : Latin1(station.Date);
+      return sorting ? DateSortKey(station) : LocaleDateText(station.Date);
     case TimeColumn:
       return Latin1(station.Time);
     case LatitudeColumn:
       return sorting ? QVariant(station.Latitude)
-                     : QVariant(QString::number(station.Latitude, 'f', 3));
+                     : QVariant(QLocale().toString(station.Latitude, 'f', 3));
     case LongitudeColumn:
       return sorting ? QVariant(station.Longitude)
-                     : QVariant(QString::number(station.Longitude, 'f', 3));
+                     : QVariant(QLocale().toString(station.Longitude, 'f', 3));
     case BottomDepthColumn: {
       const QString depth = Latin1(station.BottomDepth).trimmed();
       if (!sorting) return depth;

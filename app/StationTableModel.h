@@ -60,6 +60,8 @@ class TStationSortModel : public QSortFilterProxyModel {
 };
 
 // "12-1 " as the table shows a station: trimmed.
+// A station's date, given as the sheet writes it (mm/dd/yyyy), in the locale's short form.
+QString LocaleDateText(const std::string& sheetDate);
 QString StationLabel(const TIndexedStation& station);
 
 }  // namespace sondrix

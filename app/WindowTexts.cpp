@@ -12,6 +12,8 @@
 
 #include "IoError.h"
 #include "LayoutCatalog.h"
+#include "OutputCatalog.h"
+#include "ProblemMessage.h"
 #include "SondrixVersion.h"
 
 namespace sondrix {
@@ -41,6 +43,12 @@ bool SourceAtFault(const QString& source) {
 }
 
 }  // namespace
+
+// As the run chose it: by the target's extension.
+QString TWindowTexts::TargetFormatName(const std::string& targetPath) {
+  const TOutputKind kind = OutputKindOfTarget(targetPath).value_or(OutputFormats().front().Kind);
+  return kind == TOutputKind::NetCdf ? tr("NetCDF (CF conventions)") : tr("ODV spreadsheet");
+}
 
 QString TWindowTexts::WrittenText(const TWrittenSummary& written) {
   QString text = tr("Stations written: %1\nRows written: %2")
@@ -97,6 +105,8 @@ QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& 
   switch (outcome.Kind) {
     case TRunOutcomeKind::Converted:
       return tr("Conversion successfully completed") + QStringLiteral("\n\n") +
+             tr("Target: %1").arg(target) + QLatin1Char('\n') +
+             tr("Format: %1").arg(TargetFormatName(outcome.TargetPath)) + QLatin1Char('\n') +
              WrittenText(outcome.Written);
     case TRunOutcomeKind::UnknownFormat:
       return tr("Unknown file format:\n%1\nIts first line is not a layout-%2 station record.")
@@ -106,8 +116,7 @@ QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& 
       QString text =
           tr("Wrong file format.\nLine No %1 of\n%2").arg(QString::number(outcome.Line), source);
       // The value the output could not store, as the run found it; else the checker's account.
-      const QString cause =
-          outcome.FailureText.empty() ? problem : QString::fromStdString(outcome.FailureText);
+      const QString cause = !outcome.FailureText.empty() ? FailureCause(outcome) : problem;
       if (!cause.isEmpty()) text += QLatin1Char('\n') + cause;
       return text + left;
     }
@@ -127,6 +136,52 @@ QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& 
       break;
   }
   return {};
+}
+
+QString TWindowTexts::FailureCause(const TRunOutcome& outcome) {
+  if (outcome.ValueProblem)
+    return QString::fromStdString(ValueProblemMessage(*outcome.ValueProblem, WindowLanguage()));
+  return QString::fromStdString(outcome.FailureText);
+}
+
+QString TWindowTexts::LogText(const TRunOutcome& outcome, const std::string& english) {
+  // The fixed English lines, byte for byte, where English is the language.
+  if (WindowLanguage() == TLanguage::English) return QString::fromStdString(english);
+  const QString source = Path(outcome.SourcePath).trimmed();
+  const QString target = Path(outcome.TargetPath).trimmed();
+  const auto failed = [&](const QString& cause) {
+    return tr("- Conversion FROM %1 TO %2 failed: %3").arg(source, target, cause);
+  };
+  switch (outcome.Kind) {
+    case TRunOutcomeKind::Converted:
+      return tr("- Conversion FROM %1 TO %2 Successfully completed").arg(source, target);
+    case TRunOutcomeKind::UnknownFormat:
+      return tr("- Unknown file format: %1").arg(source);
+    case TRunOutcomeKind::WrongFormat: {
+      QString text = tr(": Wrong file format. File: %1 Line No: %2")
+                         .arg(source, QString::number(outcome.Line));
+      if (!outcome.FailureText.empty()) text += QStringLiteral(": ") + FailureCause(outcome);
+      return text;
+    }
+    case TRunOutcomeKind::IoFailure:
+      return failed(IoFailureCause(outcome.IoCode, source, target, outcome.Refusal));
+    case TRunOutcomeKind::OutOfMemory:
+      return failed(tr("out of memory"));
+    case TRunOutcomeKind::InternalError:
+      return failed(
+          tr("the program failed at line %1: %2")
+              .arg(QString::number(outcome.Line), QString::fromStdString(outcome.FailureText)));
+    case TRunOutcomeKind::Stopped:
+      return tr("- Conversion FROM %1 TO %2 Stopped").arg(source, target);
+    case TRunOutcomeKind::PathsMissing:
+    case TRunOutcomeKind::Declined:
+      break;
+  }
+  return QString::fromStdString(english);
+}
+
+QString TWindowTexts::StartLine() {
+  return tr("Log: Started ");
 }
 
 // The code says what failed, not at which file: the file is the one the cause fits (a source
@@ -240,7 +295,8 @@ QString TWindowTexts::CannotOpen(const QString& path) {
 }
 
 QString TWindowTexts::About() {
-  return tr("Oceanographic data converter\nfrom TGM-3M format\nto ODV spreadsheet.\n\nVersion "
+  return tr("Oceanographic data converter\nfrom TGM-3M format\nto ODV spreadsheet and "
+            "NetCDF.\n\nVersion "
             "%1\n\nMailto: support@sondrix.example")
       .arg(QString::fromLatin1(SondrixVersion.data(),
                                static_cast<qsizetype>(SondrixVersion.size())));

@@ -26,6 +26,8 @@ class TWindowTexts {
   // A failure to open or read a file outside the walk: which file, and why in plain words.
   // What a converted target holds: stations, rows, the dates and the area they cover.
   static QString WrittenText(const TWrittenSummary& written);
+  // The format a target of that name is written in: "ODV spreadsheet", "NetCDF (CF conventions)".
+  static QString TargetFormatName(const std::string& targetPath);
   static QString IoFailureText(int ioCode, const QString& source, const QString& target,
                                const TMessageText& refusal = {});
   // Its cause alone: "the disk is full".
@@ -40,6 +42,12 @@ class TWindowTexts {
   static QString BatchOverwriteQuestion(int existing, const QString& folder);
   static QString CannotOpen(const QString& path);
   static QString About();
+  // The log pane's line for an outcome in the user's language; `english` is the fixed line the
+  // report gives, kept as it is under English.
+  static QString LogText(const TRunOutcome& outcome, const std::string& english);
+  static QString StartLine();
+  // The engine's account of a wrong value, in the user's language.
+  static QString FailureCause(const TRunOutcome& outcome);
 };
 
 // A count that picks the same plural form as `count` and fits the int that tr() takes: the

@@ -13,21 +13,23 @@ namespace {
 
 // The manual page is made from this text and from --version, so it says what the program does.
 constexpr std::string_view HelpText =
-    R"(Usage: sondrix [QT-OPTION]... [FILE]
+    R"(Usage: sondrix [QT-OPTION]... [FILE]...
 Open the Sondrix window, which converts TGM-3M station data (layout 511 or 31)
-into ODV spreadsheet files. A FILE given fills the source path and proposes
-its target, as a file dropped on the window does.
+into ODV spreadsheet files (*.txt) or CF NetCDF files (*.nc). A FILE given
+fills the source path and proposes its target, as a file dropped on the window
+does; several FILEs, or a folder, are converted as a batch into a folder.
 
-Pick the source file (*.dat) with the upper folder button and the target file
-(*.txt) with the lower one, drop a file on the window, or type their paths,
-then press the convert button. The layout is read from the source's first line
-(its hint on the window names it); a file type of the source dialog can fix
-layout 511 or 31 for the file chosen with it. Every outcome is shown in a
-message box, in the language of the user's locale (English or Russian), and
-written to the log pane. Stop, or Esc, ends a run and drops its target; closing
-the window during a run asks whether to stop it. SIGTERM, SIGHUP or SIGINT
-stops a run without asking, removes its unfinished target and ends the program
-with status 128 + the signal's number.
+Pick the source file (*.dat) with the upper folder button (Ctrl+O) and the
+target file with the lower one (Ctrl+S), drop a file on the window, or type
+their paths, then press the convert button. A target named *.nc is written as
+NetCDF, any other as an ODV spreadsheet. F1 opens the manual. The layout is
+read from the source's first line (its hint on the window names it); a file
+type of the source dialog can fix layout 511 or 31 for the file chosen with
+it. Every outcome is shown in a message box, in the language of the user's
+locale (English or Russian), and written to the log pane. Stop, or Esc, ends a
+run and drops its target; closing the window during a run asks whether to stop
+it. SIGTERM, SIGHUP or SIGINT stops a run without asking, removes its
+unfinished target and ends the program with status 128 + the signal's number.
 
 Options:
   -h, --help     show this help and exit
@@ -63,9 +65,8 @@ int main(int argc, char* argv[]) {
   // Lets the desktop match the window with its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.sondrix.Sondrix"));
   sondrix::TMainWindow form;
-  // What Qt left of the arguments: the program, then a file the desktop or the user named.
-  const QStringList arguments = QApplication::arguments();
-  if (arguments.size() > 1) form.OpenSource(arguments.at(1));
+  // What Qt left of the arguments: the program, then the files the desktop or the user named.
+  form.OpenSources(QApplication::arguments().mid(1));
   sondrix::TStopSignals stopSignals;
   QObject::connect(&stopSignals, &sondrix::TStopSignals::Arrived, &form,
                    &sondrix::TMainWindow::EndForSignal);

@@ -16,6 +16,10 @@ if(TARGET sondrix)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${sondrix_packaging}/${SONDRIX_APP_ID}.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # The station files' type, which the desktop entry's MimeType= names: a file manager then
+  # offers the program for them.
+  install(FILES ${sondrix_packaging}/${SONDRIX_APP_ID}.mime.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME ${SONDRIX_APP_ID}.xml)
 
   # The asset script writes assets/icons/sondrix-<size>.png from the program's own icon; until it
   # has, the 32x32 icon the window uses stands in.

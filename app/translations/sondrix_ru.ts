@@ -131,22 +131,6 @@ Stop it and remove the unfinished target file?</source>
 Остановить его и удалить незавершённый выходной файл?</translation>
     </message>
     <message>
-        <source>Oceanographic data converter
-from TGM-3M format
-to ODV spreadsheet.
-
-Version %1
-
-Mailto: support@sondrix.example</source>
-        <translation>Конвертер океанографических данных
-из формата TGM-3M
-в таблицу ODV.
-
-Версия %1
-
-Почта: support@sondrix.example</translation>
-    </message>
-    <message>
         <source>Stations written: %1
 Rows written: %2</source>
         <translation>Записано станций: %1
@@ -275,6 +259,70 @@ Its first line is not a layout-%2 station record.</source>
     <message>
         <source>it must not be written where it stands</source>
         <translation>его нельзя записать там, где он стоит</translation>
+    </message>
+    <message>
+        <source>NetCDF (CF conventions)</source>
+        <translation>NetCDF (соглашения CF)</translation>
+    </message>
+    <message>
+        <source>ODV spreadsheet</source>
+        <translation>таблица ODV</translation>
+    </message>
+    <message>
+        <source>Target: %1</source>
+        <translation>Выходной файл: %1</translation>
+    </message>
+    <message>
+        <source>Format: %1</source>
+        <translation>Формат: %1</translation>
+    </message>
+    <message>
+        <source>Oceanographic data converter
+from TGM-3M format
+to ODV spreadsheet and NetCDF.
+
+Version %1
+
+Mailto: support@sondrix.example</source>
+        <translation>Конвертер океанографических данных
+из формата TGM-3M
+в таблицу ODV и NetCDF.
+
+Версия %1
+
+Почта: support@sondrix.example</translation>
+    </message>
+    <message>
+        <source>- Conversion FROM %1 TO %2 failed: %3</source>
+        <translation>- Преобразование ИЗ %1 В %2 не удалось: %3</translation>
+    </message>
+    <message>
+        <source>- Conversion FROM %1 TO %2 Successfully completed</source>
+        <translation>- Преобразование ИЗ %1 В %2 успешно завершено</translation>
+    </message>
+    <message>
+        <source>- Unknown file format: %1</source>
+        <translation>- Неизвестный формат файла: %1</translation>
+    </message>
+    <message>
+        <source>: Wrong file format. File: %1 Line No: %2</source>
+        <translation>: Неверный формат файла. Файл: %1 Строка: %2</translation>
+    </message>
+    <message>
+        <source>out of memory</source>
+        <translation>недостаточно памяти</translation>
+    </message>
+    <message>
+        <source>the program failed at line %1: %2</source>
+        <translation>сбой программы в строке %1: %2</translation>
+    </message>
+    <message>
+        <source>- Conversion FROM %1 TO %2 Stopped</source>
+        <translation>- Преобразование ИЗ %1 В %2 остановлено</translation>
+    </message>
+    <message>
+        <source>Log: Started </source>
+        <translation>Журнал: начат </translation>
     </message>
 </context>
 <context>
@@ -558,6 +606,77 @@ Its first line is not a layout-%2 station record.</source>
             <numerusform>&amp;Ошибки (%1, %2 замечаний)</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Depth</source>
+        <translation>Глубина</translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation>Температура</translation>
+    </message>
+    <message>
+        <source>Salinity</source>
+        <translation>Солёность</translation>
+    </message>
+    <message>
+        <source>Alc</source>
+        <translation>Щёлочность</translation>
+    </message>
+    <message>
+        <source>PSum</source>
+        <translation>Фосфор общий</translation>
+    </message>
+    <message>
+        <source>TotNIT</source>
+        <translation>Азот общий</translation>
+    </message>
+    <message>
+        <source>CLOROPHILL_A</source>
+        <translation>Хлорофилл a</translation>
+    </message>
+    <message>
+        <source>Okisl</source>
+        <translation>Окисляемость</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>м</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <translation>°C</translation>
+    </message>
+    <message>
+        <source>promille</source>
+        <translation>‰</translation>
+    </message>
+    <message>
+        <source>mg-at/l</source>
+        <translation>мг-ат/л</translation>
+    </message>
+    <message>
+        <source>mg-ecv/l</source>
+        <translation>мг-экв/л</translation>
+    </message>
+    <message>
+        <source>ml-g/l</source>
+        <translation>мл-г/л</translation>
+    </message>
+</context>
+<context>
+    <name>sondrix::THelpWindow</name>
+    <message>
+        <source>Sondrix - Help</source>
+        <translation>Sondrix - справка</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>Руководство</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TMainWindow</name>
@@ -712,6 +831,26 @@ Its first line is not a layout-%2 station record.</source>
     <message>
         <source>Data view</source>
         <translation>Окно данных</translation>
+    </message>
+    <message>
+        <source>&amp;Source file</source>
+        <translation>&amp;Исходный файл</translation>
+    </message>
+    <message>
+        <source>&amp;Target file</source>
+        <translation>&amp;Выходной файл</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>The manual of the program (F1)</source>
+        <translation>Руководство по программе (F1)</translation>
+    </message>
+    <message>
+        <source>Convert the whole &amp;folder</source>
+        <translation>Преобразовать всю &amp;папку</translation>
     </message>
 </context>
 <context>

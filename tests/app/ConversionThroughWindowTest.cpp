@@ -378,6 +378,10 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(script.Boxes.size(), std::size_t{1});
     const TSeenBox& box = script.Boxes.front();
     QCOMPARE(box.Caption, QStringLiteral("Information"));
+    // The box names the file and its format: the sheet's box and this one looked alike.
+    QVERIFY2(box.Text.contains("\n\nTarget: " + fixture.Path("st.nc") +
+                               "\nFormat: NetCDF (CF conventions)\n"),
+             qPrintable(box.Text));
     QVERIFY2(
         box.Text.endsWith(QStringLiteral("\n1 field with blanks after its digits, read as zeros")),
         qPrintable(box.Text));
@@ -417,11 +421,15 @@ class ConversionThroughWindowTest : public QObject {
     const TSeenBox& box = script.Boxes.front();
     QCOMPARE(box.Caption, QStringLiteral("Information"));
     QCOMPARE(box.Text, QStringLiteral("Conversion successfully completed\n\n"
-                                      "Stations written: 3\n"
-                                      "Rows written: 3\n"
-                                      "Dates: 1999-07-15 08:45 to 2000-01-01 00:00\n"
-                                      "Latitude: -45.167 to 44.333 (north positive)\n"
-                                      "Longitude: -34.250 to 12.500 (east positive)"));
+                                      "Target: ") +
+                           fixture.Path(T) +
+                           QStringLiteral("\n"
+                                          "Format: ODV spreadsheet\n"
+                                          "Stations written: 3\n"
+                                          "Rows written: 3\n"
+                                          "Dates: 1999-07-15 08:45 to 2000-01-01 00:00\n"
+                                          "Latitude: -45.167 to 44.333 (north positive)\n"
+                                          "Longitude: -34.250 to 12.500 (east positive)"));
     QStringList buttons = box.Buttons;
     buttons.sort();
     QCOMPARE(buttons, (QStringList{"OK", "Open &folder", "Open &target"}));
@@ -658,6 +666,100 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(QFileInfo::exists(fixture.Path("out/y.txt")));
   }
 
+  // A folder, dropped or chosen with the source dialog's folder button, converts its whole tree
+  // as `sondrix-convert -r` does: each TGM-3M file into the same relative path under the target
+  // folder, the names of each folder in byte order, no link below it followed, and a link in
+  // the target tree never written through.
+  void folderTreeConverts_data() {
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("dropped on the window") << true;
+    QTest::newRow("chosen in the source dialog") << false;
+  }
+
+  void folderTreeConverts() {
+    QFETCH(bool, dropped);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    const QByteArray good = Lines({Station511(), Data511()});
+    for (const char* folder : {"tree/a/b", "tree/c", "elsewhere", "out", "outside"})
+      QVERIFY(QDir(fixture.Path("")).mkpath(folder));
+    for (const char* name : {"tree/B.dat", "tree/a.dat", "tree/a/x.dat", "tree/a/b/y.DAT",
+                             "tree/c/z.dat", "elsewhere/linked.dat"})
+      fixture.Write(name, good);
+    fixture.Write("tree/a/skip.Dat", good);  // neither *.dat nor *.DAT
+    fixture.Write("tree/notes.txt", "notes");
+    QVERIFY(QFile::link(fixture.Path("elsewhere"), fixture.Path("tree/link")));
+    // The target tree's c is a link out of it: c/z.dat is refused, nothing lands outside.
+    QVERIFY(QFile::link(fixture.Path("outside"), fixture.Path("out/c")));
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    TModalScript script(&form);
+    if (dropped) {
+      QVERIFY(DropPaths(&form, {fixture.Path("tree")}));
+    } else {
+      script.WorkFileDialog([&fixture](QFileDialog& dialog) {
+        dialog.setDirectory(fixture.Path(""));
+        dialog.selectFile(QStringLiteral("tree"));
+        auto* button = dialog.findChild<QPushButton*>(QStringLiteral("FolderButton"));
+        QVERIFY(button != nullptr && button->isVisible());
+        button->click();
+      });
+      TWindowFixture::Click(form.SourceButton);
+      QVERIFY(script.AllStepsDone());
+    }
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QTreeWidget& entries = *form.BatchSummary->Entries;
+    const QStringList order{"tree/B.dat", "tree/a/b/y.DAT", "tree/a/x.dat", "tree/a.dat",
+                            "tree/c/z.dat"};
+    QCOMPARE(entries.topLevelItemCount(), order.size());
+    for (int i = 0; i < order.size(); ++i)
+      QCOMPARE(entries.topLevelItem(i)->text(0), fixture.Path(order[i]));
+    QVERIFY(QDir(fixture.Path("")).mkpath("alone"));
+    const QByteArray alone =
+        ConvertedAlone(fixture.Path("tree/a.dat"), Layout511Index, fixture.Path("alone/a.txt"));
+    QVERIFY(!alone.isEmpty());
+    for (const char* target : {"out/B.txt", "out/a/b/y.txt", "out/a/x.txt", "out/a.txt"})
+      QCOMPARE(fixture.Read(target), alone);
+    QVERIFY(entries.topLevelItem(4)->text(1).startsWith(QStringLiteral("I/O failure")));
+    QVERIFY(QDir(fixture.Path("outside")).isEmpty());
+    QVERIFY(!QFileInfo::exists(fixture.Path("out/link")));
+  }
+
+  // Files named on the command line, as the desktop names several opened together: one fills
+  // the source box, several or a folder are a batch with its list.
+  void filesFromTheCommandLine_data() {
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<int>("converted");  // -1: no batch, the source box filled
+    QTest::newRow("one file") << QStringList{"x.dat"} << -1;
+    QTest::newRow("two files") << QStringList{"x.dat", "y.dat"} << 2;
+    QTest::newRow("a folder") << QStringList{"in"} << 1;
+  }
+
+  void filesFromTheCommandLine() {
+    QFETCH(QStringList, named);
+    QFETCH(int, converted);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    QVERIFY(QDir(fixture.Path("")).mkpath("in"));
+    QVERIFY(QDir(fixture.Path("")).mkpath("out"));
+    for (const char* name : {"x.dat", "y.dat", "in/z.dat"})
+      fixture.Write(name, Lines({Station511(), Data511()}));
+    form.TargetPathEdit->setText(fixture.Path("out"));
+    QStringList paths;
+    for (const QString& name : named)
+      paths << fixture.Path(name);
+    form.OpenSources(paths);
+    if (converted < 0) {
+      QCOMPARE(form.SourcePathEdit->text(), fixture.Path("x.dat"));
+      QTest::qWait(50);
+      QVERIFY(form.BatchSummary == nullptr);
+      return;
+    }
+    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QCOMPARE(form.BatchSummary->Entries->topLevelItemCount(), converted);
+    QVERIFY(form.BatchSummary->Heading->text().startsWith(
+        QStringLiteral("%1 of %1 files converted").arg(converted)));
+  }
+
   // Without a folder in the target box the window asks for one, which then fills the box; the
   // target format kept from before (NetCDF) names the targets.
   void batchAsksForTheFolder() {
@@ -710,11 +812,25 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture::Click(form.ConvertButton);
     const TSeenBox& box = fixture.Script->Boxes.back();
     QCOMPARE(box.Text.section(QLatin1Char('\n'), 2),
-             QStringLiteral("Записано станций: 1\n"
-                            "Записано строк: 1\n"
-                            "Даты: с 1999-07-15 08:45 по 1999-07-15 08:45\n"
-                            "Широта: от 44.333 до 44.333 (северная положительна)\n"
-                            "Долгота: от -34.250 до -34.250 (восточная положительна)"));
+             QStringLiteral("Выходной файл: ") + fixture.Path("x.txt") +
+                 QStringLiteral("\nФормат: таблица ODV\n"
+                                "Записано станций: 1\n"
+                                "Записано строк: 1\n"
+                                "Даты: с 1999-07-15 08:45 по 1999-07-15 08:45\n"
+                                "Широта: от 44.333 до 44.333 (северная положительна)\n"
+                                "Долгота: от -34.250 до -34.250 (восточная положительна)"));
+
+    // The log pane in Russian too, each line after its time.
+    const QStringList lines = fixture.MemoLines();
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("Журнал: начат ")), qPrintable(lines[0]));
+    const QStringList ends{"- Преобразование ИЗ " + fixture.Path("x.dat") + " В " +
+                               fixture.Path("out/x.txt") + " успешно завершено",
+                           "- Неизвестный формат файла: " + fixture.Path("y.dat"),
+                           "- Преобразование ИЗ " + fixture.Path("x.dat") + " В " +
+                               fixture.Path("x.txt") + " успешно завершено"};
+    for (int i = 0; i < ends.size(); ++i)
+      QVERIFY2(lines[i + 1].endsWith(ends[i]), qPrintable(lines[i + 1]));
   }
 
   // A folder of 200 files from one drop: every file listed, in name order, each target there.

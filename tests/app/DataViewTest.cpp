@@ -6,12 +6,14 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -244,7 +246,17 @@ class DataViewTest : public QObject {
     QCOMPARE(view.Stations->rowCount(), 2);
     QCOMPARE(view.Stations->Station(0).Levels, 1);
 
+    // Each message whole in its hint, however narrow the column.
+    for (int row = 0; row < 2; ++row) {
+      QTreeWidgetItem* item = view.ProblemList->topLevelItem(row);
+      QCOMPARE(item->toolTip(2), item->text(2));
+    }
+    // Choosing a problem chooses its station: a data record's is the station before it; a faulty
+    // station record is none of the stations shown.
+    view.ProblemList->setCurrentItem(view.ProblemList->topLevelItem(0));
+    QCOMPARE(view.SelectedStations(), (std::vector<std::size_t>{0}));
     view.ProblemList->setCurrentItem(view.ProblemList->topLevelItem(1));
+    QVERIFY(view.SelectedStations().empty());
     QCOMPARE(view.ProblemCaption->text(), QStringLiteral("Line 4, columns 24-25:"));
     const QTextBlock line = view.ProblemLine->document()->findBlockByNumber(2);
     QCOMPARE(line.text(),
@@ -258,6 +270,49 @@ class DataViewTest : public QObject {
       lineMarked = true;
     }
     QVERIFY(lineMarked);
+  }
+
+  // The view fits the screen's free area at any size of the screen or scale, and opens again at
+  // the size the user left it, fitted likewise.
+  void sizeFitsTheScreenAndIsKept_data() {
+    QTest::addColumn<QSize>("remembered");
+    QTest::addColumn<QSize>("resizedTo");
+    QTest::newRow("nothing remembered") << QSize() << QSize(640, 420);
+    QTest::newRow("larger than the screen") << QSize(4000, 3000) << QSize(560, 440);
+    QTest::newRow("a small size") << QSize(520, 400) << QSize(600, 450);
+  }
+
+  void sizeFitsTheScreenAndIsKept() {
+    QFETCH(QSize, remembered);
+    QFETCH(QSize, resizedTo);
+    QSettings settings(QStringLiteral("Sondrix"), QStringLiteral("Sondrix"));
+    if (remembered.isValid()) {
+      settings.setValue(QStringLiteral("DataView/Size"), remembered);
+    } else {
+      settings.remove(QStringLiteral("DataView/Size"));
+    }
+    settings.sync();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+      TDataView view;
+      view.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&view));
+      QVERIFY2(view.width() <= free.width() && view.height() <= free.height(),
+               qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                              .arg(view.width())
+                              .arg(view.height())
+                              .arg(free.width())
+                              .arg(free.height())));
+      if (remembered.isValid() && remembered.width() < free.width())
+        QCOMPARE(view.size(), remembered);
+      view.resize(resizedTo);
+      view.close();
+    }
+    TDataView again;
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.size(), resizedTo.boundedTo(free.size()));
+    again.close();
   }
 
   // A click on the map selects the station in the table, a choice in the table shows on the
@@ -568,6 +623,21 @@ class DataViewTest : public QObject {
                                          QStringLiteral("Строка")})
                           : QStringList({"Cruise", "Station", "Date", "Time", "Latitude",
                                          "Longitude", "Bot. depth", "Levels", "Line"}));
+    // The checker's account, the parameters and the table's cells in the user's language and
+    // the locale's form; the sheet's own mm/dd/yyyy stays in the sheet.
+    QCOMPARE(view.ProblemList->topLevelItem(0)->text(1),
+             said(QStringLiteral("запись данных"), "data record"));
+    QVERIFY2(
+        view.ProblemList->topLevelItem(0)->text(2).startsWith(said(
+            QStringLiteral("запись данных: неверный код типа"), "data record: wrong type code")),
+        qPrintable(view.ProblemList->topLevelItem(0)->text(2)));
+    QCOMPARE(view.ParameterChooser->itemText(0),
+             said(QStringLiteral("Температура [°C]"), "Temperature [C]"));
+    const QAbstractItemModel& cells = *view.StationTable->model();
+    const QString date = cells.index(0, TStationTableModel::DateColumn).data().toString();
+    const QString latitude = cells.index(0, TStationTableModel::LatitudeColumn).data().toString();
+    QCOMPARE(date, said(QStringLiteral("15.07.1999"), "07/15/1999"));
+    QCOMPARE(latitude, said(QStringLiteral("44,333"), "44.333"));
     const QTreeWidgetItem* problemHeader = view.ProblemList->headerItem();
     QCOMPARE(problemHeader->text(0) + '/' + problemHeader->text(1) + '/' + problemHeader->text(2),
              said(QStringLiteral("Строка/Запись/Ошибка"), "Line/Record/Problem"));

@@ -11,10 +11,14 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
 
 #include "AppTestSupport.h"
+#include "HelpWindow.h"
 #include "LayoutCatalog.h"
 #include "MessageDialog.h"
 #include "SondrixVersion.h"
@@ -155,8 +159,8 @@ class MainWindowTest : public QObject {
   void texts() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
-    QCOMPARE(form.SourceLabel->text(), QStringLiteral("Source file"));
-    QCOMPARE(form.TargetLabel->text(), QStringLiteral("Target file"));
+    QCOMPARE(form.SourceLabel->text(), QStringLiteral("&Source file"));
+    QCOMPARE(form.TargetLabel->text(), QStringLiteral("&Target file"));
     for (QWidget* control :
          {static_cast<QWidget*>(form.SourceLabel), static_cast<QWidget*>(form.TargetLabel),
           static_cast<QWidget*>(form.LogView)}) {
@@ -183,8 +187,8 @@ class MainWindowTest : public QObject {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     const bool russian = QLocale::system().language() == QLocale::Russian;
-    QCOMPARE(form.SourceLabel->text(), russian ? QStringLiteral("Исходный файл") : "Source file");
-    QCOMPARE(form.TargetLabel->text(), russian ? QStringLiteral("Выходной файл") : "Target file");
+    QCOMPARE(form.SourceLabel->text(), russian ? QStringLiteral("&Исходный файл") : "&Source file");
+    QCOMPARE(form.TargetLabel->text(), russian ? QStringLiteral("&Выходной файл") : "&Target file");
     QCOMPARE(MessageCaption(TMessageKind::Confirmation),
              russian ? QStringLiteral("Подтверждение") : "Confirm");
     QVERIFY(form.ConvertButton->Hint().startsWith(russian ? QStringLiteral("Преобразовать как")
@@ -192,6 +196,49 @@ class MainWindowTest : public QObject {
     // A label's text is never cut: it is as wide as its text needs.
     for (QLabel* label : {form.SourceLabel, form.TargetLabel})
       QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    // F1 opens the manual in the same language.
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(&form, Qt::Key_F1);
+    QTRY_VERIFY(form.HelpWindow != nullptr && form.HelpWindow->isVisible());
+    const QString manual = form.HelpWindow->Browser->toPlainText();
+    QVERIFY2(manual.contains(russian ? QStringLiteral("Преобразование одного файла")
+                                     : QStringLiteral("Converting one file")),
+             qPrintable(manual.left(200)));
+    QCOMPARE(form.HelpButton->text(), russian ? QStringLiteral("Справка") : "Help");
+    // Whole, inside the window, clear of the label and of the data view's button.
+    QVERIFY(form.HelpButton->width() >= form.HelpButton->sizeHint().width());
+    QVERIFY(!form.HelpButton->geometry().intersects(form.SourceLabel->geometry()));
+    QVERIFY(!form.HelpButton->geometry().intersects(form.DataViewButton->geometry()));
+    QVERIFY(form.rect().contains(form.HelpButton->geometry()));
+
+    // Under Russian, no English word in what a screen reader is told of the window and the
+    // manual's window, nor in their hints and the log pane: names, keys and file patterns aside.
+    if (russian) {
+      QStringList texts{form.LogView->toPlainText(), form.HelpWindow->windowTitle()};
+      std::vector<QAccessibleInterface*> pending{
+          QAccessible::queryAccessibleInterface(&form),
+          QAccessible::queryAccessibleInterface(form.HelpWindow)};
+      while (!pending.empty()) {
+        QAccessibleInterface* node = pending.back();
+        pending.pop_back();
+        if (node == nullptr) continue;
+        texts << node->text(QAccessible::Name) << node->text(QAccessible::Description);
+        if (auto* widget = qobject_cast<QWidget*>(node->object())) texts << widget->toolTip();
+        for (int i = 0; i < node->childCount(); ++i)
+          pending.push_back(node->child(i));
+      }
+      static const QRegularExpression names(
+          QStringLiteral(R"(Sondrix|TGM-3M|ODV|NetCDF|Ctrl\+\w|F1|Esc|\(\*(\.\w+)?\))"));
+      static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+      QStringList left;
+      for (QString text : texts) {
+        text.remove(names);
+        if (text.contains(latinWord)) left << text;
+      }
+      QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(" | "))));
+    }
+    form.HelpWindow->close();
   }
 
   void controlColours_data() {
@@ -336,6 +383,105 @@ class MainWindowTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), form.SourcePathEdit);
   }
 
+  // The pickers, help and quitting have the desktop's usual keys, wherever the focus is.
+  void shortcutKeys_data() {
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("opens");
+    const auto row = [](const char* name, QKeyCombination key, const char* focus,
+                        const char* opens) {
+      QTest::newRow(name) << key << QString::fromLatin1(focus) << QString::fromLatin1(opens);
+    };
+    row("Ctrl+O in a path box", Qt::CTRL | Qt::Key_O, "TargetPathEdit", "SourceDialog");
+    row("Ctrl+O on a button", Qt::CTRL | Qt::Key_O, "ConvertButton", "SourceDialog");
+    row("Ctrl+S in a path box", Qt::CTRL | Qt::Key_S, "SourcePathEdit", "TargetDialog");
+    row("Ctrl+S in the log", Qt::CTRL | Qt::Key_S, "LogView", "TargetDialog");
+    row("F1 in a path box", QKeyCombination(Qt::Key_F1), "SourcePathEdit", "HelpWindow");
+    row("F1 on a button", QKeyCombination(Qt::Key_F1), "AboutButton", "HelpWindow");
+    row("Ctrl+Q", Qt::CTRL | Qt::Key_Q, "SourcePathEdit", "quit");
+  }
+
+  void shortcutKeys() {
+    QFETCH(QKeyCombination, key);
+    QFETCH(QString, focus);
+    QFETCH(QString, opens);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    TModalScript script(&form);
+    QString opened;
+    script.WorkFileDialog([&opened](QFileDialog& dialog) {
+      opened = dialog.objectName();
+      dialog.reject();
+    });
+    form.findChild<QWidget*>(focus)->setFocus();
+    QTest::keyClick(&form, key.key(), key.keyboardModifiers());
+    if (opens == QStringLiteral("quit")) {
+      QTRY_VERIFY(!form.isVisible());
+    } else if (opens == QStringLiteral("HelpWindow")) {
+      QTRY_VERIFY(form.HelpWindow != nullptr && form.HelpWindow->isVisible());
+      QVERIFY(!form.HelpWindow->Browser->toPlainText().isEmpty());
+      form.HelpWindow->close();
+    } else {
+      QTRY_COMPARE(opened, opens);
+    }
+  }
+
+  // Alt and the underlined letter of a label go to its path box.
+  void labelMnemonics() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ConvertButton->setFocus();
+    QTest::keyClick(&form, Qt::Key_T, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), form.TargetPathEdit);
+    QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), form.SourcePathEdit);
+    // A screen reader reads the label without the marker.
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.SourceLabel)->text(QAccessible::Name),
+             QStringLiteral("Source file"));
+  }
+
+  // A file chosen in a picker moves the focus on, so that Enter does not open the picker again;
+  // a cancelled picker leaves it where it was.
+  void focusMovesOnAfterAPicker_data() {
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("source chosen") << "SourceButton" << true << "TargetPathEdit";
+    QTest::newRow("source cancelled") << "SourceButton" << false << "SourceButton";
+    QTest::newRow("target chosen") << "TargetButton" << true << "ConvertButton";
+    QTest::newRow("target cancelled") << "TargetButton" << false << "TargetButton";
+  }
+
+  void focusMovesOnAfterAPicker() {
+    QFETCH(QString, picker);
+    QFETCH(bool, chosen);
+    QFETCH(QString, focus);
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    fixture.Write("st.dat", "x");
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    TModalScript script(&form);
+    script.WorkFileDialog([&](QFileDialog& dialog) {
+      if (!chosen) {
+        dialog.reject();
+        return;
+      }
+      dialog.setDirectory(fixture.Path(""));
+      ChooseFile(dialog, QStringLiteral("st.dat"));
+    });
+    auto* button = form.findChild<TImageButton*>(picker);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    QVERIFY(script.AllStepsDone());
+    // The window's own focus: the offscreen platform gives the window no activation back.
+    QTRY_COMPARE(form.focusWidget()->objectName(), focus);
+  }
+
   // What a screen reader is told of each control, through Qt's accessibility interfaces.
   void accessibleNames_data() {
     QTest::addColumn<QString>("control");
@@ -409,7 +555,7 @@ class MainWindowTest : public QObject {
     }
     QCOMPARE(names, (QStringList{"SourceButton", "SourceLabel", "TargetLabel", "TargetButton",
                                  "ConvertButton", "AboutButton", "SourcePathEdit", "TargetPathEdit",
-                                 "LogView", "DataViewButton"}));
+                                 "LogView", "DataViewButton", "HelpButton"}));
     QCOMPARE(form.SettingsButton->focusPolicy(), Qt::NoFocus);
     QCOMPARE(form.ExitButton->focusPolicy(), Qt::NoFocus);
   }
@@ -696,7 +842,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("onto the gradient strip")
         << QList<QPoint>{convert, QPoint(150, 178)} << std::vector<int>{0, 0, 3, 4, 6, 8};
     QTest::newRow("out of the window")
-        << QList<QPoint>{convert, QPoint(-40, 142)} << std::vector<int>{0, 0, 3, 4, 6, 8};
+        << QList<QPoint>{convert, QPoint(-40, 142)} << std::vector<int>{0, 0, 2, 4, 6, 8};
   }
 
   void hoverPictures() {
@@ -708,6 +854,37 @@ class MainWindowTest : public QObject {
     for (const QPoint& point : moves)
       QTest::mouseMove(&form, point);
     QCOMPARE(Pictures(form), pictures);
+  }
+
+  // A lit button goes dark when the pointer leaves the window or a box opens over it: it stayed
+  // lit behind the box and after it, with the pointer far away.
+  void hoverEndsWhenThePointerLeavesOrABoxOpens() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    const std::vector<int> normal{0, 0, 2, 4, 6, 8};
+    QTest::mouseMove(&form, QPoint(30, 30));
+    QCOMPARE(Pictures(form), (std::vector<int>{1, 0, 2, 4, 6, 8}));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&form, &leave);
+    QCOMPARE(Pictures(form), normal);
+
+    std::vector<int> behindTheBox;
+    fixture.Script->WhileShown = [&](const TSeenBox&) { behindTheBox = Pictures(form); };
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    QTest::mouseMove(&form, QPoint(313, 142));
+    QCOMPARE(Pictures(form), (std::vector<int>{0, 0, 2, 4, 7, 8}));
+    emit form.AboutButton->Click();
+    QCOMPARE(behindTheBox, normal);
+
+    // A file dialog likewise.
+    TModalScript script(&form);
+    script.WorkFileDialog([&](QFileDialog& dialog) {
+      behindTheBox = Pictures(form);
+      dialog.reject();
+    });
+    QTest::mouseMove(&form, QPoint(30, 86));
+    emit form.TargetButton->Click();
+    QCOMPARE(behindTheBox, normal);
   }
 
   void freeAreaResetsHiddenButtonsToo() {
@@ -733,7 +910,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(box.Caption, QStringLiteral("Information"));
     QCOMPARE(box.Icon, QMessageBox::Information);
     QCOMPARE(box.Text,
-             "Oceanographic data converter\nfrom TGM-3M format\nto ODV spreadsheet.\n\n"
+             "Oceanographic data converter\nfrom TGM-3M format\nto ODV spreadsheet and NetCDF.\n\n"
              "Version " +
                  QString::fromLatin1(SondrixVersion.data(), qsizetype(SondrixVersion.size())) +
                  "\n\nMailto: support@sondrix.example");

@@ -40,8 +40,10 @@ names = [c.name for c in controls]
 for hidden in ("Settings", "Exit", "Stop", "Progress"):
     check(hidden not in names, "%s is in the tree while hidden: %s" % (hidden, names))
 for shown in ("Choose source file", "Choose target file", "Convert", "About", "Source file",
-              "Target file", "Log"):
+              "Target file", "Log", "Help"):
     check(shown in names, "%s is missing from the tree: %s" % (shown, names))
+# The labels' mnemonic markers are for the keyboard, not read out.
+check(not [n for n in names if "&" in n], "a name keeps its mnemonic marker: %s" % names)
 for control in controls:
     states = control.getState()
     check(states.contains(pyatspi.STATE_SHOWING),
