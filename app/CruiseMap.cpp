@@ -2,6 +2,7 @@
 
 #include "LandOutline.h"
 
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -60,13 +61,27 @@ double Normalised(double longitude) {
   return longitude - 360.0 * std::floor((longitude + 180.0) / 360.0);
 }
 
-// "30°N", "12.5°W", "0°", "180°".
+// The hemisphere after a label's degrees, in the user's language ("N", "с.ш.").
+QString Hemisphere(char letter) {
+  switch (letter) {
+    case 'N':
+      return TCruiseMap::tr("N", "north, after degrees of latitude");
+    case 'S':
+      return TCruiseMap::tr("S", "south, after degrees of latitude");
+    case 'E':
+      return TCruiseMap::tr("E", "east, after degrees of longitude");
+    default:
+      return TCruiseMap::tr("W", "west, after degrees of longitude");
+  }
+}
+
+// "30°N", "12.5°W", "0°", "180°"; the number in the locale's form.
 QString DegreeLabel(double value, int decimals, char positive, char negative) {
   const double magnitude = std::abs(value);
-  QString text = QString::number(magnitude, 'f', decimals) + QChar(0x00B0);
+  QString text = QLocale().toString(magnitude, 'f', decimals) + QChar(0x00B0);
   const double half = 0.5 * std::pow(10.0, -decimals);
   if (magnitude >= half && !(negative == 'W' && magnitude > 180.0 - half))
-    text += QLatin1Char(value > 0 ? positive : negative);
+    text += Hemisphere(value > 0 ? positive : negative);
   return text;
 }
 

@@ -455,6 +455,26 @@ Mailto: support@sondrix.example</source>
             <numerusform>%n станций далеко от остальных</numerusform>
         </translation>
     </message>
+    <message>
+        <source>N</source>
+        <comment>north, after degrees of latitude</comment>
+        <translation> с.ш.</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <comment>south, after degrees of latitude</comment>
+        <translation> ю.ш.</translation>
+    </message>
+    <message>
+        <source>E</source>
+        <comment>east, after degrees of longitude</comment>
+        <translation> в.д.</translation>
+    </message>
+    <message>
+        <source>W</source>
+        <comment>west, after degrees of longitude</comment>
+        <translation> з.д.</translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TDataView</name>

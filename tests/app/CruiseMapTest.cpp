@@ -2,7 +2,9 @@
 // meridian, the view held between the poles, the graticule's labels, and the land under it.
 #include <QApplication>
 #include <QImage>
+#include <QLocale>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -12,6 +14,7 @@
 
 #include "CruiseMap.h"
 #include "LandOutline.h"
+#include "WindowTexts.h"
 
 using sondrix::TCruiseMap;
 using sondrix::TLandOutline;
@@ -238,6 +241,28 @@ class TCruiseMapTest : public QObject {
     TShownMap shown(positions);
     QCOMPARE(shown.Labels(shown.Map.Meridians()), meridians);
     QCOMPARE(shown.Labels(shown.Map.Parallels()), parallels);
+  }
+
+  // Under Russian the hemispheres are the Russian abbreviations and the decimals take a comma.
+  void graticuleLabelsInRussian() {
+    QVERIFY(sondrix::InstallWindowTranslation(QLocale(QLocale::Russian, QLocale::Russia)));
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const auto restore = qScopeGuard([before] {
+      QLocale::setDefault(before);
+      sondrix::InstallWindowTranslation(QLocale::system());
+    });
+    TShownMap shown(std::vector<QPointF>{{175, -5}, {-175, 5}});
+    const QString nbsp(QChar(0x00A0));
+    QCOMPARE(shown.Labels(shown.Map.Meridians()).constFirst(), "174°" + nbsp + "в.д.");
+    QCOMPARE(shown.Labels(shown.Map.Meridians()).constLast(), "174°" + nbsp + "з.д.");
+    QCOMPARE(shown.Labels(shown.Map.Parallels()),
+             (QStringList{"4°" + nbsp + "ю.ш.", "2°" + nbsp + "ю.ш.", "0°", "2°" + nbsp + "с.ш.",
+                          "4°" + nbsp + "с.ш."}));
+    TShownMap close(std::vector<QPointF>{{33.41, 44.5}, {33.43, 44.52}});
+    for (const QString& label : close.Labels(close.Map.Parallels()))
+      QVERIFY2(!label.contains(QLatin1Char('.')) || label.endsWith(QStringLiteral("ш.")),
+               qPrintable(label));
   }
 
   // A drag toward a pole stops at it; the whole globe in a widget taller than it is centred on
