@@ -5,6 +5,9 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+# GCC's notes that the passing of some pairs changed in GCC 10: everything here is built by one
+# compiler.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
 
 if(NOT SONDRIX_ARM64_ROOT)
   set(SONDRIX_ARM64_ROOT "$ENV{SONDRIX_ARM64_ROOT}")
