@@ -39,3 +39,8 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,-rpath-link,${sondrix_arm64_libs}")
 
 find_program(SONDRIX_QEMU_AARCH64 qemu-aarch64-static REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${SONDRIX_QEMU_AARCH64};-L;${SONDRIX_ARM64_ROOT}")
+
+# Neither runs foreign programs: help2man reads the built converter's --help, and the Python
+# module would be loaded into the host's interpreter.
+set(SONDRIX_MAN_PAGES OFF CACHE STRING "")
+set(CMAKE_DISABLE_FIND_PACKAGE_Python ON)
