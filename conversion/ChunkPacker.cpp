@@ -2,7 +2,8 @@
 
 #include <libdeflate.h>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(SONDRIX_SCALAR_ONLY)
 #include <immintrin.h>
 #define SONDRIX_SHUFFLE_SSSE3 1
 #endif

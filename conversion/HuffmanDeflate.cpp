@@ -11,7 +11,8 @@
 #include <span>
 #include <utility>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(SONDRIX_SCALAR_ONLY)
 #include <immintrin.h>
 #define SONDRIX_COUNT_AVX2 1
 #endif

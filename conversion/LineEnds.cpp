@@ -7,7 +7,7 @@ namespace sondrix {
 std::int64_t CountLineFeeds(const char* data, std::size_t size) {
   std::int64_t count = 0;
   std::size_t at = 0;
-#if defined(__SSE2__)
+#if defined(SONDRIX_LINE_ENDS_SSE2)
   // 16 bytes a step, each compare adding 1 to a byte counter: about 6 times std::count at -O2.
   const __m128i lineFeeds = _mm_set1_epi8('\n');
   while (size - at >= 16) {

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(SONDRIX_SCALAR_ONLY)
 #include <emmintrin.h>
+#define SONDRIX_LINE_ENDS_SSE2 1
 #endif
 
 namespace sondrix {
@@ -28,7 +29,7 @@ struct TLineScan {
 
 inline TLineScan ScanLine(const char* data, std::size_t from, std::size_t limit) {
   std::size_t firstCr = limit;
-#if defined(__SSE2__)
+#if defined(SONDRIX_LINE_ENDS_SSE2)
   // LF and CR in one pass, 16 bytes a step, instead of one memchr call for each: ReadAllLines
   // 1.8 -> 2.2 GB/s (layout 31) and 4.0 -> 5.0 GB/s (layout 511), medians of 3.
   const __m128i lineFeeds = _mm_set1_epi8('\n');
@@ -72,7 +73,7 @@ struct TWindowBits {
 
 inline TWindowBits WindowBits(const char* at, std::size_t available) {
   TWindowBits bits;
-#if defined(__SSE2__)
+#if defined(SONDRIX_LINE_ENDS_SSE2)
   const __m128i lineFeeds = _mm_set1_epi8('\n');
   const __m128i carriageReturns = _mm_set1_epi8('\r');
   // The 16 bits of one quarter.

@@ -14,7 +14,8 @@
 #include "NetCdfValues.h"
 #include "StationLayout.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(SONDRIX_SCALAR_ONLY)
 #include <immintrin.h>
 #define SONDRIX_LEVEL_LINE_SSE41 1
 #endif

@@ -122,6 +122,8 @@ int TWorkerThread::SpinWhile(int from, std::chrono::microseconds spinFor) const 
     if (state != from) return state;
 #if defined(__SSE2__)
     _mm_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
 #endif
     if (round % 64 != 63) continue;
     const TClock::duration spun = TClock::now() - start;

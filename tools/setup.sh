@@ -5,6 +5,13 @@
 #   bash tools/setup.sh package  build the Debian packages sondrix_<version>_<arch>.deb and
 #                                python3-sondrix_<version>_<arch>.deb and print their paths,
 #                                one a line (in build-pkg/)
+#   bash tools/setup.sh test-scalar build the engine, the command line and their tests with the
+#                                portable paths alone (no SSE/AVX) and run the tests (in
+#                                build-scalar/)
+#   bash tools/setup.sh test-arm64  cross-build the engine, the command line and their tests for
+#                                aarch64 Linux against Debian's arm64 packages (unpacked into
+#                                build-arm64/root), run the tests under qemu-user, and check that
+#                                the aarch64 converter writes what the x86-64 one writes
 set -euo pipefail
 
 mode=${1:-run}
@@ -24,6 +31,14 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xaut
 # The package's build and the checks of .ci/package-check.sh.
 package_packages=(dpkg-dev file help2man lintian desktop-file-utils appstream man-db
                   bash-completion python3-dev python3-pybind11 pybind11-dev python3-xarray)
+
+# The cross build: compilers and emulator on the host, and the arm64 libraries it links with.
+arm64_host_packages=(cmake ninja-build g++ pkg-config g++-aarch64-linux-gnu qemu-user-static
+                     libnetcdf-dev libdeflate-dev netcdf-bin)
+arm64_packages=(libnetcdf-dev libhdf5-dev libdeflate-dev zlib1g-dev libgtest-dev libgmock-dev
+                libc6 libstdc++6 libgcc-s1)
+# The C library's headers come with the cross compiler; the commands are not run.
+arm64_left_out='^(libc6-dev|linux-libc-dev|libcrypt-dev|libc-dev-bin|libnsl-dev|libtirpc-dev|rpcsvc-proto|icu-devtools|hdf5-helpers|libcurl4-nss-dev|libcurl4-gnutls-dev|libcurl3-nss|nss-plugin-pem)$'
 
 install_missing() {
   local missing=()
@@ -56,6 +71,84 @@ check_format() {
     return 1
   fi
   echo "Formatting: all sources follow .clang-format"
+}
+
+# Unpacks the arm64 packages and what they depend on into $1 (not installed: Debian's arm64
+# netCDF and HDF5 development packages cannot stand beside the host's). The folder is the
+# emulated programs' root, so it gets the C library and the loader too.
+unpack_arm64_root() {
+  local dest=$1 sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo=sudo
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo dpkg --add-architecture arm64
+    $sudo apt-get update -q
+  fi
+  local names
+  names=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+            --no-replaces --no-enhances "${arm64_packages[@]/%/:arm64}" |
+          sed -n 's/^\([a-z0-9][^ ]*\):arm64$/\1/p' | sort -u | grep -Ev "$arm64_left_out")
+  local wanted
+  wanted=$(for n in $names; do
+             printf '%s=%s\n' "$n" "$(apt-cache policy "$n:arm64" | sed -n 's/^  Candidate: //p')"
+           done)
+  [ -f "$dest/.packages" ] && [ "$(cat "$dest/.packages")" = "$wanted" ] && return 0
+  echo "Unpacking $(wc -l <<<"$wanted") arm64 packages into $dest"
+  local debs=$dest.debs
+  rm -rf "$dest" "$debs"
+  mkdir -p "$dest" "$debs"
+  # apt's download user must be able to write there.
+  chmod 777 "$debs"
+  (cd "$debs" && apt-get download -q $(sed 's/=.*//; s/$/:arm64/' <<<"$wanted") >/dev/null)
+  for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$dest"; done
+  # What the packages' scripts would have made: the hdf5 name that pkg-config looks for.
+  ln -sf hdf5-serial.pc "$dest/usr/lib/aarch64-linux-gnu/pkgconfig/hdf5.pc"
+  rm -rf "$debs"
+  printf '%s\n' "$wanted" >"$dest/.packages"
+}
+
+# ncdump's text of NetCDF file $2 in folder $1, without the attributes that hold the time of the
+# conversion.
+netcdf_text() {
+  (cd "$1" && ncdump "$2") | grep -Ev '^[[:space:]]*:(history|date_created|date_modified|date_issued) = '
+}
+
+# Converts the examples and generated sources with the aarch64 build in $1 and the x86-64 build
+# in $2, and compares: the sheets byte for byte, the NetCDF files by ncdump's text of their
+# header and every value, less the time of the conversion (HDF5 lays out bytes of its own, and
+# the time differs from one run to the next).
+compare_arm64_outputs() {
+  local arm=$1 host=$2 work
+  work=$(mktemp -d)
+  local emulate=(qemu-aarch64-static -L "$arm64_root")
+  "$host/tools/gensource/sondrix-gensource" -l 511 -s 3M --seed=7 "$work/gen511.dat"
+  "$host/tools/gensource/sondrix-gensource" -l 31 -s 3M --seed=8 --line-ends=mixed "$work/gen31.dat"
+  "$host/tools/gensource/sondrix-gensource" -l 511 -s 1M --seed=10 --line-ends=lf \
+    --blanks-after-digits "$work/blanks511.dat"
+  "$host/tools/gensource/sondrix-gensource" -l 511 --long-line=200000 --seed=9 "$work/long511.dat"
+  local sources=("$root"/examples/*.dat "$work"/gen511.dat "$work"/gen31.dat "$work"/blanks511.dat
+                 "$work"/long511.dat)
+  local failed=0 source name ext
+  mkdir -p "$work/arm64" "$work/x86-64"
+  for source in "${sources[@]}"; do
+    name=$(basename "$source" .dat)
+    for ext in txt nc; do
+      "${emulate[@]}" "$arm/cli/sondrix-convert" -q -y "$source" "$work/arm64/$name.$ext"
+      "$host/cli/sondrix-convert" -q -y "$source" "$work/x86-64/$name.$ext"
+    done
+    if ! cmp -s "$work/arm64/$name.txt" "$work/x86-64/$name.txt"; then
+      echo "The aarch64 sheet of $name differs from the x86-64 one" >&2
+      failed=1
+    fi
+    if ! diff -q <(netcdf_text "$work/arm64" "$name.nc") <(netcdf_text "$work/x86-64" "$name.nc") \
+         >/dev/null; then
+      echo "The aarch64 NetCDF of $name differs from the x86-64 one" >&2
+      failed=1
+    fi
+  done
+  rm -rf "$work"
+  [ $failed -eq 0 ] && echo "aarch64 and x86-64 write the same sheets and NetCDF values" \
+                       "for ${#sources[@]} sources"
+  return $failed
 }
 
 case "$mode" in
@@ -107,8 +200,37 @@ case "$mode" in
       grep "/${name}_[^/]*\.deb\$" <<<"$debs" || true
     done
     ;;
+  test-scalar)
+    install_missing "${run_packages[@]}" "${test_packages[@]}"
+    build=${SONDRIX_SCALAR_BUILD_DIR:-$root/build-scalar}
+    configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIX_VECTOR_CODE=OFF -DSONDRIX_BUILD_APP=OFF \
+              -DSONDRIX_BUILD_TESTS=ON -DSONDRIX_BUILD_BENCH=OFF -DSONDRIX_MAN_PAGES=OFF
+    cmake --build "$build" -j "$(nproc)"
+    cd "$build"
+    ctest --output-on-failure -j "$(nproc)"
+    ;;
+  test-arm64)
+    install_missing "${arm64_host_packages[@]}"
+    build=${SONDRIX_ARM64_BUILD_DIR:-$root/build-arm64}
+    arm64_root=${SONDRIX_ARM64_ROOT:-$build/root}
+    unpack_arm64_root "$arm64_root"
+    # The engine, the command line and their tests: no window, no Python module.
+    configure -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" \
+              -DSONDRIX_ARM64_ROOT="$arm64_root" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+              -DSONDRIX_BUILD_APP=OFF -DSONDRIX_BUILD_TESTS=ON -DSONDRIX_BUILD_BENCH=OFF \
+              -DSONDRIX_MAN_PAGES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Python=ON
+    cmake --build "$build" -j "$(nproc)"
+    (cd "$build" && ctest --output-on-failure -j "$(nproc)")
+    # The x86-64 converter to compare with, built on its own.
+    host=$build/x86-64
+    cmake -S "$root" -B "$host" -G Ninja -DSONDRIX_WERROR="$werror" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DSONDRIX_BUILD_APP=OFF -DSONDRIX_BUILD_TESTS=OFF -DSONDRIX_BUILD_BENCH=OFF \
+          -DSONDRIX_MAN_PAGES=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Python=ON >/dev/null
+    cmake --build "$host" -j "$(nproc)" --target sondrix-convert sondrix-gensource
+    compare_arm64_outputs "$build" "$host"
+    ;;
   *)
-    echo "usage: bash tools/setup.sh run|test|package" >&2
+    echo "usage: bash tools/setup.sh run|test|test-scalar|test-arm64|package" >&2
     exit 64
     ;;
 esac

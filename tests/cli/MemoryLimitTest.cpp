@@ -23,6 +23,12 @@ constexpr bool Sanitized = true;
 #else
 constexpr bool Sanitized = false;
 #endif
+// Under an emulator the limit falls on the emulator's own mappings, not on the program's.
+#ifdef SONDRIX_TESTS_EMULATED
+constexpr bool Emulated = true;
+#else
+constexpr bool Emulated = false;
+#endif
 
 constexpr unsigned MiB = 1024;  // ulimit -v counts KiB
 // The generated sources: several blocks of the walk and of the sheet's writer, many chunks of
@@ -77,6 +83,7 @@ TEST_F(SondrixConvertMemoryLimit, EveryLimitConvertsOrFailsCleanly) {
   if (Sanitized) {
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a limit of the address space";
   }
+  if (Emulated) GTEST_SKIP() << "the emulator's address space is not the program's";
   // The program's libraries alone take some 62 MiB of address space (libnetcdf brings ICU and
   // GnuTLS); below that the loader refuses it, and just above it their initialisers fail, before
   // any of the program's code runs. The sweep starts where it starts cleanly, at 48 MiB at the

@@ -297,6 +297,20 @@ TEST_F(TargetPlaces, LogNamingASourceOrATargetIsAUsageErrorAndNothingIsWritten) 
 // ---------------------------------------------------------------------------------------------
 // Every run can be stopped, and failures name their cause.
 
+// The number of openat(2) for the machine that `pid` runs on: under an emulator the process is the
+// emulator's, and the kernel shows the host's call, not the emulated program's.
+long OpenAtNumber(pid_t pid) {
+  const std::string exe = ReadFile("/proc/" + std::to_string(pid) + "/exe");
+  // e_machine, little-endian, of the ELF header.
+  const unsigned machine = exe.size() > 19 ? static_cast<unsigned char>(exe[18]) |
+                                                 static_cast<unsigned char>(exe[19]) << 8
+                                           : 0;
+  constexpr unsigned X86_64 = 62, AArch64 = 183;
+  if (machine == X86_64) return 257;
+  if (machine == AArch64) return 56;
+  return SYS_openat;
+}
+
 // Whether the process waits in the system call `number`.
 bool WaitsInSystemCall(pid_t pid, long number) {
   const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
@@ -309,9 +323,10 @@ TEST_F(TargetPlaces, SignalEndsTheWaitForAPipesReader) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   TConvertProcess process({"-y", source, fifo}, {}, TTerminalUse::None);
   // Until it waits in the pipe's open: the signal guard is up by then.
+  const long openat = OpenAtNumber(process.ProcessId());
   bool waiting = false;
   for (int poll = 0; poll < 6000 && !waiting; ++poll) {
-    waiting = WaitsInSystemCall(process.ProcessId(), SYS_openat);
+    waiting = WaitsInSystemCall(process.ProcessId(), openat);
     if (!waiting) ::usleep(10000);
   }
   ASSERT_TRUE(waiting) << "never opened the pipe";

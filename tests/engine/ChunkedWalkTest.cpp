@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -341,17 +342,36 @@ std::vector<std::string> ThreadIds() {
   return ids;
 }
 
+// The threads once those that were joined have left /proc/self/task: a joined thread may still
+// be listed for a while (under an emulator, whose own thread outlives the program's, for long),
+// so the list is read again until `settled` holds of it, for 20 s at most.
+template <typename TSettled>
+std::vector<std::string> SettledThreadIds(TSettled settled) {
+  std::vector<std::string> ids = ThreadIds();
+  for (int read = 0; read < 2000 && !settled(ids); ++read) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ids = ThreadIds();
+  }
+  return ids;
+}
+
+std::vector<std::string> SettledThreadIds(const std::vector<std::string>& expected) {
+  return SettledThreadIds([&](const std::vector<std::string>& ids) { return ids == expected; });
+}
+
 // One run after another keeps the threads of the first (the walk's second, the count pass's, the
 // writer's): a batch of files in turn starts none per file. The targets stay those of a walk on
-// one thread.
+// one thread. A thread started anew for a run has a new id, so the list of the first run's
+// threads never comes back once one of them is replaced.
 TEST(RunThreads, RunsInTurnStartNoThreadsOfTheirOwn) {
   const TTempDir dir;
   // Past two of the count pass's blocks, so that it takes a second thread too.
   const std::string source = Generated(TSourceLayout::Layout511, TLineEnds::CrLf, 5,
                                        5 * TSourceText::DefaultCountBlockSize / 2);
   WriteFile(dir.Path("source.txt"), source);
-  const TChunkedRun alone = Convert(dir, Layout511Index, 0);
   const std::vector<std::string> before = ThreadIds();
+  const TChunkedRun alone = Convert(dir, Layout511Index, 0);
+  EXPECT_EQ(SettledThreadIds(before), before);
   for (const unsigned processors : {2U, 4U}) {
     SCOPED_TRACE(std::to_string(processors) + " processors");
     TConversionRun run(Walks(TWalkPlan::DefaultChunkSize, processors));
@@ -362,13 +382,20 @@ TEST(RunThreads, RunsInTurnStartNoThreadsOfTheirOwn) {
       EXPECT_EQ(run.Run(dir.Path("source.txt"), dir.Path("target.txt"), Layout511Index, host).Kind,
                 TRunOutcomeKind::Converted);
       EXPECT_EQ(ReadFile(dir.Path("target.txt")), alone.Target);
-      if (turn == 0) kept = ThreadIds();
-      EXPECT_EQ(ThreadIds(), kept);
+      // The count pass's second (with 4 the walk's too, in turn) and the writer's, beside those
+      // that were there before.
+      if (turn == 0) {
+        kept = SettledThreadIds([&](const std::vector<std::string>& ids) {
+          return ids.size() == before.size() + 2 &&
+                 std::includes(ids.begin(), ids.end(), before.begin(), before.end());
+        });
+        EXPECT_EQ(kept.size(), before.size() + 2);
+        EXPECT_TRUE(std::includes(kept.begin(), kept.end(), before.begin(), before.end()));
+      }
+      EXPECT_EQ(SettledThreadIds(kept), kept);
     }
-    // The count pass's second (with 4 the walk's too, in turn) and the writer's.
-    EXPECT_EQ(kept.size(), before.size() + 2);
   }
-  EXPECT_EQ(ThreadIds(), before);
+  EXPECT_EQ(SettledThreadIds(before), before);
 }
 
 // A disk that fills up during the two-thread walk fails the run as an I/O error and takes the
