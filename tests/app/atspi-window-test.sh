@@ -42,3 +42,11 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 LC_ALL
   "$program" "$source" &
 pids+=($!)
 /usr/bin/python3 "$here/atspi_window_check.py" "$source"
+kill "${pids[-1]}"
+wait "${pids[-1]}" 2>/dev/null || true
+
+# Under a Russian locale a screen reader is offered no English word.
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 LC_ALL=ru_RU.UTF-8 \
+  "$program" "$source" &
+pids+=($!)
+/usr/bin/python3 "$here/atspi_window_check.py" --russian "$source"

@@ -1,14 +1,18 @@
 """Reads the Sondrix window over AT-SPI and checks what a screen reader is offered.
 
-Usage: atspi_window_check.py SOURCE  (the file the program was started with)
+Usage: atspi_window_check.py [--russian] SOURCE  (the file the program was started with)
 """
+import re
 import sys
 import time
 
 import pyatspi
 
-source = sys.argv[1]
+russian = "--russian" in sys.argv[1:]
+source = [a for a in sys.argv[1:] if a != "--russian"][0]
 failures = []
+# Names that are the same in every language: formats, file patterns, keys.
+NAMES = re.compile(r"Sondrix|TGM-3M|ODV|NetCDF|Ctrl\+\w+|Esc|F1|\*\.\w+|\.\w+\b|/[^ ]*")
 
 
 def check(condition, what):
@@ -37,6 +41,20 @@ check(frame.getRoleName() == "frame", "the window's role is %r, not frame" % fra
 
 controls = [frame.getChildAtIndex(i) for i in range(frame.childCount)]
 names = [c.name for c in controls]
+if russian:
+    # Every name and description read out is Russian: no English word outside the names above.
+    for control in [frame] + controls:
+        for text in (control.name, control.description):
+            word = re.search(r"[A-Za-z]{2,}", NAMES.sub("", text or ""))
+            check(word is None, "English %r in %r (%s)" % (word and word.group(), text,
+                                                         control.getRoleName()))
+    check(len(controls) >= 8, "only %d controls under Russian: %s" % (len(controls), names))
+    if failures:
+        for failure in failures:
+            print("FAIL: " + failure)
+        sys.exit(1)
+    print("PASS: %d controls, every name and description in Russian" % len(controls))
+    sys.exit(0)
 for hidden in ("Settings", "Exit", "Stop", "Progress"):
     check(hidden not in names, "%s is in the tree while hidden: %s" % (hidden, names))
 for shown in ("Choose source file", "Choose target file", "Convert", "About", "Source file",
