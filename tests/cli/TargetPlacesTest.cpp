@@ -302,9 +302,10 @@ TEST_F(TargetPlaces, LogNamingASourceOrATargetIsAUsageErrorAndNothingIsWritten) 
 long OpenAtNumber(pid_t pid) {
   const std::string exe = ReadFile("/proc/" + std::to_string(pid) + "/exe");
   // e_machine, little-endian, of the ELF header.
-  const unsigned machine = exe.size() > 19 ? static_cast<unsigned char>(exe[18]) |
-                                                 static_cast<unsigned char>(exe[19]) << 8
-                                           : 0;
+  const unsigned machine = exe.size() > 19
+                               ? static_cast<unsigned>(static_cast<unsigned char>(exe[18])) |
+                                     static_cast<unsigned>(static_cast<unsigned char>(exe[19])) << 8
+                               : 0U;
   constexpr unsigned X86_64 = 62, AArch64 = 183;
   if (machine == X86_64) return 257;
   if (machine == AArch64) return 56;
