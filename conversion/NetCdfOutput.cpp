@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <hdf5.h>
+#include <hdf5_hl.h>
 #include <netcdf.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -207,6 +208,54 @@ class TNetCdfFile {
   hid_t DimensionDataset(const char* name) {
     if (CheckHdf5(H5Lexists(Hdf5, name, H5P_DEFAULT)) <= 0) return -1;
     return Dataset(name);
+  }
+  // The dimension `name`, whose dataset `dimension` libnetcdf made unlimited, fixed at `length`
+  // and scale of `variables`' first dimension again. A file of one unlimited dimension at most is
+  // what the classic formats take, and the run knows the profiles only at its end: libnetcdf
+  // reads a dimension's length and kind from its scale, whatever its variables' own extents.
+  void FixDimension(hid_t& dimension, const char* name, hsize_t length,
+                    std::span<const hid_t> variables) {
+    QuietHdf5();
+    int id = -1;
+    const hid_t idAttribute = CheckHdf5(H5Aopen(dimension, "_Netcdf4Dimid", H5P_DEFAULT));
+    const herr_t read = H5Aread(idAttribute, H5T_NATIVE_INT, &id);
+    H5Aclose(idAttribute);
+    CheckHdf5(read);
+    std::array<char, 96> scaleName{};
+    CheckHdf5(H5DSget_scale_name(dimension, scaleName.data(), scaleName.size()));
+    for (const hid_t variable : variables)
+      CheckHdf5(H5DSdetach_scale(variable, dimension, 0));
+    Datasets.erase(std::find(Datasets.begin(), Datasets.end(), dimension));
+    CheckHdf5(H5Dclose(std::exchange(dimension, -1)));
+    CheckHdf5(H5Ldelete(Hdf5, name, H5P_DEFAULT));
+
+    const hid_t space = CheckHdf5(H5Screate_simple(1, &length, &length));
+    const hid_t create = H5Pcreate(H5P_DATASET_CREATE);
+    // No storage: libnetcdf writes no values into its dimensions' datasets either.
+    herr_t status = create < 0 ? -1 : 0;
+    if (status >= 0) {
+      status = std::min(
+          {H5Pset_fill_time(create, H5D_FILL_TIME_NEVER),
+           H5Pset_alloc_time(create, H5D_ALLOC_TIME_LATE),
+           H5Pset_attr_creation_order(create, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED)});
+    }
+    if (status >= 0) {
+      dimension = H5Dcreate2(Hdf5, name, H5T_IEEE_F32BE, space, H5P_DEFAULT, create, H5P_DEFAULT);
+    }
+    if (create >= 0) H5Pclose(create);
+    H5Sclose(space);
+    CheckHdf5(std::min<hid_t>(status, dimension));
+    Datasets.push_back(dimension);
+    CheckHdf5(H5DSset_scale(dimension, scaleName.data()));
+    const hid_t scalar = CheckHdf5(H5Screate(H5S_SCALAR));
+    const hid_t attribute =
+        H5Acreate2(dimension, "_Netcdf4Dimid", H5T_NATIVE_INT, scalar, H5P_DEFAULT, H5P_DEFAULT);
+    status = attribute < 0 ? -1 : H5Awrite(attribute, H5T_NATIVE_INT, &id);
+    if (attribute >= 0) H5Aclose(attribute);
+    H5Sclose(scalar);
+    CheckHdf5(status);
+    for (const hid_t variable : variables)
+      CheckHdf5(H5DSattach_scale(variable, dimension, 0));
   }
   // From the data back to libnetcdf, for the attributes that the data decides.
   void EndData() {
@@ -1000,12 +1049,22 @@ void TNetCdfOutput::TWriter::Close(bool sync) {
   WriteLevels();
   Packer->Flush();
   Packer.reset();
-  // libnetcdf's own datasets of the two dimensions, as long as the variables along them.
-  for (const auto& [dimension, length] :
-       {std::pair{ProfileDimension, ProfilesWritten}, std::pair{ObsDimension, LevelsWritten}}) {
-    if (dimension < 0) continue;
-    const hsize_t extent = length;
-    File.CheckHdf5(H5Dset_extent(dimension, &extent));
+  // libnetcdf's own datasets of the two dimensions, as long as the variables along them; the
+  // profiles' fixed, but for none, which only an unlimited dimension can have.
+  if (ObsDimension >= 0) {
+    const hsize_t extent = LevelsWritten;
+    File.CheckHdf5(H5Dset_extent(ObsDimension, &extent));
+  }
+  if (ProfileDimension >= 0 && ProfilesWritten > 0) {
+    std::vector<hid_t> variables;
+    for (const TVariable* variable : {&ProfileIds, &Cruises, &Stations, &Times, &Latitudes,
+                                      &Longitudes, &BottomDepths, &RowSizes}) {
+      variables.push_back(variable->Dataset);
+    }
+    File.FixDimension(ProfileDimension, "profile", ProfilesWritten, variables);
+  } else if (ProfileDimension >= 0) {
+    const hsize_t extent = 0;
+    File.CheckHdf5(H5Dset_extent(ProfileDimension, &extent));
   }
   File.EndData();
   if (!LatitudeExtent.Empty()) {

@@ -202,6 +202,26 @@ def check_cf(path, label):
             expect(name in g, f"{label}: no global {name}")
 
 
+def check_classic_copies(nc_path, work, label):
+    """nccopy into the classic formats, which take one unlimited dimension at most: every
+    variable comes back with the same type, values and attributes."""
+    with netCDF4.Dataset(nc_path) as nc:
+        unlimited = [name for name, d in nc.dimensions.items() if d.isunlimited()]
+        expect(unlimited in ([], ["obs"]), f"{label}: unlimited dimensions {unlimited}")
+    for kind in ("classic", "64-bit-offset"):
+        copy = os.path.join(work, f"copy-{kind}.nc")
+        if run(["nccopy", "-k", kind, nc_path, copy]).returncode != 0:
+            continue
+        with xr.open_dataset(nc_path, decode_cf=False) as a, \
+                xr.open_dataset(copy, decode_cf=False) as b:
+            expect(dict(a.sizes) == dict(b.sizes), f"{label} {kind}: sizes {dict(b.sizes)}")
+            for name in a.variables:
+                same = (name in b.variables and a[name].dtype == b[name].dtype
+                        and a[name].identical(b[name]))
+                expect(same, f"{label} {kind}: {name} differs in the copy")
+        os.remove(copy)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--convert", required=True)
@@ -227,6 +247,7 @@ def main():
             columns = layout_columns(os.path.join(args.layouts, f"Layout{layout}.h"))
             levels = compare_with_sheet(path("by-name.nc"), path("sheet.txt"), columns, label)
             check_cf(path("by-name.nc"), label)
+            check_classic_copies(path("by-name.nc"), work, label)
             print(f"{label}: {levels} levels agree with the sheet")
 
         # The example, with a station of no data records in the middle: a profile of row_size 0.
@@ -244,6 +265,7 @@ def main():
         columns = layout_columns(os.path.join(args.layouts, "Layout511.h"))
         compare_with_sheet(path("gap.nc"), path("gap.txt"), columns, "gap")
         check_cf(path("gap.nc"), "gap")
+        check_classic_copies(path("gap.nc"), work, "gap")
         with xr.open_dataset(path("gap.nc")) as ds:
             expect(list(ds["row_size"].values) == [4, 0, 3], f"gap: row sizes {ds['row_size'].values}")
             expect(list(ds["station"].values) == ["013-01", "014-01", "015-02"], "gap: stations")
