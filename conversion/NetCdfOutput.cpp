@@ -51,7 +51,9 @@ constexpr std::size_t MinChunk = 16;
 // Threads of the packer at most: with all 15 processors of the machine measured, four packed
 // what six walk threads decode (see NETCDF.md); each more holds buffers for nothing.
 constexpr unsigned MaxPackThreads = 4;
-constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
+constexpr float FloatFill = NetCdfFloatFill;
+constexpr double DoubleFill = NetCdfDoubleFill;
+static_assert(FloatFill == NC_FILL_FLOAT && DoubleFill == NC_FILL_DOUBLE);
 // The most that HDF5 caches of the file's own structures (the chunk indexes' nodes, which take
 // several times their size in memory) while the data goes in: with the default, up to 32 MiB,
 // the peak grew with the source (layout 511, 1 MiB 26.6, 1 GiB 34.2 MiB; with 256 KiB 30.1).
@@ -805,7 +807,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   PutText(bottomDepths, "standard_name", "sea_floor_depth_below_sea_surface");
   PutText(bottomDepths, "long_name", "bottom depth");
   PutText(bottomDepths, "units", "m");
-  File.Check(nc_put_att_double(file, bottomDepths, "_FillValue", NC_DOUBLE, 1, &FillValue));
+  File.Check(nc_def_var_fill(file, bottomDepths, NC_FILL, &DoubleFill));
   const int rowSizes = Define("row_size", NC_INT, profileDimensions, profileChunks);
   PutText(rowSizes, "long_name", "number of levels of the profile");
   PutText(rowSizes, "sample_dimension", "obs");
@@ -830,12 +832,9 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
       PutText(id, "positive", "down");
       PutText(id, "axis", "Z");
     }
-    if (isFloat) {
-      const float fill = std::numeric_limits<float>::quiet_NaN();
-      File.Check(nc_put_att_float(file, id, "_FillValue", NC_FLOAT, 1, &fill));
-    } else {
-      File.Check(nc_put_att_double(file, id, "_FillValue", NC_DOUBLE, 1, &FillValue));
-    }
+    // The dataset's fill property too: HDF5 fills nothing of what is written as whole chunks.
+    File.Check(nc_def_var_fill(file, id, NC_FILL,
+                               isFloat ? static_cast<const void*>(&FloatFill) : &DoubleFill));
     if (!isDepth) PutText(id, "coordinates", "time latitude longitude depth");
     Columns.push_back({{}, isFloat});
   }
@@ -1019,8 +1018,21 @@ void TNetCdfOutput::TWriter::PackChunk(TVariable& variable, std::size_t rows, st
   Packer->Put(std::move(chunk));
 }
 
+namespace {
+
+// The blanks, which the values hold as NaN, as the fill value, in one pass the compiler
+// vectorises.
+template <typename T>
+void FillBlanks(T* values, std::size_t count, T fill) {
+  for (std::size_t i = 0; i < count; ++i)
+    values[i] = std::isnan(values[i]) ? fill : values[i];
+}
+
+}  // namespace
+
 void TNetCdfOutput::TWriter::WriteProfiles() {
   if (ProfilesHeld == 0) return;
+  FillBlanks(BottomDepths.Values<double>(), ProfilesHeld, DoubleFill);
   for (TVariable* variable : {&ProfileIds, &Cruises, &Stations, &Times, &Latitudes, &Longitudes,
                               &BottomDepths, &RowSizes}) {
     PackChunk(*variable, ProfilesHeld, ProfileChunk, ProfilesWritten);
@@ -1031,8 +1043,14 @@ void TNetCdfOutput::TWriter::WriteProfiles() {
 
 void TNetCdfOutput::TWriter::WriteLevels() {
   if (LevelsHeld == 0) return;
-  for (TLevelColumn& column : Columns)
+  for (TLevelColumn& column : Columns) {
+    if (column.IsFloat) {
+      FillBlanks(column.Variable.Values<float>(), LevelsHeld, FloatFill);
+    } else {
+      FillBlanks(column.Variable.Values<double>(), LevelsHeld, DoubleFill);
+    }
     PackChunk(column.Variable, LevelsHeld, ObsChunk, LevelsWritten);
+  }
   LevelsWritten += LevelsHeld;
   LevelsHeld = 0;
 }

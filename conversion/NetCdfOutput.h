@@ -57,6 +57,12 @@ struct TNetCdfSettings {
   bool StrictFields = false;
 };
 
+// The fill value of every variable that may have blanks: numbers, which clients that average or
+// compare values take as missing where they would carry a NaN through (NCO's means), and which
+// HDF5 holds as the datasets' fill too. libnetcdf's defaults, far beyond any field of the layouts.
+inline constexpr float NetCdfFloatFill = 9.9692099683868690e+36f;
+inline constexpr double NetCdfDoubleFill = 9.9692099683868690e+36;
+
 // The variable of a layout's column in the file, as the output defines it; readers that present a
 // source as the file would take the same names and meanings.
 struct TNetCdfLevelVariable {

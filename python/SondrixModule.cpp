@@ -396,6 +396,7 @@ py::list Layouts() {
       entry["standard_name"] = std::string(variable.StandardName);
       entry["units"] = std::string(variable.Units);
       entry["float32"] = variable.IsFloat;
+      entry["fill_value"] = variable.IsFloat ? double{NetCdfFloatFill} : NetCdfDoubleFill;
       variables.append(entry);
     }
     py::dict layout;

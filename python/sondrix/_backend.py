@@ -31,6 +31,8 @@ _WHOLE_BELOW = 16 << 20
 _FEW = 1 / 16
 
 _COORDINATES = "time latitude longitude depth"
+# The fill value of the file's double variables, libnetcdf's default.
+_DOUBLE_FILL = 9.969209968386869e36
 _GLOBAL_COMMENT = ("The source carries no quality flags, so the file has none. Units that "
                    "UDUNITS-2 does not know (mg-at/l, ml-g/l, mg-ecv/l) are given as "
                    "source_units only.")
@@ -55,7 +57,7 @@ def level_variables(layout_index):
             attrs["positive"] = "down"
             attrs["axis"] = "Z"
         dtype = np.dtype(np.float32 if variable["float32"] else np.float64)
-        attrs["_FillValue"] = dtype.type(np.nan)
+        attrs["_FillValue"] = dtype.type(variable["fill_value"])
         if not is_depth:
             attrs["coordinates"] = _COORDINATES
         out.append((variable["name"], attrs, dtype))
@@ -169,6 +171,12 @@ def _as_index(key, length):
     return np.arange(length)[key]
 
 
+def _filled(values, fill):
+    """The values as the file stores them: blanks, NaN here, as the fill value."""
+    values = np.asarray(values)
+    return np.where(np.isnan(values), values.dtype.type(fill), values)
+
+
 class RaggedLevels(BackendArray):
     """A column along `obs`: the few stations a small range covers, or every level."""
 
@@ -177,6 +185,7 @@ class RaggedLevels(BackendArray):
         self.column = column
         self.shape = (source.levels_total,)
         self.dtype = source.columns[column][2]
+        self.fill = source.columns[column][1]["_FillValue"]
 
     def __getitem__(self, key):
         return indexing.explicit_indexing_adapter(key, self.shape,
@@ -188,6 +197,10 @@ class RaggedLevels(BackendArray):
         if isinstance(part, (int, np.integer)) and not source.levels_read:
             at = int(part) % self.shape[0] if self.shape[0] else int(part)
             return self._read((slice(at, at + 1),))[0]
+        return _filled(self._values(part), self.fill)
+
+    def _values(self, part):
+        source = self.source
         if isinstance(part, slice) and not source.levels_read:
             first, stop, step = part.indices(self.shape[0])
             if step == 1 and 0 < stop - first < _FEW * self.shape[0]:
@@ -208,6 +221,7 @@ class PaddedLevels(BackendArray):
         depth = int(source.row_size.max()) if len(source.row_size) else 0
         self.shape = (len(source.row_size), depth)
         self.dtype = source.columns[column][2]
+        self.fill = source.columns[column][1]["_FillValue"]
 
     def __getitem__(self, key):
         return indexing.explicit_indexing_adapter(key, self.shape,
@@ -229,10 +243,10 @@ class PaddedLevels(BackendArray):
                 source.row_size[profiles]
         sizes = source.row_size[profiles]
         flat_levels = np.atleast_1d(levels)
-        out = np.full((len(profiles), len(flat_levels)), np.nan, dtype=self.dtype)
+        out = np.full((len(profiles), len(flat_levels)), self.fill, dtype=self.dtype)
         inside = flat_levels[None, :] < sizes[:, None]
         picks = starts[:, None] + flat_levels[None, :]
-        out[inside] = values[picks[inside]]
+        out[inside] = _filled(values[picks[inside]], self.fill)
         if levels.ndim == 0:
             out = out[:, 0]
         if scalar:
@@ -338,9 +352,9 @@ def encoded_variables(source, shape="ragged"):
         "longitude": xr.Variable(profile, source.longitude, {
             "standard_name": "longitude", "long_name": "longitude", "units": "degrees_east",
             "axis": "X"}),
-        "bottom_depth": xr.Variable(profile, source.bottom_depth, {
+        "bottom_depth": xr.Variable(profile, _filled(source.bottom_depth, _DOUBLE_FILL), {
             "standard_name": "sea_floor_depth_below_sea_surface", "long_name": "bottom depth",
-            "units": "m", "_FillValue": np.nan}),
+            "units": "m", "_FillValue": np.float64(_DOUBLE_FILL)}),
         "row_size": xr.Variable(profile, source.row_size, {
             "long_name": "number of levels of the profile", "sample_dimension": "obs"}),
     }

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 
+import h5py
 import netCDF4
 import numpy as np
 import xarray as xr
@@ -185,7 +186,7 @@ def check_cf(path, label):
         lat, lon = variables["latitude"][:], variables["longitude"][:]
         time = variables["time"][:]
         depth_values = depth[:]
-        depth_values = depth_values[~np.isnan(depth_values)]
+        depth_values = depth_values[depth_values != depth.getncattr("_FillValue")]
         if len(lat):
             expect(g["geospatial_lat_min"] == lat.min() and g["geospatial_lat_max"] == lat.max(),
                    f"{label}: latitude extent")
@@ -220,6 +221,33 @@ def check_classic_copies(nc_path, work, label):
                         and a[name].identical(b[name]))
                 expect(same, f"{label} {kind}: {name} differs in the copy")
         os.remove(copy)
+
+
+def check_fill_values(nc_path, work, label):
+    """A number as every fill value, the HDF5 dataset's own too (h5py reads no attributes of
+    libnetcdf's); NCO's mean over the levels, which skips fill values, is numpy's nanmean of
+    the values xarray decodes."""
+    with netCDF4.Dataset(nc_path) as nc, h5py.File(nc_path, "r") as h5:
+        for name, v in nc.variables.items():
+            if "_FillValue" not in v.ncattrs():
+                continue
+            fill = v.getncattr("_FillValue")
+            expect(np.isfinite(fill), f"{label}: {name}: _FillValue {fill}")
+            expect(h5[name].fillvalue == fill,
+                   f"{label}: {name}: HDF5 fill {h5[name].fillvalue}, _FillValue {fill}")
+    means = os.path.join(work, "means.nc")
+    if run(["ncwa", "-O", "-a", "obs", nc_path, means]).returncode != 0:
+        return
+    with xr.open_dataset(nc_path) as ds, xr.open_dataset(means) as averaged:
+        for name, v in ds.data_vars.items():
+            if v.dims != ("obs",) or "flag_values" in v.attrs:
+                continue
+            values = v.values.astype(np.float64)
+            wanted = np.nanmean(values) if not np.isnan(values).all() else np.nan
+            got = float(averaged[name].values)
+            expect(np.isclose(got, wanted, rtol=1e-6, equal_nan=True),
+                   f"{label}: ncwa mean of {name} {got}, nanmean {wanted}")
+    os.remove(means)
 
 
 def main():
@@ -266,6 +294,7 @@ def main():
         compare_with_sheet(path("gap.nc"), path("gap.txt"), columns, "gap")
         check_cf(path("gap.nc"), "gap")
         check_classic_copies(path("gap.nc"), work, "gap")
+        check_fill_values(path("gap.nc"), work, "gap")
         with xr.open_dataset(path("gap.nc")) as ds:
             expect(list(ds["row_size"].values) == [4, 0, 3], f"gap: row sizes {ds['row_size'].values}")
             expect(list(ds["station"].values) == ["013-01", "014-01", "015-02"], "gap: stations")
@@ -299,6 +328,7 @@ def main():
             columns = layout_columns(os.path.join(args.layouts, f"Layout{layout}.h"))
             compare_with_sheet(path(f"cut{layout}.nc"), path(f"cut{layout}.txt"), columns,
                                f"cut {layout}")
+            check_fill_values(path(f"cut{layout}.nc"), work, f"cut {layout}")
             strict = path(f"strict{layout}.nc")
             result = run(convert + ["--strict-fields", cut, strict], expect_status=1)
             expect(re.search(r"(Line No|Строка) \d+\. \w+ \(columns \d+-\d+\): '.*' (has blanks after "
