@@ -336,30 +336,103 @@ std::string VariableName(std::string_view columnName) {
   return name;
 }
 
-// What a column's unit and name say in CF terms. Units only where UDUNITS-2 reads the same
-// meaning; standard names only where the column can be nothing else.
+// What a column's name and unit say in CF terms. Units only where UDUNITS-2 reads the same
+// meaning and the layout's label is certain; standard names only where the column can be nothing
+// else. mg-at/l is the label of columns whose magnitudes rather fit micrograms-atom per litre,
+// and UDUNITS-2 reads it as milligram times technical atmosphere per litre; ml-g/l is no unit it
+// knows (see NETCDF.md).
 struct TColumnMeaning {
+  std::string_view LongName;
   std::string_view Units;
   std::string_view StandardName;
 };
 
 TColumnMeaning MeaningOf(const TColumn& column, bool isDepth) {
-  if (isDepth) return {"m", "depth"};
+  if (isDepth) return {"depth below the sea surface", "m", "depth"};
+  struct TNamed {
+    std::string_view Name;
+    std::string_view LongName;
+  };
+  static constexpr std::array<TNamed, 16> LongNames{{
+      {"Temperature", "sea water temperature"},
+      {"Salinity", "sea water salinity"},
+      {"O2", "dissolved oxygen"},
+      {"PH", "pH"},
+      {"Alc", "total alkalinity"},
+      {"PO4", "phosphate"},
+      {"PSum", "total phosphorus"},
+      {"SiO3", "silicate"},
+      {"Si", "silicon"},
+      {"NO2", "nitrite"},
+      {"NO3", "nitrate"},
+      {"TotNIT", "total nitrogen"},
+      {"NH4", "ammonium"},
+      {"H2S", "hydrogen sulphide"},
+      {"CLOROPHILL_A", "chlorophyll a"},
+      {"Okisl", "oxidisability"},
+  }};
+  const auto named = std::find_if(LongNames.begin(), LongNames.end(),
+                                  [&](const TNamed& entry) { return entry.Name == column.Name; });
+  const std::string_view longName = named != LongNames.end() ? named->LongName : column.Name;
   if (column.Unit == "C") {
-    return {"degree_C", column.Name == "Temperature" ? "sea_water_temperature" : ""};
+    return {longName, "degree_C", column.Name == "Temperature" ? "sea_water_temperature" : ""};
   }
   if (column.Unit == "promille") {
-    return {"1e-3", column.Name == "Salinity" ? "sea_water_salinity" : ""};
+    return {longName, "1e-3", column.Name == "Salinity" ? "sea_water_salinity" : ""};
   }
-  if (column.Unit == "m") return {"m", ""};
-  if (column.Unit == "pH") return {"1", ""};
-  // mg-at/l, ml-g/l, mg-ecv/l: historical units that UDUNITS-2 does not know; source_units only.
-  return {};
+  if (column.Unit == "m") return {longName, "m", ""};
+  if (column.Unit == "pH") return {longName, "1", ""};
+  // A milligram-equivalent per litre is a mole equivalent per cubic metre: the same numbers.
+  if (column.Unit == "mg-ecv/l" && column.Name == "Alc") {
+    return {longName, "mol m-3", "sea_water_alkalinity_expressed_as_mole_equivalent"};
+  }
+  return {longName, {}, {}};
 }
 
-// The profile variables, as cdm_profile_variables and subsetVariables list them.
+// The text attributes of the level variable `variables[i]` of column `columns[i]`, in the
+// file's order.
+TNetCdfAttributes LevelAttributes(std::span<const TColumn> columns,
+                                  std::span<const TNetCdfLevelVariable> variables, std::size_t i) {
+  const TColumn& column = columns[i];
+  const bool isDepth = i == 0;
+  const TColumnMeaning meaning = MeaningOf(column, isDepth);
+  TNetCdfAttributes attributes;
+  const auto put = [&](std::string_view name, std::string_view value) {
+    if (!value.empty()) attributes.emplace_back(name, value);
+  };
+  put("standard_name", meaning.StandardName);
+  put("long_name", meaning.LongName);
+  put("units", meaning.Units);
+  put("source_name", column.Name);
+  put("source_units", column.Unit);
+  for (std::size_t other = 0; other < columns.size(); ++other) {
+    const TFieldSpec& field = columns[other].Field;
+    if (other == i || field.StartColumn != column.Field.StartColumn ||
+        field.Length != column.Field.Length) {
+      continue;
+    }
+    put("comment", "Read from columns " + std::to_string(field.StartColumn) + "-" +
+                       std::to_string(field.StartColumn + field.Length - 1) + ", as " +
+                       variables[other].Name +
+                       " is: the layout gives this field both names, and the values are the "
+                       "same.");
+    break;
+  }
+  if (isDepth) {
+    put("positive", "down");
+    put("axis", "Z");
+  }
+  put("coverage_content_type", isDepth ? "coordinate" : "physicalMeasurement");
+  if (!isDepth) put("coordinates", "time latitude longitude depth");
+  return attributes;
+}
+
+// The profile variables, as cdm_profile_variables lists them.
 constexpr std::string_view ProfileVariables =
     "profile_id,cruise,station,time,latitude,longitude,bottom_depth";
+// The variables a data server offers as choices: the one of few values. A server lists every
+// distinct combination of them, and the profiles' own count in the hundreds of thousands.
+constexpr std::string_view SubsetVariables = "cruise";
 // Names that no column's variable may take.
 constexpr std::array<std::string_view, 8> ProfileVariableNames{
     "profile_id", "cruise", "station", "time", "latitude", "longitude", "bottom_depth", "row_size"};
@@ -401,9 +474,36 @@ std::vector<TNetCdfLevelVariable> NetCdfLevelVariables(const TLayoutDescription&
     }
     const TColumnMeaning meaning = MeaningOf(column, isDepth);
     variables.push_back(
-        {std::move(name), meaning.StandardName, meaning.Units, FitsFloat32(column.Field)});
+        {std::move(name), meaning.StandardName, meaning.Units, FitsFloat32(column.Field), {}});
   }
+  for (std::size_t i = 0; i < variables.size(); ++i)
+    variables[i].Attributes = LevelAttributes(layout.Columns, variables, i);
   return variables;
+}
+
+TNetCdfAttributes NetCdfFixedGlobalAttributes(const TLayoutDescription& /*layout*/) {
+  return {
+      {"Conventions", "CF-1.8, ACDD-1.3"},
+      {"featureType", "profile"},
+      {"cdm_data_type", "Profile"},
+      {"cdm_profile_variables", std::string(ProfileVariables)},
+      {"subsetVariables", std::string(SubsetVariables)},
+      {"processing_level",
+       "As recorded in the source, without quality control: the source carries no quality "
+       "flags."},
+      {"comment",
+       "The source carries no quality flags, so the file has none. Units are given only where "
+       "the layout's label is certain and UDUNITS-2 reads it alike, else as source_units only: "
+       "UDUNITS-2 reads mg-at/l as milligram times technical atmosphere per litre, and the "
+       "values of these columns rather fit micrograms-atom per litre; ml-g/l is no unit it "
+       "knows. A milligram-equivalent per litre (mg-ecv/l) is given as mol m-3, the same "
+       "numbers."},
+      {"standard_name_vocabulary", "CF Standard Name Table v79"},
+      {"geospatial_vertical_positive", "down"},
+      {"geospatial_vertical_units", "m"},
+      {"geospatial_lat_units", "degrees_north"},
+      {"geospatial_lon_units", "degrees_east"},
+  };
 }
 
 TIoError NetCdfFailure(int status, int errnoValue, const std::string& path) {
@@ -816,26 +916,15 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   const std::array<std::size_t, 1> obsChunks{ObsChunk};
   const std::vector<TNetCdfLevelVariable> variables = NetCdfLevelVariables(layout);
   for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
-    const TColumn& column = layout.Columns[i];
-    const bool isDepth = i == 0;
     const std::string& name = variables[i].Name;
     LevelNames.push_back(name);
     const bool isFloat = variables[i].IsFloat;
     const int id = Define(name.c_str(), isFloat ? NC_FLOAT : NC_DOUBLE, obsDimensions, obsChunks);
-    if (!variables[i].StandardName.empty()) {
-      PutText(id, "standard_name", variables[i].StandardName);
-    }
-    PutText(id, "long_name", column.Name);
-    if (!variables[i].Units.empty()) PutText(id, "units", variables[i].Units);
-    PutText(id, "source_units", column.Unit);
-    if (isDepth) {
-      PutText(id, "positive", "down");
-      PutText(id, "axis", "Z");
-    }
+    for (const auto& [attribute, value] : variables[i].Attributes)
+      PutText(id, attribute.c_str(), value);
     // The dataset's fill property too: HDF5 fills nothing of what is written as whole chunks.
     File.Check(nc_def_var_fill(file, id, NC_FILL,
                                isFloat ? static_cast<const void*>(&FloatFill) : &DoubleFill));
-    if (!isDepth) PutText(id, "coordinates", "time latitude longitude depth");
     Columns.push_back({{}, isFloat});
   }
 
@@ -844,11 +933,8 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   const std::string created =
       IsoTime(std::chrono::duration_cast<std::chrono::seconds>(Settings.Created.time_since_epoch())
                   .count());
-  PutGlobal("Conventions", "CF-1.8, ACDD-1.3");
-  PutGlobal("featureType", "profile");
-  PutGlobal("cdm_data_type", "Profile");
-  PutGlobal("cdm_profile_variables", ProfileVariables);
-  PutGlobal("subsetVariables", ProfileVariables);
+  for (const auto& [name, value] : NetCdfFixedGlobalAttributes(layout))
+    PutGlobal(name.c_str(), value);
   PutGlobal("title", "Stations of cruise " + Cruise + " (" + Settings.SourceName + ")");
   PutGlobal("summary",
             "Profiles of the stations of cruise " + Cruise + " from the " + layoutText +
@@ -858,17 +944,6 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   PutGlobal("history", created + " Sondrix " + std::string(SondrixVersion) + ": converted from " +
                            Settings.SourceName);
   PutGlobal("date_created", created);
-  PutGlobal("processing_level",
-            "As recorded in the source, without quality control: the source carries no quality "
-            "flags.");
-  PutGlobal("comment",
-            "The source carries no quality flags, so the file has none. Units that UDUNITS-2 "
-            "does not know (mg-at/l, ml-g/l, mg-ecv/l) are given as source_units only.");
-  PutGlobal("standard_name_vocabulary", "CF Standard Name Table v79");
-  PutGlobal("geospatial_vertical_positive", "down");
-  PutGlobal("geospatial_vertical_units", "m");
-  PutGlobal("geospatial_lat_units", "degrees_north");
-  PutGlobal("geospatial_lon_units", "degrees_east");
   File.Check(nc_enddef(file));
 
   File.BeginData();

@@ -63,6 +63,9 @@ struct TNetCdfSettings {
 inline constexpr float NetCdfFloatFill = 9.9692099683868690e+36f;
 inline constexpr double NetCdfDoubleFill = 9.9692099683868690e+36;
 
+// A variable's text attributes as NAME=VALUE pairs, in the file's order.
+using TNetCdfAttributes = std::vector<std::pair<std::string, std::string>>;
+
 // The variable of a layout's column in the file, as the output defines it; readers that present a
 // source as the file would take the same names and meanings.
 struct TNetCdfLevelVariable {
@@ -70,10 +73,15 @@ struct TNetCdfLevelVariable {
   std::string_view StandardName;  // empty where the column could be more than one quantity
   std::string_view Units;         // empty where UDUNITS-2 does not read the layout's unit alike
   bool IsFloat = false;           // float32, else double (FitsFloat32)
+  // Every text attribute: names, units, the column's own name and unit, what it shares.
+  TNetCdfAttributes Attributes;
 };
 
 // The variables of the layout's columns, in its order.
 std::vector<TNetCdfLevelVariable> NetCdfLevelVariables(const TLayoutDescription& layout);
+
+// The global attributes that depend on the layout alone, in the file's order.
+TNetCdfAttributes NetCdfFixedGlobalAttributes(const TLayoutDescription& layout);
 
 // The failure a call of libnetcdf or HDF5 that returned `status` stands for, `errnoValue` being
 // errno after it.

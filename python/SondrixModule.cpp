@@ -396,6 +396,10 @@ py::list Layouts() {
       entry["standard_name"] = std::string(variable.StandardName);
       entry["units"] = std::string(variable.Units);
       entry["float32"] = variable.IsFloat;
+      py::list attributes;
+      for (const auto& [name, value] : variable.Attributes)
+        attributes.append(py::make_tuple(name, value));
+      entry["attributes"] = attributes;
       entry["fill_value"] = variable.IsFloat ? double{NetCdfFloatFill} : NetCdfDoubleFill;
       variables.append(entry);
     }
@@ -404,6 +408,10 @@ py::list Layouts() {
     layout["name"] = std::string(description.Name);
     layout["columns"] = columns;
     layout["variables"] = variables;
+    py::list globals;
+    for (const auto& [name, value] : NetCdfFixedGlobalAttributes(description))
+      globals.append(py::make_tuple(name, value));
+    layout["global_attributes"] = globals;
     layouts.append(layout);
   }
   return layouts;

@@ -33,33 +33,16 @@ _FEW = 1 / 16
 _COORDINATES = "time latitude longitude depth"
 # The fill value of the file's double variables, libnetcdf's default.
 _DOUBLE_FILL = 9.969209968386869e36
-_GLOBAL_COMMENT = ("The source carries no quality flags, so the file has none. Units that "
-                   "UDUNITS-2 does not know (mg-at/l, ml-g/l, mg-ecv/l) are given as "
-                   "source_units only.")
-
 
 def level_variables(layout_index):
     """(variable name, attributes, dtype) of each column of the layout, in its order, as the
     NetCDF output defines them."""
     layout = _sondrix.layouts()[layout_index - 1]
     out = []
-    for i, ((column, unit, *_), variable) in enumerate(zip(layout["columns"],
-                                                         layout["variables"])):
-        is_depth = i == 0
-        attrs = {}
-        if variable["standard_name"]:
-            attrs["standard_name"] = variable["standard_name"]
-        attrs["long_name"] = column
-        if variable["units"]:
-            attrs["units"] = variable["units"]
-        attrs["source_units"] = unit
-        if is_depth:
-            attrs["positive"] = "down"
-            attrs["axis"] = "Z"
+    for variable in layout["variables"]:
+        attrs = dict(variable["attributes"])
         dtype = np.dtype(np.float32 if variable["float32"] else np.float64)
         attrs["_FillValue"] = dtype.type(variable["fill_value"])
-        if not is_depth:
-            attrs["coordinates"] = _COORDINATES
         out.append((variable["name"], attrs, dtype))
     return out
 
@@ -278,27 +261,15 @@ class ProfileTexts(BackendArray):
 def _global_attributes(source, depth_extent):
     name = os.path.basename(source.path)
     layout_text = f"TGM-3M station file {name}, layout {source.layout}"
-    attrs = {
-        "Conventions": "CF-1.8, ACDD-1.3",
-        "featureType": "profile",
-        "cdm_data_type": "Profile",
-        "cdm_profile_variables": ",".join(PROFILE_VARIABLES),
-        "subsetVariables": ",".join(PROFILE_VARIABLES),
+    attrs = dict(_sondrix.layouts()[source.layout_index - 1]["global_attributes"])
+    attrs.update({
         "title": f"Stations of cruise {source.cruise} ({name})",
         "summary": (f"Profiles of the stations of cruise {source.cruise} from the {layout_text}: "
                     "one profile per station record, one level per data record, the values as "
                     "the source's fixed-column fields give them."),
         "source": layout_text,
         "history": f"Sondrix {_sondrix.__version__}: read from {name}",
-        "processing_level": ("As recorded in the source, without quality control: the source "
-                             "carries no quality flags."),
-        "comment": _GLOBAL_COMMENT,
-        "standard_name_vocabulary": "CF Standard Name Table v79",
-        "geospatial_vertical_positive": "down",
-        "geospatial_vertical_units": "m",
-        "geospatial_lat_units": "degrees_north",
-        "geospatial_lon_units": "degrees_east",
-    }
+    })
     if len(source.latitude):
         attrs["geospatial_lat_min"] = float(source.latitude.min())
         attrs["geospatial_lat_max"] = float(source.latitude.max())

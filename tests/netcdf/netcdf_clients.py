@@ -134,6 +134,21 @@ def compare_with_sheet(nc_path, sheet_path, columns, label):
                 if mismatches < 20:
                     fail(f"{label}: row {i + 2}: {name} '{cell}' is {expected}, NetCDF holds {value}")
     expect(mismatches == 0, f"{label}: {mismatches} cells differ")
+    # Each variable keeps its column's own name and unit; columns that read the same field say
+    # which other variable holds the same values.
+    for name, (column, unit, start, width, _) in zip(depth_first, columns):
+        attrs = ds[name].attrs
+        expect(attrs.get("source_name") == column and attrs.get("source_units") == unit,
+               f"{label}: {name}: source_name {attrs.get('source_name')}")
+        expect(attrs.get("long_name") and attrs.get("coverage_content_type"),
+               f"{label}: {name}: long_name or coverage_content_type missing")
+        twins = [other for other, c in zip(depth_first, columns)
+                 if other != name and c[2:4] == (start, width)]
+        for twin in twins:
+            expect(twin in attrs.get("comment", "") and
+                   f"columns {start}-{start + width - 1}" in attrs.get("comment", ""),
+                   f"{label}: {name} does not say it reads {twin}'s columns")
+        expect(twins or "comment" not in attrs, f"{label}: {name}: comment {attrs.get('comment')}")
     ds.close()
     return obs
 
@@ -179,6 +194,11 @@ def check_cf(path, label):
             if name in nc.dimensions or getattr(v, "axis", "") in ("T", "X", "Y"):
                 expect("_FillValue" not in v.ncattrs() and "missing_value" not in v.ncattrs(),
                        f"{label}: coordinate {name} has a fill value")
+        # A data server lists every distinct combination of the subset variables: none of the
+        # profiles' own values, of which a file has hundreds of thousands.
+        per_profile = {"profile_id", "station", "time", "latitude", "longitude", "bottom_depth"}
+        subset = set(g["subsetVariables"].split(","))
+        expect(not subset & per_profile, f"{label}: subsetVariables {g['subsetVariables']}")
         for listing in ("cdm_profile_variables", "subsetVariables"):
             for name in g[listing].split(","):
                 expect(name in variables and variables[name].dimensions[:1] == (profile_dim,),
