@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <hdf5.h>
 #include <hdf5_hl.h>
+#include <libdeflate.h>
 #include <netcdf.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -424,7 +425,28 @@ TNetCdfAttributes LevelAttributes(std::span<const TColumn> columns,
   }
   put("coverage_content_type", isDepth ? "coordinate" : "physicalMeasurement");
   if (!isDepth) put("coordinates", "time latitude longitude depth");
+  put("ancillary_variables", variables[i].FlagName);
   return attributes;
+}
+
+constexpr std::string_view FlagMeanings =
+    "no_quality_control good_value probably_good_value probably_bad_value bad_value "
+    "changed_value value_below_detection value_in_excess interpolated_value missing_value";
+
+TNetCdfAttributes FlagAttributes(std::string_view longName, std::string_view standardName) {
+  return {
+      {"long_name", "quality flag of " + std::string(longName)},
+      {"standard_name",
+       standardName.empty() ? "status_flag" : std::string(standardName) + " status_flag"},
+      {"flag_meanings", std::string(FlagMeanings)},
+      {"conventions", "SeaDataNet measurand qualifier flags"},
+      {"sdn_conventions_urn", "SDN:L20::"},
+      {"coverage_content_type", "qualityInformation"},
+      {"coordinates", "time latitude longitude depth"},
+      {"comment",
+       "0 (no quality control) throughout: the source carries no quality flags, and the "
+       "sheet's QF columns are a constant of the same meaning."},
+  };
 }
 
 // The profile variables, as cdm_profile_variables lists them.
@@ -473,8 +495,14 @@ std::vector<TNetCdfLevelVariable> NetCdfLevelVariables(const TLayoutDescription&
       name += '_';
     }
     const TColumnMeaning meaning = MeaningOf(column, isDepth);
-    variables.push_back(
-        {std::move(name), meaning.StandardName, meaning.Units, FitsFloat32(column.Field), {}});
+    std::string flagName = name + "_qc";
+    variables.push_back({std::move(name),
+                         meaning.StandardName,
+                         meaning.Units,
+                         FitsFloat32(column.Field),
+                         {},
+                         std::move(flagName),
+                         FlagAttributes(meaning.LongName, meaning.StandardName)});
   }
   for (std::size_t i = 0; i < variables.size(); ++i)
     variables[i].Attributes = LevelAttributes(layout.Columns, variables, i);
@@ -662,6 +690,23 @@ class TNetCdfChunk final : public TChunkSink {
 
 }  // namespace
 
+namespace {
+
+// `bytes` zeros, shuffled (which leaves bytes as they are) and deflated as the packer does.
+TByteBuffer ConstantChunk(std::size_t bytes, int level) {
+  const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> deflater(
+      libdeflate_alloc_compressor(level), libdeflate_free_compressor);
+  if (!deflater) throw std::bad_alloc();
+  const TByteBuffer zeros(bytes, std::byte{0});
+  TByteBuffer packed(libdeflate_zlib_compress_bound(deflater.get(), bytes));
+  const std::size_t size =
+      libdeflate_zlib_compress(deflater.get(), zeros.data(), bytes, packed.data(), packed.size());
+  packed.resize(size);
+  return packed;
+}
+
+}  // namespace
+
 // The file and its buffers; the walk's sink for its first thread.
 class TNetCdfOutput::TWriter final : public TRecordSink {
  public:
@@ -767,6 +812,9 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   std::int64_t Profiles = 0;
 
   std::vector<TLevelColumn> Columns;
+  // The flags' datasets, and the one chunk that each of their chunks is.
+  std::vector<hid_t> Flags;
+  TByteBuffer FlagChunk;
   std::size_t LevelsHeld = 0;
   std::uint64_t LevelsWritten = 0;
   // Values of a chunk of each dimension: fewer for a source that cannot fill one.
@@ -927,6 +975,13 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
                                isFloat ? static_cast<const void*>(&FloatFill) : &DoubleFill));
     Columns.push_back({{}, isFloat});
   }
+  for (const TNetCdfLevelVariable& variable : variables) {
+    const int id = Define(variable.FlagName.c_str(), NC_BYTE, obsDimensions, obsChunks);
+    for (const auto& [attribute, value] : variable.FlagAttributes)
+      PutText(id, attribute.c_str(), value);
+    File.Check(nc_put_att_schar(file, id, "flag_values", NC_BYTE, NetCdfFlagValues.size(),
+                                NetCdfFlagValues.data()));
+  }
 
   const std::string layoutText =
       "TGM-3M station file " + Settings.SourceName + ", layout " + std::string(layout.Name);
@@ -957,6 +1012,12 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   OpenDataset(RowSizes, "row_size", ProfileChunk);
   for (std::size_t i = 0; i < Columns.size(); ++i)
     OpenDataset(Columns[i].Variable, LevelNames[i].c_str(), ObsChunk);
+  for (const TNetCdfLevelVariable& variable : variables) {
+    TVariable flags;
+    OpenDataset(flags, variable.FlagName.c_str(), 0);
+    Flags.push_back(flags.Dataset);
+  }
+  FlagChunk = ConstantChunk(ObsChunk, Settings.DeflateLevel);
   ProfileDimension = File.DimensionDataset("profile");
   ObsDimension = File.DimensionDataset("obs");
   File.HoldRoom();
@@ -1125,6 +1186,18 @@ void TNetCdfOutput::TWriter::WriteLevels() {
       FillBlanks(column.Variable.Values<double>(), LevelsHeld, DoubleFill);
     }
     PackChunk(column.Variable, LevelsHeld, ObsChunk, LevelsWritten);
+  }
+  // Packed once: the same bytes, zeros and their padding, at every offset. On this thread, as
+  // the packer's writes.
+  const std::array<hsize_t, 1> extent{LevelsWritten + LevelsHeld};
+  const std::array<hsize_t, 1> offset{LevelsWritten};
+  for (const hid_t flags : Flags) {
+    File.CheckHdf5(File.WithRoom([&] {
+      const herr_t status = H5Dset_extent(flags, extent.data());
+      return status < 0 ? status
+                        : H5Dwrite_chunk(flags, H5P_DEFAULT, 0, offset.data(), FlagChunk.size(),
+                                         FlagChunk.data());
+    }));
   }
   LevelsWritten += LevelsHeld;
   LevelsHeld = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -75,7 +76,15 @@ struct TNetCdfLevelVariable {
   bool IsFloat = false;           // float32, else double (FitsFloat32)
   // Every text attribute: names, units, the column's own name and unit, what it shares.
   TNetCdfAttributes Attributes;
+  // Its quality flags' variable, bytes along obs: the text attributes, and flag_values
+  // (NetCdfFlagValues) beside them.
+  std::string FlagName;
+  TNetCdfAttributes FlagAttributes;
 };
+
+// The flags' values, 0 to 9 of the SeaDataNet scheme (L20), as flag_meanings names them. Every
+// value the file holds is 0, no quality control: the source carries no flags.
+inline constexpr std::array<std::int8_t, 10> NetCdfFlagValues{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 // The variables of the layout's columns, in its order.
 std::vector<TNetCdfLevelVariable> NetCdfLevelVariables(const TLayoutDescription& layout);

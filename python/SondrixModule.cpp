@@ -400,6 +400,15 @@ py::list Layouts() {
       for (const auto& [name, value] : variable.Attributes)
         attributes.append(py::make_tuple(name, value));
       entry["attributes"] = attributes;
+      entry["flag_name"] = variable.FlagName;
+      py::list flagAttributes;
+      for (const auto& [name, value] : variable.FlagAttributes)
+        flagAttributes.append(py::make_tuple(name, value));
+      entry["flag_attributes"] = flagAttributes;
+      py::list flagValues;
+      for (const std::int8_t value : NetCdfFlagValues)
+        flagValues.append(value);
+      entry["flag_values"] = flagValues;
       entry["fill_value"] = variable.IsFloat ? double{NetCdfFloatFill} : NetCdfDoubleFill;
       variables.append(entry);
     }

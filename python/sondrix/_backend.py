@@ -43,7 +43,9 @@ def level_variables(layout_index):
         attrs = dict(variable["attributes"])
         dtype = np.dtype(np.float32 if variable["float32"] else np.float64)
         attrs["_FillValue"] = dtype.type(variable["fill_value"])
-        out.append((variable["name"], attrs, dtype))
+        flag_attrs = dict(variable["flag_attributes"])
+        flag_attrs["flag_values"] = np.array(variable["flag_values"], dtype=np.int8)
+        out.append((variable["name"], attrs, dtype, variable["flag_name"], flag_attrs))
     return out
 
 
@@ -195,6 +197,23 @@ class RaggedLevels(BackendArray):
         return source.levels()[self.column][part]
 
 
+class ZeroFlags(BackendArray):
+    """A column's quality flags: 0, no quality control, at every level, as the file's."""
+
+    def __init__(self, shape):
+        self.shape = shape
+        self.dtype = np.dtype(np.int8)
+
+    def __getitem__(self, key):
+        return indexing.explicit_indexing_adapter(key, self.shape,
+                                                  indexing.IndexingSupport.OUTER, self._read)
+
+    def _read(self, key):
+        shape = [len(np.atleast_1d(np.arange(n)[k])) for n, k in zip(self.shape, key)
+                 if not isinstance(k, (int, np.integer))]
+        return np.zeros(shape, dtype=np.int8)
+
+
 class PaddedLevels(BackendArray):
     """A column as (profile, level), each profile's levels padded with the fill value."""
 
@@ -337,9 +356,13 @@ def encoded_variables(source, shape="ragged"):
         dims, array = ("profile", "level"), PaddedLevels
         # The levels are padded: the ragged array's pointer into `obs` no longer applies.
         del variables["row_size"].attrs["sample_dimension"]
-    for column, (name, attrs, _dtype) in enumerate(source.columns):
+    for column, (name, attrs, _dtype, flag_name, flag_attrs) in enumerate(source.columns):
         data = indexing.LazilyIndexedArray(array(source, column))
         variables[name] = xr.Variable(dims, data, dict(attrs))
+    for column, (name, attrs, _dtype, flag_name, flag_attrs) in enumerate(source.columns):
+        shape = variables[name].shape
+        variables[flag_name] = xr.Variable(dims, indexing.LazilyIndexedArray(ZeroFlags(shape)),
+                                           dict(flag_attrs))
     return variables, _global_attributes(source, _depth_extent(source))
 
 

@@ -84,7 +84,7 @@ def compare_with_sheet(nc_path, sheet_path, columns, label):
     expect(int(row_size.sum()) == obs, f"{label}: sum(row_size) {row_size.sum()} != obs {obs}")
     expect(len(rows) == obs, f"{label}: {len(rows)} sheet rows, {obs} levels")
     profile_of = np.repeat(np.arange(len(row_size)), row_size)
-    names = [v for v in ds.data_vars if ds[v].dims == ("obs",)]
+    names = [v for v in ds.data_vars if ds[v].dims == ("obs",) and "flag_values" not in ds[v].attrs]
     depth_first = ["depth"] + [v for v in names if v != "depth"]
     data = [ds[name].values for name in depth_first]
     # float32 exactly where every value of the column has at most 6 significant digits, so that
@@ -187,6 +187,26 @@ def check_cf(path, label):
                 expect(coordinates, f"{label}: {name} has no coordinates")
                 for c in coordinates:
                     expect(c in variables, f"{label}: {name}: coordinate {c} is no variable")
+        # Every level variable has its flags: bytes of the SeaDataNet scheme, all "no quality
+        # control", a meaning for each value.
+        for name, v in variables.items():
+            if v.dimensions != (sample_dim,) or "flag_values" in v.ncattrs():
+                continue
+            flag_name = getattr(v, "ancillary_variables", "")
+            expect(flag_name in variables, f"{label}: {name}: ancillary_variables {flag_name!r}")
+            if flag_name not in variables:
+                continue
+            flags = variables[flag_name]
+            meanings = flags.flag_meanings.split()
+            expect(flags.dtype == np.int8 and flags.dimensions == v.dimensions,
+                   f"{label}: {flag_name} is {flags.dtype} {flags.dimensions}")
+            expect(list(flags.flag_values) == list(range(10)) and len(meanings) == 10 and
+                   meanings[0] == "no_quality_control" and meanings[9] == "missing_value",
+                   f"{label}: {flag_name}: flag_values {flags.flag_values} {meanings}")
+            expect(flags.standard_name.endswith("status_flag") and
+                   flags.coverage_content_type == "qualityInformation",
+                   f"{label}: {flag_name}: standard_name {flags.standard_name}")
+            expect(not flags[:].any(), f"{label}: {flag_name} holds flags other than 0")
         depth = variables["depth"]
         expect(depth.getncattr("positive") == "down" and depth.axis == "Z", f"{label}: depth")
         for name, v in variables.items():
