@@ -425,6 +425,7 @@ TNetCdfAttributes LevelAttributes(std::span<const TColumn> columns,
   }
   put("coverage_content_type", isDepth ? "coordinate" : "physicalMeasurement");
   if (!isDepth) put("coordinates", "time latitude longitude depth");
+  if (!isDepth) put("grid_mapping", "crs");
   put("ancillary_variables", variables[i].FlagName);
   return attributes;
 }
@@ -509,7 +510,84 @@ std::vector<TNetCdfLevelVariable> NetCdfLevelVariables(const TLayoutDescription&
   return variables;
 }
 
-TNetCdfAttributes NetCdfFixedGlobalAttributes(const TLayoutDescription& /*layout*/) {
+namespace {
+
+// The GCMD science keywords of the columns that have one, in the layout's order.
+std::string Keywords(const TLayoutDescription& layout) {
+  struct TKeyword {
+    std::string_view Column;
+    std::string_view Keyword;
+  };
+  static constexpr std::array<TKeyword, 12> Known{{
+      {"Depth", "EARTH SCIENCE > OCEANS > BATHYMETRY/SEAFLOOR TOPOGRAPHY > WATER DEPTH"},
+      {"Temperature", "EARTH SCIENCE > OCEANS > OCEAN TEMPERATURE > WATER TEMPERATURE"},
+      {"Salinity", "EARTH SCIENCE > OCEANS > SALINITY/DENSITY > SALINITY"},
+      {"O2", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > OXYGEN"},
+      {"PH", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > PH"},
+      {"Alc", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > ALKALINITY"},
+      {"PO4", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > PHOSPHATE"},
+      {"SiO3", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > SILICATE"},
+      {"NO2", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > NITRITE"},
+      {"NO3", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > NITRATE"},
+      {"NH4", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > AMMONIA"},
+      {"CLOROPHILL_A", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > CHLOROPHYLL"},
+  }};
+  std::string keywords;
+  for (const TColumn& column : layout.Columns) {
+    for (const TKeyword& known : Known) {
+      if (known.Column != column.Name) continue;
+      if (!keywords.empty()) keywords += ", ";
+      keywords += known.Keyword;
+    }
+  }
+  return keywords;
+}
+
+// "P1DT2H30M0S"
+std::string IsoDuration(std::int64_t seconds) {
+  const std::int64_t days = seconds / 86400;
+  const std::int64_t rest = seconds % 86400;
+  return "P" + std::to_string(days) + "DT" + std::to_string(rest / 3600) + "H" +
+         std::to_string(rest % 3600 / 60) + "M" + std::to_string(rest % 60) + "S";
+}
+
+// A number as WKT and ncdump write it: the shortest text that reads back the same double.
+std::string Shortest(double value) {
+  std::array<char, 32> text{};
+  const std::to_chars_result end = std::to_chars(text.data(), text.data() + text.size(), value);
+  return {text.data(), end.ptr};
+}
+
+}  // namespace
+
+TNetCdfAttributes NetCdfExtentAttributes(const TNetCdfExtents& extents) {
+  // Latitude first, as EPSG:4326 orders its axes.
+  const auto point = [](double latitude, double longitude) {
+    return Shortest(latitude) + " " + Shortest(longitude);
+  };
+  const double south = extents.LatitudeMin;
+  const double north = extents.LatitudeMax;
+  const double west = extents.LongitudeMin;
+  const double east = extents.LongitudeMax;
+  std::string bounds;
+  if (south == north && west == east) {
+    bounds = "POINT (" + point(south, west) + ")";
+  } else if (south == north || west == east) {
+    bounds = "LINESTRING (" + point(south, west) + ", " + point(north, east) + ")";
+  } else {
+    bounds = "POLYGON ((" + point(south, west) + ", " + point(north, west) + ", " +
+             point(north, east) + ", " + point(south, east) + ", " + point(south, west) + "))";
+  }
+  return {
+      {"geospatial_bounds", bounds},
+      {"geospatial_bounds_crs", "EPSG:4326"},
+      {"time_coverage_start", IsoTime(extents.TimeMin)},
+      {"time_coverage_end", IsoTime(extents.TimeMax)},
+      {"time_coverage_duration", IsoDuration(extents.TimeMax - extents.TimeMin)},
+  };
+}
+
+TNetCdfAttributes NetCdfFixedGlobalAttributes(const TLayoutDescription& layout) {
   return {
       {"Conventions", "CF-1.8, ACDD-1.3"},
       {"featureType", "profile"},
@@ -527,6 +605,9 @@ TNetCdfAttributes NetCdfFixedGlobalAttributes(const TLayoutDescription& /*layout
        "knows. A milligram-equivalent per litre (mg-ecv/l) is given as mol m-3, the same "
        "numbers."},
       {"standard_name_vocabulary", "CF Standard Name Table v79"},
+      {"keywords", Keywords(layout)},
+      {"keywords_vocabulary", "GCMD Science Keywords"},
+      {"product_version", std::string(SondrixVersion)},
       {"geospatial_vertical_positive", "down"},
       {"geospatial_vertical_units", "m"},
       {"geospatial_lat_units", "degrees_north"},
@@ -922,10 +1003,13 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   const int profileIds = DefineText("profile_id", profile, ProfileIds.RowLength);
   PutText(profileIds, "cf_role", "profile_id");
   PutText(profileIds, "long_name", "profile: cruise, station and number in the source");
+  PutText(profileIds, "coverage_content_type", "auxiliaryInformation");
   const int cruises = DefineText("cruise", profile, cruiseLength);
   PutText(cruises, "long_name", "cruise");
+  PutText(cruises, "coverage_content_type", "auxiliaryInformation");
   const int stations = DefineText("station", profile, stationLength);
   PutText(stations, "long_name", "station");
+  PutText(stations, "coverage_content_type", "auxiliaryInformation");
 
   const std::array<int, 1> profileDimensions{profile};
   const std::array<std::size_t, 1> profileChunks{ProfileChunk};
@@ -938,6 +1022,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   PutText(times, "units", "seconds since 1970-01-01T00:00:00Z");
   PutText(times, "calendar", "standard");
   PutText(times, "axis", "T");
+  PutText(times, "coverage_content_type", "coordinate");
   PutText(times, "comment",
           "The station record's date and time, which the source gives without a time zone, "
           "taken as UTC.");
@@ -946,19 +1031,34 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   PutText(latitudes, "long_name", "latitude");
   PutText(latitudes, "units", "degrees_north");
   PutText(latitudes, "axis", "Y");
+  PutText(latitudes, "coverage_content_type", "coordinate");
   const int longitudes = defineProfileDouble("longitude");
   PutText(longitudes, "standard_name", "longitude");
   PutText(longitudes, "long_name", "longitude");
   PutText(longitudes, "units", "degrees_east");
   PutText(longitudes, "axis", "X");
+  PutText(longitudes, "coverage_content_type", "coordinate");
   const int bottomDepths = defineProfileDouble("bottom_depth");
   PutText(bottomDepths, "standard_name", "sea_floor_depth_below_sea_surface");
   PutText(bottomDepths, "long_name", "bottom depth");
   PutText(bottomDepths, "units", "m");
+  PutText(bottomDepths, "coverage_content_type", "physicalMeasurement");
   File.Check(nc_def_var_fill(file, bottomDepths, NC_FILL, &DoubleFill));
   const int rowSizes = Define("row_size", NC_INT, profileDimensions, profileChunks);
   PutText(rowSizes, "long_name", "number of levels of the profile");
   PutText(rowSizes, "sample_dimension", "obs");
+  PutText(rowSizes, "coverage_content_type", "auxiliaryInformation");
+  // The datum of latitude and longitude, which the source does not name: WGS 84 as the
+  // geospatial_bounds_crs, what a data server assumes of degrees north and east.
+  int crs = -1;
+  File.Check(nc_def_var(file, "crs", NC_INT, 0, nullptr, &crs));
+  PutText(crs, "long_name", "coordinate reference system");
+  PutText(crs, "grid_mapping_name", "latitude_longitude");
+  PutText(crs, "epsg_code", "EPSG:4326");
+  const double semiMajorAxis = 6378137.0;
+  const double inverseFlattening = 298.257223563;
+  File.Check(nc_put_att_double(file, crs, "semi_major_axis", NC_DOUBLE, 1, &semiMajorAxis));
+  File.Check(nc_put_att_double(file, crs, "inverse_flattening", NC_DOUBLE, 1, &inverseFlattening));
 
   const std::array<int, 1> obsDimensions{obs};
   const std::array<std::size_t, 1> obsChunks{ObsChunk};
@@ -999,7 +1099,14 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   PutGlobal("history", created + " Sondrix " + std::string(SondrixVersion) + ": converted from " +
                            Settings.SourceName);
   PutGlobal("date_created", created);
+  PutGlobal("date_modified", created);
+  PutGlobal("date_issued", created);
+  std::string id = Settings.SourceName;
+  if (const std::size_t dot = id.rfind('.'); dot != std::string::npos && dot > 0) id.resize(dot);
+  PutGlobal("id", id);
   File.Check(nc_enddef(file));
+  const int crsValue = 0;
+  File.Check(nc_put_var_int(file, crs, &crsValue));
 
   File.BeginData();
   OpenDataset(ProfileIds, "profile_id", ProfileChunk);
@@ -1238,8 +1345,14 @@ void TNetCdfOutput::TWriter::Close(bool sync) {
     PutGlobal("geospatial_lat_max", LatitudeExtent.Max);
     PutGlobal("geospatial_lon_min", LongitudeExtent.Min);
     PutGlobal("geospatial_lon_max", LongitudeExtent.Max);
-    PutGlobal("time_coverage_start", IsoTime(static_cast<std::int64_t>(TimeExtent.Min)));
-    PutGlobal("time_coverage_end", IsoTime(static_cast<std::int64_t>(TimeExtent.Max)));
+    const TNetCdfExtents extents{LatitudeExtent.Min,
+                                 LatitudeExtent.Max,
+                                 LongitudeExtent.Min,
+                                 LongitudeExtent.Max,
+                                 static_cast<std::int64_t>(TimeExtent.Min),
+                                 static_cast<std::int64_t>(TimeExtent.Max)};
+    for (const auto& [name, value] : NetCdfExtentAttributes(extents))
+      PutGlobal(name.c_str(), value);
   }
   if (!DepthExtent.Empty()) {
     PutGlobal("geospatial_vertical_min", DepthExtent.Min);

@@ -89,6 +89,19 @@ inline constexpr std::array<std::int8_t, 10> NetCdfFlagValues{0, 1, 2, 3, 4, 5, 
 // The variables of the layout's columns, in its order.
 std::vector<TNetCdfLevelVariable> NetCdfLevelVariables(const TLayoutDescription& layout);
 
+// The extents of a file's profiles, of at least one.
+struct TNetCdfExtents {
+  double LatitudeMin = 0;
+  double LatitudeMax = 0;
+  double LongitudeMin = 0;
+  double LongitudeMax = 0;
+  std::int64_t TimeMin = 0;  // seconds since 1970 UTC
+  std::int64_t TimeMax = 0;
+};
+
+// The global attributes of the extents in text: the time coverage and the bounds in WKT.
+TNetCdfAttributes NetCdfExtentAttributes(const TNetCdfExtents& extents);
+
 // The global attributes that depend on the layout alone, in the file's order.
 TNetCdfAttributes NetCdfFixedGlobalAttributes(const TLayoutDescription& layout);
 

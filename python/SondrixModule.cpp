@@ -437,6 +437,17 @@ PYBIND11_MODULE(_sondrix, module) {
   module.attr("__version__") = std::string(s::SondrixVersion);
   module.def("layouts", &Layouts, "The layouts the engine reads, in detection order.");
   module.def(
+      "netcdf_extent_attributes",
+      [](double latitudeMin, double latitudeMax, double longitudeMin, double longitudeMax,
+         std::int64_t timeMin, std::int64_t timeMax) {
+        py::list attributes;
+        for (const auto& [name, value] : s::NetCdfExtentAttributes(
+                 {latitudeMin, latitudeMax, longitudeMin, longitudeMax, timeMin, timeMax}))
+          attributes.append(py::make_tuple(name, value));
+        return attributes;
+      },
+      "The NetCDF output's global attributes of the profiles' extents, as (name, text).");
+  module.def(
       "detect",
       [](const py::bytes& firstLine) { return s::BuiltInLayouts().Detect(std::string(firstLine)); },
       "The layout a first line names (the first layout when none accepts it).");

@@ -1,7 +1,6 @@
 """The xarray backend "sondrix": a station file opened as the Dataset that its NetCDF
 conversion holds, read lazily."""
 
-import datetime
 import os
 import threading
 import warnings
@@ -47,11 +46,6 @@ def level_variables(layout_index):
         flag_attrs["flag_values"] = np.array(variable["flag_values"], dtype=np.int8)
         out.append((variable["name"], attrs, dtype, variable["flag_name"], flag_attrs))
     return out
-
-
-def _iso(seconds):
-    moment = datetime.datetime(1970, 1, 1) + datetime.timedelta(seconds=int(seconds))
-    return moment.strftime("%Y-%m-%dT%H:%M:%SZ")
 
 
 class StationSource:
@@ -288,14 +282,17 @@ def _global_attributes(source, depth_extent):
                     "the source's fixed-column fields give them."),
         "source": layout_text,
         "history": f"Sondrix {_sondrix.__version__}: read from {name}",
+        "id": name[:name.rfind(".")] if name.rfind(".") > 0 else name,
     })
     if len(source.latitude):
         attrs["geospatial_lat_min"] = float(source.latitude.min())
         attrs["geospatial_lat_max"] = float(source.latitude.max())
         attrs["geospatial_lon_min"] = float(source.longitude.min())
         attrs["geospatial_lon_max"] = float(source.longitude.max())
-        attrs["time_coverage_start"] = _iso(source.time.min())
-        attrs["time_coverage_end"] = _iso(source.time.max())
+        attrs.update(_sondrix.netcdf_extent_attributes(
+            float(source.latitude.min()), float(source.latitude.max()),
+            float(source.longitude.min()), float(source.longitude.max()),
+            int(source.time.min()), int(source.time.max())))
     if depth_extent is not None:
         attrs["geospatial_vertical_min"], attrs["geospatial_vertical_max"] = depth_extent
     return attrs
@@ -328,25 +325,35 @@ def encoded_variables(source, shape="ragged"):
     variables = {
         "profile_id": xr.Variable(profile, texts(source.profile_ids), {
             "cf_role": "profile_id",
-            "long_name": "profile: cruise, station and number in the source"}),
-        "cruise": xr.Variable(profile, texts(cruises), {"long_name": "cruise"}),
-        "station": xr.Variable(profile, texts(source.stations), {"long_name": "station"}),
+            "long_name": "profile: cruise, station and number in the source",
+            "coverage_content_type": "auxiliaryInformation"}),
+        "cruise": xr.Variable(profile, texts(cruises), {
+            "long_name": "cruise", "coverage_content_type": "auxiliaryInformation"}),
+        "station": xr.Variable(profile, texts(source.stations), {
+            "long_name": "station", "coverage_content_type": "auxiliaryInformation"}),
         "time": xr.Variable(profile, source.time, {
             "standard_name": "time", "long_name": "time of the station",
             "units": "seconds since 1970-01-01T00:00:00Z", "calendar": "standard", "axis": "T",
+            "coverage_content_type": "coordinate",
             "comment": ("The station record's date and time, which the source gives without a "
                         "time zone, taken as UTC.")}),
         "latitude": xr.Variable(profile, source.latitude, {
             "standard_name": "latitude", "long_name": "latitude", "units": "degrees_north",
-            "axis": "Y"}),
+            "axis": "Y", "coverage_content_type": "coordinate"}),
         "longitude": xr.Variable(profile, source.longitude, {
             "standard_name": "longitude", "long_name": "longitude", "units": "degrees_east",
-            "axis": "X"}),
+            "axis": "X", "coverage_content_type": "coordinate"}),
         "bottom_depth": xr.Variable(profile, _filled(source.bottom_depth, _DOUBLE_FILL), {
             "standard_name": "sea_floor_depth_below_sea_surface", "long_name": "bottom depth",
-            "units": "m", "_FillValue": np.float64(_DOUBLE_FILL)}),
+            "units": "m", "coverage_content_type": "physicalMeasurement",
+            "_FillValue": np.float64(_DOUBLE_FILL)}),
         "row_size": xr.Variable(profile, source.row_size, {
-            "long_name": "number of levels of the profile", "sample_dimension": "obs"}),
+            "long_name": "number of levels of the profile", "sample_dimension": "obs",
+            "coverage_content_type": "auxiliaryInformation"}),
+        "crs": xr.Variable((), np.int32(0), {
+            "long_name": "coordinate reference system", "grid_mapping_name": "latitude_longitude",
+            "epsg_code": "EPSG:4326", "semi_major_axis": 6378137.0,
+            "inverse_flattening": 298.257223563}),
     }
     for variable in ("profile_id", "cruise", "station"):
         variables[variable].encoding["_Encoding"] = "utf-8"

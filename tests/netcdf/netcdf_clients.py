@@ -239,8 +239,40 @@ def check_cf(path, label):
                    g["geospatial_vertical_max"] == depth_values.max(), f"{label}: vertical extent")
         expect(g.get("geospatial_vertical_positive") == "down", f"{label}: vertical positive")
         for name in ("title", "summary", "source", "history", "date_created",
-                     "standard_name_vocabulary"):
+                     "standard_name_vocabulary", "keywords", "keywords_vocabulary", "id",
+                     "product_version", "date_modified", "date_issued"):
             expect(name in g, f"{label}: no global {name}")
+        check_acdd(nc, g, label)
+
+
+def check_acdd(nc, g, label):
+    """What ACDD asks that the converter knows: every variable's coverage_content_type, a crs
+    for the positions, the bounds in WKT (latitude first, EPSG:4326) and the time's duration."""
+    variables = nc.variables
+    for name, v in variables.items():
+        expect(name == "crs" or "coverage_content_type" in v.ncattrs(),
+               f"{label}: {name} has no coverage_content_type")
+        if "grid_mapping" in v.ncattrs():
+            expect(v.grid_mapping in variables, f"{label}: {name}: grid_mapping {v.grid_mapping}")
+    crs = variables["crs"]
+    expect(crs.grid_mapping_name == "latitude_longitude" and crs.epsg_code == "EPSG:4326",
+           f"{label}: crs {crs.grid_mapping_name}")
+    for keyword in g["keywords"].split(", "):
+        expect(keyword.startswith("EARTH SCIENCE > OCEANS > "), f"{label}: keyword {keyword}")
+    if not len(variables["latitude"]):
+        return
+    expect(g["geospatial_bounds_crs"] == "EPSG:4326", f"{label}: bounds crs")
+    points = [tuple(float(x) for x in p.split())
+              for p in re.findall(r"-?[\d.]+(?:e-?\d+)? -?[\d.]+(?:e-?\d+)?",
+                                  g["geospatial_bounds"])]
+    expect({p[0] for p in points} == {g["geospatial_lat_min"], g["geospatial_lat_max"]} and
+           {p[1] for p in points} == {g["geospatial_lon_min"], g["geospatial_lon_max"]},
+           f"{label}: geospatial_bounds {g['geospatial_bounds']}")
+    duration = re.fullmatch(r"P(\d+)DT(\d+)H(\d+)M(\d+)S", g["time_coverage_duration"])
+    time = variables["time"][:]
+    expect(duration and int(duration[1]) * 86400 + int(duration[2]) * 3600 +
+           int(duration[3]) * 60 + int(duration[4]) == int(time.max() - time.min()),
+           f"{label}: time_coverage_duration {g['time_coverage_duration']}")
 
 
 def check_classic_copies(nc_path, work, label):

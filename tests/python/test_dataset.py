@@ -15,7 +15,7 @@ from conftest import EXAMPLE_FILES, GENERATED
 
 ALL_SOURCES = EXAMPLE_FILES + list(GENERATED)
 # The file's own moment of writing, which a reading has not.
-OWN_ATTRIBUTES = {"history", "date_created"}
+OWN_ATTRIBUTES = {"history", "date_created", "date_modified", "date_issued"}
 DEPTH_EXTENTS = {"geospatial_vertical_min", "geospatial_vertical_max"}
 
 
