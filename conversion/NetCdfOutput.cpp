@@ -422,6 +422,9 @@ TNetCdfAttributes LevelAttributes(std::span<const TColumn> columns,
   if (isDepth) {
     put("positive", "down");
     put("axis", "Z");
+    // The one code of the SeaDataNet vocabularies confirmed for these columns (NETCDF.md).
+    put("sdn_uom_urn", "SDN:P06::ULAA");
+    put("sdn_uom_name", "Metres");
   }
   put("coverage_content_type", isDepth ? "coordinate" : "physicalMeasurement");
   if (!isDepth) put("coordinates", "time latitude longitude depth");
