@@ -374,6 +374,44 @@ def main():
             expect(ds.attrs["title"] == "Cruise 42" and ds.attrs["institution"] == "Somewhere",
                    "gap: --attribute")
 
+        # What a data centre asks of the user, given once: a file of NAME=VALUE lines, named or
+        # the user's own in the configuration folder; --attribute still replaces single names.
+        config = path("config")
+        os.makedirs(os.path.join(config, "sondrix"))
+        with open(os.path.join(config, "sondrix", "netcdf-attributes"), "w") as own:
+            own.write("# the user's\ninstitution=Own Institute\n\ncreator_name = Own Name\n")
+        named = path("centre.txt")
+        with open(named, "w") as centre:
+            centre.write("institution=Centre\r\nlicense=CC-BY-4.0\r\ninfoUrl=https://example.org/x\r\n")
+        environment = dict(os.environ, XDG_CONFIG_HOME=config)
+        cases = (
+            ([], {"institution": "Own Institute", "creator_name": "Own Name"}),
+            ([f"--attributes-from={named}"], {"institution": "Centre", "license": "CC-BY-4.0",
+                                              "infoUrl": "https://example.org/x"}),
+            (["--attribute=institution=Given", f"--attributes-from={named}"],
+             {"institution": "Given", "license": "CC-BY-4.0"}),
+        )
+        for options, wanted in cases:
+            target = path("given.nc")
+            subprocess.run(convert + options + [source, target], env=environment, check=True,
+                           capture_output=True)
+            with xr.open_dataset(target) as ds:
+                for name, value in wanted.items():
+                    expect(ds.attrs.get(name) == value,
+                           f"attributes {options}: {name} is {ds.attrs.get(name)!r}, not {value!r}")
+                if not options:
+                    expect("license" not in ds.attrs, "the user's file: an attribute it has not")
+        with open(named, "a") as centre:
+            centre.write("no equals sign\n")
+        result = subprocess.run(convert + [f"--attributes-from={named}", source, path("bad.nc")],
+                                capture_output=True, text=True)
+        expect(result.returncode != 0 and "line 4" in result.stderr,
+               f"a line without NAME=VALUE: status {result.returncode}, {result.stderr!r}")
+        result = subprocess.run(convert + [f"--attributes-from={path('none.txt')}", source,
+                                           path("bad.nc")], capture_output=True, text=True)
+        expect(result.returncode != 0 and "none.txt" in result.stderr,
+               f"a file that is not there: status {result.returncode}, {result.stderr!r}")
+
         # Depths of tenths that no float32 holds exactly (12.3 m): the vertical extent is the
         # stored values' own, not the decimal's nearest double.
         with open(os.path.join(os.path.dirname(args.example), "layout31-example.dat"), "rb") as f:
