@@ -3,7 +3,13 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "BatchTargets.h"
 #include "LayoutCatalog.h"
@@ -25,7 +31,8 @@ enum : int {
   ToOption,
   AttributeOption,
   InPlaceOption,
-  StrictFieldsOption
+  StrictFieldsOption,
+  AttributesFromOption
 };
 
 // The options of whole archives, numbered apart so other options can be added above.
@@ -36,7 +43,7 @@ enum : int {
   SummaryOption,
 };
 
-constexpr std::array<option, 22> LongOptions{{
+constexpr std::array<option, 23> LongOptions{{
     {"layout", required_argument, nullptr, 'l'},
     {"yes", no_argument, nullptr, 'y'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -51,6 +58,7 @@ constexpr std::array<option, 22> LongOptions{{
     {"in-place", no_argument, nullptr, InPlaceOption},
     {"to", required_argument, nullptr, ToOption},
     {"attribute", required_argument, nullptr, AttributeOption},
+    {"attributes-from", required_argument, nullptr, AttributesFromOption},
     {"strict-fields", no_argument, nullptr, StrictFieldsOption},
     {"recursive", no_argument, nullptr, 'r'},
     {"follow", no_argument, nullptr, FollowOption},
@@ -219,6 +227,9 @@ std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, T
           return Tr("invalid target format {1} (choose odv or netcdf)", {Quoted(value)});
         }
         break;
+      case AttributesFromOption:
+        options.AttributesFrom = value;
+        break;
       case AttributeOption: {
         const std::size_t equals = value.find('=');
         if (equals == 0 || equals == std::string::npos) return Tr("--attribute needs NAME=VALUE");
@@ -277,12 +288,82 @@ std::string CheckOperands(TCliOptions& options, const std::optional<std::string>
 
 }  // namespace
 
+std::string NetCdfAttributesFile() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string folder;
+  if (config != nullptr && config[0] == '/') {
+    folder = config;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    folder = std::string(home) + "/.config";
+  } else {
+    return {};
+  }
+  return folder + "/sondrix/netcdf-attributes";
+}
+
+std::size_t ReadAttributeLines(std::string_view text, TGlobalAttributes& attributes) {
+  std::size_t number = 0;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || line[first] == '#') continue;
+    line.remove_prefix(first);
+    const std::size_t equals = line.find('=');
+    if (equals == 0 || equals == std::string_view::npos) return number;
+    std::string_view name = line.substr(0, equals);
+    name.remove_suffix(name.size() - (name.find_last_not_of(" \t") + 1));
+    // Blanks around the '=' are no part of the name or the value.
+    std::string_view value = line.substr(equals + 1);
+    value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+    attributes.emplace_back(std::string(name), std::string(value));
+  }
+  return 0;
+}
+
+namespace {
+
+// The attributes of the file the options name, or of the user's file where it exists, before
+// those of --attribute, which replace them by name. A failure's message, else empty.
+std::string ReadAttributesFile(TCliOptions& options) {
+  const bool named = options.AttributesFrom.has_value();
+  const std::string path = named ? *options.AttributesFrom : NetCdfAttributesFile();
+  if (path.empty()) return {};
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    if (!named) return {};
+    return Tr("cannot read the attributes of {1}: {2}", {Quoted(path), std::strerror(errno)});
+  }
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  TGlobalAttributes attributes;
+  if (const std::size_t line = ReadAttributeLines(text, attributes); line != 0) {
+    return Tr("{1}, line {2}: an attribute needs NAME=VALUE", {Quoted(path), std::to_string(line)});
+  }
+  options.AttributesFrom = path;
+  attributes.insert(attributes.end(), options.Attributes.begin(), options.Attributes.end());
+  options.Attributes = std::move(attributes);
+  return {};
+}
+
+}  // namespace
+
 TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog& layouts) {
   TParsedCommandLine parsed;
   TCliOptions& options = parsed.Options;
   std::optional<std::string> folder;
   parsed.UsageError = ReadOptions(argc, argv, layouts, options, folder);
   if (!parsed.UsageError.empty() || options.ShowHelp || options.ShowVersion) return parsed;
+  if (options.Check && options.AttributesFrom) {
+    parsed.UsageError = Tr("--check writes no target: drop --attributes-from");
+    return parsed;
+  }
+  if (!options.Check) {
+    parsed.UsageError = ReadAttributesFile(options);
+    if (!parsed.UsageError.empty()) return parsed;
+  }
 
   std::vector<std::string> operands(argv + optind, argv + argc);
   // With --check, --to only chooses whose conversion the check answers for.
@@ -382,6 +463,9 @@ std::string RussianUsageText(const TLayoutCatalog& layouts) {
       --attribute=ИМЯ=ЗНАЧЕНИЕ
                               глобальный атрибут файла NetCDF, добавленный
                               или заменяющий собственный (можно повторять)
+      --attributes-from=ФАЙЛ  глобальные атрибуты файлов NetCDF, по одной строке
+                              ИМЯ=ЗНАЧЕНИЕ, до --attribute; по умолчанию из
+                              $XDG_CONFIG_HOME/sondrix/netcdf-attributes
       --strict-fields         файл NetCDF не принимает поле с пробелом после
                               цифры ('2975 ') или обрезанное концом строки,
                               вместо того чтобы читать пробелы как нули
@@ -518,6 +602,9 @@ Options:
                               named NAME.nc
       --attribute=NAME=VALUE  a global attribute of a NetCDF target, added or
                               replacing the program's own (repeatable)
+      --attributes-from=FILE  global attributes of NetCDF targets, one NAME=VALUE
+                              a line, before --attribute; by default from
+                              $XDG_CONFIG_HOME/sondrix/netcdf-attributes
       --strict-fields         a NetCDF target refuses a field with a blank after
                               a digit ('2975 ') or cut short by its line,
                               instead of reading its blanks as zeros (29.750)

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <hdf5.h>
+#include <hdf5_hl.h>
+#include <libdeflate.h>
 #include <netcdf.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -50,7 +52,9 @@ constexpr std::size_t MinChunk = 16;
 // Threads of the packer at most: with all 15 processors of the machine measured, four packed
 // what six walk threads decode (see NETCDF.md); each more holds buffers for nothing.
 constexpr unsigned MaxPackThreads = 4;
-constexpr double FillValue = std::numeric_limits<double>::quiet_NaN();
+constexpr float FloatFill = NetCdfFloatFill;
+constexpr double DoubleFill = NetCdfDoubleFill;
+static_assert(FloatFill == NC_FILL_FLOAT && DoubleFill == NC_FILL_DOUBLE);
 // The most that HDF5 caches of the file's own structures (the chunk indexes' nodes, which take
 // several times their size in memory) while the data goes in: with the default, up to 32 MiB,
 // the peak grew with the source (layout 511, 1 MiB 26.6, 1 GiB 34.2 MiB; with 256 KiB 30.1).
@@ -208,6 +212,54 @@ class TNetCdfFile {
     if (CheckHdf5(H5Lexists(Hdf5, name, H5P_DEFAULT)) <= 0) return -1;
     return Dataset(name);
   }
+  // The dimension `name`, whose dataset `dimension` libnetcdf made unlimited, fixed at `length`
+  // and scale of `variables`' first dimension again. A file of one unlimited dimension at most is
+  // what the classic formats take, and the run knows the profiles only at its end: libnetcdf
+  // reads a dimension's length and kind from its scale, whatever its variables' own extents.
+  void FixDimension(hid_t& dimension, const char* name, hsize_t length,
+                    std::span<const hid_t> variables) {
+    QuietHdf5();
+    int id = -1;
+    const hid_t idAttribute = CheckHdf5(H5Aopen(dimension, "_Netcdf4Dimid", H5P_DEFAULT));
+    const herr_t read = H5Aread(idAttribute, H5T_NATIVE_INT, &id);
+    H5Aclose(idAttribute);
+    CheckHdf5(read);
+    std::array<char, 96> scaleName{};
+    CheckHdf5(H5DSget_scale_name(dimension, scaleName.data(), scaleName.size()));
+    for (const hid_t variable : variables)
+      CheckHdf5(H5DSdetach_scale(variable, dimension, 0));
+    Datasets.erase(std::find(Datasets.begin(), Datasets.end(), dimension));
+    CheckHdf5(H5Dclose(std::exchange(dimension, -1)));
+    CheckHdf5(H5Ldelete(Hdf5, name, H5P_DEFAULT));
+
+    const hid_t space = CheckHdf5(H5Screate_simple(1, &length, &length));
+    const hid_t create = H5Pcreate(H5P_DATASET_CREATE);
+    // No storage: libnetcdf writes no values into its dimensions' datasets either.
+    herr_t status = create < 0 ? -1 : 0;
+    if (status >= 0) {
+      status = std::min(
+          {H5Pset_fill_time(create, H5D_FILL_TIME_NEVER),
+           H5Pset_alloc_time(create, H5D_ALLOC_TIME_LATE),
+           H5Pset_attr_creation_order(create, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED)});
+    }
+    if (status >= 0) {
+      dimension = H5Dcreate2(Hdf5, name, H5T_IEEE_F32BE, space, H5P_DEFAULT, create, H5P_DEFAULT);
+    }
+    if (create >= 0) H5Pclose(create);
+    H5Sclose(space);
+    CheckHdf5(std::min<hid_t>(status, dimension));
+    Datasets.push_back(dimension);
+    CheckHdf5(H5DSset_scale(dimension, scaleName.data()));
+    const hid_t scalar = CheckHdf5(H5Screate(H5S_SCALAR));
+    const hid_t attribute =
+        H5Acreate2(dimension, "_Netcdf4Dimid", H5T_NATIVE_INT, scalar, H5P_DEFAULT, H5P_DEFAULT);
+    status = attribute < 0 ? -1 : H5Awrite(attribute, H5T_NATIVE_INT, &id);
+    if (attribute >= 0) H5Aclose(attribute);
+    H5Sclose(scalar);
+    CheckHdf5(status);
+    for (const hid_t variable : variables)
+      CheckHdf5(H5DSattach_scale(variable, dimension, 0));
+  }
   // From the data back to libnetcdf, for the attributes that the data decides.
   void EndData() {
     QuietHdf5();
@@ -285,30 +337,128 @@ std::string VariableName(std::string_view columnName) {
   return name;
 }
 
-// What a column's unit and name say in CF terms. Units only where UDUNITS-2 reads the same
-// meaning; standard names only where the column can be nothing else.
+// What a column's name and unit say in CF terms. Units only where UDUNITS-2 reads the same
+// meaning and the layout's label is certain; standard names only where the column can be nothing
+// else. mg-at/l is the label of columns whose magnitudes rather fit micrograms-atom per litre,
+// and UDUNITS-2 reads it as milligram times technical atmosphere per litre; ml-g/l is no unit it
+// knows (see NETCDF.md).
 struct TColumnMeaning {
+  std::string_view LongName;
   std::string_view Units;
   std::string_view StandardName;
 };
 
 TColumnMeaning MeaningOf(const TColumn& column, bool isDepth) {
-  if (isDepth) return {"m", "depth"};
+  if (isDepth) return {"depth below the sea surface", "m", "depth"};
+  struct TNamed {
+    std::string_view Name;
+    std::string_view LongName;
+  };
+  static constexpr std::array<TNamed, 16> LongNames{{
+      {"Temperature", "sea water temperature"},
+      {"Salinity", "sea water salinity"},
+      {"O2", "dissolved oxygen"},
+      {"PH", "pH"},
+      {"Alc", "total alkalinity"},
+      {"PO4", "phosphate"},
+      {"PSum", "total phosphorus"},
+      {"SiO3", "silicate"},
+      {"Si", "silicon"},
+      {"NO2", "nitrite"},
+      {"NO3", "nitrate"},
+      {"TotNIT", "total nitrogen"},
+      {"NH4", "ammonium"},
+      {"H2S", "hydrogen sulphide"},
+      {"CLOROPHILL_A", "chlorophyll a"},
+      {"Okisl", "oxidisability"},
+  }};
+  const auto named = std::find_if(LongNames.begin(), LongNames.end(),
+                                  [&](const TNamed& entry) { return entry.Name == column.Name; });
+  const std::string_view longName = named != LongNames.end() ? named->LongName : column.Name;
   if (column.Unit == "C") {
-    return {"degree_C", column.Name == "Temperature" ? "sea_water_temperature" : ""};
+    return {longName, "degree_C", column.Name == "Temperature" ? "sea_water_temperature" : ""};
   }
   if (column.Unit == "promille") {
-    return {"1e-3", column.Name == "Salinity" ? "sea_water_salinity" : ""};
+    return {longName, "1e-3", column.Name == "Salinity" ? "sea_water_salinity" : ""};
   }
-  if (column.Unit == "m") return {"m", ""};
-  if (column.Unit == "pH") return {"1", ""};
-  // mg-at/l, ml-g/l, mg-ecv/l: historical units that UDUNITS-2 does not know; source_units only.
-  return {};
+  if (column.Unit == "m") return {longName, "m", ""};
+  if (column.Unit == "pH") return {longName, "1", ""};
+  // A milligram-equivalent per litre is a mole equivalent per cubic metre: the same numbers.
+  if (column.Unit == "mg-ecv/l" && column.Name == "Alc") {
+    return {longName, "mol m-3", "sea_water_alkalinity_expressed_as_mole_equivalent"};
+  }
+  return {longName, {}, {}};
 }
 
-// The profile variables, as cdm_profile_variables and subsetVariables list them.
+// The text attributes of the level variable `variables[i]` of column `columns[i]`, in the
+// file's order.
+TNetCdfAttributes LevelAttributes(std::span<const TColumn> columns,
+                                  std::span<const TNetCdfLevelVariable> variables, std::size_t i) {
+  const TColumn& column = columns[i];
+  const bool isDepth = i == 0;
+  const TColumnMeaning meaning = MeaningOf(column, isDepth);
+  TNetCdfAttributes attributes;
+  const auto put = [&](std::string_view name, std::string_view value) {
+    if (!value.empty()) attributes.emplace_back(name, value);
+  };
+  put("standard_name", meaning.StandardName);
+  put("long_name", meaning.LongName);
+  put("units", meaning.Units);
+  put("source_name", column.Name);
+  put("source_units", column.Unit);
+  for (std::size_t other = 0; other < columns.size(); ++other) {
+    const TFieldSpec& field = columns[other].Field;
+    if (other == i || field.StartColumn != column.Field.StartColumn ||
+        field.Length != column.Field.Length) {
+      continue;
+    }
+    put("comment", "Read from columns " + std::to_string(field.StartColumn) + "-" +
+                       std::to_string(field.StartColumn + field.Length - 1) + ", as " +
+                       variables[other].Name +
+                       " is: the layout gives this field both names, and the values are the "
+                       "same.");
+    break;
+  }
+  if (isDepth) {
+    put("positive", "down");
+    put("axis", "Z");
+    // The one code of the SeaDataNet vocabularies confirmed for these columns (NETCDF.md).
+    put("sdn_uom_urn", "SDN:P06::ULAA");
+    put("sdn_uom_name", "Metres");
+  }
+  put("coverage_content_type", isDepth ? "coordinate" : "physicalMeasurement");
+  if (!isDepth) put("coordinates", "time latitude longitude depth");
+  if (!isDepth) put("grid_mapping", "crs");
+  put("ancillary_variables", variables[i].FlagName);
+  return attributes;
+}
+
+constexpr std::string_view FlagMeanings =
+    "no_quality_control good_value probably_good_value probably_bad_value bad_value "
+    "changed_value value_below_detection value_in_excess interpolated_value missing_value";
+
+TNetCdfAttributes FlagAttributes(std::string_view longName, std::string_view standardName) {
+  return {
+      {"long_name", "quality flag of " + std::string(longName)},
+      {"standard_name",
+       standardName.empty() ? "status_flag" : std::string(standardName) + " status_flag"},
+      {"flag_meanings", std::string(FlagMeanings)},
+      {"conventions", "SeaDataNet measurand qualifier flags"},
+      {"sdn_conventions_urn", "SDN:L20::"},
+      {"coverage_content_type", "qualityInformation"},
+      {"coordinates", "time latitude longitude depth"},
+      {"comment",
+       "0 (no quality control) throughout: the source carries no quality flags, and the "
+       "sheet's QF columns are a constant of the same meaning."},
+  };
+}
+
+// The profile variables, as cdm_profile_variables lists them.
 constexpr std::string_view ProfileVariables =
     "profile_id,cruise,station,time,latitude,longitude,bottom_depth";
+// The variables a data server offers as choices: the one of few values. A server lists every
+// distinct combination of them, and the profiles' own count in the hundreds of thousands.
+constexpr std::string_view SubsetVariables = "cruise";
 // Names that no column's variable may take.
 constexpr std::array<std::string_view, 8> ProfileVariableNames{
     "profile_id", "cruise", "station", "time", "latitude", "longitude", "bottom_depth", "row_size"};
@@ -349,10 +499,123 @@ std::vector<TNetCdfLevelVariable> NetCdfLevelVariables(const TLayoutDescription&
       name += '_';
     }
     const TColumnMeaning meaning = MeaningOf(column, isDepth);
-    variables.push_back(
-        {std::move(name), meaning.StandardName, meaning.Units, FitsFloat32(column.Field)});
+    std::string flagName = name + "_qc";
+    variables.push_back({std::move(name),
+                         meaning.StandardName,
+                         meaning.Units,
+                         FitsFloat32(column.Field),
+                         {},
+                         std::move(flagName),
+                         FlagAttributes(meaning.LongName, meaning.StandardName)});
   }
+  for (std::size_t i = 0; i < variables.size(); ++i)
+    variables[i].Attributes = LevelAttributes(layout.Columns, variables, i);
   return variables;
+}
+
+namespace {
+
+// The GCMD science keywords of the columns that have one, in the layout's order.
+std::string Keywords(const TLayoutDescription& layout) {
+  struct TKeyword {
+    std::string_view Column;
+    std::string_view Keyword;
+  };
+  static constexpr std::array<TKeyword, 12> Known{{
+      {"Depth", "EARTH SCIENCE > OCEANS > BATHYMETRY/SEAFLOOR TOPOGRAPHY > WATER DEPTH"},
+      {"Temperature", "EARTH SCIENCE > OCEANS > OCEAN TEMPERATURE > WATER TEMPERATURE"},
+      {"Salinity", "EARTH SCIENCE > OCEANS > SALINITY/DENSITY > SALINITY"},
+      {"O2", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > OXYGEN"},
+      {"PH", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > PH"},
+      {"Alc", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > ALKALINITY"},
+      {"PO4", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > PHOSPHATE"},
+      {"SiO3", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > SILICATE"},
+      {"NO2", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > NITRITE"},
+      {"NO3", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > NITRATE"},
+      {"NH4", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > AMMONIA"},
+      {"CLOROPHILL_A", "EARTH SCIENCE > OCEANS > OCEAN CHEMISTRY > CHLOROPHYLL"},
+  }};
+  std::string keywords;
+  for (const TColumn& column : layout.Columns) {
+    for (const TKeyword& known : Known) {
+      if (known.Column != column.Name) continue;
+      if (!keywords.empty()) keywords += ", ";
+      keywords += known.Keyword;
+    }
+  }
+  return keywords;
+}
+
+// "P1DT2H30M0S"
+std::string IsoDuration(std::int64_t seconds) {
+  const std::int64_t days = seconds / 86400;
+  const std::int64_t rest = seconds % 86400;
+  return "P" + std::to_string(days) + "DT" + std::to_string(rest / 3600) + "H" +
+         std::to_string(rest % 3600 / 60) + "M" + std::to_string(rest % 60) + "S";
+}
+
+// A number as WKT and ncdump write it: the shortest text that reads back the same double.
+std::string Shortest(double value) {
+  std::array<char, 32> text{};
+  const std::to_chars_result end = std::to_chars(text.data(), text.data() + text.size(), value);
+  return {text.data(), end.ptr};
+}
+
+}  // namespace
+
+TNetCdfAttributes NetCdfExtentAttributes(const TNetCdfExtents& extents) {
+  // Latitude first, as EPSG:4326 orders its axes.
+  const auto point = [](double latitude, double longitude) {
+    return Shortest(latitude) + " " + Shortest(longitude);
+  };
+  const double south = extents.LatitudeMin;
+  const double north = extents.LatitudeMax;
+  const double west = extents.LongitudeMin;
+  const double east = extents.LongitudeMax;
+  std::string bounds;
+  if (south == north && west == east) {
+    bounds = "POINT (" + point(south, west) + ")";
+  } else if (south == north || west == east) {
+    bounds = "LINESTRING (" + point(south, west) + ", " + point(north, east) + ")";
+  } else {
+    bounds = "POLYGON ((" + point(south, west) + ", " + point(north, west) + ", " +
+             point(north, east) + ", " + point(south, east) + ", " + point(south, west) + "))";
+  }
+  return {
+      {"geospatial_bounds", bounds},
+      {"geospatial_bounds_crs", "EPSG:4326"},
+      {"time_coverage_start", IsoTime(extents.TimeMin)},
+      {"time_coverage_end", IsoTime(extents.TimeMax)},
+      {"time_coverage_duration", IsoDuration(extents.TimeMax - extents.TimeMin)},
+  };
+}
+
+TNetCdfAttributes NetCdfFixedGlobalAttributes(const TLayoutDescription& layout) {
+  return {
+      {"Conventions", "CF-1.8, ACDD-1.3"},
+      {"featureType", "profile"},
+      {"cdm_data_type", "Profile"},
+      {"cdm_profile_variables", std::string(ProfileVariables)},
+      {"subsetVariables", std::string(SubsetVariables)},
+      {"processing_level",
+       "As recorded in the source, without quality control: the source carries no quality "
+       "flags."},
+      {"comment",
+       "The source carries no quality flags, so the file has none. Units are given only where "
+       "the layout's label is certain and UDUNITS-2 reads it alike, else as source_units only: "
+       "UDUNITS-2 reads mg-at/l as milligram times technical atmosphere per litre, and the "
+       "values of these columns rather fit micrograms-atom per litre; ml-g/l is no unit it "
+       "knows. A milligram-equivalent per litre (mg-ecv/l) is given as mol m-3, the same "
+       "numbers."},
+      {"standard_name_vocabulary", "CF Standard Name Table v79"},
+      {"keywords", Keywords(layout)},
+      {"keywords_vocabulary", "GCMD Science Keywords"},
+      {"product_version", std::string(SondrixVersion)},
+      {"geospatial_vertical_positive", "down"},
+      {"geospatial_vertical_units", "m"},
+      {"geospatial_lat_units", "degrees_north"},
+      {"geospatial_lon_units", "degrees_east"},
+  };
 }
 
 TIoError NetCdfFailure(int status, int errnoValue, const std::string& path) {
@@ -511,6 +774,23 @@ class TNetCdfChunk final : public TChunkSink {
 
 }  // namespace
 
+namespace {
+
+// `bytes` zeros, shuffled (which leaves bytes as they are) and deflated as the packer does.
+TByteBuffer ConstantChunk(std::size_t bytes, int level) {
+  const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> deflater(
+      libdeflate_alloc_compressor(level), libdeflate_free_compressor);
+  if (!deflater) throw std::bad_alloc();
+  const TByteBuffer zeros(bytes, std::byte{0});
+  TByteBuffer packed(libdeflate_zlib_compress_bound(deflater.get(), bytes));
+  const std::size_t size =
+      libdeflate_zlib_compress(deflater.get(), zeros.data(), bytes, packed.data(), packed.size());
+  packed.resize(size);
+  return packed;
+}
+
+}  // namespace
+
 // The file and its buffers; the walk's sink for its first thread.
 class TNetCdfOutput::TWriter final : public TRecordSink {
  public:
@@ -616,6 +896,9 @@ class TNetCdfOutput::TWriter final : public TRecordSink {
   std::int64_t Profiles = 0;
 
   std::vector<TLevelColumn> Columns;
+  // The flags' datasets, and the one chunk that each of their chunks is.
+  std::vector<hid_t> Flags;
+  TByteBuffer FlagChunk;
   std::size_t LevelsHeld = 0;
   std::uint64_t LevelsWritten = 0;
   // Values of a chunk of each dimension: fewer for a source that cannot fill one.
@@ -723,10 +1006,13 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   const int profileIds = DefineText("profile_id", profile, ProfileIds.RowLength);
   PutText(profileIds, "cf_role", "profile_id");
   PutText(profileIds, "long_name", "profile: cruise, station and number in the source");
+  PutText(profileIds, "coverage_content_type", "auxiliaryInformation");
   const int cruises = DefineText("cruise", profile, cruiseLength);
   PutText(cruises, "long_name", "cruise");
+  PutText(cruises, "coverage_content_type", "auxiliaryInformation");
   const int stations = DefineText("station", profile, stationLength);
   PutText(stations, "long_name", "station");
+  PutText(stations, "coverage_content_type", "auxiliaryInformation");
 
   const std::array<int, 1> profileDimensions{profile};
   const std::array<std::size_t, 1> profileChunks{ProfileChunk};
@@ -739,6 +1025,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   PutText(times, "units", "seconds since 1970-01-01T00:00:00Z");
   PutText(times, "calendar", "standard");
   PutText(times, "axis", "T");
+  PutText(times, "coverage_content_type", "coordinate");
   PutText(times, "comment",
           "The station record's date and time, which the source gives without a time zone, "
           "taken as UTC.");
@@ -747,48 +1034,56 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   PutText(latitudes, "long_name", "latitude");
   PutText(latitudes, "units", "degrees_north");
   PutText(latitudes, "axis", "Y");
+  PutText(latitudes, "coverage_content_type", "coordinate");
   const int longitudes = defineProfileDouble("longitude");
   PutText(longitudes, "standard_name", "longitude");
   PutText(longitudes, "long_name", "longitude");
   PutText(longitudes, "units", "degrees_east");
   PutText(longitudes, "axis", "X");
+  PutText(longitudes, "coverage_content_type", "coordinate");
   const int bottomDepths = defineProfileDouble("bottom_depth");
   PutText(bottomDepths, "standard_name", "sea_floor_depth_below_sea_surface");
   PutText(bottomDepths, "long_name", "bottom depth");
   PutText(bottomDepths, "units", "m");
-  File.Check(nc_put_att_double(file, bottomDepths, "_FillValue", NC_DOUBLE, 1, &FillValue));
+  PutText(bottomDepths, "coverage_content_type", "physicalMeasurement");
+  File.Check(nc_def_var_fill(file, bottomDepths, NC_FILL, &DoubleFill));
   const int rowSizes = Define("row_size", NC_INT, profileDimensions, profileChunks);
   PutText(rowSizes, "long_name", "number of levels of the profile");
   PutText(rowSizes, "sample_dimension", "obs");
+  PutText(rowSizes, "coverage_content_type", "auxiliaryInformation");
+  // The datum of latitude and longitude, which the source does not name: WGS 84 as the
+  // geospatial_bounds_crs, what a data server assumes of degrees north and east.
+  int crs = -1;
+  File.Check(nc_def_var(file, "crs", NC_INT, 0, nullptr, &crs));
+  PutText(crs, "long_name", "coordinate reference system");
+  PutText(crs, "grid_mapping_name", "latitude_longitude");
+  PutText(crs, "epsg_code", "EPSG:4326");
+  const double semiMajorAxis = 6378137.0;
+  const double inverseFlattening = 298.257223563;
+  File.Check(nc_put_att_double(file, crs, "semi_major_axis", NC_DOUBLE, 1, &semiMajorAxis));
+  File.Check(nc_put_att_double(file, crs, "inverse_flattening", NC_DOUBLE, 1, &inverseFlattening));
 
   const std::array<int, 1> obsDimensions{obs};
   const std::array<std::size_t, 1> obsChunks{ObsChunk};
   const std::vector<TNetCdfLevelVariable> variables = NetCdfLevelVariables(layout);
   for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
-    const TColumn& column = layout.Columns[i];
-    const bool isDepth = i == 0;
     const std::string& name = variables[i].Name;
     LevelNames.push_back(name);
     const bool isFloat = variables[i].IsFloat;
     const int id = Define(name.c_str(), isFloat ? NC_FLOAT : NC_DOUBLE, obsDimensions, obsChunks);
-    if (!variables[i].StandardName.empty()) {
-      PutText(id, "standard_name", variables[i].StandardName);
-    }
-    PutText(id, "long_name", column.Name);
-    if (!variables[i].Units.empty()) PutText(id, "units", variables[i].Units);
-    PutText(id, "source_units", column.Unit);
-    if (isDepth) {
-      PutText(id, "positive", "down");
-      PutText(id, "axis", "Z");
-    }
-    if (isFloat) {
-      const float fill = std::numeric_limits<float>::quiet_NaN();
-      File.Check(nc_put_att_float(file, id, "_FillValue", NC_FLOAT, 1, &fill));
-    } else {
-      File.Check(nc_put_att_double(file, id, "_FillValue", NC_DOUBLE, 1, &FillValue));
-    }
-    if (!isDepth) PutText(id, "coordinates", "time latitude longitude depth");
+    for (const auto& [attribute, value] : variables[i].Attributes)
+      PutText(id, attribute.c_str(), value);
+    // The dataset's fill property too: HDF5 fills nothing of what is written as whole chunks.
+    File.Check(nc_def_var_fill(file, id, NC_FILL,
+                               isFloat ? static_cast<const void*>(&FloatFill) : &DoubleFill));
     Columns.push_back({{}, isFloat});
+  }
+  for (const TNetCdfLevelVariable& variable : variables) {
+    const int id = Define(variable.FlagName.c_str(), NC_BYTE, obsDimensions, obsChunks);
+    for (const auto& [attribute, value] : variable.FlagAttributes)
+      PutText(id, attribute.c_str(), value);
+    File.Check(nc_put_att_schar(file, id, "flag_values", NC_BYTE, NetCdfFlagValues.size(),
+                                NetCdfFlagValues.data()));
   }
 
   const std::string layoutText =
@@ -796,11 +1091,8 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   const std::string created =
       IsoTime(std::chrono::duration_cast<std::chrono::seconds>(Settings.Created.time_since_epoch())
                   .count());
-  PutGlobal("Conventions", "CF-1.8, ACDD-1.3");
-  PutGlobal("featureType", "profile");
-  PutGlobal("cdm_data_type", "Profile");
-  PutGlobal("cdm_profile_variables", ProfileVariables);
-  PutGlobal("subsetVariables", ProfileVariables);
+  for (const auto& [name, value] : NetCdfFixedGlobalAttributes(layout))
+    PutGlobal(name.c_str(), value);
   PutGlobal("title", "Stations of cruise " + Cruise + " (" + Settings.SourceName + ")");
   PutGlobal("summary",
             "Profiles of the stations of cruise " + Cruise + " from the " + layoutText +
@@ -810,18 +1102,14 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   PutGlobal("history", created + " Sondrix " + std::string(SondrixVersion) + ": converted from " +
                            Settings.SourceName);
   PutGlobal("date_created", created);
-  PutGlobal("processing_level",
-            "As recorded in the source, without quality control: the source carries no quality "
-            "flags.");
-  PutGlobal("comment",
-            "The source carries no quality flags, so the file has none. Units that UDUNITS-2 "
-            "does not know (mg-at/l, ml-g/l, mg-ecv/l) are given as source_units only.");
-  PutGlobal("standard_name_vocabulary", "CF Standard Name Table v79");
-  PutGlobal("geospatial_vertical_positive", "down");
-  PutGlobal("geospatial_vertical_units", "m");
-  PutGlobal("geospatial_lat_units", "degrees_north");
-  PutGlobal("geospatial_lon_units", "degrees_east");
+  PutGlobal("date_modified", created);
+  PutGlobal("date_issued", created);
+  std::string id = Settings.SourceName;
+  if (const std::size_t dot = id.rfind('.'); dot != std::string::npos && dot > 0) id.resize(dot);
+  PutGlobal("id", id);
   File.Check(nc_enddef(file));
+  const int crsValue = 0;
+  File.Check(nc_put_var_int(file, crs, &crsValue));
 
   File.BeginData();
   OpenDataset(ProfileIds, "profile_id", ProfileChunk);
@@ -834,6 +1122,12 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   OpenDataset(RowSizes, "row_size", ProfileChunk);
   for (std::size_t i = 0; i < Columns.size(); ++i)
     OpenDataset(Columns[i].Variable, LevelNames[i].c_str(), ObsChunk);
+  for (const TNetCdfLevelVariable& variable : variables) {
+    TVariable flags;
+    OpenDataset(flags, variable.FlagName.c_str(), 0);
+    Flags.push_back(flags.Dataset);
+  }
+  FlagChunk = ConstantChunk(ObsChunk, Settings.DeflateLevel);
   ProfileDimension = File.DimensionDataset("profile");
   ObsDimension = File.DimensionDataset("obs");
   File.HoldRoom();
@@ -971,8 +1265,21 @@ void TNetCdfOutput::TWriter::PackChunk(TVariable& variable, std::size_t rows, st
   Packer->Put(std::move(chunk));
 }
 
+namespace {
+
+// The blanks, which the values hold as NaN, as the fill value, in one pass the compiler
+// vectorises.
+template <typename T>
+void FillBlanks(T* values, std::size_t count, T fill) {
+  for (std::size_t i = 0; i < count; ++i)
+    values[i] = std::isnan(values[i]) ? fill : values[i];
+}
+
+}  // namespace
+
 void TNetCdfOutput::TWriter::WriteProfiles() {
   if (ProfilesHeld == 0) return;
+  FillBlanks(BottomDepths.Values<double>(), ProfilesHeld, DoubleFill);
   for (TVariable* variable : {&ProfileIds, &Cruises, &Stations, &Times, &Latitudes, &Longitudes,
                               &BottomDepths, &RowSizes}) {
     PackChunk(*variable, ProfilesHeld, ProfileChunk, ProfilesWritten);
@@ -983,8 +1290,26 @@ void TNetCdfOutput::TWriter::WriteProfiles() {
 
 void TNetCdfOutput::TWriter::WriteLevels() {
   if (LevelsHeld == 0) return;
-  for (TLevelColumn& column : Columns)
+  for (TLevelColumn& column : Columns) {
+    if (column.IsFloat) {
+      FillBlanks(column.Variable.Values<float>(), LevelsHeld, FloatFill);
+    } else {
+      FillBlanks(column.Variable.Values<double>(), LevelsHeld, DoubleFill);
+    }
     PackChunk(column.Variable, LevelsHeld, ObsChunk, LevelsWritten);
+  }
+  // Packed once: the same bytes, zeros and their padding, at every offset. On this thread, as
+  // the packer's writes.
+  const std::array<hsize_t, 1> extent{LevelsWritten + LevelsHeld};
+  const std::array<hsize_t, 1> offset{LevelsWritten};
+  for (const hid_t flags : Flags) {
+    File.CheckHdf5(File.WithRoom([&] {
+      const herr_t status = H5Dset_extent(flags, extent.data());
+      return status < 0 ? status
+                        : H5Dwrite_chunk(flags, H5P_DEFAULT, 0, offset.data(), FlagChunk.size(),
+                                         FlagChunk.data());
+    }));
+  }
   LevelsWritten += LevelsHeld;
   LevelsHeld = 0;
 }
@@ -1001,12 +1326,22 @@ void TNetCdfOutput::TWriter::Close(bool sync) {
   WriteLevels();
   Packer->Flush();
   Packer.reset();
-  // libnetcdf's own datasets of the two dimensions, as long as the variables along them.
-  for (const auto& [dimension, length] :
-       {std::pair{ProfileDimension, ProfilesWritten}, std::pair{ObsDimension, LevelsWritten}}) {
-    if (dimension < 0) continue;
-    const hsize_t extent = length;
-    File.CheckHdf5(H5Dset_extent(dimension, &extent));
+  // libnetcdf's own datasets of the two dimensions, as long as the variables along them; the
+  // profiles' fixed, but for none, which only an unlimited dimension can have.
+  if (ObsDimension >= 0) {
+    const hsize_t extent = LevelsWritten;
+    File.CheckHdf5(H5Dset_extent(ObsDimension, &extent));
+  }
+  if (ProfileDimension >= 0 && ProfilesWritten > 0) {
+    std::vector<hid_t> variables;
+    for (const TVariable* variable : {&ProfileIds, &Cruises, &Stations, &Times, &Latitudes,
+                                      &Longitudes, &BottomDepths, &RowSizes}) {
+      variables.push_back(variable->Dataset);
+    }
+    File.FixDimension(ProfileDimension, "profile", ProfilesWritten, variables);
+  } else if (ProfileDimension >= 0) {
+    const hsize_t extent = 0;
+    File.CheckHdf5(H5Dset_extent(ProfileDimension, &extent));
   }
   File.EndData();
   if (!LatitudeExtent.Empty()) {
@@ -1014,8 +1349,14 @@ void TNetCdfOutput::TWriter::Close(bool sync) {
     PutGlobal("geospatial_lat_max", LatitudeExtent.Max);
     PutGlobal("geospatial_lon_min", LongitudeExtent.Min);
     PutGlobal("geospatial_lon_max", LongitudeExtent.Max);
-    PutGlobal("time_coverage_start", IsoTime(static_cast<std::int64_t>(TimeExtent.Min)));
-    PutGlobal("time_coverage_end", IsoTime(static_cast<std::int64_t>(TimeExtent.Max)));
+    const TNetCdfExtents extents{LatitudeExtent.Min,
+                                 LatitudeExtent.Max,
+                                 LongitudeExtent.Min,
+                                 LongitudeExtent.Max,
+                                 static_cast<std::int64_t>(TimeExtent.Min),
+                                 static_cast<std::int64_t>(TimeExtent.Max)};
+    for (const auto& [name, value] : NetCdfExtentAttributes(extents))
+      PutGlobal(name.c_str(), value);
   }
   if (!DepthExtent.Empty()) {
     PutGlobal("geospatial_vertical_min", DepthExtent.Min);

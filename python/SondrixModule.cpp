@@ -396,6 +396,20 @@ py::list Layouts() {
       entry["standard_name"] = std::string(variable.StandardName);
       entry["units"] = std::string(variable.Units);
       entry["float32"] = variable.IsFloat;
+      py::list attributes;
+      for (const auto& [name, value] : variable.Attributes)
+        attributes.append(py::make_tuple(name, value));
+      entry["attributes"] = attributes;
+      entry["flag_name"] = variable.FlagName;
+      py::list flagAttributes;
+      for (const auto& [name, value] : variable.FlagAttributes)
+        flagAttributes.append(py::make_tuple(name, value));
+      entry["flag_attributes"] = flagAttributes;
+      py::list flagValues;
+      for (const std::int8_t value : NetCdfFlagValues)
+        flagValues.append(value);
+      entry["flag_values"] = flagValues;
+      entry["fill_value"] = variable.IsFloat ? double{NetCdfFloatFill} : NetCdfDoubleFill;
       variables.append(entry);
     }
     py::dict layout;
@@ -403,6 +417,10 @@ py::list Layouts() {
     layout["name"] = std::string(description.Name);
     layout["columns"] = columns;
     layout["variables"] = variables;
+    py::list globals;
+    for (const auto& [name, value] : NetCdfFixedGlobalAttributes(description))
+      globals.append(py::make_tuple(name, value));
+    layout["global_attributes"] = globals;
     layouts.append(layout);
   }
   return layouts;
@@ -418,6 +436,17 @@ PYBIND11_MODULE(_sondrix, module) {
   module.doc() = "The Sondrix engine: station files read into arrays, checked and converted.";
   module.attr("__version__") = std::string(s::SondrixVersion);
   module.def("layouts", &Layouts, "The layouts the engine reads, in detection order.");
+  module.def(
+      "netcdf_extent_attributes",
+      [](double latitudeMin, double latitudeMax, double longitudeMin, double longitudeMax,
+         std::int64_t timeMin, std::int64_t timeMax) {
+        py::list attributes;
+        for (const auto& [name, value] : s::NetCdfExtentAttributes(
+                 {latitudeMin, latitudeMax, longitudeMin, longitudeMax, timeMin, timeMax}))
+          attributes.append(py::make_tuple(name, value));
+        return attributes;
+      },
+      "The NetCDF output's global attributes of the profiles' extents, as (name, text).");
   module.def(
       "detect",
       [](const py::bytes& firstLine) { return s::BuiltInLayouts().Detect(std::string(firstLine)); },

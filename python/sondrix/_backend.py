@@ -1,7 +1,6 @@
 """The xarray backend "sondrix": a station file opened as the Dataset that its NetCDF
 conversion holds, read lazily."""
 
-import datetime
 import os
 import threading
 import warnings
@@ -31,40 +30,22 @@ _WHOLE_BELOW = 16 << 20
 _FEW = 1 / 16
 
 _COORDINATES = "time latitude longitude depth"
-_GLOBAL_COMMENT = ("The source carries no quality flags, so the file has none. Units that "
-                   "UDUNITS-2 does not know (mg-at/l, ml-g/l, mg-ecv/l) are given as "
-                   "source_units only.")
-
+# The fill value of the file's double variables, libnetcdf's default.
+_DOUBLE_FILL = 9.969209968386869e36
 
 def level_variables(layout_index):
     """(variable name, attributes, dtype) of each column of the layout, in its order, as the
     NetCDF output defines them."""
     layout = _sondrix.layouts()[layout_index - 1]
     out = []
-    for i, ((column, unit, *_), variable) in enumerate(zip(layout["columns"],
-                                                         layout["variables"])):
-        is_depth = i == 0
-        attrs = {}
-        if variable["standard_name"]:
-            attrs["standard_name"] = variable["standard_name"]
-        attrs["long_name"] = column
-        if variable["units"]:
-            attrs["units"] = variable["units"]
-        attrs["source_units"] = unit
-        if is_depth:
-            attrs["positive"] = "down"
-            attrs["axis"] = "Z"
+    for variable in layout["variables"]:
+        attrs = dict(variable["attributes"])
         dtype = np.dtype(np.float32 if variable["float32"] else np.float64)
-        attrs["_FillValue"] = dtype.type(np.nan)
-        if not is_depth:
-            attrs["coordinates"] = _COORDINATES
-        out.append((variable["name"], attrs, dtype))
+        attrs["_FillValue"] = dtype.type(variable["fill_value"])
+        flag_attrs = dict(variable["flag_attributes"])
+        flag_attrs["flag_values"] = np.array(variable["flag_values"], dtype=np.int8)
+        out.append((variable["name"], attrs, dtype, variable["flag_name"], flag_attrs))
     return out
-
-
-def _iso(seconds):
-    moment = datetime.datetime(1970, 1, 1) + datetime.timedelta(seconds=int(seconds))
-    return moment.strftime("%Y-%m-%dT%H:%M:%SZ")
 
 
 class StationSource:
@@ -169,6 +150,12 @@ def _as_index(key, length):
     return np.arange(length)[key]
 
 
+def _filled(values, fill):
+    """The values as the file stores them: blanks, NaN here, as the fill value."""
+    values = np.asarray(values)
+    return np.where(np.isnan(values), values.dtype.type(fill), values)
+
+
 class RaggedLevels(BackendArray):
     """A column along `obs`: the few stations a small range covers, or every level."""
 
@@ -177,6 +164,7 @@ class RaggedLevels(BackendArray):
         self.column = column
         self.shape = (source.levels_total,)
         self.dtype = source.columns[column][2]
+        self.fill = source.columns[column][1]["_FillValue"]
 
     def __getitem__(self, key):
         return indexing.explicit_indexing_adapter(key, self.shape,
@@ -188,6 +176,10 @@ class RaggedLevels(BackendArray):
         if isinstance(part, (int, np.integer)) and not source.levels_read:
             at = int(part) % self.shape[0] if self.shape[0] else int(part)
             return self._read((slice(at, at + 1),))[0]
+        return _filled(self._values(part), self.fill)
+
+    def _values(self, part):
+        source = self.source
         if isinstance(part, slice) and not source.levels_read:
             first, stop, step = part.indices(self.shape[0])
             if step == 1 and 0 < stop - first < _FEW * self.shape[0]:
@@ -199,6 +191,23 @@ class RaggedLevels(BackendArray):
         return source.levels()[self.column][part]
 
 
+class ZeroFlags(BackendArray):
+    """A column's quality flags: 0, no quality control, at every level, as the file's."""
+
+    def __init__(self, shape):
+        self.shape = shape
+        self.dtype = np.dtype(np.int8)
+
+    def __getitem__(self, key):
+        return indexing.explicit_indexing_adapter(key, self.shape,
+                                                  indexing.IndexingSupport.OUTER, self._read)
+
+    def _read(self, key):
+        shape = [len(np.atleast_1d(np.arange(n)[k])) for n, k in zip(self.shape, key)
+                 if not isinstance(k, (int, np.integer))]
+        return np.zeros(shape, dtype=np.int8)
+
+
 class PaddedLevels(BackendArray):
     """A column as (profile, level), each profile's levels padded with the fill value."""
 
@@ -208,6 +217,7 @@ class PaddedLevels(BackendArray):
         depth = int(source.row_size.max()) if len(source.row_size) else 0
         self.shape = (len(source.row_size), depth)
         self.dtype = source.columns[column][2]
+        self.fill = source.columns[column][1]["_FillValue"]
 
     def __getitem__(self, key):
         return indexing.explicit_indexing_adapter(key, self.shape,
@@ -229,10 +239,10 @@ class PaddedLevels(BackendArray):
                 source.row_size[profiles]
         sizes = source.row_size[profiles]
         flat_levels = np.atleast_1d(levels)
-        out = np.full((len(profiles), len(flat_levels)), np.nan, dtype=self.dtype)
+        out = np.full((len(profiles), len(flat_levels)), self.fill, dtype=self.dtype)
         inside = flat_levels[None, :] < sizes[:, None]
         picks = starts[:, None] + flat_levels[None, :]
-        out[inside] = values[picks[inside]]
+        out[inside] = _filled(values[picks[inside]], self.fill)
         if levels.ndim == 0:
             out = out[:, 0]
         if scalar:
@@ -264,34 +274,25 @@ class ProfileTexts(BackendArray):
 def _global_attributes(source, depth_extent):
     name = os.path.basename(source.path)
     layout_text = f"TGM-3M station file {name}, layout {source.layout}"
-    attrs = {
-        "Conventions": "CF-1.8, ACDD-1.3",
-        "featureType": "profile",
-        "cdm_data_type": "Profile",
-        "cdm_profile_variables": ",".join(PROFILE_VARIABLES),
-        "subsetVariables": ",".join(PROFILE_VARIABLES),
+    attrs = dict(_sondrix.layouts()[source.layout_index - 1]["global_attributes"])
+    attrs.update({
         "title": f"Stations of cruise {source.cruise} ({name})",
         "summary": (f"Profiles of the stations of cruise {source.cruise} from the {layout_text}: "
                     "one profile per station record, one level per data record, the values as "
                     "the source's fixed-column fields give them."),
         "source": layout_text,
         "history": f"Sondrix {_sondrix.__version__}: read from {name}",
-        "processing_level": ("As recorded in the source, without quality control: the source "
-                             "carries no quality flags."),
-        "comment": _GLOBAL_COMMENT,
-        "standard_name_vocabulary": "CF Standard Name Table v79",
-        "geospatial_vertical_positive": "down",
-        "geospatial_vertical_units": "m",
-        "geospatial_lat_units": "degrees_north",
-        "geospatial_lon_units": "degrees_east",
-    }
+        "id": name[:name.rfind(".")] if name.rfind(".") > 0 else name,
+    })
     if len(source.latitude):
         attrs["geospatial_lat_min"] = float(source.latitude.min())
         attrs["geospatial_lat_max"] = float(source.latitude.max())
         attrs["geospatial_lon_min"] = float(source.longitude.min())
         attrs["geospatial_lon_max"] = float(source.longitude.max())
-        attrs["time_coverage_start"] = _iso(source.time.min())
-        attrs["time_coverage_end"] = _iso(source.time.max())
+        attrs.update(_sondrix.netcdf_extent_attributes(
+            float(source.latitude.min()), float(source.latitude.max()),
+            float(source.longitude.min()), float(source.longitude.max()),
+            int(source.time.min()), int(source.time.max())))
     if depth_extent is not None:
         attrs["geospatial_vertical_min"], attrs["geospatial_vertical_max"] = depth_extent
     return attrs
@@ -324,25 +325,35 @@ def encoded_variables(source, shape="ragged"):
     variables = {
         "profile_id": xr.Variable(profile, texts(source.profile_ids), {
             "cf_role": "profile_id",
-            "long_name": "profile: cruise, station and number in the source"}),
-        "cruise": xr.Variable(profile, texts(cruises), {"long_name": "cruise"}),
-        "station": xr.Variable(profile, texts(source.stations), {"long_name": "station"}),
+            "long_name": "profile: cruise, station and number in the source",
+            "coverage_content_type": "auxiliaryInformation"}),
+        "cruise": xr.Variable(profile, texts(cruises), {
+            "long_name": "cruise", "coverage_content_type": "auxiliaryInformation"}),
+        "station": xr.Variable(profile, texts(source.stations), {
+            "long_name": "station", "coverage_content_type": "auxiliaryInformation"}),
         "time": xr.Variable(profile, source.time, {
             "standard_name": "time", "long_name": "time of the station",
             "units": "seconds since 1970-01-01T00:00:00Z", "calendar": "standard", "axis": "T",
+            "coverage_content_type": "coordinate",
             "comment": ("The station record's date and time, which the source gives without a "
                         "time zone, taken as UTC.")}),
         "latitude": xr.Variable(profile, source.latitude, {
             "standard_name": "latitude", "long_name": "latitude", "units": "degrees_north",
-            "axis": "Y"}),
+            "axis": "Y", "coverage_content_type": "coordinate"}),
         "longitude": xr.Variable(profile, source.longitude, {
             "standard_name": "longitude", "long_name": "longitude", "units": "degrees_east",
-            "axis": "X"}),
-        "bottom_depth": xr.Variable(profile, source.bottom_depth, {
+            "axis": "X", "coverage_content_type": "coordinate"}),
+        "bottom_depth": xr.Variable(profile, _filled(source.bottom_depth, _DOUBLE_FILL), {
             "standard_name": "sea_floor_depth_below_sea_surface", "long_name": "bottom depth",
-            "units": "m", "_FillValue": np.nan}),
+            "units": "m", "coverage_content_type": "physicalMeasurement",
+            "_FillValue": np.float64(_DOUBLE_FILL)}),
         "row_size": xr.Variable(profile, source.row_size, {
-            "long_name": "number of levels of the profile", "sample_dimension": "obs"}),
+            "long_name": "number of levels of the profile", "sample_dimension": "obs",
+            "coverage_content_type": "auxiliaryInformation"}),
+        "crs": xr.Variable((), np.int32(0), {
+            "long_name": "coordinate reference system", "grid_mapping_name": "latitude_longitude",
+            "epsg_code": "EPSG:4326", "semi_major_axis": 6378137.0,
+            "inverse_flattening": 298.257223563}),
     }
     for variable in ("profile_id", "cruise", "station"):
         variables[variable].encoding["_Encoding"] = "utf-8"
@@ -352,9 +363,13 @@ def encoded_variables(source, shape="ragged"):
         dims, array = ("profile", "level"), PaddedLevels
         # The levels are padded: the ragged array's pointer into `obs` no longer applies.
         del variables["row_size"].attrs["sample_dimension"]
-    for column, (name, attrs, _dtype) in enumerate(source.columns):
+    for column, (name, attrs, _dtype, flag_name, flag_attrs) in enumerate(source.columns):
         data = indexing.LazilyIndexedArray(array(source, column))
         variables[name] = xr.Variable(dims, data, dict(attrs))
+    for column, (name, attrs, _dtype, flag_name, flag_attrs) in enumerate(source.columns):
+        shape = variables[name].shape
+        variables[flag_name] = xr.Variable(dims, indexing.LazilyIndexedArray(ZeroFlags(shape)),
+                                           dict(flag_attrs))
     return variables, _global_attributes(source, _depth_extent(source))
 
 

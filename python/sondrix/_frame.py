@@ -27,6 +27,6 @@ def read_dataframe(path, layout="auto", decimal_separator=".", strict_fields=Fal
         "latitude": source.latitude[station_of_row],
         "bottom_depth": source.bottom_depth[station_of_row],
     }
-    for (name, _attrs, _dtype), values in zip(source.columns, source.levels()):
+    for (name, _attrs, _dtype, *_flags), values in zip(source.columns, source.levels()):
         frame[name] = values
     return pd.DataFrame(frame)

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "Layout511.h"
 #include "LayoutCatalog.h"
 #include "NetCdfLines.h"
+#include "NetCdfOutput.h"
 #include "ProblemMessage.h"
 #include "SourceChecker.h"
 #include "SourceGenerator.h"
@@ -101,11 +104,18 @@ TTargetValues ReadTarget(const std::string& path) {
     nc_inq_varndims(file, v, &dimensions);
     if (dimensions != 1) continue;
     nc_inq_vardimid(file, v, &dimension);
-    if (dimension != obs) continue;
+    nc_type type = NC_NAT;
+    nc_inq_vartype(file, v, &type);
+    // The columns' values; their quality flags are bytes.
+    if (dimension != obs || type == NC_BYTE) continue;
     std::vector<double> values(levels);
     if (levels > 0) {
       EXPECT_EQ(nc_get_var_double(file, v, values.data()), NC_NOERR);
     }
+    // Blanks as NaN, as the cells' none.
+    double fill = 0;
+    EXPECT_EQ(nc_get_att_double(file, v, "_FillValue", &fill), NC_NOERR);
+    std::replace(values.begin(), values.end(), fill, std::numeric_limits<double>::quiet_NaN());
     target.Columns.push_back(std::move(values));
   }
   int id = -1;
@@ -117,6 +127,8 @@ TTargetValues ReadTarget(const std::string& path) {
   target.RowSizes.resize(profiles);
   EXPECT_EQ(nc_inq_varid(file, "bottom_depth", &id), NC_NOERR);
   if (profiles > 0) nc_get_var_double(file, id, target.BottomDepths.data());
+  std::replace(target.BottomDepths.begin(), target.BottomDepths.end(), NetCdfDoubleFill,
+               std::numeric_limits<double>::quiet_NaN());
   EXPECT_EQ(nc_inq_varid(file, "row_size", &id), NC_NOERR);
   if (profiles > 0) nc_get_var_int(file, id, target.RowSizes.data());
   nc_close(file);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -169,6 +170,28 @@ TEST_F(NetCdfRunTest, ConvertsTheExampleIntoANetCdfTarget) {
   EXPECT_EQ(outcome.Kind, TRunOutcomeKind::Converted);
   // The file's signature: HDF5, which NetCDF-4 files are.
   EXPECT_EQ(ReadFile(Target).substr(1, 3), "HDF");
+  // One unlimited dimension, the levels': the classic formats take no more. The profiles' is
+  // fixed at their count, and libnetcdf reads every variable along it whole.
+  int file = -1;
+  ASSERT_EQ(nc_open(Target.c_str(), NC_NOWRITE, &file), NC_NOERR);
+  int unlimitedCount = 0;
+  std::array<int, NC_MAX_DIMS> unlimited{};
+  EXPECT_EQ(nc_inq_unlimdims(file, &unlimitedCount, unlimited.data()), NC_NOERR);
+  int obs = -1;
+  int profile = -1;
+  EXPECT_EQ(nc_inq_dimid(file, "obs", &obs), NC_NOERR);
+  EXPECT_EQ(nc_inq_dimid(file, "profile", &profile), NC_NOERR);
+  EXPECT_EQ(unlimitedCount, 1);
+  EXPECT_EQ(unlimited[0], obs);
+  std::size_t profiles = 0;
+  EXPECT_EQ(nc_inq_dimlen(file, profile, &profiles), NC_NOERR);
+  EXPECT_EQ(profiles, 3U);
+  int rowSize = -1;
+  EXPECT_EQ(nc_inq_varid(file, "row_size", &rowSize), NC_NOERR);
+  std::array<int, 3> rowSizes{};
+  EXPECT_EQ(nc_get_var_int(file, rowSize, rowSizes.data()), NC_NOERR);
+  EXPECT_EQ(rowSizes, (std::array<int, 3>{4, 5, 3}));
+  nc_close(file);
 }
 
 struct TValueCase {

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 
+import h5py
 import netCDF4
 import numpy as np
 import xarray as xr
@@ -83,7 +84,7 @@ def compare_with_sheet(nc_path, sheet_path, columns, label):
     expect(int(row_size.sum()) == obs, f"{label}: sum(row_size) {row_size.sum()} != obs {obs}")
     expect(len(rows) == obs, f"{label}: {len(rows)} sheet rows, {obs} levels")
     profile_of = np.repeat(np.arange(len(row_size)), row_size)
-    names = [v for v in ds.data_vars if ds[v].dims == ("obs",)]
+    names = [v for v in ds.data_vars if ds[v].dims == ("obs",) and "flag_values" not in ds[v].attrs]
     depth_first = ["depth"] + [v for v in names if v != "depth"]
     data = [ds[name].values for name in depth_first]
     # float32 exactly where every value of the column has at most 6 significant digits, so that
@@ -133,6 +134,21 @@ def compare_with_sheet(nc_path, sheet_path, columns, label):
                 if mismatches < 20:
                     fail(f"{label}: row {i + 2}: {name} '{cell}' is {expected}, NetCDF holds {value}")
     expect(mismatches == 0, f"{label}: {mismatches} cells differ")
+    # Each variable keeps its column's own name and unit; columns that read the same field say
+    # which other variable holds the same values.
+    for name, (column, unit, start, width, _) in zip(depth_first, columns):
+        attrs = ds[name].attrs
+        expect(attrs.get("source_name") == column and attrs.get("source_units") == unit,
+               f"{label}: {name}: source_name {attrs.get('source_name')}")
+        expect(attrs.get("long_name") and attrs.get("coverage_content_type"),
+               f"{label}: {name}: long_name or coverage_content_type missing")
+        twins = [other for other, c in zip(depth_first, columns)
+                 if other != name and c[2:4] == (start, width)]
+        for twin in twins:
+            expect(twin in attrs.get("comment", "") and
+                   f"columns {start}-{start + width - 1}" in attrs.get("comment", ""),
+                   f"{label}: {name} does not say it reads {twin}'s columns")
+        expect(twins or "comment" not in attrs, f"{label}: {name}: comment {attrs.get('comment')}")
     ds.close()
     return obs
 
@@ -171,6 +187,26 @@ def check_cf(path, label):
                 expect(coordinates, f"{label}: {name} has no coordinates")
                 for c in coordinates:
                     expect(c in variables, f"{label}: {name}: coordinate {c} is no variable")
+        # Every level variable has its flags: bytes of the SeaDataNet scheme, all "no quality
+        # control", a meaning for each value.
+        for name, v in variables.items():
+            if v.dimensions != (sample_dim,) or "flag_values" in v.ncattrs():
+                continue
+            flag_name = getattr(v, "ancillary_variables", "")
+            expect(flag_name in variables, f"{label}: {name}: ancillary_variables {flag_name!r}")
+            if flag_name not in variables:
+                continue
+            flags = variables[flag_name]
+            meanings = flags.flag_meanings.split()
+            expect(flags.dtype == np.int8 and flags.dimensions == v.dimensions,
+                   f"{label}: {flag_name} is {flags.dtype} {flags.dimensions}")
+            expect(list(flags.flag_values) == list(range(10)) and len(meanings) == 10 and
+                   meanings[0] == "no_quality_control" and meanings[9] == "missing_value",
+                   f"{label}: {flag_name}: flag_values {flags.flag_values} {meanings}")
+            expect(flags.standard_name.endswith("status_flag") and
+                   flags.coverage_content_type == "qualityInformation",
+                   f"{label}: {flag_name}: standard_name {flags.standard_name}")
+            expect(not flags[:].any(), f"{label}: {flag_name} holds flags other than 0")
         depth = variables["depth"]
         expect(depth.getncattr("positive") == "down" and depth.axis == "Z", f"{label}: depth")
         for name, v in variables.items():
@@ -178,6 +214,11 @@ def check_cf(path, label):
             if name in nc.dimensions or getattr(v, "axis", "") in ("T", "X", "Y"):
                 expect("_FillValue" not in v.ncattrs() and "missing_value" not in v.ncattrs(),
                        f"{label}: coordinate {name} has a fill value")
+        # A data server lists every distinct combination of the subset variables: none of the
+        # profiles' own values, of which a file has hundreds of thousands.
+        per_profile = {"profile_id", "station", "time", "latitude", "longitude", "bottom_depth"}
+        subset = set(g["subsetVariables"].split(","))
+        expect(not subset & per_profile, f"{label}: subsetVariables {g['subsetVariables']}")
         for listing in ("cdm_profile_variables", "subsetVariables"):
             for name in g[listing].split(","):
                 expect(name in variables and variables[name].dimensions[:1] == (profile_dim,),
@@ -185,7 +226,7 @@ def check_cf(path, label):
         lat, lon = variables["latitude"][:], variables["longitude"][:]
         time = variables["time"][:]
         depth_values = depth[:]
-        depth_values = depth_values[~np.isnan(depth_values)]
+        depth_values = depth_values[depth_values != depth.getncattr("_FillValue")]
         if len(lat):
             expect(g["geospatial_lat_min"] == lat.min() and g["geospatial_lat_max"] == lat.max(),
                    f"{label}: latitude extent")
@@ -198,8 +239,87 @@ def check_cf(path, label):
                    g["geospatial_vertical_max"] == depth_values.max(), f"{label}: vertical extent")
         expect(g.get("geospatial_vertical_positive") == "down", f"{label}: vertical positive")
         for name in ("title", "summary", "source", "history", "date_created",
-                     "standard_name_vocabulary"):
+                     "standard_name_vocabulary", "keywords", "keywords_vocabulary", "id",
+                     "product_version", "date_modified", "date_issued"):
             expect(name in g, f"{label}: no global {name}")
+        check_acdd(nc, g, label)
+
+
+def check_acdd(nc, g, label):
+    """What ACDD asks that the converter knows: every variable's coverage_content_type, a crs
+    for the positions, the bounds in WKT (latitude first, EPSG:4326) and the time's duration."""
+    variables = nc.variables
+    for name, v in variables.items():
+        expect(name == "crs" or "coverage_content_type" in v.ncattrs(),
+               f"{label}: {name} has no coverage_content_type")
+        if "grid_mapping" in v.ncattrs():
+            expect(v.grid_mapping in variables, f"{label}: {name}: grid_mapping {v.grid_mapping}")
+    crs = variables["crs"]
+    expect(crs.grid_mapping_name == "latitude_longitude" and crs.epsg_code == "EPSG:4326",
+           f"{label}: crs {crs.grid_mapping_name}")
+    for keyword in g["keywords"].split(", "):
+        expect(keyword.startswith("EARTH SCIENCE > OCEANS > "), f"{label}: keyword {keyword}")
+    if not len(variables["latitude"]):
+        return
+    expect(g["geospatial_bounds_crs"] == "EPSG:4326", f"{label}: bounds crs")
+    points = [tuple(float(x) for x in p.split())
+              for p in re.findall(r"-?[\d.]+(?:e-?\d+)? -?[\d.]+(?:e-?\d+)?",
+                                  g["geospatial_bounds"])]
+    expect({p[0] for p in points} == {g["geospatial_lat_min"], g["geospatial_lat_max"]} and
+           {p[1] for p in points} == {g["geospatial_lon_min"], g["geospatial_lon_max"]},
+           f"{label}: geospatial_bounds {g['geospatial_bounds']}")
+    duration = re.fullmatch(r"P(\d+)DT(\d+)H(\d+)M(\d+)S", g["time_coverage_duration"])
+    time = variables["time"][:]
+    expect(duration and int(duration[1]) * 86400 + int(duration[2]) * 3600 +
+           int(duration[3]) * 60 + int(duration[4]) == int(time.max() - time.min()),
+           f"{label}: time_coverage_duration {g['time_coverage_duration']}")
+
+
+def check_classic_copies(nc_path, work, label):
+    """nccopy into the classic formats, which take one unlimited dimension at most: every
+    variable comes back with the same type, values and attributes."""
+    with netCDF4.Dataset(nc_path) as nc:
+        unlimited = [name for name, d in nc.dimensions.items() if d.isunlimited()]
+        expect(unlimited in ([], ["obs"]), f"{label}: unlimited dimensions {unlimited}")
+    for kind in ("classic", "64-bit-offset"):
+        copy = os.path.join(work, f"copy-{kind}.nc")
+        if run(["nccopy", "-k", kind, nc_path, copy]).returncode != 0:
+            continue
+        with xr.open_dataset(nc_path, decode_cf=False) as a, \
+                xr.open_dataset(copy, decode_cf=False) as b:
+            expect(dict(a.sizes) == dict(b.sizes), f"{label} {kind}: sizes {dict(b.sizes)}")
+            for name in a.variables:
+                same = (name in b.variables and a[name].dtype == b[name].dtype
+                        and a[name].identical(b[name]))
+                expect(same, f"{label} {kind}: {name} differs in the copy")
+        os.remove(copy)
+
+
+def check_fill_values(nc_path, work, label):
+    """A number as every fill value, the HDF5 dataset's own too (h5py reads no attributes of
+    libnetcdf's); NCO's mean over the levels, which skips fill values, is numpy's nanmean of
+    the values xarray decodes."""
+    with netCDF4.Dataset(nc_path) as nc, h5py.File(nc_path, "r") as h5:
+        for name, v in nc.variables.items():
+            if "_FillValue" not in v.ncattrs():
+                continue
+            fill = v.getncattr("_FillValue")
+            expect(np.isfinite(fill), f"{label}: {name}: _FillValue {fill}")
+            expect(h5[name].fillvalue == fill,
+                   f"{label}: {name}: HDF5 fill {h5[name].fillvalue}, _FillValue {fill}")
+    means = os.path.join(work, "means.nc")
+    if run(["ncwa", "-O", "-a", "obs", nc_path, means]).returncode != 0:
+        return
+    with xr.open_dataset(nc_path) as ds, xr.open_dataset(means) as averaged:
+        for name, v in ds.data_vars.items():
+            if v.dims != ("obs",) or "flag_values" in v.attrs:
+                continue
+            values = v.values.astype(np.float64)
+            wanted = np.nanmean(values) if not np.isnan(values).all() else np.nan
+            got = float(averaged[name].values)
+            expect(np.isclose(got, wanted, rtol=1e-6, equal_nan=True),
+                   f"{label}: ncwa mean of {name} {got}, nanmean {wanted}")
+    os.remove(means)
 
 
 def main():
@@ -227,6 +347,7 @@ def main():
             columns = layout_columns(os.path.join(args.layouts, f"Layout{layout}.h"))
             levels = compare_with_sheet(path("by-name.nc"), path("sheet.txt"), columns, label)
             check_cf(path("by-name.nc"), label)
+            check_classic_copies(path("by-name.nc"), work, label)
             print(f"{label}: {levels} levels agree with the sheet")
 
         # The example, with a station of no data records in the middle: a profile of row_size 0.
@@ -244,12 +365,52 @@ def main():
         columns = layout_columns(os.path.join(args.layouts, "Layout511.h"))
         compare_with_sheet(path("gap.nc"), path("gap.txt"), columns, "gap")
         check_cf(path("gap.nc"), "gap")
+        check_classic_copies(path("gap.nc"), work, "gap")
+        check_fill_values(path("gap.nc"), work, "gap")
         with xr.open_dataset(path("gap.nc")) as ds:
             expect(list(ds["row_size"].values) == [4, 0, 3], f"gap: row sizes {ds['row_size'].values}")
             expect(list(ds["station"].values) == ["013-01", "014-01", "015-02"], "gap: stations")
             expect(len(set(ds["profile_id"].values)) == 3, "gap: profile ids not unique")
             expect(ds.attrs["title"] == "Cruise 42" and ds.attrs["institution"] == "Somewhere",
                    "gap: --attribute")
+
+        # What a data centre asks of the user, given once: a file of NAME=VALUE lines, named or
+        # the user's own in the configuration folder; --attribute still replaces single names.
+        config = path("config")
+        os.makedirs(os.path.join(config, "sondrix"))
+        with open(os.path.join(config, "sondrix", "netcdf-attributes"), "w") as own:
+            own.write("# the user's\ninstitution=Own Institute\n\ncreator_name = Own Name\n")
+        named = path("centre.txt")
+        with open(named, "w") as centre:
+            centre.write("institution=Centre\r\nlicense=CC-BY-4.0\r\ninfoUrl=https://example.org/x\r\n")
+        environment = dict(os.environ, XDG_CONFIG_HOME=config)
+        cases = (
+            ([], {"institution": "Own Institute", "creator_name": "Own Name"}),
+            ([f"--attributes-from={named}"], {"institution": "Centre", "license": "CC-BY-4.0",
+                                              "infoUrl": "https://example.org/x"}),
+            (["--attribute=institution=Given", f"--attributes-from={named}"],
+             {"institution": "Given", "license": "CC-BY-4.0"}),
+        )
+        for options, wanted in cases:
+            target = path("given.nc")
+            subprocess.run(convert + options + [source, target], env=environment, check=True,
+                           capture_output=True)
+            with xr.open_dataset(target) as ds:
+                for name, value in wanted.items():
+                    expect(ds.attrs.get(name) == value,
+                           f"attributes {options}: {name} is {ds.attrs.get(name)!r}, not {value!r}")
+                if not options:
+                    expect("license" not in ds.attrs, "the user's file: an attribute it has not")
+        with open(named, "a") as centre:
+            centre.write("no equals sign\n")
+        result = subprocess.run(convert + [f"--attributes-from={named}", source, path("bad.nc")],
+                                capture_output=True, text=True)
+        expect(result.returncode != 0 and "line 4" in result.stderr,
+               f"a line without NAME=VALUE: status {result.returncode}, {result.stderr!r}")
+        result = subprocess.run(convert + [f"--attributes-from={path('none.txt')}", source,
+                                           path("bad.nc")], capture_output=True, text=True)
+        expect(result.returncode != 0 and "none.txt" in result.stderr,
+               f"a file that is not there: status {result.returncode}, {result.stderr!r}")
 
         # Depths of tenths that no float32 holds exactly (12.3 m): the vertical extent is the
         # stored values' own, not the decimal's nearest double.
@@ -277,6 +438,7 @@ def main():
             columns = layout_columns(os.path.join(args.layouts, f"Layout{layout}.h"))
             compare_with_sheet(path(f"cut{layout}.nc"), path(f"cut{layout}.txt"), columns,
                                f"cut {layout}")
+            check_fill_values(path(f"cut{layout}.nc"), work, f"cut {layout}")
             strict = path(f"strict{layout}.nc")
             result = run(convert + ["--strict-fields", cut, strict], expect_status=1)
             expect(re.search(r"(Line No|Строка) \d+\. \w+ \(columns \d+-\d+\): '.*' (has blanks after "

@@ -15,7 +15,7 @@ from conftest import EXAMPLE_FILES, GENERATED
 
 ALL_SOURCES = EXAMPLE_FILES + list(GENERATED)
 # The file's own moment of writing, which a reading has not.
-OWN_ATTRIBUTES = {"history", "date_created"}
+OWN_ATTRIBUTES = {"history", "date_created", "date_modified", "date_issued"}
 DEPTH_EXTENTS = {"geospatial_vertical_min", "geospatial_vertical_max"}
 
 
@@ -23,6 +23,14 @@ def same_values(a, b):
     if a.dtype.kind == "f":
         return np.array_equal(a, b, equal_nan=True)
     return np.array_equal(a, b)
+
+
+def same_attributes(a, b):
+    """Attributes alike, arrays (flag_values) by their values and type."""
+    return a.keys() == b.keys() and all(
+        np.array_equal(a[k], b[k]) and np.asarray(a[k]).dtype == np.asarray(b[k]).dtype
+        if isinstance(a[k], np.ndarray) or isinstance(b[k], np.ndarray) else a[k] == b[k]
+        for k in a)
 
 
 def station_source(variable):
@@ -41,7 +49,7 @@ def assert_same_dataset(ds, ref, skip_attributes=()):
         ours, theirs = ds[name], ref[name]
         assert ours.dims == theirs.dims, name
         assert ours.dtype == theirs.dtype, name
-        assert ours.attrs == theirs.attrs, name
+        assert same_attributes(ours.attrs, theirs.attrs), name
         assert same_values(ours.values, theirs.values), name
     skipped = OWN_ATTRIBUTES | set(skip_attributes)
     assert {k: v for k, v in ds.attrs.items() if k not in skipped} == \
@@ -85,7 +93,7 @@ def test_profile_level_shape_holds_the_ragged_profiles(sources, name, lazy):
     picks = sorted({0, len(rows) // 2, len(rows) - 1})
     for variable in ["depth", "temperature", "salinity"]:
         assert padded[variable].dims == ("profile", "level")
-        assert padded[variable].attrs == ragged[variable].attrs
+        assert same_attributes(padded[variable].attrs, ragged[variable].attrs)
         for p in picks:
             profile = padded[variable].isel(profile=p).values
             expected = ragged[variable].values[starts[p]:starts[p] + rows[p]]
