@@ -369,7 +369,14 @@ TEST(RunThreads, RunsInTurnStartNoThreadsOfTheirOwn) {
   const std::string source = Generated(TSourceLayout::Layout511, TLineEnds::CrLf, 5,
                                        5 * TSourceText::DefaultCountBlockSize / 2);
   WriteFile(dir.Path("source.txt"), source);
+#if defined(__SANITIZE_THREAD__)
+  // The thread sanitizer starts a thread of its own beside the first one the program starts.
+  std::thread([] {}).join();
+  const std::vector<std::string> before =
+      SettledThreadIds([](const std::vector<std::string>& ids) { return ids.size() <= 2; });
+#else
   const std::vector<std::string> before = ThreadIds();
+#endif
   const TChunkedRun alone = Convert(dir, Layout511Index, 0);
   EXPECT_EQ(SettledThreadIds(before), before);
   for (const unsigned processors : {2U, 4U}) {
