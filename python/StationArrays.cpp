@@ -144,6 +144,16 @@ TReadFailure ValueFailureAt(std::int64_t line, const TNetCdfValueProblem& proble
           problem.Message()};
 }
 
+// A record the layout could not decode, at `line`.
+TReadFailure RecordFailureAt(std::int64_t line, const TKeptFailure& kept) {
+  return {TReadFailure::TKind::WrongFormat,
+          line,
+          std::string(kept.Field),
+          kept.StartColumn,
+          kept.Width,
+          kept.Description()};
+}
+
 }  // namespace
 
 TStationTable ReadStationArrays(const std::string& path, const TReadOptions& options,
@@ -215,13 +225,7 @@ TStationTable ReadStationArrays(const std::string& path, const TReadOptions& opt
   }
   if (result.End == TWalkEnd::Stopped) throw TReadStopped{};
   if (result.End == TWalkEnd::WrongFormat) {
-    const TKeptFailure& kept = result.Failure;
-    throw TReadFailure{TReadFailure::TKind::WrongFormat,
-                       source.LineNumber(),
-                       std::string(kept.Field),
-                       kept.StartColumn,
-                       kept.Width,
-                       kept.Description()};
+    throw RecordFailureAt(source.LineNumber(), result.Failure);
   }
   table.FieldNotices = sink.FieldNotices();
   return table;
@@ -262,13 +266,7 @@ TProfileArrays ReadProfileArrays(const std::string& path, int layoutIndex, bool 
       const std::string_view line = source.ReadLineStart(StationLayoutColumns);
       // The source changed since it was opened when its station's lines no longer decode.
       if (const TFieldFailure failure = layout.Layout->DecodeLevel(line, level)) {
-        const TKeptFailure kept(failure);
-        throw TReadFailure{TReadFailure::TKind::WrongFormat,
-                           source.LineNumber(),
-                           std::string(kept.Field),
-                           kept.StartColumn,
-                           kept.Width,
-                           kept.Description()};
+        throw RecordFailureAt(source.LineNumber(), TKeptFailure(failure));
       }
       if (auto problem = ReadLevelValues(description, level, values, notices)) {
         throw ValueFailureAt(source.LineNumber(), *problem);

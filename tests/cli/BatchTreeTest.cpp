@@ -24,10 +24,6 @@ namespace {
 using namespace samples;
 namespace fs = std::filesystem;
 
-std::string Message(std::string_view source, std::string_view text) {
-  return "sondrix-convert: " + std::string(source) + ": " + std::string(text) + "\n";
-}
-
 // Stations of 98 data records each: 99 lines and 98 rows a station.
 std::string Stations(int stations) {
   std::string source;

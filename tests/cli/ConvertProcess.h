@@ -42,6 +42,11 @@ enum class TTerminalUse {
 inline constexpr std::string_view ResumeOutput = "\x11";
 inline constexpr std::string_view InterruptKey = "\x03";
 
+// A line of sondrix-convert's messages about `source`, as it prints it.
+inline std::string Message(std::string_view source, std::string_view text) {
+  return "sondrix-convert: " + std::string(source) + ": " + std::string(text) + "\n";
+}
+
 // The built sondrix-convert as a running process.
 class TConvertProcess {
  public:

@@ -32,10 +32,6 @@ namespace {
 using namespace samples;
 namespace fs = std::filesystem;
 
-std::string Message(std::string_view source, std::string_view text) {
-  return "sondrix-convert: " + std::string(source) + ": " + std::string(text) + "\n";
-}
-
 std::string Replaced(std::string text, std::string_view placeholder, std::string_view value) {
   for (std::size_t at = text.find(placeholder); at != std::string::npos;
        at = text.find(placeholder, at + value.size())) {

@@ -30,10 +30,6 @@ namespace {
 using namespace samples;
 namespace fs = std::filesystem;
 
-std::string Message(std::string_view source, std::string_view text) {
-  return "sondrix-convert: " + std::string(source) + ": " + std::string(text) + "\n";
-}
-
 std::set<std::string> Entries(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder))
