@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "LayoutCatalog.h"
 #include "WindowTexts.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "ConversionRun.h"
+#include "sondrix/ConversionRun.h"
 
 class QLabel;
 class QPushButton;

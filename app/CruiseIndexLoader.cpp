@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "ErrorReportText.h"
-#include "IoError.h"
 #include "WindowTexts.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix {
 

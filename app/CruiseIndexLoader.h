@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "CruiseIndex.h"
+#include "sondrix/CruiseIndex.h"
 
 namespace sondrix {
 

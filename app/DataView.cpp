@@ -32,13 +32,13 @@
 
 #include "CruiseIndexLoader.h"
 #include "CruiseMap.h"
-#include "IoError.h"
-#include "LayoutCatalog.h"
 #include "ProblemMessage.h"
 #include "ProfilePlot.h"
 #include "RecentPlaces.h"
 #include "StationTableModel.h"
 #include "WindowTexts.h"
+#include "sondrix/IoError.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CruiseIndex.h"
+#include "sondrix/CruiseIndex.h"
 
 class QComboBox;
 class QLabel;

@@ -36,19 +36,19 @@
 #include <mutex>
 
 #include "BatchSummaryWindow.h"
-#include "BatchTargets.h"
 #include "DataView.h"
 #include "HelpWindow.h"
-#include "IoError.h"
-#include "LayoutCatalog.h"
 #include "NamedColours.h"
 #include "ProblemMessage.h"
 #include "RecentPlaces.h"
 #include "ShownText.h"
 #include "SondrixApplication.h"
-#include "SourceChecker.h"
 #include "WindowAccessible.h"
 #include "WindowTexts.h"
+#include "sondrix/BatchTargets.h"
+#include "sondrix/IoError.h"
+#include "sondrix/LayoutCatalog.h"
+#include "sondrix/SourceChecker.h"
 
 // The assets are compiled into a static library; this pulls them into every program using it.
 static void InitAssets() {

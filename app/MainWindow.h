@@ -7,8 +7,6 @@
 #include <optional>
 
 #include "AudioPlayer.h"
-#include "ConversionHost.h"
-#include "ConversionRun.h"
 #include "DateTimeText.h"
 #include "FileDialog.h"
 #include "Gradient.h"
@@ -20,6 +18,8 @@
 #include "RunReport.h"
 #include "UserFormats.h"
 #include "UserLocale.h"
+#include "sondrix/ConversionHost.h"
+#include "sondrix/ConversionRun.h"
 
 class QLabel;
 class QLineEdit;

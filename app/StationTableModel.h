@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "CruiseIndex.h"
+#include "sondrix/CruiseIndex.h"
 
 namespace sondrix {
 

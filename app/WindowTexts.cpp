@@ -10,11 +10,11 @@
 #include <limits>
 #include <memory>
 
-#include "IoError.h"
-#include "LayoutCatalog.h"
-#include "OutputCatalog.h"
 #include "ProblemMessage.h"
 #include "SondrixVersion.h"
+#include "sondrix/IoError.h"
+#include "sondrix/LayoutCatalog.h"
+#include "sondrix/OutputCatalog.h"
 
 namespace sondrix {
 

@@ -5,8 +5,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "ConversionRun.h"
 #include "MessageCatalog.h"
+#include "sondrix/ConversionRun.h"
 
 namespace sondrix {
 

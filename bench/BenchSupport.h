@@ -9,9 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ConversionHost.h"
-#include "FileSystem.h"
 #include "SourceGenerator.h"
+#include "port/FileSystem.h"
+#include "sondrix/ConversionHost.h"
 
 namespace sondrix::bench {
 

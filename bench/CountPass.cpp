@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "FileSystem.h"
-#include "SourceText.h"
+#include "port/FileSystem.h"
+#include "source/SourceText.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

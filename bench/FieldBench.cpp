@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "CellCutter.h"
-#include "FieldSpec.h"
-#include "Layout31.h"
-#include "Layout511.h"
-#include "OdvSheetWriter.h"
+#include "formats/odv/CellCutter.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "layouts/tgm31/Layout31.h"
+#include "layouts/tgm511/Layout511.h"
+#include "numbers/FieldSpec.h"
 
 namespace sondrix::bench {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "Coordinates.h"
-#include "FieldSpec.h"
-#include "ParseNumber.h"
+#include "numbers/Coordinates.h"
+#include "numbers/FieldSpec.h"
+#include "numbers/ParseNumber.h"
 
 namespace sondrix::bench {
 namespace {

@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
-#include "SourceText.h"
+#include "source/SourceText.h"
 
 namespace sondrix::bench {
 namespace {

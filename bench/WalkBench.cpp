@@ -6,8 +6,8 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "ConversionRun.h"
-#include "OdvSheetWriter.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "sondrix/ConversionRun.h"
 
 namespace sondrix::bench {
 namespace {

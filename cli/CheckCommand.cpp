@@ -9,13 +9,13 @@
 #include <stdexcept>
 
 #include "ErrorReportText.h"
-#include "LayoutCatalog.h"
 #include "Messages.h"
 #include "ProblemMessage.h"
 #include "RunReport.h"
 #include "ShownText.h"
 #include "UserLocale.h"
-#include "Utf8Text.h"
+#include "sondrix/LayoutCatalog.h"
+#include "sondrix/Utf8Text.h"
 
 namespace sondrix::cli {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "CommandLine.h"
-#include "SourceChecker.h"
+#include "sondrix/SourceChecker.h"
 
 namespace sondrix::cli {
 

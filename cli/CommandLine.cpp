@@ -11,10 +11,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "BatchTargets.h"
-#include "LayoutCatalog.h"
 #include "Messages.h"
 #include "SondrixVersion.h"
+#include "sondrix/BatchTargets.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix::cli {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "BatchTargets.h"
-#include "LayoutCatalog.h"
-#include "NetCdfOutput.h"
-#include "OutputCatalog.h"
+#include "formats/netcdf/NetCdfOutput.h"
+#include "sondrix/BatchTargets.h"
+#include "sondrix/LayoutCatalog.h"
+#include "sondrix/OutputCatalog.h"
 
 namespace sondrix::cli {
 

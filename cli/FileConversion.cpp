@@ -25,19 +25,19 @@
 #include <vector>
 
 #include "BatchSummary.h"
-#include "BatchTargets.h"
 #include "ErrorReportText.h"
 #include "Interrupt.h"
-#include "IoError.h"
 #include "LogFile.h"
 #include "Messages.h"
 #include "RunReport.h"
 #include "ShownText.h"
 #include "SourceTree.h"
-#include "TargetFile.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
-#include "WorkerThread.h"
+#include "run/TargetFile.h"
+#include "run/WorkerThread.h"
+#include "sondrix/BatchTargets.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix::cli {
 

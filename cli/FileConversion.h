@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CommandLine.h"
-#include "ConversionRun.h"
+#include "sondrix/ConversionRun.h"
 
 namespace sondrix::cli {
 

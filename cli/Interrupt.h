@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ConversionRun.h"
+#include "sondrix/ConversionRun.h"
 
 namespace sondrix::cli {
 

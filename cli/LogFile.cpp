@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "IoError.h"
 #include "ShownText.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix::cli {
 

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "ErrorReportText.h"
-#include "IoError.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix::cli {
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "ConversionHost.h"
-#include "ConversionRun.h"
 #include "DateTimeText.h"
-#include "IoError.h"
 #include "RunReport.h"
 #include "UserLocale.h"
+#include "sondrix/ConversionHost.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix::cli {
 

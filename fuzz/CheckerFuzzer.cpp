@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "ConversionHost.h"
-#include "ConversionRun.h"
 #include "FuzzCheck.h"
 #include "MemoryFileSystem.h"
 #include "ProblemMessage.h"
 #include "ReferenceLines.h"
-#include "SourceChecker.h"
+#include "sondrix/ConversionHost.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/SourceChecker.h"
 
 namespace sondrix::fuzz {
 namespace {

@@ -11,18 +11,18 @@
 #include <string_view>
 #include <vector>
 
-#include "ConversionHost.h"
-#include "ConversionRun.h"
-#include "FieldSpec.h"
 #include "FuzzCheck.h"
-#include "LayoutCatalog.h"
 #include "MemoryFileSystem.h"
-#include "OdvSheetOutput.h"
-#include "OdvSheetWriter.h"
 #include "ReferenceLines.h"
 #include "RunReport.h"
-#include "StationWalk.h"
-#include "WorkerThread.h"
+#include "formats/odv/OdvSheetOutput.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "numbers/FieldSpec.h"
+#include "run/StationWalk.h"
+#include "run/WorkerThread.h"
+#include "sondrix/ConversionHost.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix::fuzz {
 namespace {

@@ -15,17 +15,17 @@
 #include <string_view>
 #include <vector>
 
-#include "CellCutter.h"
-#include "FieldSpec.h"
 #include "FuzzCheck.h"
-#include "Layout31.h"
-#include "Layout511.h"
 #include "MemoryFileSystem.h"
-#include "NetCdfLines.h"
-#include "NetCdfValues.h"
-#include "OdvSheetWriter.h"
 #include "ReferenceLines.h"
-#include "SourceText.h"
+#include "formats/netcdf/NetCdfLines.h"
+#include "formats/netcdf/NetCdfValues.h"
+#include "formats/odv/CellCutter.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "layouts/tgm31/Layout31.h"
+#include "layouts/tgm511/Layout511.h"
+#include "numbers/FieldSpec.h"
+#include "source/SourceText.h"
 
 using sondrix::TFieldSpec;
 using sondrix::fuzz::Check;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "HuffmanDeflate.h"
+#include "formats/netcdf/HuffmanDeflate.h"
 
 using sondrix::fuzz::Check;
 

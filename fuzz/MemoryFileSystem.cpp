@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "IoError.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix::fuzz {
 

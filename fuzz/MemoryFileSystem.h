@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "FileSystem.h"
+#include "port/FileSystem.h"
 
 namespace sondrix::fuzz {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "ConversionError.h"
 #include "FuzzCheck.h"
-#include "ParseNumber.h"
+#include "core/ConversionError.h"
+#include "numbers/ParseNumber.h"
 
 using sondrix::fuzz::Check;
 using sondrix::fuzz::Printable;

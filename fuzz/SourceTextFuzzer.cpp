@@ -13,7 +13,7 @@
 #include "FuzzCheck.h"
 #include "MemoryFileSystem.h"
 #include "ReferenceLines.h"
-#include "SourceText.h"
+#include "source/SourceText.h"
 
 using sondrix::TSourceText;
 using sondrix::fuzz::Check;

@@ -15,15 +15,15 @@
 #include <utility>
 #include <vector>
 
-#include "ConversionRun.h"
-#include "IoError.h"
-#include "LayoutCatalog.h"
-#include "NetCdfOutput.h"
-#include "OutputCatalog.h"
 #include "ProblemMessage.h"
 #include "SondrixVersion.h"
-#include "SourceChecker.h"
 #include "StationArrays.h"
+#include "formats/netcdf/NetCdfOutput.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/IoError.h"
+#include "sondrix/LayoutCatalog.h"
+#include "sondrix/OutputCatalog.h"
+#include "sondrix/SourceChecker.h"
 
 namespace py = pybind11;
 

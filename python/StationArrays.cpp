@@ -6,15 +6,15 @@
 #include <string_view>
 #include <utility>
 
-#include "ConversionError.h"
-#include "FileSystem.h"
-#include "LayoutCatalog.h"
-#include "NetCdfValues.h"
-#include "OutputFormat.h"
-#include "SourceText.h"
-#include "StationLayout.h"
-#include "StationWalk.h"
-#include "Utf8Text.h"
+#include "core/ConversionError.h"
+#include "formats/OutputFormat.h"
+#include "formats/netcdf/NetCdfValues.h"
+#include "layouts/StationLayout.h"
+#include "port/FileSystem.h"
+#include "run/StationWalk.h"
+#include "sondrix/LayoutCatalog.h"
+#include "sondrix/Utf8Text.h"
+#include "source/SourceText.h"
 
 namespace sondrix::python {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ConversionHost.h"
-#include "Records.h"
+#include "core/Records.h"
+#include "sondrix/ConversionHost.h"
 
 namespace sondrix::python {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "MessageText.h"
+#include "sondrix/MessageText.h"
 
 namespace sondrix {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "MessageCatalog.h"
-#include "NetCdfValues.h"
-#include "SourceChecker.h"
+#include "formats/netcdf/NetCdfValues.h"
+#include "sondrix/SourceChecker.h"
 
 namespace sondrix {
 

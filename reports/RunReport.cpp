@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "ErrorReportText.h"
-#include "LayoutCatalog.h"
 #include "ProblemMessage.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ConversionRun.h"
 #include "DateTimeText.h"
 #include "MessageCatalog.h"
 #include "MessageKind.h"
+#include "sondrix/ConversionRun.h"
 
 namespace sondrix {
 

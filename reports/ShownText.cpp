@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "Utf8Text.h"
+#include "sondrix/Utf8Text.h"
 
 namespace sondrix {
 

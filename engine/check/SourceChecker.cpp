@@ -1,4 +1,4 @@
-#include "SourceChecker.h"
+#include "sondrix/SourceChecker.h"
 
 #include <array>
 #include <memory>
@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "LayoutCatalog.h"
-#include "NetCdfValues.h"
-#include "SourceText.h"
-#include "StationLayout.h"
+#include "formats/netcdf/NetCdfValues.h"
+#include "layouts/StationLayout.h"
+#include "sondrix/LayoutCatalog.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 

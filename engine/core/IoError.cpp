@@ -1,4 +1,4 @@
-#include "IoError.h"
+#include "sondrix/IoError.h"
 
 #include <sys/stat.h>
 

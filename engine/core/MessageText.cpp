@@ -1,4 +1,4 @@
-#include "MessageText.h"
+#include "sondrix/MessageText.h"
 
 namespace sondrix {
 

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <version>
 
-#include "ParseNumber.h"
+#include "numbers/ParseNumber.h"
 
 // The standard's names and signatures, in a namespace of their own, so that a call reads as the
 // standard one does.

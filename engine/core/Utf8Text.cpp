@@ -1,4 +1,4 @@
-#include "Utf8Text.h"
+#include "sondrix/Utf8Text.h"
 
 namespace sondrix {
 

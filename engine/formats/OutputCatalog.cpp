@@ -1,10 +1,10 @@
-#include "OutputCatalog.h"
+#include "sondrix/OutputCatalog.h"
 
 #include <array>
 
-#include "ConversionRun.h"
-#include "NetCdfOutput.h"
-#include "OdvSheetOutput.h"
+#include "formats/netcdf/NetCdfOutput.h"
+#include "formats/odv/OdvSheetOutput.h"
+#include "sondrix/ConversionRun.h"
 
 namespace sondrix {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Records.h"
+#include "core/Records.h"
 
 namespace sondrix {
 

@@ -1,4 +1,4 @@
-#include "CruiseIndex.h"
+#include "sondrix/CruiseIndex.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,9 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "FieldNumber.h"
-#include "SourceText.h"
-#include "StationLayout.h"
+#include "layouts/StationLayout.h"
+#include "numbers/FieldNumber.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 

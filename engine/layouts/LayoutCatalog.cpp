@@ -1,14 +1,14 @@
-#include "LayoutCatalog.h"
+#include "sondrix/LayoutCatalog.h"
 
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
 
-#include "FileSystem.h"
-#include "Layout31.h"
-#include "Layout511.h"
-#include "OdvSheetCells.h"
-#include "SourceText.h"
+#include "formats/odv/OdvSheetCells.h"
+#include "layouts/tgm31/Layout31.h"
+#include "layouts/tgm511/Layout511.h"
+#include "port/FileSystem.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 

@@ -1,10 +1,10 @@
-#include "RecordFields.h"
+#include "layouts/RecordFields.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
-#include "ParseNumber.h"
+#include "numbers/ParseNumber.h"
 
 namespace sondrix {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Coordinates.h"
-#include "FieldSpec.h"
-#include "Records.h"
+#include "core/Records.h"
+#include "numbers/Coordinates.h"
+#include "numbers/FieldSpec.h"
 
 namespace sondrix {
 

@@ -1,6 +1,6 @@
-#include "StationLayout.h"
+#include "layouts/StationLayout.h"
 
-#include "ParseNumber.h"
+#include "numbers/ParseNumber.h"
 
 namespace sondrix {
 

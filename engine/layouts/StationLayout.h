@@ -9,9 +9,9 @@
 #include <span>
 #include <string_view>
 
-#include "FieldSpec.h"
-#include "RecordFields.h"
-#include "Records.h"
+#include "core/Records.h"
+#include "layouts/RecordFields.h"
+#include "numbers/FieldSpec.h"
 
 namespace sondrix {
 

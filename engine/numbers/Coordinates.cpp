@@ -1,4 +1,4 @@
-#include "Coordinates.h"
+#include "numbers/Coordinates.h"
 
 #include <array>
 #include <bit>
@@ -10,8 +10,8 @@
 #include <string>
 #include <system_error>
 
-#include "ConversionError.h"
-#include "ParseNumber.h"
+#include "core/ConversionError.h"
+#include "numbers/ParseNumber.h"
 
 namespace sondrix {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "ParseNumber.h"
-#include "Records.h"
+#include "core/Records.h"
+#include "numbers/ParseNumber.h"
 
 namespace sondrix {
 

@@ -1,5 +1,5 @@
-#include "FieldNumber.h"
-#include "StandardLibrary.h"
+#include "numbers/FieldNumber.h"
+#include "core/StandardLibrary.h"
 
 #include <algorithm>
 #include <array>

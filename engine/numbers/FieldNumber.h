@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "FieldSpec.h"
+#include "numbers/FieldSpec.h"
 
 namespace sondrix {
 

@@ -1,4 +1,4 @@
-#include "FieldSpec.h"
+#include "numbers/FieldSpec.h"
 
 #include <algorithm>
 

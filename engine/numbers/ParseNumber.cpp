@@ -1,4 +1,4 @@
-#include "ParseNumber.h"
+#include "numbers/ParseNumber.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ConversionError.h"
+#include "core/ConversionError.h"
 
 namespace sondrix {
 

@@ -1,4 +1,4 @@
-#include "CgroupCpuLimit.h"
+#include "port/CgroupCpuLimit.h"
 
 #include <algorithm>
 #include <charconv>

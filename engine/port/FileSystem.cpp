@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "port/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "IoError.h"
-#include "TargetFile.h"
+#include "run/TargetFile.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix {
 

@@ -1,4 +1,4 @@
-#include "MemoryReserve.h"
+#include "port/MemoryReserve.h"
 
 #include <sys/mman.h>
 

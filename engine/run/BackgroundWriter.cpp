@@ -1,4 +1,4 @@
-#include "BackgroundWriter.h"
+#include "run/BackgroundWriter.h"
 
 #include <utility>
 

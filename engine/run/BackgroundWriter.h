@@ -4,8 +4,8 @@
 #include <optional>
 #include <span>
 
-#include "FileSystem.h"
-#include "WorkerThread.h"
+#include "port/FileSystem.h"
+#include "run/WorkerThread.h"
 
 namespace sondrix {
 

@@ -1,4 +1,4 @@
-#include "BatchTargets.h"
+#include "sondrix/BatchTargets.h"
 
 #include <sys/stat.h>
 

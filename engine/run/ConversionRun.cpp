@@ -1,4 +1,4 @@
-#include "ConversionRun.h"
+#include "sondrix/ConversionRun.h"
 
 #include <sys/stat.h>
 
@@ -6,12 +6,12 @@
 #include <optional>
 #include <utility>
 
-#include "ConversionError.h"
-#include "IoError.h"
-#include "OutputCatalog.h"
-#include "SourceText.h"
-#include "WorkerThread.h"
-#include "WrittenSummary.h"
+#include "core/ConversionError.h"
+#include "run/WorkerThread.h"
+#include "run/WrittenSummary.h"
+#include "sondrix/IoError.h"
+#include "sondrix/OutputCatalog.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 

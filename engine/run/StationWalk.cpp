@@ -1,4 +1,4 @@
-#include "StationWalk.h"
+#include "run/StationWalk.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
-#include "ConversionHost.h"
-#include "OutputFormat.h"
-#include "SourceText.h"
-#include "StationLayout.h"
-#include "WorkerThread.h"
+#include "formats/OutputFormat.h"
+#include "layouts/StationLayout.h"
+#include "run/WorkerThread.h"
+#include "sondrix/ConversionHost.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 

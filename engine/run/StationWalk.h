@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Records.h"
+#include "core/Records.h"
 
 namespace sondrix {
 

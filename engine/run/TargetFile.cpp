@@ -1,4 +1,4 @@
-#include "TargetFile.h"
+#include "run/TargetFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-#include "IoError.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "FileSystem.h"
-#include "MessageText.h"
+#include "port/FileSystem.h"
+#include "sondrix/MessageText.h"
 
 namespace sondrix {
 

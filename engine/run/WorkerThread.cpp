@@ -1,6 +1,6 @@
-#include "WorkerThread.h"
+#include "run/WorkerThread.h"
 
-#include "CgroupCpuLimit.h"
+#include "port/CgroupCpuLimit.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "WrittenSummary.h"
+#include "run/WrittenSummary.h"
 
 #include <algorithm>
 #include <cstdio>

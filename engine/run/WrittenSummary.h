@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "OutputFormat.h"
-#include "Records.h"
+#include "core/Records.h"
+#include "formats/OutputFormat.h"
 
 namespace sondrix {
 

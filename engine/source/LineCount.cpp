@@ -1,4 +1,4 @@
-#include "LineCount.h"
+#include "source/LineCount.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "WorkerThread.h"
+#include "run/WorkerThread.h"
 
 namespace sondrix {
 

@@ -1,4 +1,4 @@
-#include "LineEnds.h"
+#include "source/LineEnds.h"
 
 #include <algorithm>
 

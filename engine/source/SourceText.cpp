@@ -1,4 +1,4 @@
-#include "SourceText.h"
+#include "source/SourceText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "StandardLibrary.h"
-#include "WorkerThread.h"
+#include "core/StandardLibrary.h"
+#include "run/WorkerThread.h"
 
 namespace sondrix {
 

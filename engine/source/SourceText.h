@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "FileSystem.h"
-#include "LineCount.h"
-#include "LineEnds.h"
+#include "port/FileSystem.h"
+#include "source/LineCount.h"
+#include "source/LineEnds.h"
 
 namespace sondrix {
 

@@ -16,12 +16,12 @@
 #include <string>
 
 #include "BatchSummaryWindow.h"
-#include "ConversionRun.h"
 #include "MainWindow.h"
 #include "MessageDialog.h"
 #include "SondrixApplication.h"
 #include "SourceGenerator.h"
 #include "WindowTexts.h"
+#include "sondrix/ConversionRun.h"
 
 namespace {
 

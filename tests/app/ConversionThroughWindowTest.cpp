@@ -29,14 +29,14 @@
 
 #include "AppTestSupport.h"
 #include "BatchSummaryWindow.h"
-#include "ConversionRun.h"
 #include "DataView.h"
-#include "IoError.h"
-#include "LayoutCatalog.h"
 #include "MessageDialog.h"
 #include "SourceGenerator.h"
 #include "StopSignals.h"
 #include "WindowTexts.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/IoError.h"
+#include "sondrix/LayoutCatalog.h"
 
 using namespace sondrix;
 using namespace sondrix::test;

@@ -30,13 +30,13 @@
 #include <functional>
 
 #include "AppTestSupport.h"
-#include "ConversionRun.h"
 #include "CruiseMap.h"
 #include "DataView.h"
-#include "LayoutCatalog.h"
 #include "ProfilePlot.h"
 #include "SourceGenerator.h"
 #include "StationTableModel.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/LayoutCatalog.h"
 
 using namespace sondrix;
 using namespace sondrix::test;

@@ -19,9 +19,9 @@
 
 #include "AppTestSupport.h"
 #include "HelpWindow.h"
-#include "LayoutCatalog.h"
 #include "MessageDialog.h"
 #include "SondrixVersion.h"
+#include "sondrix/LayoutCatalog.h"
 
 using namespace sondrix;
 using namespace sondrix::test;

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "ConvertProcess.h"
-#include "LayoutCatalog.h"
 #include "RunReport.h"
 #include "SourceSamples.h"
 #include "TestSupport.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix::test {
 namespace {

@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "ConversionRun.h"
 #include "DateTimeText.h"
 #include "FileConversion.h"
-#include "LayoutCatalog.h"
 #include "Messages.h"
-#include "OdvSheetWriter.h"
 #include "TerminalHost.h"
 #include "TestLayouts.h"
 #include "TestSupport.h"
 #include "UserLocale.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix::cli {
 namespace {

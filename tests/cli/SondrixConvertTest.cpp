@@ -18,13 +18,13 @@
 #include <tuple>
 #include <vector>
 
-#include "ConversionRun.h"
 #include "ConvertProcess.h"
-#include "LayoutCatalog.h"
 #include "RunReport.h"
 #include "SourceGenerator.h"
 #include "SourceSamples.h"
 #include "TestSupport.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix::test {
 namespace {

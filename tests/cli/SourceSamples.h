@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Layout31.h"
-#include "Layout511.h"
 #include "SheetHeaders.h"
 #include "TestSupport.h"
+#include "layouts/tgm31/Layout31.h"
+#include "layouts/tgm511/Layout511.h"
 
 // Small sources of both layouts and the targets the engine makes of them.
 namespace sondrix::test::samples {

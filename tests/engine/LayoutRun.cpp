@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "ConversionRun.h"
+#include "sondrix/ConversionRun.h"
 
 namespace sondrix::test {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "LayoutCatalog.h"
-#include "OdvSheetOutput.h"
-#include "StationLayout.h"
+#include "formats/odv/OdvSheetOutput.h"
+#include "layouts/StationLayout.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix::test {
 

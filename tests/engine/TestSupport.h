@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "ConversionHost.h"
-#include "ConversionRun.h"
 #include "DateTimeText.h"
 #include "RunReport.h"
+#include "sondrix/ConversionHost.h"
+#include "sondrix/ConversionRun.h"
 
 namespace sondrix::test {
 

@@ -326,7 +326,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--convert", required=True)
     parser.add_argument("--gensource", required=True)
-    parser.add_argument("--layouts", required=True, help="the folder of Layout511.h and Layout31.h")
+    parser.add_argument("--layouts", required=True, help="the folder of tgm511/Layout511.h and tgm31/Layout31.h")
     parser.add_argument("--example", required=True)
     args = parser.parse_args()
     convert = [args.convert, "-y", "-q", "--decimal-separator=."]
@@ -344,7 +344,7 @@ def main():
             run(convert + [source, path("by-name.nc")])
             run(convert + ["--to=netcdf", "-d", work, source])
             expect(os.path.exists(path(f"s{layout}-{seed}.nc")), f"{label}: no NAME.nc in the batch")
-            columns = layout_columns(os.path.join(args.layouts, f"Layout{layout}.h"))
+            columns = layout_columns(os.path.join(args.layouts, f"tgm{layout}", f"Layout{layout}.h"))
             levels = compare_with_sheet(path("by-name.nc"), path("sheet.txt"), columns, label)
             check_cf(path("by-name.nc"), label)
             check_classic_copies(path("by-name.nc"), work, label)
@@ -362,7 +362,7 @@ def main():
         run(convert + ["--attribute", "title=Cruise 42", "--attribute=institution=Somewhere",
                        source, path("gap.nc")])
         run(convert + [source, path("gap.txt")])
-        columns = layout_columns(os.path.join(args.layouts, "Layout511.h"))
+        columns = layout_columns(os.path.join(args.layouts, "tgm511", "Layout511.h"))
         compare_with_sheet(path("gap.nc"), path("gap.txt"), columns, "gap")
         check_cf(path("gap.nc"), "gap")
         check_classic_copies(path("gap.nc"), work, "gap")
@@ -435,7 +435,7 @@ def main():
             result = run([args.convert, "-y", "--decimal-separator=.", cut, path(f"cut{layout}.nc")])
             expect(re.search(r"\([0-9,]+ fields with blanks after their digits, read as zeros\)",
                              result.stderr), f"cut {layout}: message {result.stderr!r}")
-            columns = layout_columns(os.path.join(args.layouts, f"Layout{layout}.h"))
+            columns = layout_columns(os.path.join(args.layouts, f"tgm{layout}", f"Layout{layout}.h"))
             compare_with_sheet(path(f"cut{layout}.nc"), path(f"cut{layout}.txt"), columns,
                                f"cut {layout}")
             check_fill_values(path(f"cut{layout}.nc"), work, f"cut {layout}")

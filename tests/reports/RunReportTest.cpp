@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "LayoutCatalog.h"
 #include "RunReport.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "ChunkPacker.h"
+#include "formats/netcdf/ChunkPacker.h"
 
 #include <libdeflate.h>
 
@@ -14,9 +14,9 @@
 #include <utility>
 
 #if SONDRIX_OWN_DEFLATE
-#include "HuffmanDeflate.h"
+#include "formats/netcdf/HuffmanDeflate.h"
 #endif
-#include "WorkerThread.h"
+#include "run/WorkerThread.h"
 
 namespace sondrix {
 

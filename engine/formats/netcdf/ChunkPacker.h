@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "ByteBuffer.h"
-#include "ChunkCoder.h"
+#include "core/ByteBuffer.h"
+#include "formats/netcdf/ChunkCoder.h"
 
 namespace sondrix {
 

@@ -1,5 +1,5 @@
-#include "HuffmanDeflate.h"
-#include "StandardLibrary.h"
+#include "formats/netcdf/HuffmanDeflate.h"
+#include "core/StandardLibrary.h"
 
 #include <libdeflate.h>
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "NetCdfValues.h"
-#include "StationLayout.h"
+#include "formats/netcdf/NetCdfValues.h"
+#include "layouts/StationLayout.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
     !defined(SONDRIX_SCALAR_ONLY)

@@ -1,6 +1,6 @@
-#include "NetCdfOutput.h"
+#include "formats/netcdf/NetCdfOutput.h"
 
-#include "TargetFile.h"
+#include "run/TargetFile.h"
 
 #include <fcntl.h>
 #include <hdf5.h>
@@ -25,15 +25,15 @@
 #include <span>
 #include <type_traits>
 
-#include "ChunkPacker.h"
-#include "FileSystem.h"
-#include "IoError.h"
-#include "MemoryReserve.h"
 #include "SondrixVersion.h"
-#include "SourceText.h"
-#include "StationLayout.h"
-#include "Utf8Text.h"
-#include "WorkerThread.h"
+#include "formats/netcdf/ChunkPacker.h"
+#include "layouts/StationLayout.h"
+#include "port/FileSystem.h"
+#include "port/MemoryReserve.h"
+#include "run/WorkerThread.h"
+#include "sondrix/IoError.h"
+#include "sondrix/Utf8Text.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 

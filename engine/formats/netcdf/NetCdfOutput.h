@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "ChunkCoder.h"
-#include "ConversionError.h"
-#include "IoError.h"
-#include "NetCdfLines.h"
-#include "NetCdfValues.h"
-#include "OutputFormat.h"
+#include "core/ConversionError.h"
+#include "formats/OutputFormat.h"
+#include "formats/netcdf/ChunkCoder.h"
+#include "formats/netcdf/NetCdfLines.h"
+#include "formats/netcdf/NetCdfValues.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix {
 

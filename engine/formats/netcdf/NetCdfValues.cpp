@@ -1,4 +1,4 @@
-#include "NetCdfValues.h"
+#include "formats/netcdf/NetCdfValues.h"
 
 #include <array>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#include "FieldNumber.h"
-#include "NetCdfLines.h"
-#include "StationLayout.h"
+#include "formats/netcdf/NetCdfLines.h"
+#include "layouts/StationLayout.h"
+#include "numbers/FieldNumber.h"
 
 namespace sondrix {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "FieldSpec.h"
-#include "Records.h"
+#include "core/Records.h"
+#include "numbers/FieldSpec.h"
 
 namespace sondrix {
 

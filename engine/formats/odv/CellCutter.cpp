@@ -1,4 +1,4 @@
-#include "CellCutter.h"
+#include "formats/odv/CellCutter.h"
 
 namespace sondrix {
 

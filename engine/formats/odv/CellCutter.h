@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "FieldSpec.h"
-#include "StationLayout.h"
+#include "layouts/StationLayout.h"
+#include "numbers/FieldSpec.h"
 
 namespace sondrix {
 

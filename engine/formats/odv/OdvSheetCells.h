@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "CellCutter.h"
-#include "Coordinates.h"
-#include "Records.h"
-#include "SourceText.h"
-#include "StationLayout.h"
+#include "core/Records.h"
+#include "formats/odv/CellCutter.h"
+#include "layouts/StationLayout.h"
+#include "numbers/Coordinates.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 

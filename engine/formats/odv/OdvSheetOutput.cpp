@@ -1,15 +1,15 @@
-#include "OdvSheetOutput.h"
+#include "formats/odv/OdvSheetOutput.h"
 
 #include <algorithm>
 #include <cstring>
 #include <span>
 #include <utility>
 
-#include "Coordinates.h"
-#include "FieldSpec.h"
-#include "OdvSheetCells.h"
-#include "StandardLibrary.h"
-#include "StationLayout.h"
+#include "core/StandardLibrary.h"
+#include "formats/odv/OdvSheetCells.h"
+#include "layouts/StationLayout.h"
+#include "numbers/Coordinates.h"
+#include "numbers/FieldSpec.h"
 
 namespace sondrix {
 

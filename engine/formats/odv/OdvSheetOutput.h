@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "OdvSheetWriter.h"
-#include "OutputFormat.h"
+#include "formats/OutputFormat.h"
+#include "formats/odv/OdvSheetWriter.h"
 
 namespace sondrix {
 

@@ -1,5 +1,5 @@
-#include "OdvSheetWriter.h"
-#include "StandardLibrary.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "core/StandardLibrary.h"
 
 #include <algorithm>
 #include <cstring>

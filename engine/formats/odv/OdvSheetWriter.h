@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "BackgroundWriter.h"
-#include "CellCutter.h"
-#include "FieldSpec.h"
-#include "FileSystem.h"
-#include "TargetFile.h"
+#include "formats/odv/CellCutter.h"
+#include "numbers/FieldSpec.h"
+#include "port/FileSystem.h"
+#include "run/BackgroundWriter.h"
+#include "run/TargetFile.h"
 
 namespace sondrix {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "MessageText.h"
+#include "sondrix/MessageText.h"
 
 namespace sondrix {
 

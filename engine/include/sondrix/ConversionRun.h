@@ -8,16 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include "ChunkCoder.h"
-#include "ConversionHost.h"
-#include "FileSystem.h"
-#include "IoError.h"
-#include "LayoutCatalog.h"
-#include "NetCdfOutput.h"
-#include "OutputCatalog.h"
-#include "StationWalk.h"
-#include "WorkerThread.h"
-#include "WrittenSummary.h"
+#include "formats/netcdf/ChunkCoder.h"
+#include "formats/netcdf/NetCdfOutput.h"
+#include "port/FileSystem.h"
+#include "run/StationWalk.h"
+#include "run/WorkerThread.h"
+#include "run/WrittenSummary.h"
+#include "sondrix/ConversionHost.h"
+#include "sondrix/IoError.h"
+#include "sondrix/LayoutCatalog.h"
+#include "sondrix/OutputCatalog.h"
 
 namespace sondrix {
 

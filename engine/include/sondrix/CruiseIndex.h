@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "FileSystem.h"
-#include "LayoutCatalog.h"
-#include "SourceChecker.h"
+#include "port/FileSystem.h"
+#include "sondrix/LayoutCatalog.h"
+#include "sondrix/SourceChecker.h"
 
 namespace sondrix {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "MessageText.h"
+#include "sondrix/MessageText.h"
 
 namespace sondrix {
 

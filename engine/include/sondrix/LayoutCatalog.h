@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "NetCdfLines.h"
-#include "StationLayout.h"
+#include "formats/netcdf/NetCdfLines.h"
+#include "layouts/StationLayout.h"
 
 namespace sondrix {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "FileSystem.h"
-#include "LayoutCatalog.h"
-#include "OutputCatalog.h"
+#include "port/FileSystem.h"
+#include "sondrix/LayoutCatalog.h"
+#include "sondrix/OutputCatalog.h"
 
 namespace sondrix {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "StationLayout.h"
+#include "layouts/StationLayout.h"
 
 namespace sondrix {
 

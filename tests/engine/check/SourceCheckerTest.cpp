@@ -1,4 +1,4 @@
-#include "SourceChecker.h"
+#include "sondrix/SourceChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "ConversionError.h"
-#include "ConversionRun.h"
-#include "IoError.h"
-#include "LayoutCatalog.h"
 #include "LayoutRun.h"
 #include "ProblemMessage.h"
-#include "RecordFields.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
+#include "core/ConversionError.h"
+#include "layouts/RecordFields.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/IoError.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix {
 namespace {

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <string>
 
-#include "FileSystem.h"
-#include "IoError.h"
-#include "SourceText.h"
 #include "TestSupport.h"
+#include "port/FileSystem.h"
+#include "sondrix/IoError.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 namespace {

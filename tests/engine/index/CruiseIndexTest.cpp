@@ -1,4 +1,4 @@
-#include "CruiseIndex.h"
+#include "sondrix/CruiseIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "ConversionRun.h"
-#include "IoError.h"
 #include "ProblemMessage.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "Layout31.h"
+#include "layouts/tgm31/Layout31.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "ConversionRun.h"
-#include "FileSystem.h"
 #include "LayoutRun.h"
-#include "OdvSheetWriter.h"
 #include "SheetHeaders.h"
-#include "SourceText.h"
 #include "TestSupport.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "port/FileSystem.h"
+#include "sondrix/ConversionRun.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "Layout511.h"
+#include "layouts/tgm511/Layout511.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "ConversionRun.h"
-#include "FileSystem.h"
 #include "LayoutRun.h"
-#include "OdvSheetWriter.h"
 #include "SheetHeaders.h"
-#include "SourceText.h"
 #include "TestSupport.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "port/FileSystem.h"
+#include "sondrix/ConversionRun.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 namespace {

@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "ConversionHost.h"
-#include "Layout31.h"
-#include "Layout511.h"
-#include "LayoutCatalog.h"
-#include "OdvSheetCells.h"
-#include "OdvSheetOutput.h"
-#include "OutputFormat.h"
 #include "ProblemMessage.h"
-#include "SourceChecker.h"
 #include "SourceGenerator.h"
-#include "SourceText.h"
-#include "StationWalk.h"
 #include "TestSupport.h"
+#include "formats/OutputFormat.h"
+#include "formats/odv/OdvSheetCells.h"
+#include "formats/odv/OdvSheetOutput.h"
+#include "layouts/tgm31/Layout31.h"
+#include "layouts/tgm511/Layout511.h"
+#include "run/StationWalk.h"
+#include "sondrix/ConversionHost.h"
+#include "sondrix/LayoutCatalog.h"
+#include "sondrix/SourceChecker.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 namespace {

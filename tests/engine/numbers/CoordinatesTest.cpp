@@ -1,4 +1,4 @@
-#include "Coordinates.h"
+#include "numbers/Coordinates.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <string>
 #include <tuple>
 
-#include "ConversionError.h"
 #include "PositionTable.h"
 #include "TestSupport.h"
+#include "core/ConversionError.h"
 
 namespace sondrix {
 namespace {

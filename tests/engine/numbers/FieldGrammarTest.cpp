@@ -17,17 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "ConversionRun.h"
-#include "CruiseIndex.h"
-#include "Layout31.h"
-#include "Layout511.h"
-#include "LayoutCatalog.h"
-#include "NetCdfLines.h"
-#include "NetCdfOutput.h"
 #include "ProblemMessage.h"
-#include "SourceChecker.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
+#include "formats/netcdf/NetCdfLines.h"
+#include "formats/netcdf/NetCdfOutput.h"
+#include "layouts/tgm31/Layout31.h"
+#include "layouts/tgm511/Layout511.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/CruiseIndex.h"
+#include "sondrix/LayoutCatalog.h"
+#include "sondrix/SourceChecker.h"
 
 namespace sondrix {
 namespace {

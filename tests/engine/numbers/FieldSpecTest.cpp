@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "FieldSpec.h"
+#include "numbers/FieldSpec.h"
 
 namespace sondrix {
 namespace {

@@ -11,8 +11,8 @@
 #include <system_error>
 #include <vector>
 
-#include "ConversionError.h"
-#include "ParseNumber.h"
+#include "core/ConversionError.h"
+#include "numbers/ParseNumber.h"
 
 namespace sondrix {
 namespace {

@@ -20,14 +20,14 @@
 #include <utility>
 #include <vector>
 
-#include "ConversionRun.h"
-#include "FileSystem.h"
-#include "IoError.h"
-#include "LayoutCatalog.h"
 #include "SourceGenerator.h"
-#include "SourceText.h"
-#include "StationWalk.h"
 #include "TestSupport.h"
+#include "port/FileSystem.h"
+#include "run/StationWalk.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/IoError.h"
+#include "sondrix/LayoutCatalog.h"
+#include "source/SourceText.h"
 
 namespace sondrix::test {
 namespace {

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "ConversionError.h"
-#include "ConversionRun.h"
-#include "IoError.h"
-#include "OdvSheetWriter.h"
 #include "RunReport.h"
-#include "SourceText.h"
 #include "TestLayouts.h"
 #include "TestSupport.h"
+#include "core/ConversionError.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/IoError.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 namespace {

@@ -21,13 +21,13 @@
 #include <utility>
 #include <vector>
 
-#include "ConversionRun.h"
-#include "FileSystem.h"
-#include "IoError.h"
-#include "Layout511.h"
-#include "OdvSheetWriter.h"
 #include "SheetHeaders.h"
 #include "TestSupport.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "layouts/tgm511/Layout511.h"
+#include "port/FileSystem.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix {
 namespace {

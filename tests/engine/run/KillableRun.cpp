@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "ConversionRun.h"
-#include "LayoutCatalog.h"
-#include "TargetFile.h"
 #include "TestSupport.h"
+#include "run/TargetFile.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix {
 namespace {

@@ -23,15 +23,15 @@
 
 #include <gtest/gtest.h>
 
-#include "CgroupCpuLimit.h"
-#include "ConversionRun.h"
-#include "IoError.h"
-#include "LayoutCatalog.h"
-#include "OdvSheetWriter.h"
 #include "SourceGenerator.h"
-#include "TargetFile.h"
 #include "TestSupport.h"
-#include "WorkerThread.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "port/CgroupCpuLimit.h"
+#include "run/TargetFile.h"
+#include "run/WorkerThread.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/IoError.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix {
 namespace {

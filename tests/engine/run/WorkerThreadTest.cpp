@@ -14,9 +14,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "BackgroundWriter.h"
-#include "FileSystem.h"
-#include "WorkerThread.h"
+#include "port/FileSystem.h"
+#include "run/BackgroundWriter.h"
+#include "run/WorkerThread.h"
 
 namespace sondrix::test {
 namespace {

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "ConversionRun.h"
-#include "CruiseIndex.h"
-#include "LayoutCatalog.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
-#include "WrittenSummary.h"
+#include "run/WrittenSummary.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/CruiseIndex.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix::test {
 namespace {

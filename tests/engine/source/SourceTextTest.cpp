@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "FileSystem.h"
-#include "SourceText.h"
 #include "TestSupport.h"
+#include "port/FileSystem.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 namespace {

@@ -22,19 +22,19 @@
 #include <utility>
 #include <vector>
 
-#include "ChunkPacker.h"
-#include "ConversionRun.h"
+#include "formats/netcdf/ChunkPacker.h"
+#include "sondrix/ConversionRun.h"
 #if SONDRIX_OWN_DEFLATE
-#include "HuffmanDeflate.h"
+#include "formats/netcdf/HuffmanDeflate.h"
 #endif
-#include "Layout31.h"
-#include "Layout511.h"
-#include "LayoutCatalog.h"
-#include "NetCdfLines.h"
-#include "NetCdfValues.h"
 #include "SourceGenerator.h"
-#include "StationLayout.h"
 #include "TestSupport.h"
+#include "formats/netcdf/NetCdfLines.h"
+#include "formats/netcdf/NetCdfValues.h"
+#include "layouts/StationLayout.h"
+#include "layouts/tgm31/Layout31.h"
+#include "layouts/tgm511/Layout511.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix::test {
 namespace {

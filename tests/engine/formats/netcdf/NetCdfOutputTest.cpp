@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ConversionRun.h"
-#include "FieldNumber.h"
-#include "IoError.h"
-#include "NetCdfOutput.h"
 #include "TestSupport.h"
+#include "formats/netcdf/NetCdfOutput.h"
+#include "numbers/FieldNumber.h"
+#include "sondrix/ConversionRun.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix {
 namespace {

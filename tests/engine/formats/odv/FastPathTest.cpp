@@ -19,23 +19,23 @@
 #include <utility>
 #include <vector>
 
-#include "CellCutter.h"
-#include "ConversionError.h"
-#include "Coordinates.h"
-#include "FieldSpec.h"
-#include "FileSystem.h"
-#include "IoError.h"
-#include "Layout31.h"
-#include "Layout511.h"
-#include "LayoutCatalog.h"
 #include "LayoutRun.h"
-#include "OdvSheetWriter.h"
-#include "ParseNumber.h"
-#include "RecordFields.h"
 #include "SheetHeaders.h"
 #include "SourceGenerator.h"
-#include "SourceText.h"
 #include "TestSupport.h"
+#include "core/ConversionError.h"
+#include "formats/odv/CellCutter.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "layouts/RecordFields.h"
+#include "layouts/tgm31/Layout31.h"
+#include "layouts/tgm511/Layout511.h"
+#include "numbers/Coordinates.h"
+#include "numbers/FieldSpec.h"
+#include "numbers/ParseNumber.h"
+#include "port/FileSystem.h"
+#include "sondrix/IoError.h"
+#include "sondrix/LayoutCatalog.h"
+#include "source/SourceText.h"
 
 namespace sondrix {
 namespace {

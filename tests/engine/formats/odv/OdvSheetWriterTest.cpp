@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <string>
 
-#include "FileSystem.h"
-#include "IoError.h"
-#include "Layout31.h"
-#include "Layout511.h"
-#include "OdvSheetWriter.h"
 #include "SheetHeaders.h"
 #include "TestSupport.h"
+#include "formats/odv/OdvSheetWriter.h"
+#include "layouts/tgm31/Layout31.h"
+#include "layouts/tgm511/Layout511.h"
+#include "port/FileSystem.h"
+#include "sondrix/IoError.h"
 
 namespace sondrix {
 namespace {
