@@ -40,6 +40,10 @@ std::optional<TOutputKind> OutputKindOfName(std::string_view name) {
 }
 
 std::optional<TOutputKind> OutputKindOfTarget(std::string_view targetPath) {
+#if !SONDRIX_HAS_NETCDF
+  // Still known, so that NewOutput refuses it rather than write a sheet under its name.
+  if (targetPath.ends_with(".nc")) return TOutputKind::NetCdf;
+#endif
   for (const TOutputEntry& entry : std::span(Entries).subspan(1)) {
     if (targetPath.ends_with(entry.Extension)) return entry.Kind;
   }
