@@ -1,6 +1,7 @@
 #include "sondrix/OutputCatalog.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "formats/netcdf/NetCdfOutput.h"
 #include "formats/odv/OdvSheetOutput.h"
@@ -10,9 +11,12 @@ namespace sondrix {
 
 namespace {
 
-constexpr std::array<TOutputEntry, 2> Entries{{
+// A build without the NetCDF libraries (SONDRIX_HAS_NETCDF 0) lists the sheet alone.
+constexpr std::array<TOutputEntry, SONDRIX_HAS_NETCDF ? 2 : 1> Entries{{
     {TOutputKind::OdvSheet, "odv", ".txt"},
+#if SONDRIX_HAS_NETCDF
     {TOutputKind::NetCdf, "netcdf", ".nc"},
+#endif
 }};
 
 }  // namespace
@@ -36,6 +40,10 @@ std::optional<TOutputKind> OutputKindOfName(std::string_view name) {
 }
 
 std::optional<TOutputKind> OutputKindOfTarget(std::string_view targetPath) {
+#if !SONDRIX_HAS_NETCDF
+  // Still known, so that NewOutput refuses it rather than write a sheet under its name.
+  if (targetPath.ends_with(".nc")) return TOutputKind::NetCdf;
+#endif
   for (const TOutputEntry& entry : std::span(Entries).subspan(1)) {
     if (targetPath.ends_with(entry.Extension)) return entry.Kind;
   }
@@ -48,6 +56,11 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
   const TOutputKind kind =
       settings.Output.value_or(OutputKindOfTarget(targetPath).value_or(TOutputKind::OdvSheet));
   if (kind == TOutputKind::NetCdf) {
+#if !SONDRIX_HAS_NETCDF
+    static_cast<void>(sourcePath);
+    static_cast<void>(sourceBytes);
+    throw std::invalid_argument("this build cannot write NetCDF");
+#else
     TNetCdfSettings netCdf;
     const std::size_t slash = sourcePath.rfind('/');
     netCdf.SourceName =
@@ -58,6 +71,7 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
     if (settings.NetCdfCoder) netCdf.Coder = *settings.NetCdfCoder;
     if (sourceBytes != TFileSystem::UnknownSize) netCdf.SourceBytes = sourceBytes;
     return std::make_unique<TNetCdfOutput>(files, std::move(netCdf));
+#endif
   }
   return std::make_unique<TOdvSheetOutput>(files, settings.DecimalSeparator, layout.SheetCells);
 }
