@@ -27,7 +27,8 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xaut
                pulseaudio pulseaudio-utils netcdf-bin python3-xarray python3-netcdf4
                python3-pyatspi at-spi2-core dbus-x11 locales imagemagick
                python3-dev python3-pybind11 pybind11-dev python3-pytest python3-pandas
-               xdg-utils shared-mime-info libglib2.0-bin desktop-file-utils python3-h5py nco)
+               xdg-utils shared-mime-info libglib2.0-bin desktop-file-utils python3-h5py nco
+               libudunits2-0 r-base-core r-cran-ncdf4)
 # The package's build and the checks of .ci/package-check.sh.
 package_packages=(dpkg-dev file help2man lintian desktop-file-utils appstream man-db
                   bash-completion python3-dev python3-pybind11 pybind11-dev python3-xarray)
