@@ -661,12 +661,17 @@ TMessageAnswer TMainWindow::ShowMessageBox(std::string_view text, TMessageKind k
   return Presenter->ShowMessageBox(text, kind, buttons);
 }
 
-void TMainWindow::EndForSignal() {
-  Presenter->EndAnswering();
-  // An open box or dialog would hold the run, or keep the program alive, until answered.
+// Each closed unanswered, which a question counts as No.
+void TMainWindow::CloseOpenBoxes() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window != this && window->isVisible() && window->isModal()) window->close();
   }
+}
+
+void TMainWindow::EndForSignal() {
+  Presenter->EndAnswering();
+  // An open box or dialog would hold the run, or keep the program alive, until answered.
+  CloseOpenBoxes();
   if (!RunActive()) {
     close();
     return;
@@ -753,6 +758,8 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   if (answer == TMessageAnswer::Yes && RunActive()) {
     CloseAfterRun = true;
     Controller->RequestStop();
+    // The overwrite question the run waits at, if it is open: the stop has answered it.
+    CloseOpenBoxes();
   }
   // A run that ended while the question was open is told now.
   TellRunEnd();

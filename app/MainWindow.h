@@ -140,6 +140,7 @@ class TMainWindow : public QWidget {
   // question, since the run would empty the source while reading it.
   bool RefuseSameFile(const QString& source, const QString& target);
   TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind, TMessageButtons buttons);
+  void CloseOpenBoxes();
 
   TWindowEnvironment Environment;
   TUserFormats UserFormats;

@@ -59,41 +59,38 @@ void ChoosePaths(TWindowFixture& fixture, const QString& source, int fileType,
   QTest::keyClicks(Part<QLineEdit>(form, "TargetPathEdit"), fixture.Path(target));
 }
 
-// Asks the window to close through the event loop once the walk has begun (the indicator is
-// shown then), and on request tries the controls, which must do nothing during a run.
-class TCloseWhenWalking : public QObject {
- public:
-  TCloseWhenWalking(TMainWindow& form, bool tryControls) : Form(form), TryControls(tryControls) {
-    Part<TLedIndicator>(form, "ProgressLeds")->installEventFilter(this);
-  }
+// Holds the window's run on its thread at a step at or past `position` of its first file.
+void HoldRunAt(TWindowFixture& fixture, TRunHold& hold) {
+  fixture.Environment->WhileRunSteps = [&hold](std::size_t file, std::int64_t position) {
+    hold.Step(file, position);
+  };
+}
 
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::Show || Done) return false;
-    Done = true;
-    QMetaObject::invokeMethod(&Form, &QWidget::close, Qt::QueuedConnection);
-    if (TryControls) {
-      emit Part<TImageButton>(Form, "ConvertButton")->Click();
-      emit Part<TImageButton>(Form, "AboutButton")->Click();
-      emit Part<TImageButton>(Form, "SourceButton")->Click();
-      QTest::keyClicks(Part<QLineEdit>(Form, "SourcePathEdit"), "typed");
-      QTest::keyClicks(Part<QLineEdit>(Form, "TargetPathEdit"), "typed");
-      QMimeData dropped;
-      dropped.setUrls({QUrl::fromLocalFile("/elsewhere/dropped.dat")});
-      const QPoint middle = Part<QLineEdit>(Form, "SourcePathEdit")->rect().center();
-      QDragEnterEvent enter(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(Part<QLineEdit>(Form, "SourcePathEdit"), &enter);
-      QDropEvent drop(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(Part<QLineEdit>(Form, "SourcePathEdit"), &drop);
-    }
-    return false;
-  }
+// Every control that starts something, tried during a run: none may do anything.
+void TryControls(TMainWindow& form) {
+  emit Part<TImageButton>(form, "ConvertButton")->Click();
+  emit Part<TImageButton>(form, "AboutButton")->Click();
+  emit Part<TImageButton>(form, "SourceButton")->Click();
+  QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), "typed");
+  QTest::keyClicks(Part<QLineEdit>(form, "TargetPathEdit"), "typed");
+  QMimeData dropped;
+  dropped.setUrls({QUrl::fromLocalFile("/elsewhere/dropped.dat")});
+  QLineEdit* source = Part<QLineEdit>(form, "SourcePathEdit");
+  const QPoint middle = source->rect().center();
+  QDragEnterEvent enter(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(source, &enter);
+  QDropEvent drop(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(source, &drop);
+}
 
- private:
-  TMainWindow& Form;
-  bool TryControls;
-  bool Done = false;
-};
+// Starts a run and waits until it is held mid-walk with the LEDs on their way; false when it
+// never gets there.
+bool StartHeld(TMainWindow& form, TRunHold& hold) {
+  TWindowFixture::Click(Part<TImageButton>(form, "ConvertButton"));
+  if (!hold.WaitUntilHeld()) return false;
+  auto* leds = Part<TLedIndicator>(form, "ProgressLeds");
+  return QTest::qWaitFor([leds] { return leds->isVisible() && leds->Position() > 0; }, 5000);
+}
 
 // A layout-511 station record with its own position ("4510S", "01230E"), date ("990801") and time
 // ("2310"), announcing `count` - 1 data records.
@@ -597,7 +594,13 @@ class ConversionThroughWindowTest : public QObject {
       sources << fixture.Path(name);
     }
     Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("out"));
-    // Each file's first row lets events through at once, so every file gives samples.
+    // Held at the first step of each file, so that every file gives samples and a stop comes
+    // in the first one.
+    std::array<TRunHold, 3> holds{TRunHold(1, 0), TRunHold(1, 1), TRunHold(1, 2)};
+    fixture.Environment->WhileRunSteps = [&holds](std::size_t file, std::int64_t position) {
+      for (TRunHold& hold : holds)
+        hold.Step(file, position);
+    };
     std::vector<double> shares;
     QStringList hints;
     QTimer sampler;
@@ -612,6 +615,18 @@ class ConversionThroughWindowTest : public QObject {
     });
     sampler.start();
     QVERIFY(DropPaths(&form, sources));
+    if (stop) {
+      // Stop is pressed while the first file is held at its first step, or before it.
+      QTRY_VERIFY(!Part<QPushButton>(form, "StopButton")->isEnabled());
+      holds[0].Release();
+    }
+    for (TRunHold& hold : holds) {
+      if (stop) break;
+      QVERIFY(hold.WaitUntilHeld());
+      // The window draws the held share meanwhile.
+      QTest::qWait(60);
+      hold.Release();
+    }
     QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
                 Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
     sampler.stop();
@@ -1073,33 +1088,19 @@ class ConversionThroughWindowTest : public QObject {
     if (targetExists) fixture.Write(T, "old sheet");
     Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
     Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
-    struct TStopWhenWalking : QObject {
-      TMainWindow* Form = nullptr;
-      bool ByEscape = false;
-      bool Done = false;
-      bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Show || Done) return false;
-        Done = true;
-        QMetaObject::invokeMethod(
-            Form,
-            [form = Form, escape = ByEscape] {
-              if (escape) {
-                QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
-              } else {
-                TWindowFixture::Click(Part<QPushButton>(*form, "StopButton"));
-              }
-            },
-            Qt::QueuedConnection);
-        return false;
-      }
-    } stopper;
-    stopper.Form = &form;
-    stopper.ByEscape = byEscape;
-    Part<TLedIndicator>(form, "ProgressLeds")->installEventFilter(&stopper);
+    TRunHold hold(100);
+    HoldRunAt(fixture, hold);
     fixture.Script->Answers = {TMessageAnswer::Ok};
     if (targetExists) fixture.Script->Answers.push_front(TMessageAnswer::Yes);
-    QVERIFY(ConvertAndWait(form));
-    QVERIFY(stopper.Done);
+    QVERIFY(StartHeld(form, hold));
+    if (byEscape) {
+      QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+    } else {
+      TWindowFixture::Click(Part<QPushButton>(form, "StopButton"));
+    }
+    QVERIFY(!Part<QPushButton>(form, "StopButton")->isEnabled());
+    hold.Release();
+    QVERIFY(WaitForRunEnd(form));
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.back().Text,
              targetExists
@@ -1121,6 +1122,84 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(ConvertAndWait(form));
     QCOMPARE(Headline(fixture.Script->Boxes.back().Text),
              QStringLiteral("Conversion successfully completed"));
+  }
+
+  // The run walks on a thread of its own: held there mid-walk, the window's thread goes on
+  // serving its timers and drawing the LEDs, Stop is live, and the run then finishes as usual.
+  void runGoesOnOffTheWindowsThread() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    fixture.Write(S, Many511(100));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
+    TRunHold hold(4000);
+    HoldRunAt(fixture, hold);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &form, [&ticks] { ++ticks; });
+    ticker.start(5);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    QVERIFY(StartHeld(form, hold));
+    QVERIFY(hold.OnRunThread());
+    QTRY_VERIFY(ticks >= 10);
+    QVERIFY(form.RunActive());
+    QVERIFY(Part<QPushButton>(form, "StopButton")->isVisible());
+    QVERIFY(Part<QPushButton>(form, "StopButton")->isEnabled());
+    // The LEDs show where the held run stands, not the end.
+    auto* leds = Part<TLedIndicator>(form, "ProgressLeds");
+    QVERIFY2(leds->Position() >= 4000 && leds->Position() < leds->MaxValue(),
+             qPrintable(QString::number(leds->Position())));
+    QVERIFY2(Part<QPushButton>(form, "StopButton")->text().startsWith(QStringLiteral("Stop\n40 %")),
+             qPrintable(Part<QPushButton>(form, "StopButton")->text()));
+    QVERIFY(fixture.Script->Boxes.empty());
+    hold.Release();
+    QVERIFY(WaitForRunEnd(form));
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QCOMPARE(Headline(fixture.Script->Boxes.front().Text),
+             QStringLiteral("Conversion successfully completed"));
+    QVERIFY(Part<QPushButton>(form, "StopButton")->isHidden());
+  }
+
+  // The overwrite question holds the run's thread while the real box is open. A signal that
+  // arrives meanwhile closes the box unanswered, which counts as No: the old target stays, and
+  // the window closes without waiting on the run. Closing the window instead asks, and its Yes
+  // answers the open question No as well.
+  void endDuringTheOverwriteQuestion_data() {
+    QTest::addColumn<bool>("bySignal");
+    QTest::newRow("a signal") << true;
+    QTest::newRow("closing, Yes") << false;
+  }
+
+  void endDuringTheOverwriteQuestion() {
+    QFETCH(bool, bySignal);
+    TWindowFixture fixture(TBoxes::Real);
+    TMainWindow& form = *fixture.Form;
+    TStopSignals stopSignals;
+    connect(&stopSignals, &TStopSignals::Arrived, &form, &TMainWindow::EndForSignal);
+    fixture.Write(S, Lines({Station511(), Data511()}));
+    fixture.Write(T, "old sheet");
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
+    TModalScript script(&form);
+    QString question;
+    script.WorkBox([&](QMessageBox& box) {
+      question = box.text();
+      if (bySignal) {
+        std::raise(SIGTERM);
+      } else {
+        QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+      }
+    });
+    // The stop question, over the overwrite question.
+    if (!bySignal) script.AnswerBox(TBoxAnswer::ClickYes);
+    TWindowFixture::Click(Part<TImageButton>(form, "ConvertButton"));
+    QVERIFY(WaitForRunEnd(form, 20000));
+    QVERIFY2(question.startsWith(QStringLiteral("The target file already exists:")),
+             qPrintable(question));
+    QTRY_VERIFY(!form.isVisible());
+    QCOMPARE(fixture.Read(T), QByteArray("old sheet"));
+    QCOMPARE(QDir(fixture.Path("")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    if (bySignal) QCOMPARE(stopSignals.FirstSignal(), SIGTERM);
   }
 
   // Enter in either path box converts, as Convert does.
@@ -1740,9 +1819,9 @@ class ConversionThroughWindowTest : public QObject {
     Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
     Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
 
-    TCloseWhenWalking duringRun(form, true);
-    // The window is drawn again between the question and the stop report, by the window itself:
-    // the run lets no events through in between.
+    TRunHold hold(source.count('\n') / 3);
+    HoldRunAt(fixture, hold);
+    // The window is drawn again between the question and the stop report.
     struct TPaints : QObject {
       int Count = 0;
       bool eventFilter(QObject*, QEvent* event) override {
@@ -1760,7 +1839,13 @@ class ConversionThroughWindowTest : public QObject {
       }
     };
     fixture.Script->Answers = {stop ? TMessageAnswer::Yes : TMessageAnswer::No, TMessageAnswer::Ok};
-    QVERIFY(ConvertAndWait(form));
+    QVERIFY(StartHeld(form, hold));
+    TryControls(form);
+    // The question is asked while the run's thread waits at its step; the window stays open.
+    form.close();
+    QVERIFY(form.isVisible());
+    hold.Release();
+    QVERIFY(WaitForRunEnd(form));
 
     const std::vector<TSeenBox>& boxes = fixture.Script->Boxes;
     QCOMPARE(fixture.Script->Unexpected, 0);
@@ -1821,23 +1906,14 @@ class ConversionThroughWindowTest : public QObject {
       QVERIFY(fixture.Script->Boxes.empty());
       return;
     }
-    // Raised once the LEDs show, that is in the middle of the walk.
-    struct TRaiseWhenWalking : QObject {
-      int Signal = 0;
-      bool Done = false;
-      bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show && !Done) {
-          Done = true;
-          std::raise(Signal);
-        }
-        return false;
-      }
-    } raiser;
-    raiser.Signal = signal;
-    Part<TLedIndicator>(form, "ProgressLeds")->installEventFilter(&raiser);
-    QVERIFY(ConvertAndWait(form));
-
-    QVERIFY(raiser.Done);
+    // Raised in the middle of the walk.
+    TRunHold hold(100);
+    HoldRunAt(fixture, hold);
+    QVERIFY(StartHeld(form, hold));
+    std::raise(signal);
+    QTRY_COMPARE(stopSignals.FirstSignal(), signal);
+    hold.Release();
+    QVERIFY(WaitForRunEnd(form));
     QCOMPARE(stopSignals.FirstSignal(), signal);
     QCOMPARE(fixture.Script->Unexpected, 0);
     QVERIFY(fixture.Script->Boxes.empty());
@@ -1914,11 +1990,18 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Write(S, source);
     Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
     Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
-    std::optional<TCloseWhenWalking> closer;
-    if (closeWhileWalking) closer.emplace(form, false);
+    TRunHold hold(100);
+    if (closeWhileWalking) HoldRunAt(fixture, hold);
     fixture.Script->Answers = {TMessageAnswer::Ok};
     if (closeWhileWalking) fixture.Script->Answers.push_front(TMessageAnswer::Yes);
-    QVERIFY(ConvertAndWait(form));
+    if (closeWhileWalking) {
+      QVERIFY(StartHeld(form, hold));
+      form.close();
+      hold.Release();
+      QVERIFY(WaitForRunEnd(form));
+    } else {
+      QVERIFY(ConvertAndWait(form));
+    }
     // The stop question has no cue of its own; the outcome's box is the last.
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{closeWhileWalking ? 2u : 1u});
     // The cue plays while the event loop runs, as it does behind a real box.
