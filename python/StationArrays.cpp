@@ -8,6 +8,7 @@
 
 #include "core/ConversionError.h"
 #include "formats/OutputFormat.h"
+#include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
 #include "port/FileSystem.h"
@@ -53,7 +54,11 @@ class TArraySink final : public TRecordSink {
  public:
   TArraySink(const TLayoutEntry& layout, TSourceText& source, TStationTable& table,
              std::vector<TColumnValues>* levels, bool strictFields)
-      : Layout(layout), Source(source), Table(table), Levels(levels) {
+      : Layout(layout),
+        LevelLine(NetCdfLevelLineFor(layout.Description())),
+        Source(source),
+        Table(table),
+        Levels(levels) {
     Notices.Refuse = strictFields;
   }
   std::int64_t FieldNotices() const { return Notices.Count; }
@@ -99,9 +104,8 @@ class TArraySink final : public TRecordSink {
         // Counted only: the values are read when asked for, and fail then.
         if (!Layout.Layout->IsDataRecord(line)) return false;
       } else {
-        const bool read = Layout.NetCdfLevelLine != nullptr
-                              ? Layout.NetCdfLevelLine(line, values)
-                              : netcdf_lines::ReadLevelLine(layout, line, values);
+        const bool read = LevelLine != nullptr ? LevelLine(line, values)
+                                               : netcdf_lines::ReadLevelLine(layout, line, values);
         if (!read) return false;
         StoreLevel(*Levels, values);
       }
@@ -114,6 +118,7 @@ class TArraySink final : public TRecordSink {
 
  private:
   const TLayoutEntry& Layout;
+  const TNetCdfLevelLine LevelLine;
   TSourceText& Source;
   TStationTable& Table;
   std::vector<TColumnValues>* Levels;

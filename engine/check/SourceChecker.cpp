@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
 #include "sondrix/LayoutCatalog.h"
@@ -116,7 +117,7 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
   TLevelRecord level;
   const bool netCdf = Output == TOutputKind::NetCdf;
   const TLayoutDescription& description = layout->Description();
-  const TNetCdfLevelLine levelLine = Layouts.At(summary.LayoutIndex).NetCdfLevelLine;
+  const TNetCdfLevelLine levelLine = NetCdfLevelLineFor(description);
   TStationValues stationValues;
   std::array<double, MaxLevelColumns> levelValues{};
   // Read for every check: the sheet copies such fields too, and its readers take their blanks as

@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfOutput.h"
 #include "formats/odv/OdvSheetOutput.h"
+#include "formats/odv/SheetCellsFor.h"
 #include "sondrix/ConversionRun.h"
 
 namespace sondrix {
@@ -53,13 +55,14 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
     netCdf.SourceName =
         std::string(slash == std::string_view::npos ? sourcePath : sourcePath.substr(slash + 1));
     netCdf.Attributes = settings.Attributes;
-    netCdf.LevelLine = layout.NetCdfLevelLine;
+    netCdf.LevelLine = NetCdfLevelLineFor(layout.Description());
     netCdf.StrictFields = settings.StrictFields;
     if (settings.NetCdfCoder) netCdf.Coder = *settings.NetCdfCoder;
     if (sourceBytes != TFileSystem::UnknownSize) netCdf.SourceBytes = sourceBytes;
     return std::make_unique<TNetCdfOutput>(files, std::move(netCdf));
   }
-  return std::make_unique<TOdvSheetOutput>(files, settings.DecimalSeparator, layout.SheetCells);
+  return std::make_unique<TOdvSheetOutput>(files, settings.DecimalSeparator,
+                                           SheetCellsFor(layout.Description()));
 }
 
 }  // namespace sondrix

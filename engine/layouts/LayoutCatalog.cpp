@@ -3,14 +3,28 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <tuple>
 
-#include "formats/odv/OdvSheetCells.h"
-#include "layouts/tgm31/Layout31.h"
-#include "layouts/tgm511/Layout511.h"
+#include "layouts/BuiltInLayoutList.h"
 #include "port/FileSystem.h"
 #include "source/SourceText.h"
 
 namespace sondrix {
+
+namespace {
+
+template <const TLayoutDescription&... D>
+const TLayoutCatalog& CatalogOf(TLayoutList<D...> /*list*/) {
+  static const std::tuple<TDescribedLayout<D>...> layouts;
+  static const TLayoutEntry entries[] = {{&std::get<TDescribedLayout<D>>(layouts)}...};
+  static const TLayoutCatalog catalog(entries);
+  return catalog;
+}
+
+static_assert(TBuiltInLayoutList::IndexOf(Layout511Description) == Layout511Index);
+static_assert(TBuiltInLayoutList::IndexOf(Layout31Description) == Layout31Index);
+
+}  // namespace
 
 const TLayoutEntry& TLayoutCatalog::At(int layoutIndex) const {
   if (layoutIndex < 1 || layoutIndex > Count())
@@ -46,14 +60,7 @@ int TLayoutCatalog::DetectSource(const std::string& sourcePath) const {
 }
 
 const TLayoutCatalog& BuiltInLayouts() {
-  static const TDescribedLayout<Layout511Description> layout511;
-  static const TDescribedLayout<Layout31Description> layout31;
-  static const TLayoutEntry entries[] = {
-      {&layout511, &SheetCellsOf<Layout511Description>, &NetCdfLevelLineOf<Layout511Description>},
-      {&layout31, &SheetCellsOf<Layout31Description>, &NetCdfLevelLineOf<Layout31Description>},
-  };
-  static const TLayoutCatalog catalog(entries);
-  return catalog;
+  return CatalogOf(TBuiltInLayoutList{});
 }
 
 int LayoutCount() {

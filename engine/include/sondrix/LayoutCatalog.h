@@ -5,18 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "formats/netcdf/NetCdfLines.h"
 #include "layouts/StationLayout.h"
 
 namespace sondrix {
 
-struct TSheetCells;
-
-// A layout the program reads, and the shortcuts that outputs may take for it.
+// A layout the program reads. Outputs look up their own shortcuts for it by its description.
 struct TLayoutEntry {
   const TStationLayout* Layout = nullptr;
-  const TSheetCells* SheetCells = nullptr;     // rows of the sheet cut straight from data records
-  TNetCdfLevelLine NetCdfLevelLine = nullptr;  // values of the NetCDF output the same way
 
   const TLayoutDescription& Description() const { return Layout->Description(); }
 };
@@ -43,7 +38,7 @@ class TLayoutCatalog {
   std::span<const TLayoutEntry> Entries;
 };
 
-// Every layout of the program. A new layout is one description and one entry there.
+// Every layout of the program, in the order of its list (layouts/BuiltInLayoutList.h).
 const TLayoutCatalog& BuiltInLayouts();
 
 inline constexpr int Layout511Index = 1;

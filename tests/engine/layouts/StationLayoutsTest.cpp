@@ -16,6 +16,7 @@
 #include "formats/OutputFormat.h"
 #include "formats/odv/OdvSheetCells.h"
 #include "formats/odv/OdvSheetOutput.h"
+#include "formats/odv/SheetCellsFor.h"
 #include "layouts/tgm31/Layout31.h"
 #include "layouts/tgm511/Layout511.h"
 #include "run/StationWalk.h"
@@ -124,12 +125,13 @@ TEST(LayoutWalks, TypedLevelsWriteWhatTheShortcutWrites) {
     TWalkResult result;
     const std::string reference =
         WalkToSheet(entry, sourcePath, dir.Path("reference.txt"), TSourceText::DefaultBufferSize,
-                    entry.SheetCells, {.ChunkSize = 0, .Processors = 1}, referenceSteps, result);
+                    SheetCellsFor(entry.Description()), {.ChunkSize = 0, .Processors = 1},
+                    referenceSteps, result);
     ASSERT_EQ(result.End, TWalkEnd::Completed);
     ASSERT_GT(referenceSteps, 300);
     for (const std::size_t bufferSize : {std::size_t{3}, std::size_t{77}, std::size_t{4096}}) {
       for (const TSheetCells* cells :
-           {entry.SheetCells, static_cast<const TSheetCells*>(nullptr)}) {
+           {SheetCellsFor(entry.Description()), static_cast<const TSheetCells*>(nullptr)}) {
         for (const TWalkPlan plan : {TWalkPlan{.ChunkSize = 0, .Processors = 1},
                                      TWalkPlan{.ChunkSize = 1000, .Processors = 2}}) {
           SCOPED_TRACE("layout " + std::string(LayoutName(c.Layout)) + ", buffer " +
@@ -243,7 +245,7 @@ std::string TideStation(int count, std::string_view number) {
 
 TEST(MadeUpLayout, WalksOnOneAndTwoThreadsAndChecksThroughTheCatalog) {
   const TDescribedLayout<TideDescription> tide;
-  const TLayoutEntry entries[] = {{&tide, nullptr}};
+  const TLayoutEntry entries[] = {{&tide}};
   const TLayoutCatalog catalog(entries);
   ASSERT_EQ(catalog.Count(), 1);
   EXPECT_EQ(catalog.IndexOfName("tide"), 1);
