@@ -9,6 +9,7 @@
 #include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
+#include "port/FileSystem.h"
 #include "sondrix/LayoutCatalog.h"
 #include "source/SourceText.h"
 
@@ -91,8 +92,11 @@ TSourceProblem ValueProblemOf(const TNetCdfValueProblem& value, std::int64_t lin
 TSourceChecker::TSourceChecker(std::string decimalSeparator, TFileSystem* files,
                                const TLayoutCatalog& layouts)
     : DecimalSeparator(std::move(decimalSeparator)),
-      Files(files != nullptr ? *files : OwnFiles),
+      OwnFiles(files != nullptr ? nullptr : std::make_unique<TPosixFileSystem>()),
+      Files(files != nullptr ? *files : *OwnFiles),
       Layouts(layouts) {}
+
+TSourceChecker::~TSourceChecker() = default;
 
 TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional<int> layoutIndex,
                                     const TProblemReport& report) {

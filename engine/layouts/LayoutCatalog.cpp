@@ -26,6 +26,14 @@ static_assert(TBuiltInLayoutList::IndexOf(Layout31Description) == Layout31Index)
 
 }  // namespace
 
+const TLayoutDescription& TLayoutEntry::Description() const {
+  return Layout->Description();
+}
+
+bool TLayoutEntry::IsStationRecord(std::string_view line) const {
+  return Layout->IsStationRecord(line);
+}
+
 const TLayoutEntry& TLayoutCatalog::At(int layoutIndex) const {
   if (layoutIndex < 1 || layoutIndex > Count())
     throw std::invalid_argument("Unknown layout index " + std::to_string(layoutIndex));
@@ -41,7 +49,7 @@ std::optional<int> TLayoutCatalog::IndexOfName(std::string_view name) const {
 
 int TLayoutCatalog::Detect(std::string_view firstLine) const {
   for (int index = 1; index <= Count(); ++index) {
-    if (At(index).Layout->IsStationRecord(firstLine)) return index;
+    if (At(index).IsStationRecord(firstLine)) return index;
   }
   return 1;
 }

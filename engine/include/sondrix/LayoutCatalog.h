@@ -5,15 +5,19 @@
 #include <string>
 #include <string_view>
 
-#include "layouts/StationLayout.h"
+#include "sondrix/LayoutDescription.h"
 
 namespace sondrix {
+
+class TStationLayout;
 
 // A layout the program reads. Outputs look up their own shortcuts for it by its description.
 struct TLayoutEntry {
   const TStationLayout* Layout = nullptr;
 
-  const TLayoutDescription& Description() const { return Layout->Description(); }
+  const TLayoutDescription& Description() const;
+  // The first-line rule, which detection uses too, and where a station begins.
+  bool IsStationRecord(std::string_view line) const;
 };
 
 // The layouts of a program, numbered from 1 in the order they are listed: the order the source
