@@ -17,13 +17,13 @@
 
 #include "ProblemMessage.h"
 #include "SondrixVersion.h"
-#include "StationArrays.h"
 #include "formats/netcdf/NetCdfOutput.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/OutputCatalog.h"
 #include "sondrix/SourceChecker.h"
+#include "sondrix/StationReader.h"
 
 namespace py = pybind11;
 

@@ -1,4 +1,4 @@
-#include "StationArrays.h"
+#include "sondrix/StationReader.h"
 
 #include <array>
 #include <cmath>
