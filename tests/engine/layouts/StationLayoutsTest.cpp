@@ -14,6 +14,7 @@
 #include "SourceGenerator.h"
 #include "TestSupport.h"
 #include "formats/OutputFormat.h"
+#include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/odv/OdvSheetCells.h"
 #include "formats/odv/OdvSheetOutput.h"
 #include "formats/odv/SheetCellsFor.h"
@@ -241,6 +242,23 @@ class TCollectingOutput final : public TOutputFormat {
 std::string TideStation(int count, std::string_view number) {
   return "ST" + std::string(count < 10 ? " " : "") + std::to_string(count) + "44305N034127E " +
          std::string(number) + "AB1X19870715";
+}
+
+// A format finds its shortcut by the layout's description: each built-in layout has its own, a
+// layout whose description is not listed has none, though it be a copy of a listed one.
+constexpr TLayoutDescription Copy511 = Layout511Description;
+
+TEST(LayoutShortcuts, BelongToTheListedDescriptionsOnly) {
+  EXPECT_EQ(SheetCellsFor(LayoutDescription(Layout511Index)), &SheetCellsOf<Layout511Description>);
+  EXPECT_EQ(SheetCellsFor(LayoutDescription(Layout31Index)), &SheetCellsOf<Layout31Description>);
+  EXPECT_EQ(NetCdfLevelLineFor(LayoutDescription(Layout511Index)),
+            &NetCdfLevelLineOf<Layout511Description>);
+  EXPECT_EQ(NetCdfLevelLineFor(LayoutDescription(Layout31Index)),
+            &NetCdfLevelLineOf<Layout31Description>);
+  for (const TLayoutDescription* unlisted : {&Copy511, &TideDescription}) {
+    EXPECT_EQ(SheetCellsFor(*unlisted), nullptr) << unlisted->Name;
+    EXPECT_EQ(NetCdfLevelLineFor(*unlisted), nullptr) << unlisted->Name;
+  }
 }
 
 TEST(MadeUpLayout, WalksOnOneAndTwoThreadsAndChecksThroughTheCatalog) {
