@@ -84,7 +84,7 @@ std::string StationLayoutOfFile(const QString& path) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   const TLayoutCatalog& layouts = BuiltInLayouts();
   const int index = layouts.Detect(line);
-  if (!layouts.At(index).Layout->IsStationRecord(line)) return {};
+  if (!layouts.At(index).IsStationRecord(line)) return {};
   return std::string(layouts.At(index).Description().Name);
 }
 

@@ -17,13 +17,13 @@
 
 #include "ProblemMessage.h"
 #include "SondrixVersion.h"
-#include "StationArrays.h"
 #include "formats/netcdf/NetCdfOutput.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/OutputCatalog.h"
 #include "sondrix/SourceChecker.h"
+#include "sondrix/StationReader.h"
 
 namespace py = pybind11;
 
@@ -454,7 +454,7 @@ PYBIND11_MODULE(_sondrix, module) {
   module.def(
       "is_station_record",
       [](int layout, const py::bytes& line) {
-        return s::BuiltInLayouts().At(layout).Layout->IsStationRecord(std::string(line));
+        return s::BuiltInLayouts().At(layout).IsStationRecord(std::string(line));
       },
       "Whether the layout reads the line as a station record.");
   module.def("read", &Read, py::arg("path"), py::arg("layout") = 0, py::arg("levels") = true,

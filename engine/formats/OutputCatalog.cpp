@@ -3,8 +3,10 @@
 #include <array>
 #include <stdexcept>
 
+#include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfOutput.h"
 #include "formats/odv/OdvSheetOutput.h"
+#include "formats/odv/SheetCellsFor.h"
 #include "sondrix/ConversionRun.h"
 
 namespace sondrix {
@@ -66,14 +68,15 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
     netCdf.SourceName =
         std::string(slash == std::string_view::npos ? sourcePath : sourcePath.substr(slash + 1));
     netCdf.Attributes = settings.Attributes;
-    netCdf.LevelLine = layout.NetCdfLevelLine;
+    netCdf.LevelLine = NetCdfLevelLineFor(layout.Description());
     netCdf.StrictFields = settings.StrictFields;
     if (settings.NetCdfCoder) netCdf.Coder = *settings.NetCdfCoder;
     if (sourceBytes != TFileSystem::UnknownSize) netCdf.SourceBytes = sourceBytes;
     return std::make_unique<TNetCdfOutput>(files, std::move(netCdf));
 #endif
   }
-  return std::make_unique<TOdvSheetOutput>(files, settings.DecimalSeparator, layout.SheetCells);
+  return std::make_unique<TOdvSheetOutput>(files, settings.DecimalSeparator,
+                                           SheetCellsFor(layout.Description()));
 }
 
 }  // namespace sondrix
