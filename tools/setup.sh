@@ -241,9 +241,9 @@ case "$mode" in
     configure -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" \
               -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIX_NETCDF=OFF -DSONDRIX_BUILD_APP=OFF \
               -DSONDRIX_BUILD_TESTS=ON -DSONDRIX_BUILD_BENCH=OFF -DSONDRIX_MAN_PAGES=OFF
-    # What builds for Windows so far; the engine and the command line wait for the port layer.
+    # What builds for Windows so far; the engine and the converter wait for the port layer.
     cmake --build "$build" -j "$(nproc)" --target sondrix-gensource portable_engine_tests \
-          portable_reports_tests
+          portable_reports_tests sondrix_cli portable_cli_tests
     export SONDRIX_WINEPREFIX=$build/wineprefix
     (cd "$build" && ctest --output-on-failure -j "$(nproc)")
     # The generator's bytes, to a file and to standard output, as the Linux one writes them.
