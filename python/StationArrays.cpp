@@ -10,7 +10,7 @@
 #include "formats/OutputFormat.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "run/StationWalk.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/Utf8Text.h"

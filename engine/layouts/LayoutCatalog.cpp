@@ -7,7 +7,7 @@
 #include "formats/odv/OdvSheetCells.h"
 #include "layouts/tgm31/Layout31.h"
 #include "layouts/tgm511/Layout511.h"
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "source/SourceText.h"
 
 namespace sondrix {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/MessageText.h"
 
 namespace sondrix {

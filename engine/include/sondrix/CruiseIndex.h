@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/SourceChecker.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/OutputCatalog.h"
 
