@@ -34,7 +34,7 @@
 #include "SourceTree.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
-#include "run/TargetFile.h"
+#include "port/BatchFolder.h"
 #include "run/WorkerThread.h"
 #include "sondrix/BatchTargets.h"
 #include "sondrix/IoError.h"

@@ -9,7 +9,8 @@
 #include <optional>
 #include <utility>
 
-#include "run/TargetFile.h"
+#include "port/FolderMemory.h"
+#include "port/PosixTarget.h"
 #include "sondrix/IoError.h"
 
 namespace sondrix {

@@ -1,6 +1,6 @@
 #include "formats/netcdf/NetCdfOutput.h"
 
-#include "run/TargetFile.h"
+#include "port/PosixTarget.h"
 
 #include <fcntl.h>
 #include <hdf5.h>
