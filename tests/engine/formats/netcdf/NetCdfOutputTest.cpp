@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "formats/netcdf/NetCdfLibraries.h"
 #include "formats/netcdf/NetCdfOutput.h"
 #include "numbers/FieldNumber.h"
 #include "sondrix/ConversionRun.h"
