@@ -37,6 +37,7 @@
 #include "RecentPlaces.h"
 #include "StationTableModel.h"
 #include "WindowTexts.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/IoError.h"
 #include "sondrix/LayoutCatalog.h"
 

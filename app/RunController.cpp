@@ -6,6 +6,7 @@
 
 #include "BatchPlanner.h"
 #include "ErrorReportText.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/IoError.h"
 
 namespace sondrix {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "source/SourceText.h"
 
 int main(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
 #include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/LayoutCatalog.h"
 #include "source/SourceText.h"
 

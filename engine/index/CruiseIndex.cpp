@@ -9,6 +9,7 @@
 #include "layouts/StationLayout.h"
 #include "numbers/FieldNumber.h"
 #include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "source/SourceText.h"
 
 namespace sondrix {

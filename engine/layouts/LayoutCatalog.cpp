@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "layouts/BuiltInLayoutList.h"
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "source/SourceText.h"
 
 namespace sondrix {

@@ -10,8 +10,6 @@
 
 namespace sondrix {
 
-class TFolderMemory;
-
 // A target being written, from TFileSystem::OpenTarget to CommitTarget or DropTarget.
 struct TOpenTarget {
   int Fd = -1;
@@ -28,25 +26,9 @@ struct TOpenTarget {
   bool Existed = false;  // Path named a file when the target was opened
 };
 
-// How TPosixFileSystem places its targets.
-struct TTargetRules {
-  // The temporary file is made with O_TMPFILE where the file system has it; false always takes
-  // a hidden name.
-  bool Unnamed = true;
-  // A batch's folder: a target below it is reached from it down without following a symbolic
-  // link, in its folders or at its name, and must be a regular file or none. Empty: a target
-  // named by the user, which may be a link to a file (never a link to nothing).
-  std::string BatchFolder;
-  // A file of several names is written where it stands, its other names seeing every byte, as
-  // before it was replaced whole; a kill then leaves it partial under all of them.
-  bool InPlaceLinks = false;
-  // For a library that opens the file by its name (NetCDF): a named temporary file, and a target
-  // that is a pipe or a device is refused before it is opened (it could not be read back).
-  bool ByName = false;
-};
-
 // The engine's only door to the operating system's files. The run and its readers and writers
-// go through it, so tests can put a failing disk or a shrinking source behind it.
+// go through it, so tests can put a failing disk or a shrinking source behind it, and another
+// system its own implementation beside TPosixFileSystem (PosixFileSystem.h).
 // Every operation raises TIoError on failure.
 class TFileSystem {
  public:
@@ -69,8 +51,9 @@ class TFileSystem {
   // Fails as OpenForWriting does, the sharing violation included, before anything changes. By
   // default in place, through OpenForWriting.
   virtual TOpenTarget OpenTarget(const std::string& path);
-  // The same for a library that opens the file by its name: a named temporary file, the real
-  // files only (TTargetRules::ByName). By default the POSIX way with the default rules.
+  // The same for a library that opens the file by its name (NetCDF): a named temporary file on
+  // the disk, and a target that is a pipe or a device refused before it is opened, since the
+  // library reads back what it wrote. By default there is none: raises std::logic_error.
   virtual TOpenTarget OpenTargetByName(const std::string& path);
   // Makes the file the target, after `sync` puts it on the disk. Both release the descriptor and
   // the temporary file whatever happens, then raise a failure. By default Close, and
@@ -103,47 +86,9 @@ class TFileSystem {
 
   // True when calls may come from two threads at once (on different descriptors).
   virtual bool AllowsConcurrentCalls() const { return false; }
-  // A target of several names is written where it stands (TTargetRules::InPlaceLinks), and so
-  // emptied by a run that gives it up.
+  // A target of several names is written where it stands, and so emptied by a run that gives it
+  // up.
   virtual bool WritesLinksInPlace() const { return false; }
-};
-
-// The real files, through POSIX calls.
-class TPosixFileSystem final : public TFileSystem {
- public:
-  // `unnamedTemporaries`: a target's temporary file is made with O_TMPFILE where the file system
-  // has it; false always takes a hidden name (tests of that way).
-  explicit TPosixFileSystem(bool unnamedTemporaries = true);
-  explicit TPosixFileSystem(TTargetRules rules);
-  ~TPosixFileSystem() override;
-
-  bool FileExists(const std::string& path) override;
-  int OpenForReading(const std::string& path) override;
-  int OpenForWriting(const std::string& path) override;
-  TOpenTarget OpenTarget(const std::string& path) override;
-  TOpenTarget OpenTargetByName(const std::string& path) override;
-  void CommitTarget(const TOpenTarget& target, bool sync) override;
-  void DropTarget(const TOpenTarget& target) override;
-  std::size_t Read(int fd, std::span<char> buffer) override;
-  std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override;
-  bool ReadsAt(int fd) override;
-  std::uint64_t SizeOf(int fd) override;
-  void Write(int fd, std::span<const char> bytes) override;
-  void Close(int fd) override;
-  void RemoveOpenFile(const std::string& path, int fd) override;
-  bool AllowsConcurrentCalls() const override { return true; }
-  bool WritesLinksInPlace() const override { return Rules.InPlaceLinks; }
-
- private:
-  static TTargetRules WithUnnamed(bool unnamed) {
-    TTargetRules rules;
-    rules.Unnamed = unnamed;
-    return rules;
-  }
-
-  const TTargetRules Rules;
-  // The folders its targets went to (TFolderMemory, in TargetFile.h).
-  std::shared_ptr<TFolderMemory> Folders;
 };
 
 // Calls another file system one call at a time: a run reads on one thread and writes on another,

@@ -11,7 +11,7 @@
 #include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "run/StationWalk.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/Utf8Text.h"

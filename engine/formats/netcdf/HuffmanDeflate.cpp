@@ -284,9 +284,9 @@ std::size_t CountFewValues(std::span<const std::byte> bytes,
 }
 #endif
 
-// One dynamic block of the bytes.
-void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs, TBitWriter& bits) {
-  std::array<std::uint32_t, LiteralSymbols> frequencies;
+// The bytes' counts, by value.
+void CountBytes(std::span<const std::byte> bytes,
+                std::array<std::uint32_t, LiteralSymbols>& frequencies) {
   // Four counts side by side: one count a byte waits on the store of the one before.
   std::array<std::array<std::uint32_t, 256>, 4> partial{};
   const std::size_t size = bytes.size();
@@ -304,13 +304,12 @@ void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs,
     ++partial[0][static_cast<std::uint8_t>(bytes[i])];
   for (std::size_t b = 0; b < 256; ++b)
     frequencies[b] = partial[0][b] + partial[1][b] + partial[2][b] + partial[3][b];
-  frequencies[EndOfBlock] = 1;
-  std::array<std::uint8_t, LiteralSymbols> lengths;
-  CodeLengths(frequencies, MaxLiteralCodeLength, lengths);
-  std::array<std::uint16_t, LiteralSymbols> codes;
-  CanonicalCodes(lengths, codes);
+}
 
-  // The lengths of both codes in a row, runs of zeros as symbols 17 (3-10) and 18 (11-138).
+// The block's header: its kind, then the lengths of both codes in a row, runs of zeros as symbols
+// 17 (3-10) and 18 (11-138), under a code of their own.
+void PutCodeLengths(const std::array<std::uint8_t, LiteralSymbols>& lengths, bool last,
+                    TBitWriter& bits) {
   std::array<std::uint8_t, LiteralSymbols + DistanceSymbols> all;
   std::copy(lengths.begin(), lengths.end(), all.begin());
   all[LiteralSymbols] = 1;
@@ -356,17 +355,26 @@ void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs,
     if (symbol.Symbol == 17) bits.Put(symbol.Extra, 3);
     if (symbol.Symbol == 18) bits.Put(symbol.Extra, 7);
   }
+}
 
-  // The writer's state in a copy of its own, which no store of the output can touch: the
-  // caller's was reloaded after every store.
-  TBitWriter local = bits;
-  i = 0;
+// Eight bytes at a time as four codes of pairs, where the lane has few values; returns the bytes
+// put, none for a lane of many.
+std::size_t PutPairs(std::span<const std::byte> bytes,
+                     const std::array<std::uint32_t, LiteralSymbols>& frequencies,
+                     const std::array<std::uint16_t, LiteralSymbols>& codes,
+                     const std::array<std::uint8_t, LiteralSymbols>& lengths, THuffmanPairs& pairs,
+                     TBitWriter& bits) {
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
   std::array<std::uint8_t, 256> present;
   std::size_t distinct = 0;
   for (std::size_t b = 0; b < 256; ++b) {
     present[distinct] = static_cast<std::uint8_t>(b);
     distinct += frequencies[b] != 0 ? 1U : 0U;
   }
+  // The writer's state in a copy of its own, which no store of the output can touch: the
+  // caller's was reloaded after every store.
+  TBitWriter local = bits;
   // Two bytes a code, from a table of the pairs the lane has, where their number is small
   // beside the lane's: 35 % fewer instructions a byte. A lane of a float's high bytes has a few
   // values, its low bytes up to 256 (200 chunks of a run of layout 511, one core: 1.05 -> 0.95
@@ -396,6 +404,16 @@ void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs,
                 thirdLength + pairLengths[fourth]);
     }
   }
+  bits = local;
+  return i;
+}
+
+// The bytes from `i` on, one code each.
+void PutSingles(std::span<const std::byte> bytes, std::size_t i,
+                const std::array<std::uint16_t, LiteralSymbols>& codes,
+                const std::array<std::uint8_t, LiteralSymbols>& lengths, TBitWriter& bits) {
+  const std::size_t size = bytes.size();
+  TBitWriter local = bits;  // as in PutPairs
   // Four bytes of at most 12 bits each in one store. Codes and lengths from tables of their own:
   // taking both from one entry cost two instructions a byte more than a load, and the coding is
   // held up by instructions, not loads (200 chunks of a run of layout 511, one core: 1.14 ->
@@ -417,8 +435,22 @@ void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs,
     const auto a = static_cast<std::uint8_t>(bytes[i]);
     local.Put(codes[a], lengths[a]);
   }
-  local.Put(codes[EndOfBlock], lengths[EndOfBlock]);
   bits = local;
+}
+
+// One dynamic block of the bytes.
+void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs, TBitWriter& bits) {
+  std::array<std::uint32_t, LiteralSymbols> frequencies;
+  CountBytes(bytes, frequencies);
+  frequencies[EndOfBlock] = 1;
+  std::array<std::uint8_t, LiteralSymbols> lengths;
+  CodeLengths(frequencies, MaxLiteralCodeLength, lengths);
+  std::array<std::uint16_t, LiteralSymbols> codes;
+  CanonicalCodes(lengths, codes);
+  PutCodeLengths(lengths, last, bits);
+  const std::size_t paired = PutPairs(bytes, frequencies, codes, lengths, pairs, bits);
+  PutSingles(bytes, paired, codes, lengths, bits);
+  bits.Put(codes[EndOfBlock], lengths[EndOfBlock]);
 }
 
 // A match of `length` (3 to 258) at distance 1, under the fixed codes.

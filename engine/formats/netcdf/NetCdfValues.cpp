@@ -61,6 +61,64 @@ bool Noted(const TFieldNumber& number, std::string_view name, std::int32_t start
   return false;
 }
 
+// Blanks, then digits to the field's end, as nearly every date, time and depth field is: its
+// digits' number (-1: none) without the general reading, or nothing for any other text.
+std::optional<std::int64_t> PlainNumber(const TRecordField& field, std::string_view text) {
+  if (text.size() != static_cast<std::size_t>(field.Width) || field.Width > 9) return {};
+  std::size_t at = 0;
+  while (at < text.size() && text[at] == ' ')
+    ++at;
+  std::int64_t value = 0;
+  std::size_t digits = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
+    value = value * 10 + (text[at] - '0');
+  if (at != text.size()) return {};
+  return digits > 0 ? value : -1;
+}
+
+// A whole number, blanks before it allowed, within [low, high]; -1 after a problem, which
+// `describe()` words.
+template <typename Describe>
+std::int64_t ReadWhole(const TRecordField& field, std::string_view text, std::int64_t low,
+                       std::int64_t high, Describe&& describe, TFieldNotices& notices,
+                       std::optional<TNetCdfValueProblem>& problem) {
+  if (const std::optional<std::int64_t> value = PlainNumber(field, text);
+      value && *value >= low && *value <= high) {
+    return *value;
+  }
+  const TFieldNumber number = ReadFieldNumber(text, {field.StartColumn, field.Width, 0});
+  if (number.Note != TFieldNote::None &&
+      Noted(number, field.Name, field.StartColumn, field.Width, text, notices, problem)) {
+    return -1;
+  }
+  if (number.Kind != TFieldNumberKind::Number || number.Value != std::floor(number.Value) ||
+      number.Value < static_cast<double>(low) || number.Value > static_cast<double>(high)) {
+    problem = ProblemOf(field, text, describe());
+    return -1;
+  }
+  return static_cast<std::int64_t>(number.Value);
+}
+
+// The bottom depth of a station: NaN for a blank.
+std::optional<TNetCdfValueProblem> ReadBottomDepth(const TRecordField& bottom,
+                                                   std::string_view text, double& depth,
+                                                   TFieldNotices& notices) {
+  // Whole metres, or blanks, as nearly every one is; else the general reading.
+  if (const std::optional<std::int64_t> metres = PlainNumber(bottom, text)) {
+    depth = *metres >= 0 ? static_cast<double>(*metres) : FillValue;
+    return std::nullopt;
+  }
+  const TFieldNumber number = ReadFieldNumber(text, {bottom.StartColumn, bottom.Width, 0});
+  if (number.Kind == TFieldNumberKind::Invalid) return ProblemOf(bottom, text, "is not a number");
+  std::optional<TNetCdfValueProblem> problem;
+  if (number.Note != TFieldNote::None &&
+      Noted(number, bottom.Name, bottom.StartColumn, bottom.Width, text, notices, problem)) {
+    return problem;
+  }
+  depth = number.Kind == TFieldNumberKind::Number ? number.Value : FillValue;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string TNetCdfValueProblem::Message() const {
@@ -73,40 +131,9 @@ std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& l
                                                      TStationValues& values,
                                                      TFieldNotices& notices) {
   std::optional<TNetCdfValueProblem> problem;
-  // Blanks, then digits to the field's end, as nearly every date, time and depth field is: its
-  // digits' number (-1: none) without the general reading, or nothing for any other text.
-  const auto plain = [](const TRecordField& field,
-                        std::string_view text) -> std::optional<std::int64_t> {
-    if (text.size() != static_cast<std::size_t>(field.Width) || field.Width > 9) return {};
-    std::size_t at = 0;
-    while (at < text.size() && text[at] == ' ')
-      ++at;
-    std::int64_t value = 0;
-    std::size_t digits = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
-      value = value * 10 + (text[at] - '0');
-    if (at != text.size()) return {};
-    return digits > 0 ? value : -1;
-  };
-  // A whole number, blanks before it allowed, within [low, high]; -1 after a problem.
-  const auto read = [&problem, &plain, &notices](const TRecordField& field, std::string_view text,
-                                                 std::int64_t low, std::int64_t high,
-                                                 auto&& describe) -> std::int64_t {
-    if (const std::optional<std::int64_t> value = plain(field, text);
-        value && *value >= low && *value <= high) {
-      return *value;
-    }
-    const TFieldNumber number = ReadFieldNumber(text, {field.StartColumn, field.Width, 0});
-    if (number.Note != TFieldNote::None &&
-        Noted(number, field.Name, field.StartColumn, field.Width, text, notices, problem)) {
-      return -1;
-    }
-    if (number.Kind != TFieldNumberKind::Number || number.Value != std::floor(number.Value) ||
-        number.Value < static_cast<double>(low) || number.Value > static_cast<double>(high)) {
-      problem = ProblemOf(field, text, describe());
-      return -1;
-    }
-    return static_cast<std::int64_t>(number.Value);
+  const auto read = [&](const TRecordField& field, std::string_view text, std::int64_t low,
+                        std::int64_t high, auto&& describe) {
+    return ReadWhole(field, text, low, high, describe, notices, problem);
   };
   const auto says = [](const char* text) { return [text] { return std::string(text); }; };
 
@@ -136,24 +163,7 @@ std::optional<TNetCdfValueProblem> ReadStationValues(const TLayoutDescription& l
   values.Time =
       static_cast<double>(DaysFromCivil(year, monthNumber, static_cast<unsigned>(day)) * 86400 +
                           hour * 3600 + minute * 60);
-  const TRecordField& bottom = layout.BottomDepth;
-  // Whole metres, or blanks, as nearly every one is; else the general reading.
-  if (const std::optional<std::int64_t> metres = plain(bottom, station.BottomDepth)) {
-    values.BottomDepth = *metres >= 0 ? static_cast<double>(*metres) : FillValue;
-    return std::nullopt;
-  }
-  const TFieldNumber bottomDepth =
-      ReadFieldNumber(station.BottomDepth, {bottom.StartColumn, bottom.Width, 0});
-  if (bottomDepth.Kind == TFieldNumberKind::Invalid) {
-    return ProblemOf(bottom, station.BottomDepth, "is not a number");
-  }
-  if (bottomDepth.Note != TFieldNote::None &&
-      Noted(bottomDepth, bottom.Name, bottom.StartColumn, bottom.Width, station.BottomDepth,
-            notices, problem)) {
-    return problem;
-  }
-  values.BottomDepth = bottomDepth.Kind == TFieldNumberKind::Number ? bottomDepth.Value : FillValue;
-  return std::nullopt;
+  return ReadBottomDepth(layout.BottomDepth, station.BottomDepth, values.BottomDepth, notices);
 }
 
 std::optional<TNetCdfValueProblem> ReadLevelValues(const TLayoutDescription& layout,

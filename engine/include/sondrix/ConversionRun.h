@@ -10,7 +10,7 @@
 
 #include "formats/netcdf/ChunkCoder.h"
 #include "formats/netcdf/NetCdfOutput.h"
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "run/StationWalk.h"
 #include "run/WorkerThread.h"
 #include "run/WrittenSummary.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/IoError.h"
 #include "source/SourceText.h"
 

@@ -16,6 +16,7 @@
 #include "ProblemMessage.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"
 #include "sondrix/StationReader.h"

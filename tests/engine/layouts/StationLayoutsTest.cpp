@@ -20,6 +20,7 @@
 #include "formats/odv/SheetCellsFor.h"
 #include "layouts/tgm31/Layout31.h"
 #include "layouts/tgm511/Layout511.h"
+#include "port/PosixFileSystem.h"
 #include "run/StationWalk.h"
 #include "sondrix/ConversionHost.h"
 #include "sondrix/LayoutCatalog.h"

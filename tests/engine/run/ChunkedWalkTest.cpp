@@ -22,7 +22,7 @@
 
 #include "SourceGenerator.h"
 #include "TestSupport.h"
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "run/StationWalk.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"

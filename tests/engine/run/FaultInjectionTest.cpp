@@ -25,7 +25,7 @@
 #include "TestSupport.h"
 #include "formats/odv/OdvSheetWriter.h"
 #include "layouts/tgm511/Layout511.h"
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "run/TargetFile.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/LayoutCatalog.h"
 

@@ -14,7 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "run/BackgroundWriter.h"
 #include "run/WorkerThread.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "source/SourceText.h"
 
 namespace sondrix {

@@ -4,17 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
+#include "formats/netcdf/NetCdfLibraries.h"
 #include "formats/netcdf/NetCdfOutput.h"
 #include "numbers/FieldNumber.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"
 
@@ -147,12 +154,12 @@ class NetCdfRunTest : public testing::Test {
     Lines[line - 1].replace(column - 1, text.size(), text);
   }
 
-  TRunOutcome Run() {
+  TRunOutcome Run(TFileSystem* files = nullptr, TRunSettings settings = {}) {
     std::string source;
     for (const std::string& line : Lines)
       source += line + "\r\n";
     WriteFile(Source, source);
-    TConversionRun run;
+    TConversionRun run(std::move(settings), files);
     return test::RunPresented(run, Source, Target, Layout511Index, Host);
   }
 
@@ -301,6 +308,116 @@ TEST_F(NetCdfRunTest, TargetThatIsNoRegularFileIsRefusedBeforeItIsOpened) {
   char byte = 0;
   EXPECT_EQ(::read(reader, &byte, 1), 0);
   ::close(reader);
+}
+
+// The real files, each call of a target's hand-off noted, one of them failing where asked: the
+// output claims, commits and removes its file through the file system it is given.
+class THandOffFiles final : public TFileSystem {
+ public:
+  bool FileExists(const std::string& path) override { return Real.FileExists(path); }
+  int OpenForReading(const std::string& path) override { return Real.OpenForReading(path); }
+  int OpenForWriting(const std::string& path) override { return Real.OpenForWriting(path); }
+  TOpenTarget OpenTarget(const std::string& path) override { return Real.OpenTarget(path); }
+  TOpenTarget OpenTargetByName(const std::string& path) override {
+    Calls.push_back("claim " + std::filesystem::path(path).filename().string());
+    if (Failing == "claim") throw TIoError::FromErrno(EACCES, path);
+    return Real.OpenTargetByName(path);
+  }
+  void CommitTarget(const TOpenTarget& target, bool sync) override {
+    Calls.push_back(sync ? "commit synced" : "commit");
+    if (Failing == "commit") {
+      // As a failing commit does: the temporary file released, the failure raised.
+      Real.DropTarget(target);
+      throw TIoError::FromErrno(ENOSPC, target.Path);
+    }
+    Real.CommitTarget(target, sync);
+  }
+  void DropTarget(const TOpenTarget& target) override {
+    Calls.push_back("drop");
+    Real.DropTarget(target);
+  }
+  std::size_t Read(int fd, std::span<char> buffer) override { return Real.Read(fd, buffer); }
+  std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override {
+    return Real.ReadAt(fd, offset, buffer);
+  }
+  bool ReadsAt(int fd) override { return Real.ReadsAt(fd); }
+  std::uint64_t SizeOf(int fd) override { return Real.SizeOf(fd); }
+  void Write(int fd, std::span<const char> bytes) override { Real.Write(fd, bytes); }
+  void Close(int fd) override { Real.Close(fd); }
+  void RemoveOpenFile(const std::string& path, int fd) override { Real.RemoveOpenFile(path, fd); }
+
+  std::string Failing;  // "claim", "commit" or none
+  std::vector<std::string> Calls;
+
+ private:
+  TPosixFileSystem Real;
+};
+
+// The names in `folder`, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(NetCdfRunTest, TheTargetIsClaimedCommittedAndDroppedThroughTheFileSystem) {
+  using enum TRunOutcomeKind;
+  const struct {
+    const char* Name;
+    std::string Failing;
+    bool Sync;
+    std::optional<std::pair<std::size_t, std::string_view>> Change;  // a line's bad field
+    std::vector<std::string> Calls;
+    TRunOutcomeKind Kind;
+    int Code;  // of the failure: in the outcome, or raised where the run raises
+  } cases[] = {
+      {"converted", "", false, {}, {"claim st.nc", "commit"}, Converted, 0},
+      {"converted and synced", "", true, {}, {"claim st.nc", "commit synced"}, Converted, 0},
+      {"a field that is no number",
+       "",
+       false,
+       {{3, "12 x"}},
+       {"claim st.nc", "drop"},
+       WrongFormat,
+       0},
+      {"a commit that fails",
+       "commit",
+       false,
+       {},
+       {"claim st.nc", "commit"},
+       IoFailure,
+       io_code::DiskFull},
+      {"a claim that fails", "claim", false, {}, {"claim st.nc"}, IoFailure, io_code::AccessDenied},
+  };
+  const std::vector<std::string> example = Lines;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Lines = example;
+    if (c.Change) Put(c.Change->first, 19, c.Change->second);
+    WriteFile(Target, "an older target");
+    THandOffFiles files;
+    files.Failing = c.Failing;
+    TRunSettings settings;
+    settings.Sync = c.Sync;
+    try {
+      const TRunOutcome outcome = Run(&files, settings);
+      EXPECT_EQ(outcome.Kind, c.Kind);
+      EXPECT_EQ(outcome.IoCode, c.Code);
+    } catch (const TIoError& failure) {
+      EXPECT_EQ(c.Kind, IoFailure) << failure.what();
+      EXPECT_EQ(failure.Code, c.Code) << failure.what();
+    }
+    EXPECT_EQ(files.Calls, c.Calls);
+    if (c.Kind == Converted) {
+      EXPECT_EQ(ReadFile(Target).substr(1, 3), "HDF");
+    } else {
+      EXPECT_EQ(ReadFile(Target), "an older target");
+    }
+    // No temporary file is left beside the target, whatever happened.
+    EXPECT_EQ(NamesIn(Dir.Path(".")), (std::vector<std::string>{"st.dat", "st.nc"}));
+  }
 }
 
 TEST_F(NetCdfRunTest, SourceOfNoLayoutLeavesNoTarget) {

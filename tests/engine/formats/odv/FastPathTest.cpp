@@ -32,7 +32,7 @@
 #include "numbers/Coordinates.h"
 #include "numbers/FieldSpec.h"
 #include "numbers/ParseNumber.h"
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/IoError.h"
 #include "sondrix/LayoutCatalog.h"
 #include "source/SourceText.h"

@@ -8,7 +8,7 @@
 #include "formats/odv/OdvSheetWriter.h"
 #include "layouts/tgm31/Layout31.h"
 #include "layouts/tgm511/Layout511.h"
-#include "port/FileSystem.h"
+#include "port/PosixFileSystem.h"
 #include "sondrix/IoError.h"
 
 namespace sondrix {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "sondrix/MessageText.h"
+
+namespace sondrix {
+
+// A folder of a batch, reached from the batch's folder `top` (as named, a link too) down through
+// the folders of `below` ("a/b"), none of them followed if it is a symbolic link; with `make`,
+// each missing one is made on the way.
+struct TBatchFolder {
+  int Fd = -1;         // O_PATH; the caller closes it
+  int Error = 0;       // errno of the failure when Fd < 0
+  std::string Failed;  // the folder that failed, "top/a"
+  bool Link = false;   // it is a symbolic link (or ".." leads out of top)
+};
+TBatchFolder OpenBatchFolder(const std::string& top, const std::string& below, bool make);
+
+// The refusal of a folder that is a symbolic link, as a batch's messages read.
+TMessageText LinkRefusal(const std::string& path, const std::string& top);
+
+}  // namespace sondrix
