@@ -74,7 +74,7 @@ struct TRunOutcome {
   std::string FailureText{};
   // WrongFormat at a value the output could not store: that value, for a host to tell in its
   // user's language.
-  std::optional<TNetCdfValueProblem> ValueProblem{};
+  std::optional<TValueProblem> ValueProblem{};
   int IoCode = 0;          // IoFailure: its code
   TMessageText Refusal{};  // IoFailure of a target refused where it stands: why, in words
   // Converted, and WrongFormat with a target: what the target holds.
