@@ -46,6 +46,7 @@
 #include "WindowAccessible.h"
 #include "WindowTexts.h"
 #include "sondrix/BatchTargets.h"
+#include "sondrix/FileSystem.h"
 #include "sondrix/IoError.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/SourceChecker.h"
@@ -768,7 +769,7 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
   // followed below it, and a link or a pipe at a target's name is refused.
   TTargetRules rules;
   rules.BatchFolder = Encoded(folder);
-  TPosixFileSystem files(rules);
+  const std::shared_ptr<TFileSystem> files = NewPosixFileSystem(rules);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const TConversionJob& job = jobs[i];
     TBatchEntry entry{
@@ -786,7 +787,7 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
     Batch->FileBytes = sizes[i];
     Batch->FileMax = 0;
     Batch->FilePosition = 0;
-    TConversionRun run(RunSettings(), &files);
+    TConversionRun run(RunSettings(), files.get());
     ActiveRun = &run;
     SinceEvents.invalidate();
     TRunOutcome outcome;

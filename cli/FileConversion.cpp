@@ -34,9 +34,9 @@
 #include "SourceTree.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
-#include "run/TargetFile.h"
-#include "run/WorkerThread.h"
+#include "sondrix/AvailableProcessors.h"
 #include "sondrix/BatchTargets.h"
+#include "sondrix/FileSystem.h"
 #include "sondrix/IoError.h"
 
 namespace sondrix::cli {
@@ -208,45 +208,13 @@ class TTargetFolders {
     const std::string folder = targetPath.substr(0, slash);
     const std::lock_guard lock(Mutex);
     if (Made.contains(folder)) return {};
-    const TBatchFolder made = OpenBatchFolder(Top, folder.substr(Top.size()), true);
-    if (made.Fd < 0) return FailureText(made);
-    ::close(made.Fd);
+    const TMessageText failure = MakeBatchFolder(Top, folder.substr(Top.size()));
+    if (!failure.Empty()) return ErrorReportText(Tr(failure));
     Made.insert(folder);
     return {};
   }
 
  private:
-  // Names the folder that failed and why.
-  std::string FailureText(const TBatchFolder& failed) const {
-    if (failed.Link) return ErrorReportText(Tr(LinkRefusal(failed.Failed, Top)));
-    std::string cause;
-    switch (failed.Error) {
-      case EROFS:
-        cause = "the file system is read-only";
-        break;
-      case EACCES:
-      case EPERM:
-        cause = "access is denied";
-        break;
-      case ENOTDIR:
-      case EEXIST:
-        cause = "a file of that name is in the way";
-        break;
-      case ENOSPC:
-      case EDQUOT:
-        cause = "the disk is full";
-        break;
-      case EMFILE:
-      case ENFILE:
-        cause = "too many open files";
-        break;
-      default:
-        cause = std::strerror(failed.Error);
-        break;
-    }
-    return Tr("The folder {1} cannot be made: {2}.", {failed.Failed, Tr(cause)});
-  }
-
   const std::string Top;
   std::mutex Mutex;
   std::set<std::string> Made;
@@ -614,8 +582,8 @@ int ConvertAll(const TCliOptions& options) {
   TTargetRules rules;
   rules.BatchFolder = options.BatchFolder;
   rules.InPlaceLinks = options.InPlace;
-  TPosixFileSystem files(rules);
-  TBatch batch(options, std::move(jobs), files, host, terminal, settings, parallel, closeAside);
+  const std::shared_ptr<TFileSystem> files = NewPosixFileSystem(rules);
+  TBatch batch(options, std::move(jobs), *files, host, terminal, settings, parallel, closeAside);
   const int status = batch.Run();
   TBatchTally& tally = batch.Summary();
   tally.IoFailures += problemTally.IoFailures;
