@@ -29,15 +29,17 @@
 #include "Interrupt.h"
 #include "LogFile.h"
 #include "Messages.h"
+#include "NetCdfAttributes.h"
 #include "RunReport.h"
 #include "ShownText.h"
 #include "SourceTree.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
-#include "sondrix/AvailableProcessors.h"
 #include "sondrix/BatchTargets.h"
 #include "sondrix/FileSystem.h"
 #include "sondrix/IoError.h"
+#include "sondrix/OutputCatalog.h"
+#include "sondrix/Threads.h"
 
 namespace sondrix::cli {
 
@@ -483,6 +485,14 @@ class TBatch {
   std::size_t FinishedFiles = 0;  // files from the first on that have all finished
 };
 
+// The creation options of the targets: the flags' own, then those of --option.
+TOutputOptions RunOptions(const TCliOptions& options) {
+  TOutputOptions runOptions = AttributeOptions(options.Attributes);
+  if (options.StrictFields) runOptions.push_back({"STRICT_FIELDS", "YES"});
+  runOptions.insert(runOptions.end(), options.OutputOptions.begin(), options.OutputOptions.end());
+  return runOptions;
+}
+
 }  // namespace
 
 int ConvertAll(const TCliOptions& options) {
@@ -498,13 +508,12 @@ int ConvertAll(const TCliOptions& options) {
   TRunSettings settings;
   settings.DecimalSeparator = options.DecimalSeparator.value_or(UserDecimalSeparator());
   settings.Sync = options.Sync;
-  settings.StrictFields = options.StrictFields;
   settings.Output = options.Output;
-  settings.Attributes = options.Attributes;
+  settings.Options = RunOptions(options);
   // A way round the own coder of NetCDF chunks without another build: "libdeflate" or "own".
   if (const char* coder = std::getenv("SONDRIX_NETCDF_CODER"); coder && *coder) {
-    settings.NetCdfCoder = ChunkCoderOfName(coder);
-    if (!settings.NetCdfCoder) {
+    const TOutputOption option{"CHUNK_CODER", coder};
+    if (!OutputOptionsRefusal({&option, 1}).Empty()) {
       std::cerr << std::string(ProgramName) + ": " +
                        Tr("SONDRIX_NETCDF_CODER must be 'libdeflate' or, where the build has it, "
                           "'own', not '{1}'.",
@@ -512,6 +521,8 @@ int ConvertAll(const TCliOptions& options) {
                        "\n";
       return exit_status::Usage;
     }
+    // Before those of --option, which may choose otherwise.
+    settings.Options.insert(settings.Options.begin(), option);
   }
 
   std::vector<TConversionJob> jobs = options.Jobs;

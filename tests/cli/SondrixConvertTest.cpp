@@ -23,6 +23,7 @@
 #include "SourceGenerator.h"
 #include "SourceSamples.h"
 #include "TestSupport.h"
+#include "formats/netcdf/ChunkCoder.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/LayoutCatalog.h"
 

@@ -1,9 +1,0 @@
-#pragma once
-
-namespace sondrix {
-
-// The processors this process may use (at least 1): those it may run on, no more than its
-// container's CPU quota grants. A host that runs files side by side shares them out.
-unsigned AvailableProcessors();
-
-}  // namespace sondrix
