@@ -19,10 +19,10 @@
 #include "ProblemMessage.h"
 #include "SondrixVersion.h"
 #include "StationArrays.h"
-#include "formats/netcdf/NetCdfOutput.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"
 #include "sondrix/LayoutCatalog.h"
+#include "sondrix/NetCdfVariables.h"
 #include "sondrix/OutputCatalog.h"
 #include "sondrix/SourceChecker.h"
 
