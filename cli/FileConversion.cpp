@@ -3,8 +3,6 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -25,7 +24,9 @@
 #include <vector>
 
 #include "BatchSummary.h"
+#include "ConsoleTerminal.h"
 #include "ErrorReportText.h"
+#include "FileFacts.h"
 #include "Interrupt.h"
 #include "LogFile.h"
 #include "Messages.h"
@@ -35,6 +36,7 @@
 #include "SourceTree.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
+#include "Utf8Path.h"
 #include "sondrix/BatchTargets.h"
 #include "sondrix/FileSystem.h"
 #include "sondrix/IoError.h"
@@ -52,27 +54,34 @@ std::string SourceRefusal(const std::string& sourcePath, std::uint64_t& bytes) {
   if (sourcePath == "-") {
     return Tr("The source must be a regular file; standard input cannot be read twice.");
   }
-  struct stat info {};
   // A source that cannot be reached is the run's to report, with its own texts.
-  if (stat(sourcePath.c_str(), &info) != 0) return {};
-  if (S_ISREG(info.st_mode)) {
-    bytes = static_cast<std::uint64_t>(info.st_size);
-    return {};
+  const std::optional<TFileFacts> facts = FileFactsOf(sourcePath);
+  if (!facts) return {};
+  switch (facts->Kind) {
+    case TFileKind::Regular:
+      bytes = facts->Size;
+      return {};
+    case TFileKind::Folder:
+      return Tr("The source must be a regular file, not a folder.");
+    case TFileKind::Pipe:
+      return Tr("The source must be a regular file, not a pipe.");
+    case TFileKind::CharacterDevice:
+      return Tr("The source must be a regular file, not a character device.");
+    case TFileKind::BlockDevice:
+      return Tr("The source must be a regular file, not a block device.");
+    case TFileKind::Socket:
+      return Tr("The source must be a regular file, not a socket.");
+    case TFileKind::Other:
+      break;
   }
-  return Tr(S_ISDIR(info.st_mode)    ? "The source must be a regular file, not a folder."
-            : S_ISFIFO(info.st_mode) ? "The source must be a regular file, not a pipe."
-            : S_ISCHR(info.st_mode)  ? "The source must be a regular file, not a character device."
-            : S_ISBLK(info.st_mode)  ? "The source must be a regular file, not a block device."
-            : S_ISSOCK(info.st_mode) ? "The source must be a regular file, not a socket."
-                                     : "The source must be a regular file, not a special file.");
+  return Tr("The source must be a regular file, not a special file.");
 }
 
 // What a failure that left the run has left at the target: as the run found it, or, where it did
 // not get as far as looking, as it stands.
 TTargetLeft LeftAfterFailure(const TConversionRun& run, const std::string& targetPath) {
   if (const std::optional<TTargetLeft> found = run.TargetAsFound(targetPath)) return *found;
-  struct stat info {};
-  return lstat(targetPath.c_str(), &info) == 0 ? TTargetLeft::Unchanged : TTargetLeft::Nothing;
+  return NameLookupError(targetPath) == 0 ? TTargetLeft::Unchanged : TTargetLeft::Nothing;
 }
 
 // Whether the target's file system has room for the targets of both files at once, so that the
@@ -84,14 +93,15 @@ bool RoomForTwo(const TConversionJob& closing, const TConversionJob& next) {
   const std::string folder = slash == std::string::npos ? "."
                              : slash == 0               ? "/"
                                                         : next.Target.substr(0, slash);
-  struct statvfs disk {};
-  if (::statvfs(folder.c_str(), &disk) != 0) return false;
+  std::error_code failure;
+  const std::filesystem::space_info disk = std::filesystem::space(Utf8Path(folder), failure);
+  if (failure) return false;
   const auto sizeOf = [](const std::string& path) -> std::uint64_t {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    const std::optional<TFileFacts> facts = FileFactsOf(path);
+    return facts ? facts->Size : 0;
   };
   const std::uint64_t needed = 8 * (sizeOf(closing.Source) + sizeOf(next.Source)) + (64u << 20);
-  return static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize >= needed;
+  return disk.available >= needed;
 }
 
 // What became of the target when a signal ended the program during its file, or before its run
@@ -104,8 +114,7 @@ std::string InterruptedText(int signal, const std::string& targetPath, bool star
   }
   // The run's own report, or the failure that left it, said the rest.
   if (outcome != TRunOutcomeKind::Stopped) return Tr("interrupted by {1}", {name});
-  struct stat info {};
-  const bool removed = lstat(targetPath.c_str(), &info) != 0 && errno == ENOENT;
+  const bool removed = NameLookupError(targetPath) == ENOENT;
   return Tr(removed ? "interrupted by {1}; {2} removed" : "interrupted by {1}; {2} not converted",
             {name, targetPath});
 }
@@ -143,8 +152,7 @@ TFileResult ConvertOneFile(const TConversionJob& job, std::optional<int> layoutI
   const bool started = InterruptSignal() == 0;
   if (started) {
     if (const std::string refusal = SourceRefusal(job.Source, result.Bytes); !refusal.empty()) {
-      struct stat info {};
-      const bool exists = lstat(job.Target.c_str(), &info) == 0;
+      const bool exists = NameLookupError(job.Target) == 0;
       host.PrintMessage(refusal + " " +
                         TargetLeftText(exists ? TTargetLeft::Unchanged : TTargetLeft::Nothing,
                                        job.Target, 0, MessageLanguage()));
@@ -245,10 +253,8 @@ class TBatch {
     if (ShowProgress) {
       // Only for the progress line: a stat a file, before the first one starts.
       for (const TConversionJob& job : Jobs) {
-        struct stat info {};
-        if (stat(job.Source.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-          TotalBytes += static_cast<std::uint64_t>(info.st_size);
-        }
+        const std::optional<TFileFacts> facts = FileFactsOf(job.Source);
+        if (facts && facts->Kind == TFileKind::Regular) TotalBytes += facts->Size;
       }
     }
   }
@@ -560,8 +566,8 @@ int ConvertAll(const TCliOptions& options) {
   TTerminalSettings terminal;
   terminal.AssumeYes = options.AssumeYes;
   terminal.Quiet = options.Quiet;
-  terminal.AskOnTerminal = isatty(STDIN_FILENO) == 1;
-  terminal.ShowProgress = isatty(STDERR_FILENO) == 1;
+  terminal.AskOnTerminal = StandardInputIsTerminal();
+  terminal.ShowProgress = StandardErrorIsTerminal();
   terminal.Log = log ? &*log : nullptr;
   TTerminalHost host(terminal, std::cerr);
 

@@ -8,9 +8,9 @@
 
 namespace sondrix::cli {
 
-// While alive, SIGINT, SIGTERM and SIGHUP no longer kill the program: the first one is recorded
-// and stops the run's walk before its next row, so the run can remove the target it began. A
-// signal the program was started with ignored (nohup, a background job) stays ignored.
+// While alive, the console's interrupts (ConsoleSignals.h) no longer kill the program: the first
+// one is recorded and stops the run's walk before its next row, so the run can remove the target
+// it began.
 class TInterruptGuard {
  public:
   explicit TInterruptGuard(TConversionRun& run);
@@ -32,11 +32,7 @@ int InterruptSignal() noexcept;
 // started.
 void RenewStopRequest() noexcept;
 
-// "SIGINT", "SIGTERM", "SIGHUP", else "signal N".
+// "SIGINT", "SIGTERM", "SIGHUP", "SIGBREAK", else "signal N".
 std::string InterruptSignalName(int signal);
-
-// Waits until the descriptor has something to read. False when a signal interrupts the program
-// first, however close to the call it arrives.
-bool WaitUntilReadable(int fd);
 
 }  // namespace sondrix::cli

@@ -1,22 +1,19 @@
 #include "LogFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "AppendingDescriptor.h"
 #include "ShownText.h"
 #include "sondrix/IoError.h"
 
 namespace sondrix::cli {
 
-TLogFile::TLogFile(const std::string& path)
-    : FilePath(path), Fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)) {
+TLogFile::TLogFile(const std::string& path) : FilePath(path), Fd(OpenAppending(path)) {
   if (Fd < 0) throw TIoError::FromErrno(errno, FilePath);
 }
 
 TLogFile::~TLogFile() {
-  close(Fd);
+  CloseDescriptor(Fd);
 }
 
 void TLogFile::AppendLine(std::string_view line) {
@@ -25,7 +22,7 @@ void TLogFile::AppendLine(std::string_view line) {
   text += '\n';
   std::string_view rest = text;
   while (!rest.empty()) {
-    const ssize_t written = write(Fd, rest.data(), rest.size());
+    const std::ptrdiff_t written = WriteSome(Fd, rest);
     if (written < 0) {
       if (errno == EINTR) continue;
       throw TIoError::FromErrno(errno, FilePath);

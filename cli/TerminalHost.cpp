@@ -1,7 +1,5 @@
 #include "TerminalHost.h"
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <optional>
 
 #include "CommandLine.h"
+#include "ConsoleTerminal.h"
 #include "ErrorReportText.h"
 #include "Interrupt.h"
 #include "LogFile.h"
@@ -127,52 +126,6 @@ std::string Answer(std::string reply) {
   return reply;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR && InterruptSignal() == 0) continue;
-    if (put <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-// One line typed on the terminal, without its line end; none at the end of input, on a failure
-// or when a signal interrupts the program.
-std::optional<std::string> ReadReply(int fd) {
-  std::string reply;
-  for (;;) {
-    if (!WaitUntilReadable(fd)) return std::nullopt;
-    char c = 0;
-    const ssize_t got = read(fd, &c, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
-    if (c == '\n') return reply;
-    reply += c;
-  }
-}
-
-// The controlling terminal, closed when dropped.
-class TTerminal {
- public:
-  TTerminal() : Fd(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
-  TTerminal(const TTerminal&) = delete;
-  TTerminal& operator=(const TTerminal&) = delete;
-  ~TTerminal() {
-    if (Fd >= 0) close(Fd);
-  }
-  int Descriptor() const { return Fd; }
-
- private:
-  int Fd;
-};
-
-std::size_t TerminalColumns() {
-  winsize size{};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
-}
-
 // Cuts at most maxBytes, never inside a UTF-8 sequence.
 void Truncate(std::string& text, std::size_t maxBytes) {
   if (text.size() <= maxBytes) return;
@@ -272,8 +225,8 @@ bool TTerminalHost::ConfirmOverwrite(const std::string& targetPath) {
   if (Settings.AssumeYes) return true;
   if (Settings.AskOnTerminal && Settings.Deferred == nullptr) {
     // Standard error may be a log file: the question goes where the user reads and answers.
-    const TTerminal terminal;
-    if (terminal.Descriptor() >= 0) return Ask(OverwriteQuestion.Text, terminal.Descriptor());
+    TConsoleTerminal terminal;
+    if (terminal.IsOpen()) return Ask(OverwriteQuestion.Text, terminal);
   }
   PrintMessage(Tr("Target file already exists: {1}. Not overwritten; use -y to overwrite.",
                   {ShownText(targetPath)}));
@@ -289,16 +242,16 @@ void TTerminalHost::HideProgress() {
   SetProgressVisible(false);
 }
 
-bool TTerminalHost::Ask(std::string_view question, int terminal) {
+bool TTerminalHost::Ask(std::string_view question, TConsoleTerminal& terminal) {
   ClearProgress();
   // The file about to be lost is the target, so the question names it.
   const std::string prompt = std::string(ProgramName) + ": " + ShownText(Target) + ": " +
                              OneLine(Tr(question)) + " [Y/n] ";
   for (;;) {
-    if (InterruptSignal() != 0 || !WriteAll(terminal, prompt)) return false;
-    std::optional<std::string> reply = ReadReply(terminal);
+    if (InterruptSignal() != 0 || !terminal.Write(prompt)) return false;
+    std::optional<std::string> reply = terminal.ReadLine();
     if (!reply) {
-      WriteAll(terminal, "\n");  // the prompt's line stays open at end of input or a signal
+      terminal.Write("\n");  // the prompt's line stays open at end of input or a signal
       return false;
     }
     const std::string answer = Answer(std::move(*reply));

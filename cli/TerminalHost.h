@@ -18,6 +18,7 @@
 
 namespace sondrix::cli {
 
+class TConsoleTerminal;
 class TLogFile;
 
 // A line a host held back for the batch to print in the order of its files.
@@ -108,7 +109,7 @@ class TTerminalHost final : public TConversionHost, private TReportPresenter {
   void AppendLogLine(std::string_view line) override;
   void ShowBox(std::string_view text, TMessageKind kind) override;
 
-  bool Ask(std::string_view question, int terminal);
+  bool Ask(std::string_view question, TConsoleTerminal& terminal);
   void PrintLine(std::string_view subject, std::string_view text);
   void DrawProgress();
   void ClearProgress();

@@ -2,9 +2,12 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "CheckCommand.h"
 #include "CommandLine.h"
+#include "ConsoleTerminal.h"
 #include "ErrorReportText.h"
 #include "FileConversion.h"
 #include "Messages.h"
@@ -16,7 +19,13 @@ namespace {
 int Main(int argc, char* argv[]) {
   using namespace sondrix::cli;
   ChooseMessageLanguage(sondrix::UserMessageLanguage());
-  const TParsedCommandLine command = ParseCommandLine(argc, argv);
+  std::vector<std::string> arguments = ProgramArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments)
+    pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  const TParsedCommandLine command =
+      ParseCommandLine(static_cast<int>(arguments.size()), pointers.data());
   if (!command.UsageError.empty()) {
     std::cerr << ProgramName << ": " << sondrix::ShownText(command.UsageError) << "\n"
               << Tr("Try '{1} --help' for more information.", {ProgramName}) << "\n";
@@ -38,6 +47,7 @@ int Main(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
   using namespace sondrix::cli;
+  PrepareConsoleStreams();
   // What no file's run caught: the walk of the folders, a batch's threads, the arguments.
   try {
     return Main(argc, argv);

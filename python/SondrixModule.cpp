@@ -18,13 +18,13 @@
 #include "NetCdfAttributes.h"
 #include "ProblemMessage.h"
 #include "SondrixVersion.h"
-#include "StationArrays.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/NetCdfVariables.h"
 #include "sondrix/OutputCatalog.h"
 #include "sondrix/SourceChecker.h"
+#include "sondrix/StationReader.h"
 
 namespace py = pybind11;
 
@@ -463,7 +463,7 @@ PYBIND11_MODULE(_sondrix, module) {
   module.def(
       "is_station_record",
       [](int layout, const py::bytes& line) {
-        return s::BuiltInLayouts().At(layout).Layout->IsStationRecord(std::string(line));
+        return s::BuiltInLayouts().At(layout).IsStationRecord(std::string(line));
       },
       "Whether the layout reads the line as a station record.");
   module.def("read", &Read, py::arg("path"), py::arg("layout") = 0, py::arg("levels") = true,

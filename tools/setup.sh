@@ -27,7 +27,8 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xaut
                pulseaudio pulseaudio-utils netcdf-bin python3-xarray python3-netcdf4
                python3-pyatspi at-spi2-core dbus-x11 locales imagemagick
                python3-dev python3-pybind11 pybind11-dev python3-pytest python3-pandas
-               xdg-utils shared-mime-info libglib2.0-bin desktop-file-utils python3-h5py nco)
+               xdg-utils shared-mime-info libglib2.0-bin desktop-file-utils python3-h5py nco
+               libudunits2-0 r-base-core r-cran-ncdf4)
 # The package's build and the checks of .ci/package-check.sh.
 package_packages=(dpkg-dev file help2man lintian desktop-file-utils appstream man-db
                   bash-completion python3-dev python3-pybind11 pybind11-dev python3-xarray)
@@ -39,6 +40,11 @@ arm64_packages=(libnetcdf-dev libhdf5-dev libdeflate-dev zlib1g-dev libgtest-dev
                 libc6 libstdc++6 libgcc-s1)
 # The C library's headers come with the cross compiler; the commands are not run.
 arm64_left_out='^(libc6-dev|linux-libc-dev|libcrypt-dev|libc-dev-bin|libnsl-dev|libtirpc-dev|rpcsvc-proto|icu-devtools|hdf5-helpers|libcurl4-nss-dev|libcurl4-gnutls-dev|libcurl3-nss|nss-plugin-pem)$'
+
+# The Windows cross build: the compilers, wine to run the programs, the sources of GoogleTest to
+# build for Windows, and flock for the first run that makes the wine prefix.
+windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 libgtest-dev libgmock-dev
+                  util-linux)
 
 install_missing() {
   local missing=()
@@ -229,8 +235,40 @@ case "$mode" in
     cmake --build "$host" -j "$(nproc)" --target sondrix-convert sondrix-gensource
     compare_arm64_outputs "$build" "$host"
     ;;
+  test-windows)
+    install_missing "${windows_packages[@]}"
+    build=${SONDRIX_WINDOWS_BUILD_DIR:-$root/build-windows}
+    configure -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" \
+              -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIX_NETCDF=OFF -DSONDRIX_BUILD_APP=OFF \
+              -DSONDRIX_BUILD_TESTS=ON -DSONDRIX_BUILD_BENCH=OFF -DSONDRIX_MAN_PAGES=OFF
+    # What builds for Windows so far; the engine and the converter wait for the port layer.
+    cmake --build "$build" -j "$(nproc)" --target sondrix-gensource portable_engine_tests \
+          portable_reports_tests sondrix_cli portable_cli_tests
+    export SONDRIX_WINEPREFIX=$build/wineprefix
+    (cd "$build" && ctest --output-on-failure -j "$(nproc)")
+    # The generator's bytes, to a file and to standard output, as the Linux one writes them.
+    host=$build/x86-64
+    cmake -S "$root" -B "$host" -G Ninja -DSONDRIX_WERROR="$werror" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+          -DSONDRIX_NETCDF=OFF -DSONDRIX_BUILD_APP=OFF -DSONDRIX_BUILD_TESTS=OFF \
+          -DSONDRIX_BUILD_BENCH=OFF -DSONDRIX_MAN_PAGES=OFF >/dev/null
+    cmake --build "$host" -j "$(nproc)" --target sondrix-gensource
+    work=$(mktemp -d)
+    "$host/tools/gensource/sondrix-gensource" -l 31 -s 1M --seed=8 --line-ends=mixed "$work/linux.dat"
+    "$root/tools/wine-run.sh" "$build/tools/gensource/sondrix-gensource.exe" -l 31 -s 1M --seed=8 \
+      --line-ends=mixed "$work/windows.dat"
+    "$root/tools/wine-run.sh" "$build/tools/gensource/sondrix-gensource.exe" -l 31 -s 1M --seed=8 \
+      --line-ends=mixed - >"$work/stdout.dat"
+    failed=0
+    for made in windows stdout; do
+      cmp -s "$work/linux.dat" "$work/$made.dat" ||
+        { echo "The Windows generator's $made bytes differ from the Linux one's" >&2; failed=1; }
+    done
+    rm -rf "$work"
+    [ $failed -eq 0 ] && echo "The Windows generator writes the Linux one's bytes"
+    exit $failed
+    ;;
   *)
-    echo "usage: bash tools/setup.sh run|test|test-scalar|test-arm64|package" >&2
+    echo "usage: bash tools/setup.sh run|test|test-scalar|test-arm64|test-windows|package" >&2
     exit 64
     ;;
 esac

@@ -1,24 +1,11 @@
 #include "UserLocale.h"
 
-#include <langinfo.h>
-
-#include <array>
 #include <clocale>
 #include <cstdlib>
 
+#include "SystemLocale.h"
+
 namespace sondrix {
-
-namespace {
-
-std::string FormatMoment(const char* format, const std::tm& when) {
-  // strftime cannot tell an empty result from one that did not fit; no date or time format
-  // comes near this size.
-  std::array<char, 256> text{};
-  const std::size_t length = std::strftime(text.data(), text.size(), format, &when);
-  return {text.data(), length};
-}
-
-}  // namespace
 
 bool AdoptUserLocale() {
   return std::setlocale(LC_ALL, "") != nullptr;
@@ -29,7 +16,7 @@ TLanguage UserMessageLanguage() {
     const char* value = std::getenv(variable);
     if (value != nullptr && *value != '\0') return LanguageOfLocaleName(value);
   }
-  return TLanguage::English;
+  return SystemMessageLanguage();
 }
 
 std::string UserDecimalSeparator() {
@@ -41,15 +28,12 @@ std::string UserDecimalSeparator() {
 }
 
 TMomentText MomentTextOf(const std::tm& when) {
-  return {FormatMoment(nl_langinfo(D_FMT), when), FormatMoment(nl_langinfo(T_FMT), when),
+  return {ShortDateText(when), LongTimeText(when),
           when.tm_hour == 0 && when.tm_min == 0 && when.tm_sec == 0};
 }
 
 TMomentText CurrentMomentText() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return MomentTextOf(local);
+  return MomentTextOf(LocalTimeOf(std::time(nullptr)));
 }
 
 }  // namespace sondrix

@@ -701,30 +701,6 @@ Mailto: support@sondrix.example</source>
 <context>
     <name>sondrix::TMainWindow</name>
     <message>
-        <source>TGM-3M files (*.dat)</source>
-        <translation>Файлы TGM-3M (*.dat)</translation>
-    </message>
-    <message>
-        <source>TGM-3M layout %1 files (*.dat)</source>
-        <translation>Файлы TGM-3M формата %1 (*.dat)</translation>
-    </message>
-    <message>
-        <source>Specify file: the TGM-3M source (*.dat)</source>
-        <translation>Укажите файл: исходный файл TGM-3M (*.dat)</translation>
-    </message>
-    <message>
-        <source>Source file</source>
-        <translation>Исходный файл</translation>
-    </message>
-    <message>
-        <source>Target file</source>
-        <translation>Выходной файл</translation>
-    </message>
-    <message>
-        <source>Specify file: the ODV spreadsheet to write (*.txt)</source>
-        <translation>Укажите файл: таблица ODV для записи (*.txt)</translation>
-    </message>
-    <message>
         <source>Convert</source>
         <translation>Преобразовать</translation>
     </message>
@@ -737,36 +713,12 @@ Mailto: support@sondrix.example</source>
         <translation>Выход</translation>
     </message>
     <message>
-        <source>ODV Spreadsheet (*.txt)</source>
-        <translation>Таблица ODV (*.txt)</translation>
-    </message>
-    <message>
-        <source>NetCDF (*.nc)</source>
-        <translation>Файл NetCDF (*.nc)</translation>
-    </message>
-    <message>
         <source>Stop</source>
         <translation>Стоп</translation>
     </message>
     <message>
         <source>Stop the conversion (Esc); the target is not written</source>
         <translation>Остановить преобразование (Esc); выходной файл не записывается</translation>
-    </message>
-    <message>
-        <source>TGM-3M source file (*.dat)</source>
-        <translation>Исходный файл TGM-3M (*.dat)</translation>
-    </message>
-    <message>
-        <source>Path of the ODV spreadsheet (*.txt) to write</source>
-        <translation>Путь к записываемой таблице ODV (*.txt)</translation>
-    </message>
-    <message>
-        <source>Choose source file</source>
-        <translation>Выбрать исходный файл</translation>
-    </message>
-    <message>
-        <source>Choose target file</source>
-        <translation>Выбрать выходной файл</translation>
     </message>
     <message>
         <source>Settings</source>
@@ -793,48 +745,8 @@ Mailto: support@sondrix.example</source>
         <translation>Останавливает преобразование; выходной файл не записывается</translation>
     </message>
     <message>
-        <source>chosen in the source dialog; its first file type reads the layout from the file again</source>
-        <translation>выбран в диалоге исходного файла; его первый тип файлов снова читает формат из файла</translation>
-    </message>
-    <message>
-        <source>read from the source file&apos;s first line</source>
-        <translation>прочитан из первой строки исходного файла</translation>
-    </message>
-    <message>
-        <source>Source file, layout %1 (%2)</source>
-        <translation>Исходный файл, формат %1 (%2)</translation>
-    </message>
-    <message>
         <source>%1 of the source converted</source>
         <translation>Преобразовано %1 исходного файла</translation>
-    </message>
-    <message>
-        <source>Names the source path box</source>
-        <translation>Подпись поля пути исходного файла</translation>
-    </message>
-    <message>
-        <source>Names the target path box</source>
-        <translation>Подпись поля пути выходного файла</translation>
-    </message>
-    <message>
-        <source>&amp;Recent sources</source>
-        <translation>&amp;Недавние исходные файлы</translation>
-    </message>
-    <message>
-        <source>an ODV spreadsheet</source>
-        <translation>таблицу ODV</translation>
-    </message>
-    <message>
-        <source>NetCDF</source>
-        <translation>файл NetCDF</translation>
-    </message>
-    <message>
-        <source>Convert as layout %1 (%2) into %3</source>
-        <translation>Преобразовать как формат %1 (%2) в %3</translation>
-    </message>
-    <message>
-        <source>Choose the folder for the target files</source>
-        <translation>Выберите папку для выходных файлов</translation>
     </message>
     <message>
         <source>%1 of the files converted</source>
@@ -853,24 +765,12 @@ Mailto: support@sondrix.example</source>
         <translation>Окно данных</translation>
     </message>
     <message>
-        <source>&amp;Source file</source>
-        <translation>&amp;Исходный файл</translation>
-    </message>
-    <message>
-        <source>&amp;Target file</source>
-        <translation>&amp;Выходной файл</translation>
-    </message>
-    <message>
         <source>Help</source>
         <translation>Справка</translation>
     </message>
     <message>
         <source>The manual of the program (F1)</source>
         <translation>Руководство по программе (F1)</translation>
-    </message>
-    <message>
-        <source>Convert the whole &amp;folder</source>
-        <translation>Преобразовать всю &amp;папку</translation>
     </message>
 </context>
 <context>
@@ -918,6 +818,109 @@ Mailto: support@sondrix.example</source>
     <message>
         <source>Opens the target with the desktop&apos;s program for it</source>
         <translation>Открывает выходной файл программой, которую рабочий стол назначил для него</translation>
+    </message>
+</context>
+<context>
+    <name>sondrix::TPathsPanel</name>
+    <message>
+        <source>TGM-3M files (*.dat)</source>
+        <translation>Файлы TGM-3M (*.dat)</translation>
+    </message>
+    <message>
+        <source>TGM-3M layout %1 files (*.dat)</source>
+        <translation>Файлы TGM-3M формата %1 (*.dat)</translation>
+    </message>
+    <message>
+        <source>ODV Spreadsheet (*.txt)</source>
+        <translation>Таблица ODV (*.txt)</translation>
+    </message>
+    <message>
+        <source>an ODV spreadsheet</source>
+        <translation>таблицу ODV</translation>
+    </message>
+    <message>
+        <source>NetCDF (*.nc)</source>
+        <translation>Файл NetCDF (*.nc)</translation>
+    </message>
+    <message>
+        <source>NetCDF</source>
+        <translation>файл NetCDF</translation>
+    </message>
+    <message>
+        <source>Specify file: the TGM-3M source (*.dat)</source>
+        <translation>Укажите файл: исходный файл TGM-3M (*.dat)</translation>
+    </message>
+    <message>
+        <source>&amp;Source file</source>
+        <translation>&amp;Исходный файл</translation>
+    </message>
+    <message>
+        <source>Specify file: the ODV spreadsheet to write (*.txt)</source>
+        <translation>Укажите файл: таблица ODV для записи (*.txt)</translation>
+    </message>
+    <message>
+        <source>&amp;Target file</source>
+        <translation>&amp;Выходной файл</translation>
+    </message>
+    <message>
+        <source>Convert the whole &amp;folder</source>
+        <translation>Преобразовать всю &amp;папку</translation>
+    </message>
+    <message>
+        <source>Names the source path box</source>
+        <translation>Подпись поля пути исходного файла</translation>
+    </message>
+    <message>
+        <source>Names the target path box</source>
+        <translation>Подпись поля пути выходного файла</translation>
+    </message>
+    <message>
+        <source>Source file</source>
+        <translation>Исходный файл</translation>
+    </message>
+    <message>
+        <source>TGM-3M source file (*.dat)</source>
+        <translation>Исходный файл TGM-3M (*.dat)</translation>
+    </message>
+    <message>
+        <source>Target file</source>
+        <translation>Выходной файл</translation>
+    </message>
+    <message>
+        <source>Path of the ODV spreadsheet (*.txt) to write</source>
+        <translation>Путь к записываемой таблице ODV (*.txt)</translation>
+    </message>
+    <message>
+        <source>Choose source file</source>
+        <translation>Выбрать исходный файл</translation>
+    </message>
+    <message>
+        <source>Choose target file</source>
+        <translation>Выбрать выходной файл</translation>
+    </message>
+    <message>
+        <source>&amp;Recent sources</source>
+        <translation>&amp;Недавние исходные файлы</translation>
+    </message>
+    <message>
+        <source>chosen in the source dialog; its first file type reads the layout from the file again</source>
+        <translation>выбран в диалоге исходного файла; его первый тип файлов снова читает формат из файла</translation>
+    </message>
+    <message>
+        <source>read from the source file&apos;s first line</source>
+        <translation>прочитан из первой строки исходного файла</translation>
+    </message>
+    <message>
+        <source>Source file, layout %1 (%2)</source>
+        <translation>Исходный файл, формат %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Convert as layout %1 (%2) into %3</source>
+        <translation>Преобразовать как формат %1 (%2) в %3</translation>
+    </message>
+    <message>
+        <source>Choose the folder for the target files</source>
+        <translation>Выберите папку для выходных файлов</translation>
     </message>
 </context>
 <context>

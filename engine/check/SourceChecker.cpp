@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
+#include "port/FileSystem.h"
 #include "sondrix/LayoutCatalog.h"
 #include "source/SourceText.h"
 
@@ -85,13 +87,218 @@ TSourceProblem ValueProblemOf(const TNetCdfValueProblem& value, std::int64_t lin
   return problem;
 }
 
+// What a check answers for, besides its layout.
+struct TCheckSettings {
+  std::string_view DecimalSeparator;
+  bool NetCdf = false;
+  bool StrictFields = false;
+};
+
+// The walk of TStationWalk, step by step, reporting a problem where the walk would stop: the end
+// is tested only before a station record, and a station's data records are read whether or not
+// the source has them.
+class TCheckWalk {
+ public:
+  TCheckWalk(TSourceText& source, const TStationLayout& layout, const TCheckSettings& settings,
+             const TProblemReport& report, TCheckObserver* observer, TCheckSummary& summary)
+      : Source(source),
+        Layout(layout),
+        Description(layout.Description()),
+        DecimalSeparator(settings.DecimalSeparator),
+        NetCdf(settings.NetCdf),
+        LevelLine(NetCdfLevelLineFor(Description)),
+        Notices{.Refuse = settings.NetCdf && settings.StrictFields, .List = &Noted},
+        Report(report),
+        Observer(observer),
+        Summary(summary) {}
+  TCheckWalk(const TCheckWalk&) = delete;
+  TCheckWalk& operator=(const TCheckWalk&) = delete;
+
+  // A first line that is no station record of the layout: its one problem, and the lines counted.
+  void UnknownFormat(std::string_view firstLine, bool empty);
+  // From the first line, a station record, to the end of the source or a stop.
+  void Walk(std::string_view firstLine);
+
+ private:
+  // Where reading a station's data records left the walk.
+  enum class TLevelsEnd { Complete, Resume, StationNext, PastEnd };
+
+  TFieldFailure DecodeStation(std::string_view line) {
+    return Layout.DecodeStation(line, DecimalSeparator, Station);
+  }
+  void ReportProblem(const TSourceProblem& problem) {
+    ++Summary.Problems;
+    Report(problem);
+  }
+  // The values of a record that decodes: its notices told, its problem (for NetCDF) reported.
+  template <typename TRead>
+  bool ReadValues(std::int64_t lineNumber, TRecordKind record, std::string_view text,
+                  TRead&& read) {
+    Noted.clear();
+    const std::optional<TNetCdfValueProblem> value = read();
+    for (const TNetCdfValueProblem& notice : Noted) {
+      ++Summary.Notices;
+      Report(ValueProblemOf(notice, lineNumber, record, text, TProblemKind::BlanksReadAsZeros));
+    }
+    if (!value || !NetCdf) return true;
+    ReportProblem(ValueProblemOf(*value, lineNumber, record, text));
+    return false;
+  }
+  // The station record at `line`, told to the observer; false after its problem.
+  bool CheckStation(std::string_view line, std::int64_t stationLine, std::uint64_t offset);
+  // A data record that decodes: false after its values' problem.
+  bool CheckLevelValues(std::string_view line);
+  // The data records the station announces; `line` and `lineOffset` are the last one read.
+  TLevelsEnd CheckLevels(std::int64_t stationLine, std::string_view& line,
+                         std::uint64_t& lineOffset);
+
+  TSourceText& Source;
+  const TStationLayout& Layout;
+  const TLayoutDescription& Description;
+  const std::string_view DecimalSeparator;
+  const bool NetCdf;
+  const TNetCdfLevelLine LevelLine;
+  // Read for every check: the sheet copies such fields too, and its readers take their blanks as
+  // zeros. Refused only where the NetCDF run would refuse them.
+  std::vector<TNetCdfValueProblem> Noted;
+  TFieldNotices Notices;
+  const TProblemReport& Report;
+  TCheckObserver* const Observer;
+  TCheckSummary& Summary;
+  TStationRecord Station;
+  TLevelRecord Level;
+  TStationValues StationValues;
+  std::array<double, MaxLevelColumns> LevelValues{};
+  TStationSeen Previous;
+};
+
+void TCheckWalk::UnknownFormat(std::string_view firstLine, bool empty) {
+  // The station test names the type code and what stands there.
+  TSourceProblem problem = ProblemOf(DecodeStation(firstLine), 1, TRecordKind::Station, firstLine)
+                               .value_or(TSourceProblem{});
+  problem.Line = 1;
+  problem.Kind = TProblemKind::UnknownFormat;
+  Summary.UnknownFormat = true;
+  ReportProblem(problem);
+  while (!Source.AtEnd())
+    Source.SkipLine();
+  Summary.Lines = empty ? 0 : Source.LineNumber();
+}
+
+void TCheckWalk::Walk(std::string_view line) {
+  std::uint64_t lineOffset = 0;  // where `line` starts in the file
+  bool haveLine = true;          // `line` is still to be read as a station record
+  bool resuming = false;         // after a problem: skip to the next line that starts a station
+  for (;;) {
+    if (!haveLine) {
+      if (Source.AtEnd()) break;
+      lineOffset = Source.Offset();
+      line = Source.ReadLineStart(StationLayoutColumns);
+    }
+    haveLine = false;
+    if (Observer != nullptr && Observer->StopRequested()) break;
+    const std::int64_t stationLine = Source.LineNumber();
+    if (resuming) {
+      if (!Layout.StartsStation(line)) continue;
+      resuming = false;
+    }
+    if (!CheckStation(line, stationLine, lineOffset)) {
+      resuming = true;
+      continue;
+    }
+    const TLevelsEnd end = CheckLevels(stationLine, line, lineOffset);
+    if (end == TLevelsEnd::PastEnd) {
+      // The data record read past the last line is none.
+      Summary.Lines = Source.LineNumber() - 1;
+      return;
+    }
+    haveLine = end == TLevelsEnd::StationNext;
+    resuming = end == TLevelsEnd::Resume;
+  }
+  Summary.Lines = Source.LineNumber();
+}
+
+bool TCheckWalk::CheckStation(std::string_view line, std::int64_t stationLine,
+                              std::uint64_t offset) {
+  if (std::optional<TSourceProblem> problem =
+          ProblemOf(DecodeStation(line), stationLine, TRecordKind::Station, line)) {
+    // A data record where the count of the station before had run out.
+    if (Previous.Line > 0 && problem->Kind == TProblemKind::WrongTypeCode &&
+        !Layout.DecodeLevel(line, Level)) {
+      problem->StationLine = Previous.Line;
+      problem->Announced = Previous.Announced;
+      problem->Found = Previous.Announced;
+    }
+    ReportProblem(*problem);
+    Previous = {};
+    return false;
+  }
+  if (ReadValues(stationLine, TRecordKind::Station, line,
+                 [&] { return ReadStationValues(Description, Station, StationValues, Notices); })) {
+    ++Summary.Stations;
+  }
+  if (Observer != nullptr) Observer->Station(stationLine, offset, Station);
+  Previous = TStationSeen{stationLine, Station.DataRecords};
+  return true;
+}
+
+bool TCheckWalk::CheckLevelValues(std::string_view line) {
+  // The NetCDF output's shortcut takes a line with neither a problem nor a notice, most lines:
+  // 200 MiB of layout 511 checked for NetCDF 1.01 -> 0.29 s, for the sheet (which reads values
+  // only for notices) 0.68 -> 0.29 s.
+  if (LevelLine != nullptr && LevelLine(line, LevelValues)) return true;
+  return ReadValues(Source.LineNumber(), TRecordKind::Data, line,
+                    [&] { return ReadLevelValues(Description, Level, LevelValues, Notices); });
+}
+
+TCheckWalk::TLevelsEnd TCheckWalk::CheckLevels(std::int64_t stationLine, std::string_view& line,
+                                               std::uint64_t& lineOffset) {
+  const std::int64_t announced = Station.DataRecords;
+  std::int64_t levels = 0;
+  for (std::int64_t found = 0; found < announced; ++found) {
+    const bool endOfSource = Source.AtEnd();
+    lineOffset = Source.Offset();
+    line = Source.ReadLineStart(StationLayoutColumns);
+    std::optional<TSourceProblem> problem =
+        ProblemOf(Layout.DecodeLevel(line, Level), Source.LineNumber(), TRecordKind::Data, line);
+    if (!problem) {
+      if (CheckLevelValues(line)) {
+        ++Summary.DataRecords;
+        ++levels;
+      }
+      continue;
+    }
+    if (Observer != nullptr) Observer->StationLevels(levels);
+    // Past the end, or at the next station: the count announced more than there are.
+    if (endOfSource || Layout.IsStationRecord(line)) {
+      problem->Kind = TProblemKind::MissingDataRecords;
+      problem->StationLine = stationLine;
+      problem->Announced = announced;
+      problem->Found = found;
+      problem->EndOfSource = endOfSource;
+      // Past the end no field holds anything.
+      if (endOfSource) problem = WithoutField(std::move(*problem));
+    }
+    ReportProblem(*problem);
+    Previous = {};
+    if (endOfSource) return TLevelsEnd::PastEnd;
+    // A station record that came early is checked as one.
+    return Layout.StartsStation(line) ? TLevelsEnd::StationNext : TLevelsEnd::Resume;
+  }
+  if (Observer != nullptr) Observer->StationLevels(levels);
+  return TLevelsEnd::Complete;
+}
+
 }  // namespace
 
 TSourceChecker::TSourceChecker(std::string decimalSeparator, TFileSystem* files,
                                const TLayoutCatalog& layouts)
     : DecimalSeparator(std::move(decimalSeparator)),
-      Files(files != nullptr ? *files : OwnFiles),
+      OwnFiles(files != nullptr ? nullptr : std::make_unique<TPosixFileSystem>()),
+      Files(files != nullptr ? *files : *OwnFiles),
       Layouts(layouts) {}
+
+TSourceChecker::~TSourceChecker() = default;
 
 TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional<int> layoutIndex,
                                     const TProblemReport& report) {
@@ -110,145 +317,15 @@ TCheckSummary TSourceChecker::Check(const std::string& sourcePath, std::optional
 
   TCheckSummary summary;
   summary.LayoutIndex = layoutIndex.value_or(Layouts.Detect(firstLine));
-  const TStationLayout* const layout = Layouts.At(summary.LayoutIndex).Layout;
+  const TStationLayout& layout = *Layouts.At(summary.LayoutIndex).Layout;
   if (observer != nullptr) observer->FirstLine(summary.LayoutIndex, firstLine);
-  TStationRecord station;
-  TLevelRecord level;
-  const bool netCdf = Output == TOutputKind::NetCdf;
-  const TLayoutDescription& description = layout->Description();
-  const TNetCdfLevelLine levelLine = Layouts.At(summary.LayoutIndex).NetCdfLevelLine;
-  TStationValues stationValues;
-  std::array<double, MaxLevelColumns> levelValues{};
-  // Read for every check: the sheet copies such fields too, and its readers take their blanks as
-  // zeros. Refused only where the NetCDF run would refuse them.
-  std::vector<TNetCdfValueProblem> noted;
-  TFieldNotices notices{.Refuse = netCdf && StrictFields, .List = &noted};
-  const auto checkStation = [&](std::string_view text) {
-    return layout->DecodeStation(text, DecimalSeparator, station);
-  };
-
-  const auto reportProblem = [&](const TSourceProblem& problem) {
-    ++summary.Problems;
-    report(problem);
-  };
-  // The values of a record that decodes: its notices told, its problem (for NetCDF) returned.
-  const auto readValues = [&](std::int64_t lineNumber, TRecordKind record, std::string_view text,
-                              auto&& read) -> bool {
-    noted.clear();
-    const std::optional<TNetCdfValueProblem> value = read();
-    for (const TNetCdfValueProblem& notice : noted) {
-      ++summary.Notices;
-      report(ValueProblemOf(notice, lineNumber, record, text, TProblemKind::BlanksReadAsZeros));
-    }
-    if (!value || !netCdf) return true;
-    reportProblem(ValueProblemOf(*value, lineNumber, record, text));
-    return false;
-  };
-
-  if (!layout->IsStationRecord(firstLine)) {
-    // The station test names the type code and what stands there.
-    TSourceProblem problem = ProblemOf(checkStation(firstLine), 1, TRecordKind::Station, firstLine)
-                                 .value_or(TSourceProblem{});
-    problem.Line = 1;
-    problem.Kind = TProblemKind::UnknownFormat;
-    summary.UnknownFormat = true;
-    reportProblem(problem);
-    while (!source.AtEnd())
-      source.SkipLine();
-    summary.Lines = empty ? 0 : source.LineNumber();
-    return summary;
+  TCheckWalk walk(source, layout, {DecimalSeparator, Output == TOutputKind::NetCdf, StrictFields},
+                  report, observer, summary);
+  if (layout.IsStationRecord(firstLine)) {
+    walk.Walk(firstLine);
+  } else {
+    walk.UnknownFormat(firstLine, empty);
   }
-
-  // The walk of TStationWalk, step by step: the end is tested only before a station
-  // record, and a station's data records are read whether or not the source has them.
-  std::string_view line = firstLine;
-  std::uint64_t lineOffset = 0;  // where `line` starts in the file
-  bool haveLine = true;          // `line` is still to be read as a station record
-  bool resuming = false;         // after a problem: skip to the next line that starts a station
-  bool pastEnd = false;          // a data record was read past the last line
-  TStationSeen previous;
-  for (;;) {
-    if (!haveLine) {
-      if (source.AtEnd()) break;
-      lineOffset = source.Offset();
-      line = source.ReadLineStart(StationLayoutColumns);
-    }
-    haveLine = false;
-    if (observer != nullptr && observer->StopRequested()) break;
-    const std::int64_t stationLine = source.LineNumber();
-    if (resuming) {
-      if (!layout->StartsStation(line)) continue;
-      resuming = false;
-    }
-
-    if (std::optional<TSourceProblem> problem =
-            ProblemOf(checkStation(line), stationLine, TRecordKind::Station, line)) {
-      // A data record where the count of the station before had run out.
-      if (previous.Line > 0 && problem->Kind == TProblemKind::WrongTypeCode &&
-          !layout->DecodeLevel(line, level)) {
-        problem->StationLine = previous.Line;
-        problem->Announced = previous.Announced;
-        problem->Found = previous.Announced;
-      }
-      reportProblem(*problem);
-      previous = {};
-      resuming = true;
-      continue;
-    }
-    const std::int64_t announced = station.DataRecords;
-    if (readValues(stationLine, TRecordKind::Station, line, [&] {
-          return ReadStationValues(description, station, stationValues, notices);
-        })) {
-      ++summary.Stations;
-    }
-    if (observer != nullptr) observer->Station(stationLine, lineOffset, station);
-    std::int64_t levels = 0;
-    bool levelsTold = false;
-
-    previous = TStationSeen{stationLine, announced};
-    for (std::int64_t found = 0; found < announced; ++found) {
-      const bool endOfSource = source.AtEnd();
-      lineOffset = source.Offset();
-      line = source.ReadLineStart(StationLayoutColumns);
-      std::optional<TSourceProblem> problem =
-          ProblemOf(layout->DecodeLevel(line, level), source.LineNumber(), TRecordKind::Data, line);
-      // The NetCDF output's shortcut takes a line with neither a problem nor a notice, most
-      // lines: 200 MiB of layout 511 checked for NetCDF 1.01 -> 0.29 s, for the sheet (which
-      // reads values only for notices) 0.68 -> 0.29 s.
-      if (!problem && (levelLine == nullptr || !levelLine(line, levelValues)) &&
-          !readValues(source.LineNumber(), TRecordKind::Data, line,
-                      [&] { return ReadLevelValues(description, level, levelValues, notices); })) {
-        continue;
-      }
-      if (!problem) {
-        ++summary.DataRecords;
-        ++levels;
-        continue;
-      }
-      if (observer != nullptr) observer->StationLevels(levels);
-      levelsTold = true;
-      // Past the end, or at the next station: the count announced more than there are.
-      if (endOfSource || layout->IsStationRecord(line)) {
-        problem->Kind = TProblemKind::MissingDataRecords;
-        problem->StationLine = stationLine;
-        problem->Announced = announced;
-        problem->Found = found;
-        problem->EndOfSource = endOfSource;
-        // Past the end no field holds anything.
-        if (endOfSource) problem = WithoutField(std::move(*problem));
-      }
-      reportProblem(*problem);
-      previous = {};
-      pastEnd = endOfSource;
-      // A station record that came early is checked as one.
-      haveLine = !endOfSource && layout->StartsStation(line);
-      resuming = !haveLine;
-      break;
-    }
-    if (observer != nullptr && !levelsTold) observer->StationLevels(levels);
-    if (pastEnd) break;
-  }
-  summary.Lines = source.LineNumber() - (pastEnd ? 1 : 0);
   return summary;
 }
 

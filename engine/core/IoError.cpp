@@ -34,7 +34,9 @@ int CodeOf(int errnoValue, std::string_view path) {
     case EISDIR:
       return io_code::AccessDenied;
     case ENOSPC:
+#ifdef EDQUOT  // not among Windows' C library's codes
     case EDQUOT:
+#endif
       return io_code::DiskFull;
     case EAGAIN:
       return io_code::SharingViolation;

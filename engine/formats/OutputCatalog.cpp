@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <stdexcept>
 
 #include "formats/NewOutput.h"
 #include "formats/OutputOptions.h"
+#include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfOptions.h"
 #include "formats/netcdf/NetCdfOutput.h"
 #include "formats/odv/OdvSheetOutput.h"
+#include "formats/odv/SheetCellsFor.h"
 #include "port/FileSystem.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/LayoutCatalog.h"
@@ -17,14 +20,28 @@ namespace sondrix {
 
 namespace {
 
-constexpr std::array<TOutputEntry, 2> Entries{{
+// A build without the NetCDF libraries (SONDRIX_HAS_NETCDF 0) lists the sheet alone.
+constexpr std::array<TOutputEntry, SONDRIX_HAS_NETCDF ? 2 : 1> Entries{{
     {TOutputKind::OdvSheet, "odv", ".txt", {}},
+#if SONDRIX_HAS_NETCDF
     {TOutputKind::NetCdf, "netcdf", ".nc", NetCdfOptionEntries},
+#endif
+}};
+
+// Each format's options, NetCDF's also in a build that cannot write it: they are checked and left
+// alone there as another format's are, so that one command line serves either build.
+struct TFormatOptions {
+  TOutputKind Kind;
+  std::span<const TOutputOptionEntry> Options;
+};
+constexpr std::array<TFormatOptions, 2> OptionLists{{
+    {TOutputKind::OdvSheet, {}},
+    {TOutputKind::NetCdf, NetCdfOptionEntries},
 }};
 
 // The format that takes the option, and its entry of it; none when no format takes it.
-std::pair<const TOutputEntry*, const TOutputOptionEntry*> FormatTaking(std::string_view name) {
-  for (const TOutputEntry& format : Entries) {
+std::pair<const TFormatOptions*, const TOutputOptionEntry*> FormatTaking(std::string_view name) {
+  for (const TFormatOptions& format : OptionLists) {
     if (const TOutputOptionEntry* option = OptionEntryOf(format.Options, name))
       return {&format, option};
   }
@@ -80,6 +97,10 @@ std::optional<TOutputKind> OutputKindOfName(std::string_view name) {
 }
 
 std::optional<TOutputKind> OutputKindOfTarget(std::string_view targetPath) {
+#if !SONDRIX_HAS_NETCDF
+  // Still known, so that NewOutput refuses it rather than write a sheet under its name.
+  if (targetPath.ends_with(".nc")) return TOutputKind::NetCdf;
+#endif
   for (const TOutputEntry& entry : std::span(Entries).subspan(1)) {
     if (targetPath.ends_with(entry.Extension)) return entry.Kind;
   }
@@ -87,7 +108,7 @@ std::optional<TOutputKind> OutputKindOfTarget(std::string_view targetPath) {
 }
 
 TMessageText OutputOptionsRefusal(std::span<const TOutputOption> options) {
-  for (const TOutputEntry& format : Entries) {
+  for (const TFormatOptions& format : OptionLists) {
     TNetCdfSettings scratch;
     if (TMessageText refusal = TakeOptions(format.Kind, options, scratch); !refusal.Empty())
       return refusal;
@@ -101,16 +122,23 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
   const TOutputKind kind =
       settings.Output.value_or(OutputKindOfTarget(targetPath).value_or(TOutputKind::OdvSheet));
   if (kind == TOutputKind::NetCdf) {
+#if !SONDRIX_HAS_NETCDF
+    static_cast<void>(sourcePath);
+    static_cast<void>(sourceBytes);
+    throw std::invalid_argument("this build cannot write NetCDF");
+#else
     TNetCdfSettings netCdf;
     const std::size_t slash = sourcePath.rfind('/');
     netCdf.SourceName =
         std::string(slash == std::string_view::npos ? sourcePath : sourcePath.substr(slash + 1));
-    netCdf.LevelLine = layout.NetCdfLevelLine;
+    netCdf.LevelLine = NetCdfLevelLineFor(layout.Description());
     if (sourceBytes != TFileSystem::UnknownSize) netCdf.SourceBytes = sourceBytes;
     TakeOptions(kind, settings.Options, netCdf);
     return std::make_unique<TNetCdfOutput>(files, std::move(netCdf));
+#endif
   }
-  return std::make_unique<TOdvSheetOutput>(files, settings.DecimalSeparator, layout.SheetCells);
+  return std::make_unique<TOdvSheetOutput>(files, settings.DecimalSeparator,
+                                           SheetCellsFor(layout.Description()));
 }
 
 }  // namespace sondrix

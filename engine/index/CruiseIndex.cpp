@@ -8,6 +8,7 @@
 
 #include "layouts/StationLayout.h"
 #include "numbers/FieldNumber.h"
+#include "port/FileSystem.h"
 #include "source/SourceText.h"
 
 namespace sondrix {
@@ -134,7 +135,11 @@ void GoToLine(TSourceText& source, std::int64_t line, std::uint64_t offset) {
 }  // namespace
 
 TCruiseIndex::TCruiseIndex(TFileSystem* files, const TLayoutCatalog& layouts)
-    : Files(files != nullptr ? *files : OwnFiles), Layouts(layouts) {}
+    : OwnFiles(files != nullptr ? nullptr : std::make_unique<TPosixFileSystem>()),
+      Files(files != nullptr ? *files : *OwnFiles),
+      Layouts(layouts) {}
+
+TCruiseIndex::~TCruiseIndex() = default;
 
 TIndexSummary TCruiseIndex::Build(const std::string& sourcePath, const TIndexOptions& options,
                                   const std::atomic<bool>& stop, const TIndexBatchReport& report) {

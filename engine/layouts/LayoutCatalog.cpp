@@ -3,14 +3,36 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <tuple>
 
-#include "formats/odv/OdvSheetCells.h"
-#include "layouts/tgm31/Layout31.h"
-#include "layouts/tgm511/Layout511.h"
+#include "layouts/BuiltInLayoutList.h"
 #include "port/FileSystem.h"
 #include "source/SourceText.h"
 
 namespace sondrix {
+
+namespace {
+
+template <const TLayoutDescription&... D>
+const TLayoutCatalog& CatalogOf(TLayoutList<D...> /*list*/) {
+  static const std::tuple<TDescribedLayout<D>...> layouts;
+  static const TLayoutEntry entries[] = {{&std::get<TDescribedLayout<D>>(layouts)}...};
+  static const TLayoutCatalog catalog(entries);
+  return catalog;
+}
+
+static_assert(TBuiltInLayoutList::IndexOf(Layout511Description) == Layout511Index);
+static_assert(TBuiltInLayoutList::IndexOf(Layout31Description) == Layout31Index);
+
+}  // namespace
+
+const TLayoutDescription& TLayoutEntry::Description() const {
+  return Layout->Description();
+}
+
+bool TLayoutEntry::IsStationRecord(std::string_view line) const {
+  return Layout->IsStationRecord(line);
+}
 
 const TLayoutEntry& TLayoutCatalog::At(int layoutIndex) const {
   if (layoutIndex < 1 || layoutIndex > Count())
@@ -27,7 +49,7 @@ std::optional<int> TLayoutCatalog::IndexOfName(std::string_view name) const {
 
 int TLayoutCatalog::Detect(std::string_view firstLine) const {
   for (int index = 1; index <= Count(); ++index) {
-    if (At(index).Layout->IsStationRecord(firstLine)) return index;
+    if (At(index).IsStationRecord(firstLine)) return index;
   }
   return 1;
 }
@@ -46,14 +68,7 @@ int TLayoutCatalog::DetectSource(const std::string& sourcePath) const {
 }
 
 const TLayoutCatalog& BuiltInLayouts() {
-  static const TDescribedLayout<Layout511Description> layout511;
-  static const TDescribedLayout<Layout31Description> layout31;
-  static const TLayoutEntry entries[] = {
-      {&layout511, &SheetCellsOf<Layout511Description>, &NetCdfLevelLineOf<Layout511Description>},
-      {&layout31, &SheetCellsOf<Layout31Description>, &NetCdfLevelLineOf<Layout31Description>},
-  };
-  static const TLayoutCatalog catalog(entries);
-  return catalog;
+  return CatalogOf(TBuiltInLayoutList{});
 }
 
 int LayoutCount() {

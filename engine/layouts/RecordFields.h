@@ -6,30 +6,9 @@
 #include "core/Records.h"
 #include "numbers/Coordinates.h"
 #include "numbers/FieldSpec.h"
+#include "sondrix/LayoutDescription.h"
 
 namespace sondrix {
-
-// A column range of a record, named for the failures that point at it.
-struct TRecordField {
-  std::string_view Name;
-  std::int32_t StartColumn = 0;
-  std::int32_t Width = 0;
-
-  constexpr std::string_view Text(std::string_view line) const {
-    return ColumnText(line, StartColumn, Width);
-  }
-  constexpr std::int32_t EndColumn() const { return StartColumn + Width - 1; }
-};
-
-// The three fields of a position and how they combine.
-struct TPositionFields {
-  std::string_view Name;  // "latitude", for a failure of the arithmetic, blamed on both numbers
-  TRecordField Degrees;
-  TRecordField Minutes;
-  TRecordField Hemisphere;
-  TMinutesUnit Unit = TMinutesUnit::WholeMinutes;
-  char NegativeLetter = 'S';
-};
 
 TFieldFailure WrongTypeCode(std::string_view line, const TRecordField& field,
                             std::string_view code);

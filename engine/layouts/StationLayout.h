@@ -1,98 +1,17 @@
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
-#include <span>
 #include <string_view>
 
 #include "core/Records.h"
 #include "layouts/RecordFields.h"
 #include "numbers/FieldSpec.h"
+#include "sondrix/LayoutDescription.h"
 
 namespace sondrix {
-
-// A parameter column of a layout's data records.
-struct TColumn {
-  std::string_view Name;  // "Temperature"
-  std::string_view Unit;  // as the source's documentation writes it: "C", "promille", "mg-at/l"
-  TFieldSpec Field;
-};
-
-// What a data record shorter than its fields reach stands for.
-enum class TShortRecords {
-  PadWithBlanks,  // brought to full width with blanks, so every field is cut whole
-  CutAsRead,      // cut as read: a short record gives short fields, never blanks
-};
-
-// How a station record writes its year.
-enum class TYearDigits {
-  Four,
-  TwoFromPivot,  // two digits: 19xx from CenturyPivot on, 20xx below it
-};
-
-// A station layout, as data: where each record keeps what, and the columns of its data records.
-// Station records carry a count of the data records that follow them; both kinds of record carry
-// their type code in the same columns.
-struct TLayoutDescription {
-  std::string_view Name{};  // the station record's type code: "511"
-  TRecordField TypeCode{};
-  std::string_view StationCode{};
-  std::string_view DataCode{};
-  TRecordField Count{};
-  bool CountIncludesStation = false;
-  // Of the first line only: the cruise of every row.
-  TRecordField CruiseCode{};
-  TRecordField CruiseSuffix{};
-  TRecordField StationNumber{};
-  TRecordField StationSuffix{};
-  TRecordField Year{};
-  TYearDigits YearDigits = TYearDigits::Four;
-  int CenturyPivot = 50;
-  TRecordField Month{};
-  TRecordField Day{};
-  TRecordField Hour{};
-  TRecordField Minute{};
-  TPositionFields Longitude{};
-  TPositionFields Latitude{};
-  TRecordField BottomDepth{};
-  std::span<const TColumn> Columns{};  // the first one is the depth
-  std::span<const std::string_view> BlankPatterns{};
-  TShortRecords ShortRecords = TShortRecords::CutAsRead;
-
-  // Columns 1..DataRecordWidth() hold every data field.
-  constexpr std::size_t DataRecordWidth() const {
-    std::size_t width = 0;
-    for (const TColumn& column : Columns) {
-      width = std::max(
-          width, static_cast<std::size_t>(column.Field.StartColumn - 1 + column.Field.Length));
-    }
-    return width;
-  }
-  // Columns 1..StationRecordWidth() hold every field a station record is decoded from.
-  constexpr std::size_t StationRecordWidth() const {
-    std::int32_t width = 0;
-    for (const TRecordField* field :
-         {&TypeCode, &Count, &StationNumber, &StationSuffix, &Year, &Month, &Day, &Hour, &Minute,
-          &BottomDepth, &Longitude.Degrees, &Longitude.Minutes, &Longitude.Hemisphere,
-          &Latitude.Degrees, &Latitude.Minutes, &Latitude.Hemisphere}) {
-      if (field->Width > 0) width = std::max(width, field->EndColumn());
-    }
-    return static_cast<std::size_t>(width);
-  }
-  // The most bytes of text a station record's own fields give (positions aside).
-  constexpr std::size_t StationFieldsWidth() const {
-    std::size_t width = 0;
-    for (const TRecordField* field :
-         {&StationNumber, &StationSuffix, &Year, &Month, &Day, &Hour, &Minute, &BottomDepth}) {
-      width += static_cast<std::size_t>(field->Width);
-    }
-    return width + (YearDigits == TYearDigits::TwoFromPivot ? 2 : 0);
-  }
-};
 
 // The layouts read no column past this one (their widest record has 76), nor test a line's length
 // beyond it: they keep no more of a line, so a line of any length costs no memory beyond the

@@ -7,10 +7,9 @@
 
 #include "core/Records.h"
 #include "numbers/ParseNumber.h"
+#include "sondrix/LayoutDescription.h"
 
 namespace sondrix {
-
-enum class TMinutesUnit { WholeMinutes, TenthsOfMinutes };
 
 // degrees + minutes / 60 (minutes first scaled by the real nearest to 0.1 for tenths), each step
 // rounded to a real (ParseNumber.h), the sum then to a double. Raises TConversionError when the

@@ -7,14 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace sondrix {
+#include "sondrix/LayoutDescription.h"
 
-// One column of a layout's table: 1-based first column, width, implied decimal digits.
-struct TFieldSpec {
-  std::int32_t StartColumn;
-  std::int32_t Length;
-  std::int32_t Decimals;
-};
+namespace sondrix {
 
 struct TDecodedField {
   bool IsBlank = false;
@@ -23,18 +18,6 @@ struct TDecodedField {
 
 // The texts of blanks only that a layout treats as an empty field.
 using TBlankPatterns = std::span<const std::string_view>;
-
-// The text of columns start..start+length-1 of the line, clamped to the line. Never fails.
-// Inline: every field of every record is cut here.
-constexpr std::string_view ColumnText(std::string_view line, std::int64_t startColumn,
-                                      std::int64_t length) {
-  const auto lineLength = static_cast<std::int64_t>(line.size());
-  if (line.empty() || length < 1 || startColumn > lineLength) return {};
-  // A start before column 1 counts as column 1 without shortening the range.
-  const std::int64_t first = std::max<std::int64_t>(startColumn, 1) - 1;
-  const std::int64_t count = std::min(length, lineLength - first);
-  return line.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
-}
 
 // Cuts the field, tests it against the blank patterns and inserts the implied "." at its fixed
 // place. Never trims, never validates.

@@ -200,7 +200,9 @@ TMessageArgument FolderFailureCause(int error) {
     case EEXIST:
       return {"a file of that name is in the way", true};
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
       return {"the disk is full", true};
     case EMFILE:
     case ENFILE:

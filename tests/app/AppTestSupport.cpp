@@ -21,9 +21,9 @@ constexpr int WatchdogMs = 5000;
 
 void ObserveIndicator(TSeenBox& seen, const TMainWindow* form) {
   if (form == nullptr) return;
-  seen.IndicatorVisible = form->ProgressLeds->isVisible();
-  seen.IndicatorPosition = form->ProgressLeds->Position();
-  seen.IndicatorMaxValue = form->ProgressLeds->MaxValue();
+  seen.IndicatorVisible = Part<TLedIndicator>(*form, "ProgressLeds")->isVisible();
+  seen.IndicatorPosition = Part<TLedIndicator>(*form, "ProgressLeds")->Position();
+  seen.IndicatorMaxValue = Part<TLedIndicator>(*form, "ProgressLeds")->MaxValue();
 }
 
 }  // namespace
@@ -170,6 +170,41 @@ TMessageAnswer TScriptedBoxes::Show(QWidget* parent, std::string_view utf8Text, 
   return answer;
 }
 
+bool WaitForRunEnd(const TMainWindow& form, int timeoutMs) {
+  return QTest::qWaitFor([&form] { return !form.RunActive(); }, timeoutMs);
+}
+
+bool ConvertAndWait(TMainWindow& form) {
+  TWindowFixture::Click(Part<TImageButton>(form, "ConvertButton"));
+  return WaitForRunEnd(form);
+}
+
+void TRunHold::Step(std::size_t file, std::int64_t position) {
+  if (file != File || position < Position) return;
+  std::unique_lock lock(Guard);
+  if (Released || Held) return;
+  Held = true;
+  HeldOnRunThread = TRunController::OnRunThread();
+  Changed.notify_all();
+  // A test that never releases fails on its own; the run goes on after a while.
+  Changed.wait_for(lock, std::chrono::seconds(20), [this] { return Released; });
+}
+
+bool TRunHold::WaitUntilHeld(int timeoutMs) {
+  return QTest::qWaitFor(
+      [this] {
+        const std::lock_guard lock(Guard);
+        return Held;
+      },
+      timeoutMs);
+}
+
+void TRunHold::Release() {
+  const std::lock_guard lock(Guard);
+  Released = true;
+  Changed.notify_all();
+}
+
 QString Headline(const QString& boxText) {
   const qsizetype end = boxText.indexOf(QStringLiteral("\n\n"));
   return end < 0 ? boxText : boxText.left(end);
@@ -193,6 +228,9 @@ TWindowFixture::TWindowFixture(TFixedEnvironment environment, TBoxes boxes)
   TWindowEnvironment formEnvironment;
   formEnvironment.ReadUserFormats = [shared = Environment] { return shared->Formats; };
   formEnvironment.Clock = [shared = Environment] { return shared->Now; };
+  formEnvironment.WhileRunSteps = [shared = Environment](std::size_t file, std::int64_t position) {
+    if (shared->WhileRunSteps) shared->WhileRunSteps(file, position);
+  };
   if (boxes == TBoxes::Scripted) {
     formEnvironment.ShowMessageBox = [script = Script](QWidget* parent, std::string_view text,
                                                        TMessageKind kind, TMessageButtons buttons) {
@@ -229,7 +267,7 @@ QByteArray TWindowFixture::Read(const QString& name) const {
 }
 
 QStringList TWindowFixture::MemoLines() const {
-  return Form->LogView->toPlainText().split(QLatin1Char('\n'));
+  return Part<QPlainTextEdit>(*Form, "LogView")->toPlainText().split(QLatin1Char('\n'));
 }
 
 void TWindowFixture::Click(QWidget* control) {

@@ -1,24 +1,77 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QObject>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+#include "AudioPlayer.h"
+#include "BatchSummaryWindow.h"
+#include "DataView.h"
+#include "FileDialog.h"
+#include "Gradient.h"
+#include "HelpWindow.h"
+#include "ImageButton.h"
+#include "LedIndicator.h"
 #include "MainWindow.h"
+#include "PictureList.h"
 #include "SondrixApplication.h"
 
 namespace sondrix::test {
+
+// A part of the window, found by its object name as assistive technology and the tests name it;
+// null when there is none (a window not opened yet).
+template <class T = QWidget>
+T* Part(const QObject& window, const char* name) {
+  return window.findChild<T*>(QString::fromLatin1(name));
+}
+
+// Waits until the window's run has ended and its outcome has been told; false after `timeoutMs`.
+bool WaitForRunEnd(const TMainWindow& form, int timeoutMs = 60000);
+// Clicks Convert and waits for the run it starts to end.
+bool ConvertAndWait(TMainWindow& form);
+
+// Holds a run of the window on its own thread at the first step at or past `position` of file
+// `file`, until Release (or a few seconds): the test acts on the window while the run walks.
+class TRunHold {
+ public:
+  explicit TRunHold(std::int64_t position = 1, std::size_t file = 0)
+      : Position(position), File(file) {}
+  // What the window's environment calls on the run's thread.
+  void Step(std::size_t file, std::int64_t position);
+  // On the test's thread: waits until the run is held there.
+  bool WaitUntilHeld(int timeoutMs = 20000);
+  void Release();
+  bool OnRunThread() const { return HeldOnRunThread; }
+
+ private:
+  std::int64_t Position;
+  std::size_t File;
+  std::mutex Guard;
+  std::condition_variable Changed;
+  bool Held = false;
+  bool Released = false;
+  bool HeldOnRunThread = false;
+};
 
 // How a test closes a message box.
 enum class TBoxAnswer { Enter, Escape, CloseWindow, ClickYes, ClickNo };
@@ -99,6 +152,8 @@ void ChooseFile(QFileDialog& dialog, const QString& path);
 struct TFixedEnvironment {
   TUserFormats Formats;
   TMomentText Now{"12.05.2004", "14:03:27", false};
+  // Handed each step of a run on its thread; set before the run starts.
+  std::function<void(std::size_t file, std::int64_t position)> WhileRunSteps{};
 };
 
 enum class TBoxes { Scripted, Real };

@@ -138,23 +138,32 @@ int main(int argc, char* argv[]) {
   environment.ShowMessageBox = [](QWidget*, std::string_view, sondrix::TMessageKind,
                                   sondrix::TMessageButtons) { return sondrix::TMessageAnswer::No; };
   sondrix::TMainWindow form(environment);
-  form.TargetPathEdit->setText(work.filePath(QStringLiteral("converted")));
+  form.findChild<QLineEdit*>(QStringLiteral("TargetPathEdit"))
+      ->setText(work.filePath(QStringLiteral("converted")));
   QFile::remove(target);
   form.show();
+  // The batch runs on its own thread; its list is taken once it is shown.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+    auto* summary = form.findChild<sondrix::TBatchSummaryWindow*>();
+    if (form.RunActive() || summary == nullptr || !summary->isVisible()) return;
+    poll.stop();
+    summary->resize(840, 230);
+    summary->Entries->setCurrentItem(summary->Entries->topLevelItem(3));
+    QTimer::singleShot(300, &form, [&out, &suffix, summary] {
+      summary->grab().save(out.filePath("batch-summary" + suffix + ".png"));
+      QApplication::quit();
+    });
+  });
   QTimer::singleShot(300, &form, [&] {
     box.grab().save(out.filePath("success-box" + suffix + ".png"));
     box.hide();
     form.ConvertBatch({data.path()});
-    if (form.BatchSummary == nullptr) {
+    if (!form.RunActive()) {
       QApplication::exit(1);
       return;
     }
-    form.BatchSummary->resize(840, 230);
-    form.BatchSummary->Entries->setCurrentItem(form.BatchSummary->Entries->topLevelItem(3));
-    QTimer::singleShot(300, &form, [&] {
-      form.BatchSummary->grab().save(out.filePath("batch-summary" + suffix + ".png"));
-      QApplication::quit();
-    });
+    poll.start(20);
   });
   return QApplication::exec();
 }

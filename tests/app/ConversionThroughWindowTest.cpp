@@ -54,46 +54,43 @@ void ChoosePaths(TWindowFixture& fixture, const QString& source, int fileType,
     dialog.selectNameFilter(dialog.nameFilters().value(fileType - 1));
     ChooseFile(dialog, fixture.Path(source));
   });
-  TWindowFixture::Click(form.SourceButton);
-  form.TargetPathEdit->clear();
-  QTest::keyClicks(form.TargetPathEdit, fixture.Path(target));
+  TWindowFixture::Click(Part<TImageButton>(form, "SourceButton"));
+  Part<QLineEdit>(form, "TargetPathEdit")->clear();
+  QTest::keyClicks(Part<QLineEdit>(form, "TargetPathEdit"), fixture.Path(target));
 }
 
-// Asks the window to close through the event loop once the walk has begun (the indicator is
-// shown then), and on request tries the controls, which must do nothing during a run.
-class TCloseWhenWalking : public QObject {
- public:
-  TCloseWhenWalking(TMainWindow& form, bool tryControls) : Form(form), TryControls(tryControls) {
-    form.ProgressLeds->installEventFilter(this);
-  }
+// Holds the window's run on its thread at a step at or past `position` of its first file.
+void HoldRunAt(TWindowFixture& fixture, TRunHold& hold) {
+  fixture.Environment->WhileRunSteps = [&hold](std::size_t file, std::int64_t position) {
+    hold.Step(file, position);
+  };
+}
 
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::Show || Done) return false;
-    Done = true;
-    QMetaObject::invokeMethod(&Form, &QWidget::close, Qt::QueuedConnection);
-    if (TryControls) {
-      emit Form.ConvertButton->Click();
-      emit Form.AboutButton->Click();
-      emit Form.SourceButton->Click();
-      QTest::keyClicks(Form.SourcePathEdit, "typed");
-      QTest::keyClicks(Form.TargetPathEdit, "typed");
-      QMimeData dropped;
-      dropped.setUrls({QUrl::fromLocalFile("/elsewhere/dropped.dat")});
-      const QPoint middle = Form.SourcePathEdit->rect().center();
-      QDragEnterEvent enter(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(Form.SourcePathEdit, &enter);
-      QDropEvent drop(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
-      QCoreApplication::sendEvent(Form.SourcePathEdit, &drop);
-    }
-    return false;
-  }
+// Every control that starts something, tried during a run: none may do anything.
+void TryControls(TMainWindow& form) {
+  emit Part<TImageButton>(form, "ConvertButton")->Click();
+  emit Part<TImageButton>(form, "AboutButton")->Click();
+  emit Part<TImageButton>(form, "SourceButton")->Click();
+  QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), "typed");
+  QTest::keyClicks(Part<QLineEdit>(form, "TargetPathEdit"), "typed");
+  QMimeData dropped;
+  dropped.setUrls({QUrl::fromLocalFile("/elsewhere/dropped.dat")});
+  QLineEdit* source = Part<QLineEdit>(form, "SourcePathEdit");
+  const QPoint middle = source->rect().center();
+  QDragEnterEvent enter(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(source, &enter);
+  QDropEvent drop(middle, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(source, &drop);
+}
 
- private:
-  TMainWindow& Form;
-  bool TryControls;
-  bool Done = false;
-};
+// Starts a run and waits until it is held mid-walk with the LEDs on their way; false when it
+// never gets there.
+bool StartHeld(TMainWindow& form, TRunHold& hold) {
+  TWindowFixture::Click(Part<TImageButton>(form, "ConvertButton"));
+  if (!hold.WaitUntilHeld()) return false;
+  auto* leds = Part<TLedIndicator>(form, "ProgressLeds");
+  return QTest::qWaitFor([leds] { return leds->isVisible() && leds->Position() > 0; }, 5000);
+}
 
 // A layout-511 station record with its own position ("4510S", "01230E"), date ("990801") and time
 // ("2310"), announcing `count` - 1 data records.
@@ -228,7 +225,7 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Write(S, source);
     ChoosePaths(fixture, S, fileType, T);
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
 
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
@@ -245,8 +242,8 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(box.IndicatorPosition, positionDuringBox);
     QCOMPARE(box.IndicatorMaxValue, qint64(source.count('\n')));
 
-    QVERIFY(!form.ProgressLeds->isVisible());
-    QCOMPARE(form.ProgressLeds->Position(), qint64{0});
+    QVERIFY(!Part<TLedIndicator>(form, "ProgressLeds")->isVisible());
+    QCOMPARE(Part<TLedIndicator>(form, "ProgressLeds")->Position(), qint64{0});
 
     QStringList expectedLog{"Log: Started 12.05.2004 14:03:27"};
     if (!logTail.isEmpty()) {
@@ -283,10 +280,12 @@ class ConversionThroughWindowTest : public QObject {
     QFETCH(QString, target);
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
-    form.SourcePathEdit->setText(source.isEmpty() ? source : fixture.Path(source));
-    form.TargetPathEdit->setText(target.isEmpty() ? target : fixture.Path(target));
+    Part<QLineEdit>(form, "SourcePathEdit")
+        ->setText(source.isEmpty() ? source : fixture.Path(source));
+    Part<QLineEdit>(form, "TargetPathEdit")
+        ->setText(target.isEmpty() ? target : fixture.Path(target));
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     const TSeenBox& box = fixture.Script->Boxes.front();
@@ -303,10 +302,10 @@ class ConversionThroughWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     const QString source = QStringLiteral("st.dat\nx: Conversion successfully completed");
     fixture.Write(source, Lines({Station511(), Data511()}));
-    form.SourcePathEdit->setText(fixture.Path(source));
-    form.TargetPathEdit->setText(fixture.Path(T));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(source));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     QVERIFY(fixture.Script->Boxes.front().Text.startsWith("Conversion successfully completed"));
@@ -334,12 +333,12 @@ class ConversionThroughWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     fixture.Write(S, Lines({Station511(), Data511()}));
     fixture.Write(T, "old content");
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(T));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
     TModalScript script(&form);
     script.AnswerBox(static_cast<TBoxAnswer>(answer));
     if (overwrites) script.AnswerBox(TBoxAnswer::Enter);
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
 
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
@@ -369,11 +368,11 @@ class ConversionThroughWindowTest : public QObject {
     QByteArray data = Data511();
     data.replace(18, 4, "152 ");
     fixture.Write(S, Lines({Station511("03"), Data511(), data}));
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(QStringLiteral("st.nc")));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(QStringLiteral("st.nc")));
     TModalScript script(&form);
     script.WorkBox([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QVERIFY(script.AllStepsDone());
     QCOMPARE(script.Boxes.size(), std::size_t{1});
     const TSeenBox& box = script.Boxes.front();
@@ -409,11 +408,11 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Write(
         S, Lines({Station511(), Data511(), Station511At("03", "4510S", "01230E", "990801", "2310"),
                   Data511(), Data511(), Station511At("01", "0000N", "000000", "000101", "0000")}));
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(T));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
     TModalScript script(&form);
     script.WorkBox([key](QMessageBox& box) { QTest::keyClick(&box, static_cast<Qt::Key>(key)); });
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
 
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
@@ -443,7 +442,7 @@ class ConversionThroughWindowTest : public QObject {
       expected.push_back(QUrl::fromLocalFile(fixture.Path(T)));
     QCOMPARE(*fixture.OpenedUrls, expected);
     // The window is back for the next run.
-    QVERIFY(form.ConvertButton->isEnabled());
+    QVERIFY(Part<TImageButton>(form, "ConvertButton")->isEnabled());
   }
 
   // A desktop that cannot open the target says so in a box, instead of nothing happening.
@@ -452,10 +451,10 @@ class ConversionThroughWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     *fixture.DesktopOpens = false;
     fixture.Write(S, Lines({Station511(), Data511()}));
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(T));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
     fixture.Script->Answers = {TMessageAnswer::OpenTarget, TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
 
     QTRY_COMPARE(fixture.Script->Boxes.size(), std::size_t{2});
     const TSeenBox& refusal = fixture.Script->Boxes.back();
@@ -503,13 +502,14 @@ class ConversionThroughWindowTest : public QObject {
     // Not a source: a folder gives only its TGM-3M files.
     fixture.Write("in/notes.txt", "notes");
     if (folder) dropped = QStringList{fixture.Path("in")};
-    form.TargetPathEdit->setText(fixture.Path("out"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("out"));
     fixture.Script->Answers = {TMessageAnswer::Yes};
     const qsizetype logLines = fixture.MemoLines().size();
 
     QWidget* target = on == "MainWindow" ? &form : form.findChild<QWidget*>(on);
     QVERIFY(DropPaths(target, dropped));
-    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
+                Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
 
     // The one question, for e.txt, which exists.
     QCOMPARE(fixture.Script->Unexpected, 0);
@@ -518,7 +518,7 @@ class ConversionThroughWindowTest : public QObject {
                                                      fixture.Path("out") +
                                                      "\nIts data will be lost. Replace it?");
     QCOMPARE(fixture.Script->Boxes.front().DefaultButton, QStringLiteral("&No"));
-    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
 
     const QStringList expected{
         "converted: 1 station, 2 rows",
@@ -533,7 +533,7 @@ class ConversionThroughWindowTest : public QObject {
       QCOMPARE(entries.topLevelItem(i)->text(0), fixture.Path("in/" + files[i].first));
       QCOMPARE(entries.topLevelItem(i)->text(1), expected[i]);
     }
-    QCOMPARE(form.BatchSummary->Heading->text(),
+    QCOMPARE(Part<TBatchSummaryWindow>(form, "BatchSummary")->Heading->text(),
              "3 of 6 files converted into\n" + fixture.Path("out"));
     // Every target as the engine writes it alone, the rows before the wrong line too; nothing
     // of the unknown one, and the folder in e's place untouched.
@@ -551,8 +551,8 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(!QFileInfo::exists(fixture.Path("out/notes.txt")));
     // A log line a file; the window free again, the LEDs hidden.
     QCOMPARE(fixture.MemoLines().size(), logLines + 6);
-    QVERIFY(form.ConvertButton->isEnabled());
-    QVERIFY(!form.ProgressLeds->isVisible());
+    QVERIFY(Part<TImageButton>(form, "ConvertButton")->isEnabled());
+    QVERIFY(!Part<TLedIndicator>(form, "ProgressLeds")->isVisible());
 
     // The keyboard alone: the list has the focus; Down and Enter open the wrong file's source.
     QCOMPARE(entries.currentItem(), entries.topLevelItem(0));
@@ -560,17 +560,18 @@ class ConversionThroughWindowTest : public QObject {
     QTest::keyClick(&entries, Qt::Key_Down);
     QTest::keyClick(&entries, Qt::Key_Down);
     QTest::keyClick(&entries, Qt::Key_Return);
-    QVERIFY(form.DataViewWindow != nullptr);
-    QCOMPARE(form.DataViewWindow->SourcePath(), fixture.Path("in/c.dat"));
+    QVERIFY(Part<TDataView>(form, "DataView") != nullptr);
+    QCOMPARE(Part<TDataView>(form, "DataView")->SourcePath(), fixture.Path("in/c.dat"));
     // Tab goes on to Close, which Space presses; Esc in the list closes it too.
     QTest::keyClick(&entries, Qt::Key_Tab);
-    QCOMPARE(form.BatchSummary->focusWidget(), form.BatchSummary->CloseButton);
+    QCOMPARE(Part<TBatchSummaryWindow>(form, "BatchSummary")->focusWidget(),
+             Part<TBatchSummaryWindow>(form, "BatchSummary")->CloseButton);
     QCOMPARE(entries.accessibleName(), QStringLiteral("Converted files"));
     QTest::keyClick(&entries, Qt::Key_Escape);
-    QVERIFY(!form.BatchSummary->isVisible());
-    form.BatchSummary->show();
-    QTest::keyClick(form.BatchSummary->CloseButton, Qt::Key_Space);
-    QVERIFY(!form.BatchSummary->isVisible());
+    QVERIFY(!Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
+    Part<TBatchSummaryWindow>(form, "BatchSummary")->show();
+    QTest::keyClick(Part<TBatchSummaryWindow>(form, "BatchSummary")->CloseButton, Qt::Key_Space);
+    QVERIFY(!Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
   }
 
   // One row of LEDs over the whole batch: it never falls back between files, and each file
@@ -592,29 +593,49 @@ class ConversionThroughWindowTest : public QObject {
       fixture.Write(name, Many511(300));
       sources << fixture.Path(name);
     }
-    form.TargetPathEdit->setText(fixture.Path("out"));
-    // Each file's first row lets events through at once, so every file gives samples.
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("out"));
+    // Held at the first step of each file, so that every file gives samples and a stop comes
+    // in the first one.
+    std::array<TRunHold, 3> holds{TRunHold(1, 0), TRunHold(1, 1), TRunHold(1, 2)};
+    fixture.Environment->WhileRunSteps = [&holds](std::size_t file, std::int64_t position) {
+      for (TRunHold& hold : holds)
+        hold.Step(file, position);
+    };
     std::vector<double> shares;
     QStringList hints;
     QTimer sampler;
     sampler.setInterval(0);
     connect(&sampler, &QTimer::timeout, &form, [&] {
-      if (!form.RunActive() || form.ProgressLeds->MaxValue() <= 0) return;
-      shares.push_back(static_cast<double>(form.ProgressLeds->Position()) /
-                       static_cast<double>(form.ProgressLeds->MaxValue()));
-      hints << form.ProgressLeds->toolTip();
-      if (stop && form.StopButton->isEnabled()) QTest::mouseClick(form.StopButton, Qt::LeftButton);
+      if (!form.RunActive() || Part<TLedIndicator>(form, "ProgressLeds")->MaxValue() <= 0) return;
+      shares.push_back(static_cast<double>(Part<TLedIndicator>(form, "ProgressLeds")->Position()) /
+                       static_cast<double>(Part<TLedIndicator>(form, "ProgressLeds")->MaxValue()));
+      hints << Part<TLedIndicator>(form, "ProgressLeds")->toolTip();
+      if (stop && Part<QPushButton>(form, "StopButton")->isEnabled())
+        QTest::mouseClick(Part<QPushButton>(form, "StopButton"), Qt::LeftButton);
     });
     sampler.start();
     QVERIFY(DropPaths(&form, sources));
-    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    if (stop) {
+      // Stop is pressed while the first file is held at its first step, or before it.
+      QTRY_VERIFY(!Part<QPushButton>(form, "StopButton")->isEnabled());
+      holds[0].Release();
+    }
+    for (TRunHold& hold : holds) {
+      if (stop) break;
+      QVERIFY(hold.WaitUntilHeld());
+      // The window draws the held share meanwhile.
+      QTest::qWait(60);
+      hold.Release();
+    }
+    QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
+                Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
     sampler.stop();
 
     QVERIFY(!shares.empty());
     QVERIFY(std::is_sorted(shares.begin(), shares.end()));
     QVERIFY2(hints.last().endsWith(QLatin1String("of the files converted")),
              qPrintable(hints.last()));
-    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
     QCOMPARE(entries.topLevelItemCount(), 3);
     if (stop) {
       QCOMPARE(entries.topLevelItem(0)->text(1), QStringLiteral("stopped: not written"));
@@ -647,21 +668,22 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(QDir(fixture.Path("")).mkpath("out"));
     fixture.Write("x.dat", Lines({Station31(), Data31(1), Data31(2)}));
     fixture.Write("y.dat", Lines({Station31(), Data31(1), Data31(2)}));
-    form.TargetPathEdit->setText(fixture.Path("out"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("out"));
     TModalScript script(&form);
     script.WorkFileDialog([&fixture](QFileDialog& dialog) {
       dialog.setDirectory(fixture.Path(""));
       dialog.selectNameFilter(QStringLiteral("TGM-3M layout 31 files (*.dat)"));
       ChooseFile(dialog, QStringLiteral("\"x.dat\" \"y.dat\""));
     });
-    TWindowFixture::Click(form.SourceButton);
+    TWindowFixture::Click(Part<TImageButton>(form, "SourceButton"));
     QVERIFY(script.AllStepsDone());
-    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
-    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
+                Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
+    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
     QCOMPARE(entries.topLevelItemCount(), 2);
     for (int i = 0; i < 2; ++i)
       QCOMPARE(entries.topLevelItem(i)->text(1), QStringLiteral("converted: 1 station, 2 rows"));
-    QCOMPARE(form.SourcePathEdit->text(), QString());
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(), QString());
     QVERIFY(QFileInfo::exists(fixture.Path("out/x.txt")));
     QVERIFY(QFileInfo::exists(fixture.Path("out/y.txt")));
   }
@@ -691,7 +713,7 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(QFile::link(fixture.Path("elsewhere"), fixture.Path("tree/link")));
     // The target tree's c is a link out of it: c/z.dat is refused, nothing lands outside.
     QVERIFY(QFile::link(fixture.Path("outside"), fixture.Path("out/c")));
-    form.TargetPathEdit->setText(fixture.Path("out"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("out"));
     TModalScript script(&form);
     if (dropped) {
       QVERIFY(DropPaths(&form, {fixture.Path("tree")}));
@@ -703,11 +725,12 @@ class ConversionThroughWindowTest : public QObject {
         QVERIFY(button != nullptr && button->isVisible());
         button->click();
       });
-      TWindowFixture::Click(form.SourceButton);
+      TWindowFixture::Click(Part<TImageButton>(form, "SourceButton"));
       QVERIFY(script.AllStepsDone());
     }
-    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
-    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
+                Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
+    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
     const QStringList order{"tree/B.dat", "tree/a/b/y.DAT", "tree/a/x.dat", "tree/a.dat",
                             "tree/c/z.dat"};
     QCOMPARE(entries.topLevelItemCount(), order.size());
@@ -743,21 +766,24 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(QDir(fixture.Path("")).mkpath("out"));
     for (const char* name : {"x.dat", "y.dat", "in/z.dat"})
       fixture.Write(name, Lines({Station511(), Data511()}));
-    form.TargetPathEdit->setText(fixture.Path("out"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("out"));
     QStringList paths;
     for (const QString& name : named)
       paths << fixture.Path(name);
     form.OpenSources(paths);
     if (converted < 0) {
-      QCOMPARE(form.SourcePathEdit->text(), fixture.Path("x.dat"));
+      QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(), fixture.Path("x.dat"));
       QTest::qWait(50);
-      QVERIFY(form.BatchSummary == nullptr);
+      QVERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") == nullptr);
       return;
     }
-    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
-    QCOMPARE(form.BatchSummary->Entries->topLevelItemCount(), converted);
-    QVERIFY(form.BatchSummary->Heading->text().startsWith(
-        QStringLiteral("%1 of %1 files converted").arg(converted)));
+    QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
+                Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
+    QCOMPARE(Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries->topLevelItemCount(),
+             converted);
+    QVERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary")
+                ->Heading->text()
+                .startsWith(QStringLiteral("%1 of %1 files converted").arg(converted)));
   }
 
   // Without a folder in the target box the window asks for one, which then fills the box; the
@@ -768,7 +794,7 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(QDir(fixture.Path("")).mkpath("chosen"));
     fixture.Write("x.dat", Lines({Station511(), Data511()}));
     fixture.Write("y.dat", Lines({Station511(), Data511()}));
-    QTest::keyClicks(form.TargetPathEdit, fixture.Path("before.nc"));
+    QTest::keyClicks(Part<QLineEdit>(form, "TargetPathEdit"), fixture.Path("before.nc"));
     TModalScript script(&form);
     QString title;
     script.WorkFileDialog([&](QFileDialog& dialog) {
@@ -777,16 +803,17 @@ class ConversionThroughWindowTest : public QObject {
       ChooseFile(dialog, fixture.Path("chosen"));
     });
     QVERIFY(DropPaths(&form, {fixture.Path("x.dat"), fixture.Path("y.dat")}));
-    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
+                Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
     QVERIFY(script.AllStepsDone());
     QCOMPARE(title, QStringLiteral("Choose the folder for the target files"));
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("chosen"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), fixture.Path("chosen"));
     QVERIFY(QFileInfo::exists(fixture.Path("chosen/x.nc")));
     QVERIFY(QFileInfo::exists(fixture.Path("chosen/y.nc")));
     // The folder in the box keeps the format for the next proposals.
-    form.TargetPathEdit->clear();
-    QTest::keyClicks(form.SourcePathEdit, fixture.Path("x.dat"));
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("x.nc"));
+    Part<QLineEdit>(form, "TargetPathEdit")->clear();
+    QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), fixture.Path("x.dat"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), fixture.Path("x.nc"));
   }
 
   // The batch's list and the success box's account in Russian.
@@ -798,18 +825,21 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(QDir(fixture.Path("")).mkpath("out"));
     fixture.Write("x.dat", Lines({Station511(), Data511()}));
     fixture.Write("y.dat", Lines({"no station"}));
-    form.TargetPathEdit->setText(fixture.Path("out"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("out"));
     QVERIFY(DropPaths(&form, {fixture.Path("x.dat"), fixture.Path("y.dat")}));
-    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
-    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
+                Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
+    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
     QCOMPARE(entries.topLevelItem(0)->text(1), QStringLiteral("преобразован: 1 станция, 1 строка"));
     QVERIFY(entries.topLevelItem(1)->text(1).startsWith(QStringLiteral("неизвестный формат")));
-    QVERIFY(form.BatchSummary->Heading->text().startsWith(QStringLiteral("Преобразовано файлов")));
+    QVERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary")
+                ->Heading->text()
+                .startsWith(QStringLiteral("Преобразовано файлов")));
     QCOMPARE(entries.headerItem()->text(1), QStringLiteral("Результат"));
 
-    form.SourcePathEdit->setText(fixture.Path("x.dat"));
-    form.TargetPathEdit->setText(fixture.Path("x.txt"));
-    TWindowFixture::Click(form.ConvertButton);
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path("x.dat"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("x.txt"));
+    QVERIFY(ConvertAndWait(form));
     const TSeenBox& box = fixture.Script->Boxes.back();
     QCOMPARE(box.Text.section(QLatin1Char('\n'), 2),
              QStringLiteral("Выходной файл: ") + fixture.Path("x.txt") +
@@ -843,12 +873,14 @@ class ConversionThroughWindowTest : public QObject {
       fixture.Write(QStringLiteral("cruises/st%1.dat").arg(i, 3, 10, QLatin1Char('0')),
                     i == 117 ? Lines({"no station"}) : Lines({Station511(), Data511()}));
     }
-    form.TargetPathEdit->setText(fixture.Path("out"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("out"));
     QVERIFY(DropPaths(&form, {fixture.Path("cruises")}));
-    QTRY_VERIFY_WITH_TIMEOUT(form.BatchSummary != nullptr && form.BatchSummary->isVisible(), 60000);
-    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QTRY_VERIFY_WITH_TIMEOUT(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
+                                 Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible(),
+                             60000);
+    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
     QCOMPARE(entries.topLevelItemCount(), 200);
-    QCOMPARE(form.BatchSummary->Heading->text(),
+    QCOMPARE(Part<TBatchSummaryWindow>(form, "BatchSummary")->Heading->text(),
              "199 of 200 files converted into\n" + fixture.Path("out"));
     for (int i = 0; i < 200; ++i) {
       const QString name = QStringLiteral("st%1").arg(i, 3, 10, QLatin1Char('0'));
@@ -870,7 +902,7 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Write("one/st.dat", Lines({Station511(), Data511()}));
     fixture.Write("two/st.dat", Lines({Station511(), Data511()}));
     fixture.Write("one/other.dat", Lines({Station511(), Data511()}));
-    form.TargetPathEdit->setText(fixture.Path("out"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("out"));
     QVERIFY(DropPaths(&form, {fixture.Path("one/other.dat"), fixture.Path("one/st.dat"),
                               fixture.Path("two/st.dat")}));
     QTRY_COMPARE(fixture.Script->Boxes.size(), std::size_t{1});
@@ -882,7 +914,7 @@ class ConversionThroughWindowTest : public QObject {
                            "'.\nNothing was written.");
     QCOMPARE(QDir(fixture.Path("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList());
-    QVERIFY(form.BatchSummary == nullptr);
+    QVERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") == nullptr);
   }
 
   // The slip that cost a user a source: its path typed into the target box (or left there from
@@ -894,7 +926,7 @@ class ConversionThroughWindowTest : public QObject {
     const QByteArray kept = Lines({Station511(), Data511()});
     fixture.Write("cruise-0042.dat", kept);
     fixture.Write("cruise-0043.dat", Lines({Station511(), Data511()}));
-    QTest::keyClicks(form.TargetPathEdit, fixture.Path("cruise-0042.dat"));
+    QTest::keyClicks(Part<QLineEdit>(form, "TargetPathEdit"), fixture.Path("cruise-0042.dat"));
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(fixture.Path("cruise-0043.dat"))});
     const QPoint freeArea(58, 60);
@@ -902,12 +934,12 @@ class ConversionThroughWindowTest : public QObject {
     QCoreApplication::sendEvent(&form, &enter);
     QDropEvent drop(QPointF(freeArea), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&form, &drop);
-    QCOMPARE(form.SourcePathEdit->text(), fixture.Path("cruise-0043.dat"));
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("cruise-0042.dat"));
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(), fixture.Path("cruise-0043.dat"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), fixture.Path("cruise-0042.dat"));
 
     TModalScript script(&form);
     script.AnswerBox(TBoxAnswer::Enter);
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(script.Boxes.size(), std::size_t{1});
@@ -947,10 +979,10 @@ class ConversionThroughWindowTest : public QObject {
     } else if (how == "dotted") {
       target = fixture.Path("./" + S);
     }
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(target);
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(target);
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     const TSeenBox& box = fixture.Script->Boxes.front();
@@ -961,7 +993,7 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(fixture.Read(S), source);
     QCOMPARE(fixture.MemoLines().size(), 1);
     QVERIFY(!form.RunActive());
-    QVERIFY(form.ConvertButton->isEnabled());
+    QVERIFY(Part<TImageButton>(form, "ConvertButton")->isEnabled());
   }
 
   // The LEDs follow the rows walked: a source whose walk breaks off halfway never lit more than
@@ -987,30 +1019,35 @@ class ConversionThroughWindowTest : public QObject {
     if (brokenLine > 0) lines[brokenLine - 1].replace(5, 3, "999");
     const QByteArray source = lines.join('\n') + '\n';
     fixture.Write(S, source);
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(T));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
     struct TWatch : QObject {
       TMainWindow* Form = nullptr;
       int MostLitWhileWalking = 0;
       QStringList StopTexts;
       bool ControlsOffWhileWalking = true;
       bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Paint || !Form->ProgressLeds->isVisible()) return false;
+        if (event->type() != QEvent::Paint ||
+            !Part<TLedIndicator>(*Form, "ProgressLeds")->isVisible())
+          return false;
         // The success box comes after the row is filled: only paints before any box count.
         if (!Form->RunActive()) return false;
-        MostLitWhileWalking = std::max(MostLitWhileWalking, Form->ProgressLeds->LitLeds());
-        StopTexts << Form->StopButton->text();
-        ControlsOffWhileWalking = ControlsOffWhileWalking && !Form->SourcePathEdit->isEnabled() &&
-                                  !Form->TargetPathEdit->isEnabled() &&
-                                  !Form->ConvertButton->isEnabled() &&
-                                  Form->StopButton->isVisible() && !Form->AboutButton->isVisible();
+        MostLitWhileWalking =
+            std::max(MostLitWhileWalking, Part<TLedIndicator>(*Form, "ProgressLeds")->LitLeds());
+        StopTexts << Part<QPushButton>(*Form, "StopButton")->text();
+        ControlsOffWhileWalking = ControlsOffWhileWalking &&
+                                  !Part<QLineEdit>(*Form, "SourcePathEdit")->isEnabled() &&
+                                  !Part<QLineEdit>(*Form, "TargetPathEdit")->isEnabled() &&
+                                  !Part<TImageButton>(*Form, "ConvertButton")->isEnabled() &&
+                                  Part<QPushButton>(*Form, "StopButton")->isVisible() &&
+                                  !Part<TImageButton>(*Form, "AboutButton")->isVisible();
         return false;
       }
     } watch;
     watch.Form = &form;
-    form.ProgressLeds->installEventFilter(&watch);
+    Part<TLedIndicator>(form, "ProgressLeds")->installEventFilter(&watch);
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     const TSeenBox& box = fixture.Script->Boxes.front();
     QVERIFY2(watch.MostLitWhileWalking >= fewestLit && watch.MostLitWhileWalking <= mostLit,
@@ -1027,8 +1064,10 @@ class ConversionThroughWindowTest : public QObject {
                qPrintable(watch.StopTexts.join(' ')));
     }
     // After the run every control is back.
-    QVERIFY(form.SourcePathEdit->isEnabled() && form.ConvertButton->isEnabled());
-    QVERIFY(form.AboutButton->isVisible() && !form.StopButton->isVisible());
+    QVERIFY(Part<QLineEdit>(form, "SourcePathEdit")->isEnabled() &&
+            Part<TImageButton>(form, "ConvertButton")->isEnabled());
+    QVERIFY(Part<TImageButton>(form, "AboutButton")->isVisible() &&
+            !Part<QPushButton>(form, "StopButton")->isVisible());
   }
 
   // Stop, by its button or Esc, ends the run without closing the window: the target is dropped,
@@ -1047,35 +1086,21 @@ class ConversionThroughWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     fixture.Write(S, Many511(100));
     if (targetExists) fixture.Write(T, "old sheet");
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(T));
-    struct TStopWhenWalking : QObject {
-      TMainWindow* Form = nullptr;
-      bool ByEscape = false;
-      bool Done = false;
-      bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Show || Done) return false;
-        Done = true;
-        QMetaObject::invokeMethod(
-            Form,
-            [form = Form, escape = ByEscape] {
-              if (escape) {
-                QTest::keyClick(form->windowHandle(), Qt::Key_Escape);
-              } else {
-                TWindowFixture::Click(form->StopButton);
-              }
-            },
-            Qt::QueuedConnection);
-        return false;
-      }
-    } stopper;
-    stopper.Form = &form;
-    stopper.ByEscape = byEscape;
-    form.ProgressLeds->installEventFilter(&stopper);
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
+    TRunHold hold(100);
+    HoldRunAt(fixture, hold);
     fixture.Script->Answers = {TMessageAnswer::Ok};
     if (targetExists) fixture.Script->Answers.push_front(TMessageAnswer::Yes);
-    TWindowFixture::Click(form.ConvertButton);
-    QVERIFY(stopper.Done);
+    QVERIFY(StartHeld(form, hold));
+    if (byEscape) {
+      QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+    } else {
+      TWindowFixture::Click(Part<QPushButton>(form, "StopButton"));
+    }
+    QVERIFY(!Part<QPushButton>(form, "StopButton")->isEnabled());
+    hold.Release();
+    QVERIFY(WaitForRunEnd(form));
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.back().Text,
              targetExists
@@ -1094,9 +1119,87 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Write(S, Lines({Station511(), Data511()}));
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
     if (!targetExists) fixture.Script->Answers.pop_front();
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(Headline(fixture.Script->Boxes.back().Text),
              QStringLiteral("Conversion successfully completed"));
+  }
+
+  // The run walks on a thread of its own: held there mid-walk, the window's thread goes on
+  // serving its timers and drawing the LEDs, Stop is live, and the run then finishes as usual.
+  void runGoesOnOffTheWindowsThread() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    fixture.Write(S, Many511(100));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
+    TRunHold hold(4000);
+    HoldRunAt(fixture, hold);
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &form, [&ticks] { ++ticks; });
+    ticker.start(5);
+    fixture.Script->Answers = {TMessageAnswer::Ok};
+    QVERIFY(StartHeld(form, hold));
+    QVERIFY(hold.OnRunThread());
+    QTRY_VERIFY(ticks >= 10);
+    QVERIFY(form.RunActive());
+    QVERIFY(Part<QPushButton>(form, "StopButton")->isVisible());
+    QVERIFY(Part<QPushButton>(form, "StopButton")->isEnabled());
+    // The LEDs show where the held run stands, not the end.
+    auto* leds = Part<TLedIndicator>(form, "ProgressLeds");
+    QVERIFY2(leds->Position() >= 4000 && leds->Position() < leds->MaxValue(),
+             qPrintable(QString::number(leds->Position())));
+    QVERIFY2(Part<QPushButton>(form, "StopButton")->text().startsWith(QStringLiteral("Stop\n40 %")),
+             qPrintable(Part<QPushButton>(form, "StopButton")->text()));
+    QVERIFY(fixture.Script->Boxes.empty());
+    hold.Release();
+    QVERIFY(WaitForRunEnd(form));
+    QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
+    QCOMPARE(Headline(fixture.Script->Boxes.front().Text),
+             QStringLiteral("Conversion successfully completed"));
+    QVERIFY(Part<QPushButton>(form, "StopButton")->isHidden());
+  }
+
+  // The overwrite question holds the run's thread while the real box is open. A signal that
+  // arrives meanwhile closes the box unanswered, which counts as No: the old target stays, and
+  // the window closes without waiting on the run. Closing the window instead asks, and its Yes
+  // answers the open question No as well.
+  void endDuringTheOverwriteQuestion_data() {
+    QTest::addColumn<bool>("bySignal");
+    QTest::newRow("a signal") << true;
+    QTest::newRow("closing, Yes") << false;
+  }
+
+  void endDuringTheOverwriteQuestion() {
+    QFETCH(bool, bySignal);
+    TWindowFixture fixture(TBoxes::Real);
+    TMainWindow& form = *fixture.Form;
+    TStopSignals stopSignals;
+    connect(&stopSignals, &TStopSignals::Arrived, &form, &TMainWindow::EndForSignal);
+    fixture.Write(S, Lines({Station511(), Data511()}));
+    fixture.Write(T, "old sheet");
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
+    TModalScript script(&form);
+    QString question;
+    script.WorkBox([&](QMessageBox& box) {
+      question = box.text();
+      if (bySignal) {
+        std::raise(SIGTERM);
+      } else {
+        QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+      }
+    });
+    // The stop question, over the overwrite question.
+    if (!bySignal) script.AnswerBox(TBoxAnswer::ClickYes);
+    TWindowFixture::Click(Part<TImageButton>(form, "ConvertButton"));
+    QVERIFY(WaitForRunEnd(form, 20000));
+    QVERIFY2(question.startsWith(QStringLiteral("The target file already exists:")),
+             qPrintable(question));
+    QTRY_VERIFY(!form.isVisible());
+    QCOMPARE(fixture.Read(T), QByteArray("old sheet"));
+    QCOMPARE(QDir(fixture.Path("")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    if (bySignal) QCOMPARE(stopSignals.FirstSignal(), SIGTERM);
   }
 
   // Enter in either path box converts, as Convert does.
@@ -1111,9 +1214,10 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     fixture.Write(S, Lines({Station511(), Data511()}));
-    QTest::keyClicks(form.SourcePathEdit, fixture.Path(S));
+    QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), fixture.Path(S));
     fixture.Script->Answers = {TMessageAnswer::Ok};
     QTest::keyClick(form.findChild<QLineEdit*>(box), Qt::Key_Return);
+    QVERIFY(WaitForRunEnd(form));
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     QCOMPARE(Headline(fixture.Script->Boxes.front().Text),
@@ -1148,10 +1252,10 @@ class ConversionThroughWindowTest : public QObject {
       QVERIFY(QDir().mkdir(fixture.Path("locked")));
       QVERIFY(QFile::setPermissions(fixture.Path("locked"), QFile::ReadOwner | QFile::ExeOwner));
     }
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(target));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(target));
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     QCOMPARE(fixture.Script->Boxes.front().Kind, TMessageKind::Error);
@@ -1229,11 +1333,11 @@ class ConversionThroughWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     fixture.Write(S, source);
     if (targetBefore) fixture.Write(target, "old target");
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(target));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(target));
     fixture.Script->Answers = {TMessageAnswer::Ok};
     if (targetBefore) fixture.Script->Answers.push_front(TMessageAnswer::Yes);
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(fixture.Script->Unexpected, 0);
     const TSeenBox& box = fixture.Script->Boxes.back();
     QCOMPARE(box.Kind, TMessageKind::Error);
@@ -1288,12 +1392,12 @@ class ConversionThroughWindowTest : public QObject {
     const QString little = "small/little." + extension;
     fixture.Script->Answers = {TMessageAnswer::Ok, TMessageAnswer::Ok};
 
-    form.SourcePathEdit->setText(fixture.Path("big.dat"));
-    form.TargetPathEdit->setText(fixture.Path(big));
-    TWindowFixture::Click(form.ConvertButton);
-    form.SourcePathEdit->setText(fixture.Path("little.dat"));
-    form.TargetPathEdit->setText(fixture.Path(little));
-    TWindowFixture::Click(form.ConvertButton);
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path("big.dat"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(big));
+    QVERIFY(ConvertAndWait(form));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path("little.dat"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(little));
+    QVERIFY(ConvertAndWait(form));
 
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{2});
@@ -1317,10 +1421,10 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     QVERIFY(QDir(fixture.Path("")).mkpath("batch"));
-    form.SourcePathEdit->setText(fixture.Path("batch"));
-    form.TargetPathEdit->setText(fixture.Path("batch.txt"));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path("batch"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("batch.txt"));
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     QCOMPARE(fixture.Script->Boxes.front().Text,
@@ -1342,13 +1446,14 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Write("b.dat", Lines({Station511("04"), Data511(), bad, Data511()}));
     fixture.Write("c.dat", Lines({Station511("03"), Data511(), Station511()}));
     // The format of the target typed before names the batch's targets.
-    QTest::keyClicks(form.TargetPathEdit, fixture.Path("before.nc"));
-    form.TargetPathEdit->setText(fixture.Path("out"));
+    QTest::keyClicks(Part<QLineEdit>(form, "TargetPathEdit"), fixture.Path("before.nc"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("out"));
     QVERIFY(
         DropPaths(&form, {fixture.Path("a.dat"), fixture.Path("b.dat"), fixture.Path("c.dat")}));
-    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
+    QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
+                Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
     QCOMPARE(fixture.Script->Unexpected, 0);
-    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
     const QStringList expected{
         "converted: 1 station, 1 row",
         "wrong format at line 3: Temperature (columns 19-22): '12 x' is not a number; no target "
@@ -1376,12 +1481,13 @@ class ConversionThroughWindowTest : public QObject {
     // A link to nothing outside, and one to an existing file outside.
     QVERIFY(QFile::link(fixture.Path("elsewhere/new.txt"), fixture.Path("out/a.txt")));
     QVERIFY(QFile::link(fixture.Path("elsewhere/kept.txt"), fixture.Path("out/b.txt")));
-    form.TargetPathEdit->setText(fixture.Path("out"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("out"));
     fixture.Script->Answers = {TMessageAnswer::Yes};  // replace the existing targets
     QVERIFY(
         DropPaths(&form, {fixture.Path("a.dat"), fixture.Path("b.dat"), fixture.Path("c.dat")}));
-    QTRY_VERIFY(form.BatchSummary != nullptr && form.BatchSummary->isVisible());
-    QTreeWidget& entries = *form.BatchSummary->Entries;
+    QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
+                Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
+    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
     QCOMPARE(entries.topLevelItemCount(), 3);
     for (int i = 0; i < 2; ++i) {
       QVERIFY2(entries.topLevelItem(i)->text(1).contains(QStringLiteral("symbolic link")),
@@ -1420,10 +1526,10 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     fixture.Write(S, source);
-    QTest::keyClicks(form.SourcePathEdit, fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(target));
+    QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(target));
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     const QString shown = fixture.Script->Boxes.front().Text;
     QVERIFY2(shown.startsWith(text), qPrintable(shown));
@@ -1441,12 +1547,12 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture fixture(TBoxes::Real);
     TMainWindow& form = *fixture.Form;
     fixture.Write(T, "old content");
-    form.SourcePathEdit->setText(fixture.Path("missing.dat"));
-    form.TargetPathEdit->setText(fixture.Path(T));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path("missing.dat"));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
     TModalScript script(&form);
     script.AnswerBox(TBoxAnswer::ClickYes);
     script.AnswerBox(TBoxAnswer::Enter);
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(script.Boxes.size(), std::size_t{2});
@@ -1462,13 +1568,13 @@ class ConversionThroughWindowTest : public QObject {
     QCOMPARE(fixture.MemoLines().back(), "12.05.2004 14:03:27- Conversion FROM " +
                                              fixture.Path("missing.dat") + " TO " +
                                              fixture.Path(T) + " failed: File not found.");
-    QVERIFY(!form.ProgressLeds->isVisible());
+    QVERIFY(!Part<TLedIndicator>(form, "ProgressLeds")->isVisible());
 
     fixture.Write(S, Lines({Station511(), Data511()}));
-    form.SourcePathEdit->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
     script.AnswerBox(TBoxAnswer::ClickYes);
     script.AnswerBox(TBoxAnswer::Enter);
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(Headline(script.Boxes.back().Text),
@@ -1480,11 +1586,11 @@ class ConversionThroughWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     fixture.Write(S, Lines({Station511(), Data511()}));
     QVERIFY(QDir().mkdir(fixture.Path("folder")));
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path("folder"));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path("folder"));
     TModalScript script(&form);
     script.AnswerBox(TBoxAnswer::Enter);
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(script.Boxes.size(), std::size_t{1});  // no question for a folder
@@ -1500,10 +1606,10 @@ class ConversionThroughWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     const QString name = QStringLiteral(" станция.dat");  // a leading blank and Cyrillic
     fixture.Write(name, Lines({Station511(), Data511()}));
-    form.SourcePathEdit->setText(fixture.Path(name));
-    form.TargetPathEdit->setText(fixture.Path(T + " "));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(name));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T + " "));
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(Headline(fixture.Script->Boxes.front().Text),
              QStringLiteral("Conversion successfully completed"));
     QVERIFY(QFile::exists(fixture.Path(T + " ")));
@@ -1518,26 +1624,26 @@ class ConversionThroughWindowTest : public QObject {
   void cueThatCannotPlay() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
-    form.AttentionPlayer->SetWave("RIFF, but no sound");
-    form.SuccessPlayer->SetWave(QByteArray());
-    QVERIFY(!form.SuccessPlayer->Play());
-    QVERIFY(!form.SuccessPlayer->LastError().isEmpty());
+    Part<TAudioPlayer>(form, "AttentionPlayer")->SetWave("RIFF, but no sound");
+    Part<TAudioPlayer>(form, "SuccessPlayer")->SetWave(QByteArray());
+    QVERIFY(!Part<TAudioPlayer>(form, "SuccessPlayer")->Play());
+    QVERIFY(!Part<TAudioPlayer>(form, "SuccessPlayer")->LastError().isEmpty());
     fixture.Write(S, Lines({Station511("03"), Data511()}));
     fixture.Write(T, "old");
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(T));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
     TScriptedBoxes& boxes = *fixture.Script;
     // The question and the wrong-format report, each after the attention cue.
     boxes.Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
     QByteArray errors;
     {
       TStandardErrorCapture capture;
-      TWindowFixture::Click(form.ConvertButton);
+      QVERIFY(ConvertAndWait(form));
       QVERIFY(boxes.Boxes.back().Text.startsWith("Wrong file format.\nLine No 3 of\n"));
 
       fixture.Write(S, Lines({Station511(), Data511()}));
       boxes.Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};  // success, after its cue
-      TWindowFixture::Click(form.ConvertButton);
+      QVERIFY(ConvertAndWait(form));
       QCOMPARE(Headline(boxes.Boxes.back().Text),
                QStringLiteral("Conversion successfully completed"));
       errors = capture.Text();
@@ -1546,8 +1652,8 @@ class ConversionThroughWindowTest : public QObject {
     // The reason is told once per program run, not for every cue.
     QCOMPARE(errors.count("sondrix: a sound cannot be played: "), 1);
     QVERIFY2(errors.contains("The sound is not an uncompressed RIFF WAVE sound."), errors);
-    QVERIFY(!form.AttentionPlayer->Active());
-    QVERIFY(!form.SuccessPlayer->Active());
+    QVERIFY(!Part<TAudioPlayer>(form, "AttentionPlayer")->Active());
+    QVERIFY(!Part<TAudioPlayer>(form, "SuccessPlayer")->Active());
   }
 
   // The user's date and time formats reach the log, and are read again when the locale changes;
@@ -1556,10 +1662,10 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     fixture.Write(S, Lines({Station511(), Data511()}));
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(T));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QVERIFY(fixture.Read(T).contains("\t-34.25\t44.333\t"));
 
     fixture.Environment->Formats = {","};
@@ -1567,7 +1673,7 @@ class ConversionThroughWindowTest : public QObject {
     QEvent localeChange(QEvent::LocaleChange);
     QCoreApplication::sendEvent(&form, &localeChange);
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(fixture.Script->Unexpected, 0);
     QVERIFY(fixture.Read(T).contains("\t-34.25\t44.333\t"));
     QVERIFY(!fixture.Read(T).contains(','));
@@ -1579,20 +1685,20 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     fixture.Write(S, Lines({Station511("03"), Data511()}));
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(T));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
-    QVERIFY(!form.ProgressLeds->isVisible());
-    QCOMPARE(form.ProgressLeds->Position(), qint64{0});
-    QCOMPARE(form.ProgressLeds->MaxValue(), qint64{2});
+    QVERIFY(ConvertAndWait(form));
+    QVERIFY(!Part<TLedIndicator>(form, "ProgressLeds")->isVisible());
+    QCOMPARE(Part<TLedIndicator>(form, "ProgressLeds")->Position(), qint64{0});
+    QCOMPARE(Part<TLedIndicator>(form, "ProgressLeds")->MaxValue(), qint64{2});
 
     QByteArray many = Station511("13");
     for (int i = 0; i < 12; ++i)
       many += "\r\n" + Data511();
     fixture.Write(S, many + "\r\n");
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(fixture.Script->Unexpected, 0);
     const TSeenBox& success = fixture.Script->Boxes.back();
     QVERIFY(success.IndicatorVisible);
@@ -1633,20 +1739,22 @@ class ConversionThroughWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     fixture.Write(S, source);
     if (fileType == 0) {
-      QTest::keyClicks(form.SourcePathEdit, fixture.Path(S));
-      form.TargetPathEdit->setText(fixture.Path(T));
+      QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), fixture.Path(S));
+      Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
     } else {
       ChoosePaths(fixture, S, fileType, T);
     }
     QCOMPARE(LayoutName(form.NextRunLayoutIndex()), std::to_string(layout));
     QCOMPARE(form.LayoutChosen(), chosen);
     const QString shown = QStringLiteral("layout %1 (").arg(layout);
-    QVERIFY2(form.ConvertButton->Hint().contains(shown), qPrintable(form.ConvertButton->Hint()));
-    QVERIFY(form.SourcePathEdit->toolTip().contains(shown));
-    QVERIFY(form.SourcePathEdit->accessibleDescription().contains(shown));
-    QCOMPARE(form.ConvertButton->Hint().contains(QStringLiteral("chosen")), chosen);
+    QVERIFY2(Part<TImageButton>(form, "ConvertButton")->Hint().contains(shown),
+             qPrintable(Part<TImageButton>(form, "ConvertButton")->Hint()));
+    QVERIFY(Part<QLineEdit>(form, "SourcePathEdit")->toolTip().contains(shown));
+    QVERIFY(Part<QLineEdit>(form, "SourcePathEdit")->accessibleDescription().contains(shown));
+    QCOMPARE(Part<TImageButton>(form, "ConvertButton")->Hint().contains(QStringLiteral("chosen")),
+             chosen);
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     QVERIFY2(fixture.Script->Boxes.front().Text.startsWith(box),
              qPrintable(fixture.Script->Boxes.front().Text));
@@ -1661,16 +1769,17 @@ class ConversionThroughWindowTest : public QObject {
     fixture.Write(S, Lines({Station511(), Data511()}));
     ChoosePaths(fixture, "st31.dat", 3, T);
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(Headline(fixture.Script->Boxes.back().Text),
              QStringLiteral("Conversion successfully completed"));
 
-    form.SourcePathEdit->selectAll();
-    QTest::keyClicks(form.SourcePathEdit, fixture.Path(S));
+    Part<QLineEdit>(form, "SourcePathEdit")->selectAll();
+    QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), fixture.Path(S));
     QVERIFY(!form.LayoutChosen());
-    QVERIFY(form.ConvertButton->Hint().contains(QStringLiteral("layout 511 (")));
+    QVERIFY(
+        Part<TImageButton>(form, "ConvertButton")->Hint().contains(QStringLiteral("layout 511 (")));
     fixture.Script->Answers = {TMessageAnswer::Yes, TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(ConvertAndWait(form));
     QCOMPARE(fixture.Script->Unexpected, 0);
     QCOMPARE(Headline(fixture.Script->Boxes.back().Text),
              QStringLiteral("Conversion successfully completed"));
@@ -1707,12 +1816,12 @@ class ConversionThroughWindowTest : public QObject {
       source = Many511(100);
     }
     fixture.Write(S, source);
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(T));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
 
-    TCloseWhenWalking duringRun(form, true);
-    // The window is drawn again between the question and the stop report, by the window itself:
-    // the run lets no events through in between.
+    TRunHold hold(source.count('\n') / 3);
+    HoldRunAt(fixture, hold);
+    // The window is drawn again between the question and the stop report.
     struct TPaints : QObject {
       int Count = 0;
       bool eventFilter(QObject*, QEvent* event) override {
@@ -1730,7 +1839,13 @@ class ConversionThroughWindowTest : public QObject {
       }
     };
     fixture.Script->Answers = {stop ? TMessageAnswer::Yes : TMessageAnswer::No, TMessageAnswer::Ok};
-    TWindowFixture::Click(form.ConvertButton);
+    QVERIFY(StartHeld(form, hold));
+    TryControls(form);
+    // The question is asked while the run's thread waits at its step; the window stays open.
+    form.close();
+    QVERIFY(form.isVisible());
+    hold.Release();
+    QVERIFY(WaitForRunEnd(form));
 
     const std::vector<TSeenBox>& boxes = fixture.Script->Boxes;
     QCOMPARE(fixture.Script->Unexpected, 0);
@@ -1743,8 +1858,8 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(boxes[0].IndicatorPosition < source.count('\n'));
     QVERIFY(paintsAfterQuestion > 0);
     QCOMPARE(fixture.Read(S), source);
-    QCOMPARE(form.SourcePathEdit->text(), fixture.Path(S));
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path(T));
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(), fixture.Path(S));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), fixture.Path(T));
     if (!stop) {
       QCOMPARE(Headline(boxes[1].Text), QStringLiteral("Conversion successfully completed"));
       QVERIFY(form.isVisible());
@@ -1781,8 +1896,8 @@ class ConversionThroughWindowTest : public QObject {
     connect(&stopSignals, &TStopSignals::Arrived, &form, &TMainWindow::EndForSignal);
     const QByteArray source = Many511(100);
     fixture.Write(S, source);
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(T));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
 
     if (!duringRun) {
       std::raise(signal);
@@ -1791,23 +1906,14 @@ class ConversionThroughWindowTest : public QObject {
       QVERIFY(fixture.Script->Boxes.empty());
       return;
     }
-    // Raised once the LEDs show, that is in the middle of the walk.
-    struct TRaiseWhenWalking : QObject {
-      int Signal = 0;
-      bool Done = false;
-      bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show && !Done) {
-          Done = true;
-          std::raise(Signal);
-        }
-        return false;
-      }
-    } raiser;
-    raiser.Signal = signal;
-    form.ProgressLeds->installEventFilter(&raiser);
-    TWindowFixture::Click(form.ConvertButton);
-
-    QVERIFY(raiser.Done);
+    // Raised in the middle of the walk.
+    TRunHold hold(100);
+    HoldRunAt(fixture, hold);
+    QVERIFY(StartHeld(form, hold));
+    std::raise(signal);
+    QTRY_COMPARE(stopSignals.FirstSignal(), signal);
+    hold.Release();
+    QVERIFY(WaitForRunEnd(form));
     QCOMPARE(stopSignals.FirstSignal(), signal);
     QCOMPARE(fixture.Script->Unexpected, 0);
     QVERIFY(fixture.Script->Boxes.empty());
@@ -1825,19 +1931,19 @@ class ConversionThroughWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     TStopSignals stopSignals;
     connect(&stopSignals, &TStopSignals::Arrived, &form, &TMainWindow::EndForSignal);
-    form.SourcePathEdit->setText(QStringLiteral("kept"));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(QStringLiteral("kept"));
     QPointer<QFileDialog> picker;
     TModalScript script(&form);
     script.WorkFileDialog([&](QFileDialog& dialog) {
       picker = &dialog;
       std::raise(SIGTERM);
     });
-    TWindowFixture::Click(form.SourceButton);
+    TWindowFixture::Click(Part<TImageButton>(form, "SourceButton"));
     QVERIFY(script.AllStepsDone());
     QVERIFY(picker != nullptr);
     QVERIFY(!picker->isVisible());
     QVERIFY(!form.isVisible());
-    QCOMPARE(form.SourcePathEdit->text(), QStringLiteral("kept"));
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(), QStringLiteral("kept"));
     QCOMPARE(stopSignals.FirstSignal(), SIGTERM);
   }
 
@@ -1882,17 +1988,25 @@ class ConversionThroughWindowTest : public QObject {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     fixture.Write(S, source);
-    form.SourcePathEdit->setText(fixture.Path(S));
-    form.TargetPathEdit->setText(fixture.Path(T));
-    std::optional<TCloseWhenWalking> closer;
-    if (closeWhileWalking) closer.emplace(form, false);
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(S));
+    Part<QLineEdit>(form, "TargetPathEdit")->setText(fixture.Path(T));
+    TRunHold hold(100);
+    if (closeWhileWalking) HoldRunAt(fixture, hold);
     fixture.Script->Answers = {TMessageAnswer::Ok};
     if (closeWhileWalking) fixture.Script->Answers.push_front(TMessageAnswer::Yes);
-    TWindowFixture::Click(form.ConvertButton);
+    if (closeWhileWalking) {
+      QVERIFY(StartHeld(form, hold));
+      form.close();
+      hold.Release();
+      QVERIFY(WaitForRunEnd(form));
+    } else {
+      QVERIFY(ConvertAndWait(form));
+    }
     // The stop question has no cue of its own; the outcome's box is the last.
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{closeWhileWalking ? 2u : 1u});
     // The cue plays while the event loop runs, as it does behind a real box.
-    QTRY_VERIFY_WITH_TIMEOUT(!form.AttentionPlayer->Active() && !form.SuccessPlayer->Active(),
+    QTRY_VERIFY_WITH_TIMEOUT(!Part<TAudioPlayer>(form, "AttentionPlayer")->Active() &&
+                                 !Part<TAudioPlayer>(form, "SuccessPlayer")->Active(),
                              5000);
     QTest::qWait(500);
     recorder.terminate();

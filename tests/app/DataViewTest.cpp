@@ -549,18 +549,19 @@ class DataViewTest : public QObject {
         QStringLiteral("source.dat"),
         sources::Lines({sources::Station511("03"), sources::Data511(), sources::Data511()}));
     TMainWindow& form = *fixture.Form;
-    QVERIFY(form.DataViewButton->isVisible());
-    QVERIFY(form.rect().contains(form.DataViewButton->geometry()));
-    form.SourcePathEdit->setText(fixture.Path(QStringLiteral("source.dat")));
+    QVERIFY(Part<QToolButton>(form, "DataViewButton")->isVisible());
+    QVERIFY(form.rect().contains(Part<QToolButton>(form, "DataViewButton")->geometry()));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(QStringLiteral("source.dat")));
     QTest::keyClick(&form, Qt::Key_I, Qt::ControlModifier);
-    QVERIFY(form.DataViewWindow != nullptr);
-    QVERIFY(form.DataViewWindow->isVisible());
-    QCOMPARE(form.DataViewWindow->SourcePath(), fixture.Path(QStringLiteral("source.dat")));
-    QVERIFY(WaitForLoad(*form.DataViewWindow));
-    QCOMPARE(form.DataViewWindow->Stations->rowCount(), 1);
-    form.DataViewWindow->close();
-    QTest::mouseClick(form.DataViewButton, Qt::LeftButton);
-    QVERIFY(form.DataViewWindow->isVisible());
+    QVERIFY(Part<TDataView>(form, "DataView") != nullptr);
+    QVERIFY(Part<TDataView>(form, "DataView")->isVisible());
+    QCOMPARE(Part<TDataView>(form, "DataView")->SourcePath(),
+             fixture.Path(QStringLiteral("source.dat")));
+    QVERIFY(WaitForLoad(*Part<TDataView>(form, "DataView")));
+    QCOMPARE(Part<TDataView>(form, "DataView")->Stations->rowCount(), 1);
+    Part<TDataView>(form, "DataView")->close();
+    QTest::mouseClick(Part<QToolButton>(form, "DataViewButton"), Qt::LeftButton);
+    QVERIFY(Part<TDataView>(form, "DataView")->isVisible());
   }
 
   // The view in the user's language (app.DataViewInRussian runs this under ru_RU): its texts,
@@ -648,14 +649,20 @@ class DataViewTest : public QObject {
                   english.section(QLatin1Char(','), 0, 0) + " far from the others"));
 
     TMainWindow& form = *fixture.Form;
-    QCOMPARE(form.DataViewButton->text(), said(QStringLiteral("Данные"), "View"));
-    QCOMPARE(form.DataViewButton->accessibleName(),
+    QCOMPARE(Part<QToolButton>(form, "DataViewButton")->text(),
+             said(QStringLiteral("Данные"), "View"));
+    QCOMPARE(Part<QToolButton>(form, "DataViewButton")->accessibleName(),
              said(QStringLiteral("Окно данных"), "Data view"));
-    QVERIFY(form.DataViewButton->toolTip().startsWith(said(QStringLiteral("Показать"), "See")));
+    QVERIFY(Part<QToolButton>(form, "DataViewButton")
+                ->toolTip()
+                .startsWith(said(QStringLiteral("Показать"), "See")));
     // The button's text is never cut, and the button stays clear of the source box's label.
-    QVERIFY(form.DataViewButton->width() >= form.DataViewButton->sizeHint().width());
-    QVERIFY(!form.DataViewButton->geometry().intersects(form.SourceLabel->geometry()));
-    QVERIFY(form.rect().contains(form.DataViewButton->geometry()));
+    QVERIFY(Part<QToolButton>(form, "DataViewButton")->width() >=
+            Part<QToolButton>(form, "DataViewButton")->sizeHint().width());
+    QVERIFY(!Part<QToolButton>(form, "DataViewButton")
+                 ->geometry()
+                 .intersects(Part<QLabel>(form, "SourceLabel")->geometry()));
+    QVERIFY(form.rect().contains(Part<QToolButton>(form, "DataViewButton")->geometry()));
 
     // A source gone since: why it cannot be read, in the same language.
     QVERIFY(QFile::remove(fixture.Path(QStringLiteral("source.dat"))));
@@ -669,8 +676,9 @@ class DataViewTest : public QObject {
     // Every text of the view and of the button, Latin words but names, key names and file
     // patterns counted as English. Left out are what the source and the engine give: the path,
     // the parameters' names, the cells, the problems' messages and the recent sources' paths.
-    QStringList texts{view.windowTitle(), form.DataViewButton->text(),
-                      form.DataViewButton->toolTip(), form.DataViewButton->accessibleName()};
+    QStringList texts{view.windowTitle(), Part<QToolButton>(form, "DataViewButton")->text(),
+                      Part<QToolButton>(form, "DataViewButton")->toolTip(),
+                      Part<QToolButton>(form, "DataViewButton")->accessibleName()};
     QList<QWidget*> widgets = view.findChildren<QWidget*>();
     widgets.prepend(&view);
     for (QWidget* widget : widgets) {
@@ -722,22 +730,24 @@ class DataViewTest : public QObject {
     TWindowFixture fixture;
     WriteGeneratedSource(fixture.Path(QStringLiteral("large.dat")), std::size_t{50} << 20, 21);
     TMainWindow& form = *fixture.Form;
-    form.SourcePathEdit->setText(fixture.Path(QStringLiteral("large.dat")));
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(fixture.Path(QStringLiteral("large.dat")));
     int ticks = 0;
     QTimer timer;
     timer.setInterval(5);
     connect(&timer, &QTimer::timeout, &form, [&] {
-      if (form.DataViewWindow != nullptr && form.DataViewWindow->Loading()) ++ticks;
+      if (Part<TDataView>(form, "DataView") != nullptr &&
+          Part<TDataView>(form, "DataView")->Loading())
+        ++ticks;
     });
     timer.start();
     form.OpenDataView();
-    QVERIFY(form.DataViewWindow->Loading());
-    QVERIFY(WaitForLoad(*form.DataViewWindow, 240000));
+    QVERIFY(Part<TDataView>(form, "DataView")->Loading());
+    QVERIFY(WaitForLoad(*Part<TDataView>(form, "DataView"), 240000));
     timer.stop();
     QVERIFY2(ticks >= 3, qPrintable(QStringLiteral("%1 ticks").arg(ticks)));
-    QVERIFY(form.DataViewWindow->Summary().Stations > 10000);
-    QCOMPARE(form.DataViewWindow->Map->StationCount(),
-             static_cast<std::size_t>(form.DataViewWindow->Summary().Stations));
+    QVERIFY(Part<TDataView>(form, "DataView")->Summary().Stations > 10000);
+    QCOMPARE(Part<TDataView>(form, "DataView")->Map->StationCount(),
+             static_cast<std::size_t>(Part<TDataView>(form, "DataView")->Summary().Stations));
   }
 
   // A 200 MB source (about 250 000 stations): the main window is asked to repaint every 20 ms
@@ -748,7 +758,7 @@ class DataViewTest : public QObject {
     const QString source = fixture.Path(QStringLiteral("large.dat"));
     WriteGeneratedSource(source, std::size_t{200} << 20, 25);
     TMainWindow& form = *fixture.Form;
-    form.SourcePathEdit->setText(source);
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(source);
 
     QElapsedTimer clock;
     clock.start();
@@ -775,8 +785,8 @@ class DataViewTest : public QObject {
     filling = true;
     const qint64 started = clock.elapsed();
     form.OpenDataView();
-    QVERIFY(form.DataViewWindow->Loading());
-    QVERIFY(WaitForLoad(*form.DataViewWindow, 120000));
+    QVERIFY(Part<TDataView>(form, "DataView")->Loading());
+    QVERIFY(WaitForLoad(*Part<TDataView>(form, "DataView"), 120000));
     filling = false;
     const qint64 fill = clock.elapsed() - started;
     ticks.stop();
@@ -789,9 +799,9 @@ class DataViewTest : public QObject {
                                 .arg(longestTickGap)
                                 .arg(longestPaintGap);
     qInfo("%s", qPrintable(figures));
-    QVERIFY(form.DataViewWindow->Summary().Stations > 200000);
-    QCOMPARE(form.DataViewWindow->Map->StationCount(),
-             static_cast<std::size_t>(form.DataViewWindow->Summary().Stations));
+    QVERIFY(Part<TDataView>(form, "DataView")->Summary().Stations > 200000);
+    QCOMPARE(Part<TDataView>(form, "DataView")->Map->StationCount(),
+             static_cast<std::size_t>(Part<TDataView>(form, "DataView")->Summary().Stations));
     // Painted all through the fill: a paint at least every 500 ms, the first within 500 ms.
     QVERIFY2(paints >= std::max<qint64>(2, fill / 500), qPrintable(figures));
     QVERIFY2(longestTickGap < 500, qPrintable(figures));

@@ -33,9 +33,12 @@ QColor PixelAt(QWidget& widget, QPoint where) {
 }
 
 std::vector<int> Pictures(const TMainWindow& form) {
-  return {form.SourceButton->BitmapIndex(),  form.TargetButton->BitmapIndex(),
-          form.ConvertButton->BitmapIndex(), form.SettingsButton->BitmapIndex(),
-          form.AboutButton->BitmapIndex(),   form.ExitButton->BitmapIndex()};
+  return {Part<TImageButton>(form, "SourceButton")->BitmapIndex(),
+          Part<TImageButton>(form, "TargetButton")->BitmapIndex(),
+          Part<TImageButton>(form, "ConvertButton")->BitmapIndex(),
+          Part<TImageButton>(form, "SettingsButton")->BitmapIndex(),
+          Part<TImageButton>(form, "AboutButton")->BitmapIndex(),
+          Part<TImageButton>(form, "ExitButton")->BitmapIndex()};
 }
 
 }  // namespace
@@ -115,16 +118,16 @@ class MainWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     form.resize(644, 384);
     QTRY_COMPARE(form.size(), QSize(644, 384));
-    QCOMPARE(form.SourcePathEdit->geometry(), QRect(64, 32, 573, 19));
-    QCOMPARE(form.TargetPathEdit->geometry(), QRect(64, 88, 573, 19));
-    QCOMPARE(form.LogView->geometry(), QRect(64, 120, 522, 245));
-    QCOMPARE(form.AboutButton->pos(), QPoint(591, 120));
-    QCOMPARE(form.ProgressLeds->geometry(), QRect(8, 371, 630, 9));
-    QCOMPARE(form.FooterGradient->geometry(), QRect(0, 367, 644, 17));
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->geometry(), QRect(64, 32, 573, 19));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->geometry(), QRect(64, 88, 573, 19));
+    QCOMPARE(Part<QPlainTextEdit>(form, "LogView")->geometry(), QRect(64, 120, 522, 245));
+    QCOMPARE(Part<TImageButton>(form, "AboutButton")->pos(), QPoint(591, 120));
+    QCOMPARE(Part<TLedIndicator>(form, "ProgressLeds")->geometry(), QRect(8, 371, 630, 9));
+    QCOMPARE(Part<TGradient>(form, "FooterGradient")->geometry(), QRect(0, 367, 644, 17));
     form.resize(344, 184);
     QTRY_COMPARE(form.size(), QSize(344, 184));
-    QCOMPARE(form.SourcePathEdit->geometry(), QRect(64, 32, 273, 19));
-    QCOMPARE(form.AboutButton->pos(), QPoint(291, 120));
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->geometry(), QRect(64, 32, 273, 19));
+    QCOMPARE(Part<TImageButton>(form, "AboutButton")->pos(), QPoint(291, 120));
   }
 
   // A path too long for its box is shown whole in the box's hint.
@@ -132,22 +135,24 @@ class MainWindowTest : public QObject {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     const QString longFolder = "/data/" + QString(120, QLatin1Char('d')) + "/cruise-0042";
-    QTest::keyClicks(form.SourcePathEdit, longFolder + ".dat");
-    QVERIFY2(form.SourcePathEdit->toolTip().startsWith(longFolder + ".dat\n"),
-             qPrintable(form.SourcePathEdit->toolTip()));
-    QVERIFY(form.SourcePathEdit->toolTip().contains("layout 511"));
-    QVERIFY2(form.TargetPathEdit->toolTip().startsWith(longFolder + ".txt\n"),
-             qPrintable(form.TargetPathEdit->toolTip()));
-    form.TargetPathEdit->clear();
-    QCOMPARE(form.TargetPathEdit->toolTip(), form.TargetPathEdit->accessibleDescription());
+    QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), longFolder + ".dat");
+    QVERIFY2(Part<QLineEdit>(form, "SourcePathEdit")->toolTip().startsWith(longFolder + ".dat\n"),
+             qPrintable(Part<QLineEdit>(form, "SourcePathEdit")->toolTip()));
+    QVERIFY(Part<QLineEdit>(form, "SourcePathEdit")->toolTip().contains("layout 511"));
+    QVERIFY2(Part<QLineEdit>(form, "TargetPathEdit")->toolTip().startsWith(longFolder + ".txt\n"),
+             qPrintable(Part<QLineEdit>(form, "TargetPathEdit")->toolTip()));
+    Part<QLineEdit>(form, "TargetPathEdit")->clear();
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->toolTip(),
+             Part<QLineEdit>(form, "TargetPathEdit")->accessibleDescription());
   }
 
-  // Later controls lie over earlier ones; the edit boxes and the memo over every graphic one.
+  // Later controls lie over earlier ones: the gradient under all, then each path's row, then the
+  // run's row, the hidden buttons under About.
   void stackingFollowsCreationOrder() {
     TWindowFixture fixture;
-    const QStringList order{"FooterGradient", "SourceButton", "SourceLabel",    "TargetLabel",
-                            "TargetButton",   "ProgressLeds", "ConvertButton",  "SettingsButton",
-                            "AboutButton",    "ExitButton",   "SourcePathEdit", "TargetPathEdit",
+    const QStringList order{"FooterGradient", "SourceButton",   "SourceLabel",    "SourcePathEdit",
+                            "TargetButton",   "TargetLabel",    "TargetPathEdit", "ProgressLeds",
+                            "ConvertButton",  "SettingsButton", "AboutButton",    "ExitButton",
                             "LogView"};
     QStringList stacked;
     for (QObject* child : fixture.Form->children()) {
@@ -159,26 +164,28 @@ class MainWindowTest : public QObject {
   void texts() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
-    QCOMPARE(form.SourceLabel->text(), QStringLiteral("&Source file"));
-    QCOMPARE(form.TargetLabel->text(), QStringLiteral("&Target file"));
-    for (QWidget* control :
-         {static_cast<QWidget*>(form.SourceLabel), static_cast<QWidget*>(form.TargetLabel),
-          static_cast<QWidget*>(form.LogView)}) {
+    QCOMPARE(Part<QLabel>(form, "SourceLabel")->text(), QStringLiteral("&Source file"));
+    QCOMPARE(Part<QLabel>(form, "TargetLabel")->text(), QStringLiteral("&Target file"));
+    for (QWidget* control : {static_cast<QWidget*>(Part<QLabel>(form, "SourceLabel")),
+                             static_cast<QWidget*>(Part<QLabel>(form, "TargetLabel")),
+                             static_cast<QWidget*>(Part<QPlainTextEdit>(form, "LogView"))}) {
       QCOMPARE(control->font().family(), QStringLiteral("Verdana"));
     }
-    QCOMPARE(form.SourceLabel->font().pixelSize(), 13);
-    QCOMPARE(form.TargetLabel->font().pixelSize(), 13);
-    QCOMPARE(form.LogView->font().pixelSize(), 9);
-    QCOMPARE(form.SourcePathEdit->font().family(), QStringLiteral("MS Sans Serif"));
-    QVERIFY(form.SourcePathEdit->text().isEmpty());
-    QVERIFY(form.TargetPathEdit->text().isEmpty());
-    QVERIFY(form.LogView->isReadOnly());
-    QCOMPARE(form.LogView->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(form.LogView->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(Part<QLabel>(form, "SourceLabel")->font().pixelSize(), 13);
+    QCOMPARE(Part<QLabel>(form, "TargetLabel")->font().pixelSize(), 13);
+    QCOMPARE(Part<QPlainTextEdit>(form, "LogView")->font().pixelSize(), 9);
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->font().family(),
+             QStringLiteral("MS Sans Serif"));
+    QVERIFY(Part<QLineEdit>(form, "SourcePathEdit")->text().isEmpty());
+    QVERIFY(Part<QLineEdit>(form, "TargetPathEdit")->text().isEmpty());
+    QVERIFY(Part<QPlainTextEdit>(form, "LogView")->isReadOnly());
+    QCOMPARE(Part<QPlainTextEdit>(form, "LogView")->verticalScrollBarPolicy(),
+             Qt::ScrollBarAlwaysOn);
+    QCOMPARE(Part<QPlainTextEdit>(form, "LogView")->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     // Typed paths have no length limit.
     const QString longPath(40000, QLatin1Char('x'));
-    form.SourcePathEdit->setText(longPath);
-    QCOMPARE(form.SourcePathEdit->text(), longPath);
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(longPath);
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(), longPath);
   }
 
   // The window speaks the language of the user's locale: the suite runs under C.UTF-8 (English)
@@ -187,38 +194,49 @@ class MainWindowTest : public QObject {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     const bool russian = QLocale::system().language() == QLocale::Russian;
-    QCOMPARE(form.SourceLabel->text(), russian ? QStringLiteral("&Исходный файл") : "&Source file");
-    QCOMPARE(form.TargetLabel->text(), russian ? QStringLiteral("&Выходной файл") : "&Target file");
+    QCOMPARE(Part<QLabel>(form, "SourceLabel")->text(),
+             russian ? QStringLiteral("&Исходный файл") : "&Source file");
+    QCOMPARE(Part<QLabel>(form, "TargetLabel")->text(),
+             russian ? QStringLiteral("&Выходной файл") : "&Target file");
     QCOMPARE(MessageCaption(TMessageKind::Confirmation),
              russian ? QStringLiteral("Подтверждение") : "Confirm");
-    QVERIFY(form.ConvertButton->Hint().startsWith(russian ? QStringLiteral("Преобразовать как")
-                                                          : "Convert as"));
+    QVERIFY(Part<TImageButton>(form, "ConvertButton")
+                ->Hint()
+                .startsWith(russian ? QStringLiteral("Преобразовать как") : "Convert as"));
     // A label's text is never cut: it is as wide as its text needs.
-    for (QLabel* label : {form.SourceLabel, form.TargetLabel})
+    for (QLabel* label : {Part<QLabel>(form, "SourceLabel"), Part<QLabel>(form, "TargetLabel")})
       QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
     // F1 opens the manual in the same language.
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_F1);
-    QTRY_VERIFY(form.HelpWindow != nullptr && form.HelpWindow->isVisible());
-    const QString manual = form.HelpWindow->Browser->toPlainText();
+    QTRY_VERIFY(Part<THelpWindow>(form, "HelpWindow") != nullptr &&
+                Part<THelpWindow>(form, "HelpWindow")->isVisible());
+    const QString manual = Part<THelpWindow>(form, "HelpWindow")->Browser->toPlainText();
     QVERIFY2(manual.contains(russian ? QStringLiteral("Преобразование одного файла")
                                      : QStringLiteral("Converting one file")),
              qPrintable(manual.left(200)));
-    QCOMPARE(form.HelpButton->text(), russian ? QStringLiteral("Справка") : "Help");
+    QCOMPARE(Part<QToolButton>(form, "HelpButton")->text(),
+             russian ? QStringLiteral("Справка") : "Help");
     // Whole, inside the window, clear of the label and of the data view's button.
-    QVERIFY(form.HelpButton->width() >= form.HelpButton->sizeHint().width());
-    QVERIFY(!form.HelpButton->geometry().intersects(form.SourceLabel->geometry()));
-    QVERIFY(!form.HelpButton->geometry().intersects(form.DataViewButton->geometry()));
-    QVERIFY(form.rect().contains(form.HelpButton->geometry()));
+    QVERIFY(Part<QToolButton>(form, "HelpButton")->width() >=
+            Part<QToolButton>(form, "HelpButton")->sizeHint().width());
+    QVERIFY(!Part<QToolButton>(form, "HelpButton")
+                 ->geometry()
+                 .intersects(Part<QLabel>(form, "SourceLabel")->geometry()));
+    QVERIFY(!Part<QToolButton>(form, "HelpButton")
+                 ->geometry()
+                 .intersects(Part<QToolButton>(form, "DataViewButton")->geometry()));
+    QVERIFY(form.rect().contains(Part<QToolButton>(form, "HelpButton")->geometry()));
 
     // Under Russian, no English word in what a screen reader is told of the window and the
     // manual's window, nor in their hints and the log pane: names, keys and file patterns aside.
     if (russian) {
-      QStringList texts{form.LogView->toPlainText(), form.HelpWindow->windowTitle()};
+      QStringList texts{Part<QPlainTextEdit>(form, "LogView")->toPlainText(),
+                        Part<THelpWindow>(form, "HelpWindow")->windowTitle()};
       std::vector<QAccessibleInterface*> pending{
           QAccessible::queryAccessibleInterface(&form),
-          QAccessible::queryAccessibleInterface(form.HelpWindow)};
+          QAccessible::queryAccessibleInterface(Part<THelpWindow>(form, "HelpWindow"))};
       while (!pending.empty()) {
         QAccessibleInterface* node = pending.back();
         pending.pop_back();
@@ -238,7 +256,7 @@ class MainWindowTest : public QObject {
       }
       QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(" | "))));
     }
-    form.HelpWindow->close();
+    Part<THelpWindow>(form, "HelpWindow")->close();
   }
 
   void controlColours_data() {
@@ -311,7 +329,7 @@ class MainWindowTest : public QObject {
   // A button that does nothing during a run looks it: its picture is drawn faded.
   void disabledButtonLooksIt() {
     TWindowFixture fixture;
-    TImageButton* convert = fixture.Form->ConvertButton;
+    TImageButton* convert = Part<TImageButton>(*fixture.Form, "ConvertButton");
     const QImage enabled = convert->grab().toImage();
     convert->setEnabled(false);
     const QImage disabled = convert->grab().toImage();
@@ -330,25 +348,6 @@ class MainWindowTest : public QObject {
         qPrintable(QStringLiteral("%1 -> %2").arg(lightness(enabled)).arg(lightness(disabled))));
   }
 
-  // Rows converted on the run's second thread step the indicator in one call: it must end where
-  // as many single steps end, each of which stops at the maximum.
-  void progressStepsBySum() {
-    TWindowFixture fixture;
-    TMainWindow& form = *fixture.Form;
-    form.SetProgressMaxValue(100);
-    for (const std::int64_t steps : {0, 1, 4, 20}) {
-      form.SetProgressPosition(0);
-      for (std::int64_t step = 0; step < steps; ++step)
-        form.StepProgress();
-      const std::int64_t oneByOne = form.ProgressLeds->Position();
-      form.SetProgressPosition(0);
-      form.StepProgressBy(steps);
-      QCOMPARE(form.ProgressLeds->Position(), oneByOne);
-    }
-    // One step per row: the last run of 20 steps stands at 20 of 100.
-    QCOMPARE(form.ProgressLeds->Position(), qint64{20});
-  }
-
   // Tab runs through every visible control: each path, then its picker; Convert; the log;
   // About. Space and Enter work a focused image button, which shows its focus.
   void keyboard() {
@@ -356,31 +355,33 @@ class MainWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.SourcePathEdit->setFocus();
-    const std::vector<QWidget*> order{form.SourcePathEdit, form.SourceButton,  form.TargetPathEdit,
-                                      form.TargetButton,   form.ConvertButton, form.LogView,
-                                      form.AboutButton,    form.SourcePathEdit};
+    Part<QLineEdit>(form, "SourcePathEdit")->setFocus();
+    const std::vector<QWidget*> order{
+        Part<QLineEdit>(form, "SourcePathEdit"),   Part<TImageButton>(form, "SourceButton"),
+        Part<QLineEdit>(form, "TargetPathEdit"),   Part<TImageButton>(form, "TargetButton"),
+        Part<TImageButton>(form, "ConvertButton"), Part<QPlainTextEdit>(form, "LogView"),
+        Part<TImageButton>(form, "AboutButton"),   Part<QLineEdit>(form, "SourcePathEdit")};
     for (std::size_t i = 1; i < order.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), order[i]);
     }
 
-    const QImage unfocused = form.AboutButton->grab().toImage();
-    form.AboutButton->setFocus();
-    QVERIFY(form.AboutButton->grab().toImage() != unfocused);
+    const QImage unfocused = Part<TImageButton>(form, "AboutButton")->grab().toImage();
+    Part<TImageButton>(form, "AboutButton")->setFocus();
+    QVERIFY(Part<TImageButton>(form, "AboutButton")->grab().toImage() != unfocused);
     fixture.Script->Answers = {TMessageAnswer::Ok, TMessageAnswer::Ok, TMessageAnswer::Ok};
-    QTest::keyClick(form.AboutButton, Qt::Key_Space);
-    QTest::keyClick(form.AboutButton, Qt::Key_Return);
-    QTest::keyClick(form.AboutButton, Qt::Key_Enter);
+    QTest::keyClick(Part<TImageButton>(form, "AboutButton"), Qt::Key_Space);
+    QTest::keyClick(Part<TImageButton>(form, "AboutButton"), Qt::Key_Return);
+    QTest::keyClick(Part<TImageButton>(form, "AboutButton"), Qt::Key_Enter);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{3});
     QCOMPARE(fixture.Script->Unexpected, 0);
-    QTest::keyClick(form.AboutButton, Qt::Key_A);
+    QTest::keyClick(Part<TImageButton>(form, "AboutButton"), Qt::Key_A);
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{3});
     // A click does not take the focus from the edit box being typed in.
-    form.SourcePathEdit->setFocus();
+    Part<QLineEdit>(form, "SourcePathEdit")->setFocus();
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    TWindowFixture::Click(form.AboutButton);
-    QCOMPARE(QApplication::focusWidget(), form.SourcePathEdit);
+    TWindowFixture::Click(Part<TImageButton>(form, "AboutButton"));
+    QCOMPARE(QApplication::focusWidget(), Part<QLineEdit>(form, "SourcePathEdit"));
   }
 
   // The pickers, help and quitting have the desktop's usual keys, wherever the focus is.
@@ -420,9 +421,10 @@ class MainWindowTest : public QObject {
     if (opens == QStringLiteral("quit")) {
       QTRY_VERIFY(!form.isVisible());
     } else if (opens == QStringLiteral("HelpWindow")) {
-      QTRY_VERIFY(form.HelpWindow != nullptr && form.HelpWindow->isVisible());
-      QVERIFY(!form.HelpWindow->Browser->toPlainText().isEmpty());
-      form.HelpWindow->close();
+      QTRY_VERIFY(Part<THelpWindow>(form, "HelpWindow") != nullptr &&
+                  Part<THelpWindow>(form, "HelpWindow")->isVisible());
+      QVERIFY(!Part<THelpWindow>(form, "HelpWindow")->Browser->toPlainText().isEmpty());
+      Part<THelpWindow>(form, "HelpWindow")->close();
     } else {
       QTRY_COMPARE(opened, opens);
     }
@@ -434,13 +436,14 @@ class MainWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.ConvertButton->setFocus();
+    Part<TImageButton>(form, "ConvertButton")->setFocus();
     QTest::keyClick(&form, Qt::Key_T, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), form.TargetPathEdit);
+    QCOMPARE(QApplication::focusWidget(), Part<QLineEdit>(form, "TargetPathEdit"));
     QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), form.SourcePathEdit);
+    QCOMPARE(QApplication::focusWidget(), Part<QLineEdit>(form, "SourcePathEdit"));
     // A screen reader reads the label without the marker.
-    QCOMPARE(QAccessible::queryAccessibleInterface(form.SourceLabel)->text(QAccessible::Name),
+    QCOMPARE(QAccessible::queryAccessibleInterface(Part<QLabel>(form, "SourceLabel"))
+                 ->text(QAccessible::Name),
              QStringLiteral("Source file"));
   }
 
@@ -553,23 +556,24 @@ class MainWindowTest : public QObject {
         descriptions << description;
       }
     }
-    QCOMPARE(names, (QStringList{"SourceButton", "SourceLabel", "TargetLabel", "TargetButton",
-                                 "ConvertButton", "AboutButton", "SourcePathEdit", "TargetPathEdit",
+    // In reading order: each path's row, then the run's.
+    QCOMPARE(names, (QStringList{"SourceButton", "SourceLabel", "SourcePathEdit", "TargetButton",
+                                 "TargetLabel", "TargetPathEdit", "ConvertButton", "AboutButton",
                                  "LogView", "DataViewButton", "HelpButton"}));
-    QCOMPARE(form.SettingsButton->focusPolicy(), Qt::NoFocus);
-    QCOMPARE(form.ExitButton->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(Part<TImageButton>(form, "SettingsButton")->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(Part<TImageButton>(form, "ExitButton")->focusPolicy(), Qt::NoFocus);
   }
 
   // The LEDs are a progress bar with its value for a screen reader.
   void progressIsAnAccessibleProgressBar() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
-    QAccessibleInterface* leds = QAccessible::queryAccessibleInterface(form.ProgressLeds);
+    QAccessibleInterface* leds =
+        QAccessible::queryAccessibleInterface(Part<TLedIndicator>(form, "ProgressLeds"));
     QCOMPARE(leds->role(), QAccessible::ProgressBar);
     QAccessibleValueInterface* value = leds->valueInterface();
     QVERIFY(value != nullptr);
-    form.SetProgressMaxValue(400);
-    form.SetProgressPosition(100);
+    form.ShowProgress({.Visible = false, .MaxValue = 400, .Position = 100});
     QCOMPARE(value->currentValue().toLongLong(), 100);
     QCOMPARE(value->maximumValue().toLongLong(), 400);
     QCOMPARE(value->minimumValue().toLongLong(), 0);
@@ -582,18 +586,19 @@ class MainWindowTest : public QObject {
     TMainWindow& form = *fixture.Form;
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.TargetPathEdit->setFocus();
-    const QImage unfocused = form.SourcePathEdit->grab().toImage();
-    form.SourcePathEdit->setFocus();
-    QTRY_VERIFY(form.SourcePathEdit->hasFocus());
-    const QImage focused = form.SourcePathEdit->grab().toImage();
+    Part<QLineEdit>(form, "TargetPathEdit")->setFocus();
+    const QImage unfocused = Part<QLineEdit>(form, "SourcePathEdit")->grab().toImage();
+    Part<QLineEdit>(form, "SourcePathEdit")->setFocus();
+    QTRY_VERIFY(Part<QLineEdit>(form, "SourcePathEdit")->hasFocus());
+    const QImage focused = Part<QLineEdit>(form, "SourcePathEdit")->grab().toImage();
     QVERIFY(focused.pixelColor(1, 9) != unfocused.pixelColor(1, 9));
   }
 
   void pressingAnImageButtonThroughAccessibility() {
     TWindowFixture fixture;
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    QAccessibleInterface* about = QAccessible::queryAccessibleInterface(fixture.Form->AboutButton);
+    QAccessibleInterface* about =
+        QAccessible::queryAccessibleInterface(Part<TImageButton>(*fixture.Form, "AboutButton"));
     about->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(fixture.Script->Boxes.size(), std::size_t{1});
     QCOMPARE(fixture.Script->Boxes.front().Kind, TMessageKind::Information);
@@ -638,7 +643,8 @@ class MainWindowTest : public QObject {
     const auto local = [&fixture](const QString& name) {
       return name.isEmpty() ? name : fixture.Path(name);
     };
-    if (!typedTarget.isEmpty()) QTest::keyClicks(form.TargetPathEdit, local(typedTarget));
+    if (!typedTarget.isEmpty())
+      QTest::keyClicks(Part<QLineEdit>(form, "TargetPathEdit"), local(typedTarget));
     QList<QUrl> urls;
     for (const QString& file : files)
       urls << (file.contains("://") ? QUrl(file) : QUrl::fromLocalFile(fixture.Path(file)));
@@ -660,8 +666,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(enter.isAccepted(), accepted);
     QDropEvent drop(QPointF(local_at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(receiver, &drop);
-    QCOMPARE(form.SourcePathEdit->text(), local(source));
-    QCOMPARE(form.TargetPathEdit->text(), local(target));
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(), local(source));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), local(target));
     QVERIFY(fixture.Script->Boxes.empty());
   }
 
@@ -690,32 +696,32 @@ class MainWindowTest : public QObject {
     QFETCH(QString, target);
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
-    QTest::keyClicks(form.SourcePathEdit, source);
-    QCOMPARE(form.TargetPathEdit->text(), target);
+    QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), source);
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), target);
   }
 
   void proposedTargetFollowsUntilTheUserTakesIt() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
-    QTest::keyClicks(form.SourcePathEdit, "/d/one.dat");
-    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/one.txt"));
-    form.SourcePathEdit->selectAll();
-    QTest::keyClicks(form.SourcePathEdit, "/d/two.dat");
-    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/two.txt"));
+    QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), "/d/one.dat");
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), QStringLiteral("/d/one.txt"));
+    Part<QLineEdit>(form, "SourcePathEdit")->selectAll();
+    QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), "/d/two.dat");
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), QStringLiteral("/d/two.txt"));
     // Emptying the source takes the proposal back.
-    form.SourcePathEdit->selectAll();
-    QTest::keyClick(form.SourcePathEdit, Qt::Key_Delete);
-    QCOMPARE(form.TargetPathEdit->text(), QString());
-    QTest::keyClicks(form.SourcePathEdit, "/d/three.dat");
-    QTest::keyClick(form.TargetPathEdit, Qt::Key_Backspace);
-    QTest::keyClicks(form.TargetPathEdit, "T");
-    form.SourcePathEdit->selectAll();
-    QTest::keyClicks(form.SourcePathEdit, "/d/four.dat");
-    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/three.txT"));
+    Part<QLineEdit>(form, "SourcePathEdit")->selectAll();
+    QTest::keyClick(Part<QLineEdit>(form, "SourcePathEdit"), Qt::Key_Delete);
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), QString());
+    QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), "/d/three.dat");
+    QTest::keyClick(Part<QLineEdit>(form, "TargetPathEdit"), Qt::Key_Backspace);
+    QTest::keyClicks(Part<QLineEdit>(form, "TargetPathEdit"), "T");
+    Part<QLineEdit>(form, "SourcePathEdit")->selectAll();
+    QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), "/d/four.dat");
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), QStringLiteral("/d/three.txT"));
     // Setting a text from outside is no choice of the user's.
     TWindowFixture quiet;
-    quiet.Form->SourcePathEdit->setText("/d/five.dat");
-    QCOMPARE(quiet.Form->TargetPathEdit->text(), QString());
+    Part<QLineEdit>(*quiet.Form, "SourcePathEdit")->setText("/d/five.dat");
+    QCOMPARE(Part<QLineEdit>(*quiet.Form, "TargetPathEdit")->text(), QString());
   }
 
   // The format of the target the user typed, chose or dropped is kept for the next proposals, and
@@ -724,37 +730,37 @@ class MainWindowTest : public QObject {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     const auto typeSource = [&form](const QString& path) {
-      form.SourcePathEdit->selectAll();
-      QTest::keyClicks(form.SourcePathEdit, path);
+      Part<QLineEdit>(form, "SourcePathEdit")->selectAll();
+      QTest::keyClicks(Part<QLineEdit>(form, "SourcePathEdit"), path);
     };
     const auto typeTarget = [&form](const QString& path) {
-      form.TargetPathEdit->selectAll();
-      QTest::keyClicks(form.TargetPathEdit, path);
+      Part<QLineEdit>(form, "TargetPathEdit")->selectAll();
+      QTest::keyClicks(Part<QLineEdit>(form, "TargetPathEdit"), path);
     };
     const auto hintNames = [&form](const char* format) {
-      const QString hint = form.ConvertButton->Hint();
+      const QString hint = Part<TImageButton>(form, "ConvertButton")->Hint();
       if (hint.endsWith(QLatin1String(format))) return true;
       qWarning("hint: %s", qPrintable(hint));
       return false;
     };
     typeSource("/d/one.dat");
-    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/one.txt"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), QStringLiteral("/d/one.txt"));
     QVERIFY(hintNames("into an ODV spreadsheet"));
     typeTarget("/d/profiles.nc");
     QVERIFY(hintNames("into NetCDF"));
     // The typed target is the user's: emptied, the next source proposes NetCDF.
-    form.TargetPathEdit->clear();
+    Part<QLineEdit>(form, "TargetPathEdit")->clear();
     typeSource("/d/two.dat");
-    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/two.nc"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), QStringLiteral("/d/two.nc"));
     QVERIFY(hintNames("into NetCDF"));
     typeSource("/d/three.dat");
-    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/three.nc"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), QStringLiteral("/d/three.nc"));
     // A sheet typed takes it back.
     typeTarget("/d/sheet.txt");
     QVERIFY(hintNames("into an ODV spreadsheet"));
-    form.TargetPathEdit->clear();
+    Part<QLineEdit>(form, "TargetPathEdit")->clear();
     typeSource("/d/four.dat");
-    QCOMPARE(form.TargetPathEdit->text(), QStringLiteral("/d/four.txt"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), QStringLiteral("/d/four.txt"));
 
     // NetCDF chosen in the target dialog, and the dialog offering it again for a .nc target.
     fixture.Write("five.dat", "x");
@@ -766,17 +772,17 @@ class MainWindowTest : public QObject {
       emit dialog.filterSelected(QStringLiteral("NetCDF (*.nc)"));
       ChooseFile(dialog, QStringLiteral("chosen"));
     });
-    TWindowFixture::Click(form.TargetButton);
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("chosen.nc"));
-    form.TargetPathEdit->clear();
+    TWindowFixture::Click(Part<TImageButton>(form, "TargetButton"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), fixture.Path("chosen.nc"));
+    Part<QLineEdit>(form, "TargetPathEdit")->clear();
     typeSource(fixture.Path("five.dat"));
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("five.nc"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), fixture.Path("five.nc"));
     script.WorkFileDialog([](QFileDialog& dialog) {
       QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("NetCDF (*.nc)"));
       QCOMPARE(dialog.defaultSuffix(), QStringLiteral("nc"));
       dialog.reject();
     });
-    TWindowFixture::Click(form.TargetButton);
+    TWindowFixture::Click(Part<TImageButton>(form, "TargetButton"));
     QVERIFY(script.AllStepsDone());
   }
 
@@ -785,8 +791,10 @@ class MainWindowTest : public QObject {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
     form.OpenSource(QStringLiteral("cruise-0042.dat"));
-    QCOMPARE(form.SourcePathEdit->text(), QDir::current().absoluteFilePath("cruise-0042.dat"));
-    QCOMPARE(form.TargetPathEdit->text(), QDir::current().absoluteFilePath("cruise-0042.txt"));
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(),
+             QDir::current().absoluteFilePath("cruise-0042.dat"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(),
+             QDir::current().absoluteFilePath("cruise-0042.txt"));
   }
 
   void startUpLine_data() {
@@ -873,7 +881,7 @@ class MainWindowTest : public QObject {
     fixture.Script->Answers = {TMessageAnswer::Ok};
     QTest::mouseMove(&form, QPoint(313, 142));
     QCOMPARE(Pictures(form), (std::vector<int>{0, 0, 2, 4, 7, 8}));
-    emit form.AboutButton->Click();
+    emit Part<TImageButton>(form, "AboutButton")->Click();
     QCOMPARE(behindTheBox, normal);
 
     // A file dialog likewise.
@@ -883,15 +891,15 @@ class MainWindowTest : public QObject {
       dialog.reject();
     });
     QTest::mouseMove(&form, QPoint(30, 86));
-    emit form.TargetButton->Click();
+    emit Part<TImageButton>(form, "TargetButton")->Click();
     QCOMPARE(behindTheBox, normal);
   }
 
   void freeAreaResetsHiddenButtonsToo() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
-    form.SettingsButton->SetBitmapIndex(5);
-    form.ExitButton->SetBitmapIndex(9);
+    Part<TImageButton>(form, "SettingsButton")->SetBitmapIndex(5);
+    Part<TImageButton>(form, "ExitButton")->SetBitmapIndex(9);
     QTest::mouseMove(&form, QPoint(30, 30));
     QTest::mouseMove(&form, QPoint(58, 60));
     QCOMPARE(Pictures(form), (std::vector<int>{0, 0, 2, 4, 6, 8}));
@@ -902,8 +910,8 @@ class MainWindowTest : public QObject {
     TWindowFixture fixture(TBoxes::Real);
     TModalScript script(fixture.Form.get());
     script.AnswerBox(TBoxAnswer::Enter);
-    const QString before = fixture.Form->LogView->toPlainText();
-    TWindowFixture::Click(fixture.Form->AboutButton);
+    const QString before = Part<QPlainTextEdit>(*fixture.Form, "LogView")->toPlainText();
+    TWindowFixture::Click(Part<TImageButton>(*fixture.Form, "AboutButton"));
     QVERIFY(script.AllStepsDone());
     QCOMPARE(script.Boxes.size(), std::size_t{1});
     const TSeenBox& box = script.Boxes.front();
@@ -915,7 +923,7 @@ class MainWindowTest : public QObject {
                  QString::fromLatin1(SondrixVersion.data(), qsizetype(SondrixVersion.size())) +
                  "\n\nMailto: support@sondrix.example");
     QCOMPARE(box.Buttons, QStringList{"OK"});
-    QCOMPARE(fixture.Form->LogView->toPlainText(), before);
+    QCOMPARE(Part<QPlainTextEdit>(*fixture.Form, "LogView")->toPlainText(), before);
   }
 
   // A box with a short text was narrower than its caption, which the title bar then cut
@@ -950,7 +958,7 @@ class MainWindowTest : public QObject {
 
   void exitClosesTheWindow() {
     TWindowFixture fixture;
-    emit fixture.Form->ExitButton->Click();
+    emit Part<TImageButton>(*fixture.Form, "ExitButton")->Click();
     QVERIFY(!fixture.Form->isVisible());
   }
 
@@ -968,10 +976,10 @@ class MainWindowTest : public QObject {
       dialog.setDirectory(fixture.Path(""));
       ChooseFile(dialog, QStringLiteral("station.dat"));
     });
-    form.SourcePathEdit->setText(QStringLiteral("old text"));
-    TWindowFixture::Click(form.SourceButton);
-    QCOMPARE(form.SourcePathEdit->text(), chosen);
-    QCOMPARE(form.SourceDialog->FilterIndex(), 1);
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(QStringLiteral("old text"));
+    TWindowFixture::Click(Part<TImageButton>(form, "SourceButton"));
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(), chosen);
+    QCOMPARE(Part<TFileDialog>(form, "SourceDialog")->FilterIndex(), 1);
 
     // It opens where the source in the box is, that name offered; cancelling keeps the path.
     QVERIFY(QDir().mkdir(fixture.Path("other")));
@@ -983,16 +991,16 @@ class MainWindowTest : public QObject {
       dialog.reject();
     };
     script.WorkFileDialog(look);
-    form.SourcePathEdit->setText(elsewhere);
-    TWindowFixture::Click(form.SourceButton);
+    Part<QLineEdit>(form, "SourcePathEdit")->setText(elsewhere);
+    TWindowFixture::Click(Part<TImageButton>(form, "SourceButton"));
     QCOMPARE(offered, elsewhere);
     QCOMPARE(folder, fixture.Path("other"));
-    QCOMPARE(form.SourcePathEdit->text(), elsewhere);
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(), elsewhere);
 
     // With an empty box, where the user last chose a file.
     script.WorkFileDialog(look);
-    form.SourcePathEdit->clear();
-    TWindowFixture::Click(form.SourceButton);
+    Part<QLineEdit>(form, "SourcePathEdit")->clear();
+    TWindowFixture::Click(Part<TImageButton>(form, "SourceButton"));
     QCOMPARE(offered, chosen);
 
     // A name of no file is refused: the picker stays open.
@@ -1003,9 +1011,9 @@ class MainWindowTest : public QObject {
       stayedOpen = dialog.isVisible();
       dialog.reject();
     });
-    TWindowFixture::Click(form.SourceButton);
+    TWindowFixture::Click(Part<TImageButton>(form, "SourceButton"));
     QVERIFY(stayedOpen);
-    QVERIFY(form.SourcePathEdit->text().isEmpty());
+    QVERIFY(Part<QLineEdit>(form, "SourcePathEdit")->text().isEmpty());
     QVERIFY(script.AllStepsDone());
   }
 
@@ -1022,22 +1030,26 @@ class MainWindowTest : public QObject {
         dialog.selectNameFilter(QString::fromLatin1(type));
         ChooseFile(dialog, fixture.Path("st.dat"));
       });
-      TWindowFixture::Click(form.SourceButton);
+      TWindowFixture::Click(Part<TImageButton>(form, "SourceButton"));
     };
     choose("TGM-3M layout 31 files (*.dat)");
     QVERIFY(form.LayoutChosen());
     QCOMPARE(form.NextRunLayoutIndex(), Layout31Index);
-    QVERIFY(form.ConvertButton->Hint().startsWith("Convert as layout 31 (chosen"));
+    QVERIFY(Part<TImageButton>(form, "ConvertButton")
+                ->Hint()
+                .startsWith("Convert as layout 31 (chosen"));
     script.WorkFileDialog([](QFileDialog& dialog) {
       dialog.selectNameFilter(QStringLiteral("TGM-3M files (*.dat)"));
       dialog.reject();
     });
-    TWindowFixture::Click(form.SourceButton);
+    TWindowFixture::Click(Part<TImageButton>(form, "SourceButton"));
     QCOMPARE(form.NextRunLayoutIndex(), Layout31Index);
     choose("TGM-3M files (*.dat)");
     QVERIFY(!form.LayoutChosen());
     QCOMPARE(form.NextRunLayoutIndex(), Layout511Index);
-    QVERIFY(form.ConvertButton->Hint().startsWith("Convert as layout 511 (read"));
+    QVERIFY(Part<TImageButton>(form, "ConvertButton")
+                ->Hint()
+                .startsWith("Convert as layout 511 (read"));
     QVERIFY(script.AllStepsDone());
   }
 
@@ -1057,9 +1069,9 @@ class MainWindowTest : public QObject {
       popup->show();
       ChooseFile(dialog, fixture.Path("station.dat"));
     });
-    TWindowFixture::Click(form.SourceButton);
+    TWindowFixture::Click(Part<TImageButton>(form, "SourceButton"));
     QVERIFY(script.AllStepsDone());
-    QCOMPARE(form.SourcePathEdit->text(), fixture.Path("station.dat"));
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(), fixture.Path("station.dat"));
     QVERIFY(popup != nullptr);
     QVERIFY(!popup->isVisible());
   }
@@ -1073,14 +1085,15 @@ class MainWindowTest : public QObject {
     fixture.Write("exists.txt", "keep");
     fixture.Write("cruise.dat", "x");
     TModalScript script(&form);
-    form.SourcePathEdit->setText(fixture.Path("cruise.dat"));  // set: nothing proposed yet
+    Part<QLineEdit>(form, "SourcePathEdit")
+        ->setText(fixture.Path("cruise.dat"));  // set: nothing proposed yet
     QString offered, folder;
     script.WorkFileDialog([&](QFileDialog& dialog) {
       offered = dialog.selectedFiles().value(0);
       folder = dialog.directory().absolutePath();
       dialog.reject();
     });
-    TWindowFixture::Click(form.TargetButton);
+    TWindowFixture::Click(Part<TImageButton>(form, "TargetButton"));
     QCOMPARE(offered, fixture.Path("cruise.txt"));
     QCOMPARE(QDir(folder), QDir(fixture.Path("")));
 
@@ -1094,18 +1107,18 @@ class MainWindowTest : public QObject {
         }
         ChooseFile(dialog, QString::fromLatin1(typed));
       });
-      TWindowFixture::Click(form.TargetButton);
+      TWindowFixture::Click(Part<TImageButton>(form, "TargetButton"));
     };
     typeName("profiles", "NetCDF (*.nc)");
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("profiles.nc"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), fixture.Path("profiles.nc"));
     typeName("result", "ODV Spreadsheet (*.txt)");
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("result.txt"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), fixture.Path("result.txt"));
     typeName("result");
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("result.txt"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), fixture.Path("result.txt"));
     typeName("sheet.csv");
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("sheet.csv"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), fixture.Path("sheet.csv"));
     typeName("exists.txt");
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path("exists.txt"));
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(), fixture.Path("exists.txt"));
     QVERIFY(script.AllStepsDone());
     QVERIFY(script.Unexpected.empty());
     QCOMPARE(fixture.Read("exists.txt"), QByteArray("keep"));

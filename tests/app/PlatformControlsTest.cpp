@@ -426,7 +426,7 @@ class PlatformControlsTest : public QObject {
                qPrintable(QString::number(row)));
 
     TWindowFixture fixture;  // loads the assets
-    const TPictureList& list = *fixture.Form->ButtonPictures;
+    const TPictureList& list = *Part<TPictureList>(*fixture.Form, "ButtonPictures");
     for (int index = 0; index < list.Count(); ++index) {
       const QPixmap plain = list.BitmapFor(index, 1.0);
       const QPixmap fine = list.BitmapFor(index, 2.0);

@@ -150,7 +150,7 @@ class RecentPlacesTest : public QObject {
     QVERIFY(QFile::remove(gone));
 
     TMainWindow& form = *fixture.Form;
-    const std::vector<TShownEntry> entries = ShownEntries(*form.RecentSourcesMenu);
+    const std::vector<TShownEntry> entries = ShownEntries(*Part<QMenu>(form, "RecentSourcesMenu"));
     QCOMPARE(entries.size(), std::size_t{3});
     QCOMPARE(entries[0].Path, gone);
     QVERIFY(!entries[0].Enabled);
@@ -162,12 +162,13 @@ class RecentPlacesTest : public QObject {
     QCOMPARE(entries[2].Text, QStringLiteral("&Clear recent places"));
 
     // A disabled entry does nothing even when triggered; the kept one fills the box.
-    form.SourcePathEdit->clear();
-    ActionFor(*form.RecentSourcesMenu, gone)->trigger();
-    QVERIFY(form.SourcePathEdit->text().isEmpty());
-    ActionFor(*form.RecentSourcesMenu, kept)->trigger();
-    QCOMPARE(form.SourcePathEdit->text(), kept);
-    QCOMPARE(form.TargetPathEdit->text(), fixture.Path(QStringLiteral("kept.txt")));
+    Part<QLineEdit>(form, "SourcePathEdit")->clear();
+    ActionFor(*Part<QMenu>(form, "RecentSourcesMenu"), gone)->trigger();
+    QVERIFY(Part<QLineEdit>(form, "SourcePathEdit")->text().isEmpty());
+    ActionFor(*Part<QMenu>(form, "RecentSourcesMenu"), kept)->trigger();
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(), kept);
+    QCOMPARE(Part<QLineEdit>(form, "TargetPathEdit")->text(),
+             fixture.Path(QStringLiteral("kept.txt")));
 
     TDataView view;
     auto* recent = view.findChild<QToolButton*>(QStringLiteral("RecentButton"));
@@ -190,24 +191,24 @@ class RecentPlacesTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
     QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
-    QTRY_VERIFY(form.RecentSourcesMenu->isVisible());
-    QVERIFY(form.RecentSourcesMenu->geometry().top() >=
-            form.SourcePathEdit->mapToGlobal(QPoint(0, 0)).y());
-    QTest::keyClick(form.RecentSourcesMenu, Qt::Key_1);
-    QTRY_VERIFY(!form.RecentSourcesMenu->isVisible());
-    QCOMPARE(form.SourcePathEdit->text(), source);
+    QTRY_VERIFY(Part<QMenu>(form, "RecentSourcesMenu")->isVisible());
+    QVERIFY(Part<QMenu>(form, "RecentSourcesMenu")->geometry().top() >=
+            Part<QLineEdit>(form, "SourcePathEdit")->mapToGlobal(QPoint(0, 0)).y());
+    QTest::keyClick(Part<QMenu>(form, "RecentSourcesMenu"), Qt::Key_1);
+    QTRY_VERIFY(!Part<QMenu>(form, "RecentSourcesMenu")->isVisible());
+    QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->text(), source);
 
     QTest::keyClick(&form, Qt::Key_R, Qt::ControlModifier);
-    QTRY_VERIFY(form.RecentSourcesMenu->isVisible());
-    QTest::keyClick(form.RecentSourcesMenu, Qt::Key_C);
-    QTRY_VERIFY(!form.RecentSourcesMenu->isVisible());
+    QTRY_VERIFY(Part<QMenu>(form, "RecentSourcesMenu")->isVisible());
+    QTest::keyClick(Part<QMenu>(form, "RecentSourcesMenu"), Qt::Key_C);
+    QTRY_VERIFY(!Part<QMenu>(form, "RecentSourcesMenu")->isVisible());
     QVERIFY(TRecentPlaces().Sources().isEmpty());
     QVERIFY(TRecentPlaces().SourceFolder().isEmpty());
     QVERIFY(TRecentPlaces().TargetFolder().isEmpty());
     QVERIFY(!QSettings(QStringLiteral("Sondrix"), QStringLiteral("Sondrix"))
                  .childGroups()
                  .contains(QStringLiteral("Places")));
-    const std::vector<TShownEntry> entries = ShownEntries(*form.RecentSourcesMenu);
+    const std::vector<TShownEntry> entries = ShownEntries(*Part<QMenu>(form, "RecentSourcesMenu"));
     QCOMPARE(entries.front().Text, QStringLiteral("No recent sources"));
     QVERIFY(!entries.front().Enabled);
   }
@@ -220,13 +221,13 @@ class RecentPlacesTest : public QObject {
     QTimer::singleShot(200, &form, [&] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       if (menu != nullptr) {
-        offered = menu->actions().contains(form.RecentSourcesMenu->menuAction());
+        offered = menu->actions().contains(Part<QMenu>(form, "RecentSourcesMenu")->menuAction());
         menu->close();
       }
     });
     QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
-                            form.SourcePathEdit->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(form.SourcePathEdit, &event);
+                            Part<QLineEdit>(form, "SourcePathEdit")->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(Part<QLineEdit>(form, "SourcePathEdit"), &event);
     QVERIFY(offered);
   }
 
@@ -239,14 +240,14 @@ class RecentPlacesTest : public QObject {
     QVERIFY(QFile::remove(fixture.Path(QStringLiteral("gone.dat"))));
     const bool russian = QLocale::system().language() == QLocale::Russian;
     TMainWindow& form = *fixture.Form;
-    QCOMPARE(form.RecentSourcesMenu->title(),
+    QCOMPARE(Part<QMenu>(form, "RecentSourcesMenu")->title(),
              russian ? QStringLiteral("&Недавние исходные файлы") : "&Recent sources");
-    std::vector<TShownEntry> entries = ShownEntries(*form.RecentSourcesMenu);
+    std::vector<TShownEntry> entries = ShownEntries(*Part<QMenu>(form, "RecentSourcesMenu"));
     QVERIFY(entries.front().Text.endsWith(russian ? QStringLiteral("(отсутствует)") : "(missing)"));
     QCOMPARE(entries.back().Text,
              russian ? QStringLiteral("&Очистить список недавних мест") : "&Clear recent places");
     TRecentPlaces().Clear();
-    entries = ShownEntries(*form.RecentSourcesMenu);
+    entries = ShownEntries(*Part<QMenu>(form, "RecentSourcesMenu"));
     QCOMPARE(entries.front().Text,
              russian ? QStringLiteral("Недавних исходных файлов нет") : "No recent sources");
     const auto farLegend = [](int stations) {
@@ -275,17 +276,19 @@ class RecentPlacesTest : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write(sources::Lines({sources::Station511("02"), sources::Data511()}));
       file.close();
-      fixture.Form->SourcePathEdit->setText(source);
-      fixture.Form->TargetPathEdit->setText(target);
-      TWindowFixture::Click(fixture.Form->ConvertButton);
+      Part<QLineEdit>(*fixture.Form, "SourcePathEdit")->setText(source);
+      Part<QLineEdit>(*fixture.Form, "TargetPathEdit")->setText(target);
+      QVERIFY(ConvertAndWait(*fixture.Form));
       QVERIFY(QFile::exists(target));
     }
     QCOMPARE(TRecentPlaces().Sources(), QStringList{source});
 
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
-    QCOMPARE(form.SourceDialog->directory().absolutePath(), dir.filePath(QStringLiteral("in")));
-    QCOMPARE(form.TargetDialog->directory().absolutePath(), dir.filePath(QStringLiteral("out")));
+    QCOMPARE(Part<TFileDialog>(form, "SourceDialog")->directory().absolutePath(),
+             dir.filePath(QStringLiteral("in")));
+    QCOMPARE(Part<TFileDialog>(form, "TargetDialog")->directory().absolutePath(),
+             dir.filePath(QStringLiteral("out")));
 
     fixture.Write(QStringLiteral("picked.dat"), sources::Lines({sources::Station511("01")}));
     QString startedIn;
@@ -294,7 +297,7 @@ class RecentPlacesTest : public QObject {
       startedIn = dialog.directory().absolutePath();
       ChooseFile(dialog, fixture.Path(QStringLiteral("picked.dat")));
     });
-    TWindowFixture::Click(form.SourceButton);
+    TWindowFixture::Click(Part<TImageButton>(form, "SourceButton"));
     QVERIFY(script.AllStepsDone());
     QCOMPARE(startedIn, dir.filePath(QStringLiteral("in")));
     QCOMPARE(TRecentPlaces().Sources().front(), fixture.Path(QStringLiteral("picked.dat")));

@@ -14,14 +14,15 @@ int main(int argc, char* argv[]) {
   environment.Clock = [] { return sondrix::TMomentText{"12.05.2004", "14:03:27", false}; };
   sondrix::TMainWindow form(environment);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/sondrix.png")));
-  form.SourcePathEdit->setText(QStringLiteral("/home/user/data/st.dat"));
-  form.TargetPathEdit->setText(QStringLiteral("/home/user/data/st.txt"));
+  form.findChild<QLineEdit*>(QStringLiteral("SourcePathEdit"))
+      ->setText(QStringLiteral("/home/user/data/st.dat"));
+  form.findChild<QLineEdit*>(QStringLiteral("TargetPathEdit"))
+      ->setText(QStringLiteral("/home/user/data/st.txt"));
   const QStringList arguments = QApplication::arguments();
   const qsizetype progress = arguments.indexOf(QStringLiteral("--progress"));
   if (progress >= 0 && progress + 1 < arguments.size()) {
-    form.SetProgressMaxValue(100);
-    form.SetProgressVisible(true);
-    form.SetProgressPosition(arguments[progress + 1].toLongLong());
+    form.ShowProgress(
+        {.Visible = true, .MaxValue = 100, .Position = arguments[progress + 1].toLongLong()});
     form.AppendLogLine(
         "12.05.2004 14:03:27- Conversion FROM /home/user/data/st.dat TO "
         "/home/user/data/st.txt Successfully completed");

@@ -188,7 +188,7 @@ TEST(DetectedLayout, DeclinedRunsSpeakTheSourcesLayout) {
 TEST(CommandLine, LayoutChoicesComeFromTheCatalogHandedIn) {
   const test::THeadLayout head;
   const TLayoutEntry entries[] = {
-      BuiltInLayouts().At(Layout511Index), BuiltInLayouts().At(Layout31Index), {&head, nullptr}};
+      BuiltInLayouts().At(Layout511Index), BuiltInLayouts().At(Layout31Index), {&head}};
   const TLayoutCatalog layouts(entries);
   std::string option = "--layout=HEAD";
   char program[] = "sondrix-convert";

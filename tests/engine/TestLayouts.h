@@ -83,7 +83,7 @@ class THeadCatalog {
 
  private:
   THeadLayout Layout;
-  TLayoutEntry Entries[2] = {{&Layout, nullptr}, {&Layout, nullptr}};
+  TLayoutEntry Entries[2] = {{&Layout}, {&Layout}};
   TLayoutCatalog Layouts{Entries};
 };
 

@@ -13,6 +13,11 @@
 
 #include "SourceGenerator.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 using sondrix::gensource::TGeneratorOptions;
@@ -162,10 +167,18 @@ struct TFileCloser {
   }
 };
 
+// Standard output as it is on POSIX: Windows' C library would write each LF as CR LF.
+std::FILE* BinaryStdout() {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  return stdout;
+}
+
 class TOutput {
  public:
   explicit TOutput(const std::string& path)
-      : File(path == "-" ? stdout : std::fopen(path.c_str(), "wb")), Path(path) {
+      : File(path == "-" ? BinaryStdout() : std::fopen(path.c_str(), "wb")), Path(path) {
     if (!File) throw std::runtime_error(path + ": " + std::strerror(errno));
   }
 

@@ -4,17 +4,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "port/FileSystem.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/SourceChecker.h"
 
 namespace sondrix {
+
+class TFileSystem;
+class TStationLayout;
 
 // One station of a source, as the sheet labels it, and where to find it again.
 struct TIndexedStation {
@@ -101,8 +104,10 @@ struct TProfile {
 // only: a station's levels are read again from the source, at its offset, when asked for.
 class TCruiseIndex {
  public:
+  // `files`: the POSIX file system when none.
   explicit TCruiseIndex(TFileSystem* files = nullptr,
                         const TLayoutCatalog& layouts = BuiltInLayouts());
+  ~TCruiseIndex();
   TCruiseIndex(const TCruiseIndex&) = delete;
   TCruiseIndex& operator=(const TCruiseIndex&) = delete;
 
@@ -119,7 +124,7 @@ class TCruiseIndex {
   TProfile ReadProfile(std::size_t stationIndex) const;
 
  private:
-  TPosixFileSystem OwnFiles;
+  std::unique_ptr<TFileSystem> OwnFiles;
   TFileSystem& Files;
   const TLayoutCatalog& Layouts;
   std::string SourcePath;

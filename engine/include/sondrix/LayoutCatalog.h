@@ -5,20 +5,19 @@
 #include <string>
 #include <string_view>
 
-#include "formats/netcdf/NetCdfLines.h"
-#include "layouts/StationLayout.h"
+#include "sondrix/LayoutDescription.h"
 
 namespace sondrix {
 
-struct TSheetCells;
+class TStationLayout;
 
-// A layout the program reads, and the shortcuts that outputs may take for it.
+// A layout the program reads. Outputs look up their own shortcuts for it by its description.
 struct TLayoutEntry {
   const TStationLayout* Layout = nullptr;
-  const TSheetCells* SheetCells = nullptr;     // rows of the sheet cut straight from data records
-  TNetCdfLevelLine NetCdfLevelLine = nullptr;  // values of the NetCDF output the same way
 
-  const TLayoutDescription& Description() const { return Layout->Description(); }
+  const TLayoutDescription& Description() const;
+  // The first-line rule, which detection uses too, and where a station begins.
+  bool IsStationRecord(std::string_view line) const;
 };
 
 // The layouts of a program, numbered from 1 in the order they are listed: the order the source
@@ -43,7 +42,7 @@ class TLayoutCatalog {
   std::span<const TLayoutEntry> Entries;
 };
 
-// Every layout of the program. A new layout is one description and one entry there.
+// Every layout of the program, in the order of its list (layouts/BuiltInLayoutList.h).
 const TLayoutCatalog& BuiltInLayouts();
 
 inline constexpr int Layout511Index = 1;

@@ -2,15 +2,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "port/FileSystem.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/OutputCatalog.h"
 
 namespace sondrix {
+
+class TFileSystem;
+struct TStationRecord;
 
 enum class TRecordKind { Station, Data };
 
@@ -95,8 +98,10 @@ class TCheckObserver {
 // The source is read once, line by line, so memory does not grow with its size.
 class TSourceChecker {
  public:
+  // `files`: the POSIX file system when none.
   explicit TSourceChecker(std::string decimalSeparator, TFileSystem* files = nullptr,
                           const TLayoutCatalog& layouts = BuiltInLayouts());
+  ~TSourceChecker();
   TSourceChecker(const TSourceChecker&) = delete;
   TSourceChecker& operator=(const TSourceChecker&) = delete;
 
@@ -121,7 +126,7 @@ class TSourceChecker {
   std::string DecimalSeparator;
   TOutputKind Output = TOutputKind::OdvSheet;
   bool StrictFields = false;
-  TPosixFileSystem OwnFiles;
+  std::unique_ptr<TFileSystem> OwnFiles;
   TFileSystem& Files;
   const TLayoutCatalog& Layouts;
 };

@@ -5,16 +5,21 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ProblemMessage.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
+#include "port/FileSystem.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"
+#include "sondrix/StationReader.h"
 
 namespace sondrix::test {
 namespace {
@@ -166,6 +171,60 @@ INSTANTIATE_TEST_SUITE_P(
                     TIndexCase{TSourceLayout::Layout511, TLineEnds::Mixed, Layout511Index},
                     TIndexCase{TSourceLayout::Layout31, TLineEnds::Lf, Layout31Index},
                     TIndexCase{TSourceLayout::Layout31, TLineEnds::Mixed, Layout31Index}));
+
+// The view's profiles read fields with the one grammar that the NetCDF output and the Python
+// arrays read them with: blanks after digits as zeros, the same numbers where those store one.
+TEST(CruiseIndexProfiles, AreTheNumbersTheArraysHold) {
+  for (const auto& [layout, layoutIndex] : {std::pair{TSourceLayout::Layout511, Layout511Index},
+                                            std::pair{TSourceLayout::Layout31, Layout31Index}}) {
+    SCOPED_TRACE("layout " + std::string(LayoutName(layoutIndex)));
+    const TTempDir dir;
+    const std::string sourcePath = dir.Path("source.dat");
+    gensource::TGeneratorOptions options{layout, TLineEnds::CrLf, 5};
+    options.BlanksAfterDigits = true;
+    gensource::TSourceGenerator generator(options);
+    std::string text;
+    while (text.size() < (std::size_t{200} << 10))
+      generator.AppendStation(text);
+    WriteFile(sourcePath, text);
+
+    TCruiseIndex index;
+    const std::atomic<bool> stop{false};
+    ASSERT_GT(index.Build(sourcePath, {.LayoutIndex = layoutIndex}, stop).Notices, 10);
+    std::vector<TColumnValues> columns;
+    TRecordingHost host;
+    const TStationTable table =
+        ReadStationArrays(sourcePath, {.LayoutIndex = layoutIndex}, &columns, host, stop);
+    ASSERT_EQ(table.RowSizes.size(), index.Stations().size());
+    std::size_t first = 0;  // the station's first level in the arrays
+    int mismatches = 0;
+    for (std::size_t s = 0; s < index.Stations().size(); ++s) {
+      const TProfile profile = index.ReadProfile(s);
+      ASSERT_EQ(profile.Levels, table.RowSizes[s]);
+      EXPECT_EQ(profile.NotNumbers, 0);
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const TColumnValues& column = columns[c];
+        std::vector<double> stored(static_cast<std::size_t>(profile.Levels),
+                                   std::numeric_limits<double>::quiet_NaN());
+        for (const TProfileValue& value : profile.Columns[c]) {
+          stored[static_cast<std::size_t>(value.Level)] =
+              column.IsFloat ? static_cast<float>(value.Value) : value.Value;
+        }
+        for (std::size_t level = 0; level < stored.size(); ++level) {
+          const double held =
+              column.IsFloat ? column.Floats[first + level] : column.Doubles[first + level];
+          if (!(held == stored[level] || (std::isnan(held) && std::isnan(stored[level]))) &&
+              ++mismatches < 10) {
+            ADD_FAILURE() << "station " << s << ", level " << level << ", column " << c << ": "
+                          << stored[level] << " against " << held;
+          }
+        }
+      }
+      first += static_cast<std::size_t>(profile.Levels);
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
 
 // A source with a fault of each kind that a station list meets.
 class CruiseIndexWithProblems : public testing::Test {

@@ -14,8 +14,10 @@
 #include "SourceGenerator.h"
 #include "TestSupport.h"
 #include "formats/OutputFormat.h"
+#include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/odv/OdvSheetCells.h"
 #include "formats/odv/OdvSheetOutput.h"
+#include "formats/odv/SheetCellsFor.h"
 #include "layouts/tgm31/Layout31.h"
 #include "layouts/tgm511/Layout511.h"
 #include "run/StationWalk.h"
@@ -124,12 +126,13 @@ TEST(LayoutWalks, TypedLevelsWriteWhatTheShortcutWrites) {
     TWalkResult result;
     const std::string reference =
         WalkToSheet(entry, sourcePath, dir.Path("reference.txt"), TSourceText::DefaultBufferSize,
-                    entry.SheetCells, {.ChunkSize = 0, .Processors = 1}, referenceSteps, result);
+                    SheetCellsFor(entry.Description()), {.ChunkSize = 0, .Processors = 1},
+                    referenceSteps, result);
     ASSERT_EQ(result.End, TWalkEnd::Completed);
     ASSERT_GT(referenceSteps, 300);
     for (const std::size_t bufferSize : {std::size_t{3}, std::size_t{77}, std::size_t{4096}}) {
       for (const TSheetCells* cells :
-           {entry.SheetCells, static_cast<const TSheetCells*>(nullptr)}) {
+           {SheetCellsFor(entry.Description()), static_cast<const TSheetCells*>(nullptr)}) {
         for (const TWalkPlan plan : {TWalkPlan{.ChunkSize = 0, .Processors = 1},
                                      TWalkPlan{.ChunkSize = 1000, .Processors = 2}}) {
           SCOPED_TRACE("layout " + std::string(LayoutName(c.Layout)) + ", buffer " +
@@ -241,9 +244,26 @@ std::string TideStation(int count, std::string_view number) {
          std::string(number) + "AB1X19870715";
 }
 
+// A format finds its shortcut by the layout's description: each built-in layout has its own, a
+// layout whose description is not listed has none, though it be a copy of a listed one.
+constexpr TLayoutDescription Copy511 = Layout511Description;
+
+TEST(LayoutShortcuts, BelongToTheListedDescriptionsOnly) {
+  EXPECT_EQ(SheetCellsFor(LayoutDescription(Layout511Index)), &SheetCellsOf<Layout511Description>);
+  EXPECT_EQ(SheetCellsFor(LayoutDescription(Layout31Index)), &SheetCellsOf<Layout31Description>);
+  EXPECT_EQ(NetCdfLevelLineFor(LayoutDescription(Layout511Index)),
+            &NetCdfLevelLineOf<Layout511Description>);
+  EXPECT_EQ(NetCdfLevelLineFor(LayoutDescription(Layout31Index)),
+            &NetCdfLevelLineOf<Layout31Description>);
+  for (const TLayoutDescription* unlisted : {&Copy511, &TideDescription}) {
+    EXPECT_EQ(SheetCellsFor(*unlisted), nullptr) << unlisted->Name;
+    EXPECT_EQ(NetCdfLevelLineFor(*unlisted), nullptr) << unlisted->Name;
+  }
+}
+
 TEST(MadeUpLayout, WalksOnOneAndTwoThreadsAndChecksThroughTheCatalog) {
   const TDescribedLayout<TideDescription> tide;
-  const TLayoutEntry entries[] = {{&tide, nullptr}};
+  const TLayoutEntry entries[] = {{&tide}};
   const TLayoutCatalog catalog(entries);
   ASSERT_EQ(catalog.Count(), 1);
   EXPECT_EQ(catalog.IndexOfName("tide"), 1);

@@ -22,6 +22,7 @@
 #include "TestSupport.h"
 #include "formats/netcdf/NetCdfLines.h"
 #include "formats/netcdf/NetCdfOutput.h"
+#include "layouts/StationLayout.h"
 #include "layouts/tgm31/Layout31.h"
 #include "layouts/tgm511/Layout511.h"
 #include "sondrix/ConversionRun.h"
@@ -142,19 +143,24 @@ bool SameValue(double stored, std::optional<double> expected, bool asFloat) {
   return stored == *expected;
 }
 
-struct TPath {
+// The built-in layouts under descriptions of their own, which no format lists: their lines take
+// any layout's reader, not a layout's shortcut.
+inline constexpr TLayoutDescription Unlisted511 = Layout511Description;
+inline constexpr TLayoutDescription Unlisted31 = Layout31Description;
+
+struct TRunPath {
   const char* Name;
-  TNetCdfLevelLine Line511;
-  TNetCdfLevelLine Line31;
+  bool Listed;
 };
 
-constexpr std::array<TPath, 3> Paths{{
-    {"SSE4.1", &NetCdfLevelLineOf<Layout511Description, TLineVectors::Sse41>,
-     &NetCdfLevelLineOf<Layout31Description, TLineVectors::Sse41>},
-    {"field by field", &NetCdfLevelLineOf<Layout511Description, TLineVectors::None>,
-     &NetCdfLevelLineOf<Layout31Description, TLineVectors::None>},
-    {"any layout's reader", nullptr, nullptr},
-}};
+constexpr std::array<TRunPath, 2> RunPaths{{{"SSE4.1", true}, {"any layout's reader", false}}};
+
+// The shortcut's field-by-field path, which a processor without SSE4.1 takes.
+TNetCdfLevelLine FieldByField(int layoutIndex) {
+  return layoutIndex == Layout511Index
+             ? &NetCdfLevelLineOf<Layout511Description, TLineVectors::None>
+             : &NetCdfLevelLineOf<Layout31Description, TLineVectors::None>;
+}
 
 class FieldGrammarRun : public testing::TestWithParam<TSourceLayout> {};
 
@@ -194,12 +200,12 @@ TEST_P(FieldGrammarRun, EveryValueIsTheNumberItsSheetCellShows) {
   const std::atomic<bool> stop{false};
   EXPECT_EQ(cruiseIndex.Build(source, {}, stop).Notices, check.Notices);
 
-  for (const TPath& path : Paths) {
-    std::array<TLayoutEntry, 2> entries{BuiltInLayouts().At(Layout511Index),
-                                        BuiltInLayouts().At(Layout31Index)};
-    entries[0].NetCdfLevelLine = path.Line511;
-    entries[1].NetCdfLevelLine = path.Line31;
-    const TLayoutCatalog catalog(entries);
+  const TDescribedLayout<Unlisted511> unlisted511;
+  const TDescribedLayout<Unlisted31> unlisted31;
+  const TLayoutEntry unlistedEntries[] = {{&unlisted511}, {&unlisted31}};
+  const TLayoutCatalog unlisted(unlistedEntries);
+  for (const TRunPath& path : RunPaths) {
+    const TLayoutCatalog& catalog = path.Listed ? BuiltInLayouts() : unlisted;
     for (const unsigned processors : {1U, 4U}) {
       SCOPED_TRACE(std::string(path.Name) + ", " + std::to_string(processors) + " processors");
       TRunSettings settings;
@@ -242,6 +248,32 @@ TEST_P(FieldGrammarRun, EveryValueIsTheNumberItsSheetCellShows) {
       EXPECT_EQ(mismatches, 0);
     }
   }
+
+  // The field-by-field path, line by line: every line it takes gives its row's cells.
+  const TNetCdfLevelLine fieldByField = FieldByField(index);
+  const TStationLayout& decoder = *BuiltInLayouts().At(index).Layout;
+  std::size_t row = 0;
+  std::size_t taken = 0;
+  int mismatches = 0;
+  std::array<double, MaxLevelColumns> values{};
+  for (const std::string& line : Split(test::ReadFile(source), "\r\n")) {
+    if (!decoder.IsDataRecord(line)) continue;
+    ASSERT_LT(row, rows.size());
+    const std::vector<std::string>& cells = rows[row++];
+    if (!fieldByField(line, values)) continue;
+    ++taken;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const std::string& cell = cells[8 + 2 * c];
+      if (!SameValue(values[c], CellNumber(cell), FitsFloat32(columns[c].Field)) &&
+          ++mismatches < 10) {
+        ADD_FAILURE() << "field by field, row " << row + 1 << ": " << columns[c].Name << " '"
+                      << cell << "' is " << values[c];
+      }
+    }
+  }
+  EXPECT_EQ(row, rows.size());
+  EXPECT_GT(taken, rows.size() / 2);
+  EXPECT_EQ(mismatches, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FieldGrammarRun,

@@ -29,6 +29,7 @@
 #endif
 #include "SourceGenerator.h"
 #include "TestSupport.h"
+#include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfLines.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
@@ -337,7 +338,7 @@ TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
   for (const int index : {Layout511Index, Layout31Index}) {
     const TStationLayout& layout = *BuiltInLayouts().At(index).Layout;
     const TLayoutDescription& description = layout.Description();
-    const TNetCdfLevelLine shortcut = BuiltInLayouts().At(index).NetCdfLevelLine;
+    const TNetCdfLevelLine shortcut = NetCdfLevelLineFor(description);
     ASSERT_NE(shortcut, nullptr);
     std::mt19937_64 random(static_cast<std::uint64_t>(index));
     int taken = 0;

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/Records.h"
 #include "sondrix/ConversionHost.h"
 
-namespace sondrix::python {
+// A source's stations and their levels' values read into arrays, as the numbers the NetCDF output
+// stores, through the walk of a conversion: for a host that hands a source to code of its own
+// (the Python module) rather than to a target file.
+namespace sondrix {
 
 // A source that cannot be read into arrays: the first line is no station record of a layout, or
 // a line holds a field the arrays cannot store, as the NetCDF output would fail at it.
@@ -89,4 +91,4 @@ TProfileArrays ReadProfileArrays(const std::string& path, int layoutIndex, bool 
                                  std::span<const TProfilePlace> places,
                                  const std::atomic<bool>& stop);
 
-}  // namespace sondrix::python
+}  // namespace sondrix

@@ -1,4 +1,4 @@
-#include "StationArrays.h"
+#include "sondrix/StationReader.h"
 
 #include <array>
 #include <cmath>
@@ -8,6 +8,7 @@
 
 #include "core/ConversionError.h"
 #include "formats/OutputFormat.h"
+#include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
 #include "port/FileSystem.h"
@@ -16,7 +17,7 @@
 #include "sondrix/Utf8Text.h"
 #include "source/SourceText.h"
 
-namespace sondrix::python {
+namespace sondrix {
 
 namespace {
 
@@ -53,7 +54,11 @@ class TArraySink final : public TRecordSink {
  public:
   TArraySink(const TLayoutEntry& layout, TSourceText& source, TStationTable& table,
              std::vector<TColumnValues>* levels, bool strictFields)
-      : Layout(layout), Source(source), Table(table), Levels(levels) {
+      : Layout(layout),
+        LevelLine(NetCdfLevelLineFor(layout.Description())),
+        Source(source),
+        Table(table),
+        Levels(levels) {
     Notices.Refuse = strictFields;
   }
   std::int64_t FieldNotices() const { return Notices.Count; }
@@ -99,9 +104,8 @@ class TArraySink final : public TRecordSink {
         // Counted only: the values are read when asked for, and fail then.
         if (!Layout.Layout->IsDataRecord(line)) return false;
       } else {
-        const bool read = Layout.NetCdfLevelLine != nullptr
-                              ? Layout.NetCdfLevelLine(line, values)
-                              : netcdf_lines::ReadLevelLine(layout, line, values);
+        const bool read = LevelLine != nullptr ? LevelLine(line, values)
+                                               : netcdf_lines::ReadLevelLine(layout, line, values);
         if (!read) return false;
         StoreLevel(*Levels, values);
       }
@@ -114,6 +118,7 @@ class TArraySink final : public TRecordSink {
 
  private:
   const TLayoutEntry& Layout;
+  const TNetCdfLevelLine LevelLine;
   TSourceText& Source;
   TStationTable& Table;
   std::vector<TColumnValues>* Levels;
@@ -154,6 +159,28 @@ TReadFailure RecordFailureAt(std::int64_t line, const TKeptFailure& kept) {
           kept.Description()};
 }
 
+// Room for every line of the source as a level, counted first (a read of the source from the
+// page cache, in whole buffers): a column that grew would be held twice for a moment. A pipe is
+// read once, and its columns grow. False when nothing was counted.
+bool ReserveRows(TSourceText& source, const TLayoutDescription& layout, TStationTable& table,
+                 std::vector<TColumnValues>& levels) {
+  std::size_t lines = 0;
+  const bool counted = source.CanMove();
+  if (counted) {
+    lines =
+        static_cast<std::size_t>(source.CountRemainingLines(TSourceText::DefaultCountBlockSize, 1));
+  }
+  levels = EmptyColumns(layout, lines);
+  // Every line a station at the most: room that the stations do not fill is never touched.
+  for (auto* values : {&table.Times, &table.Latitudes, &table.Longitudes, &table.BottomDepths})
+    values->reserve(lines);
+  table.RowSizes.reserve(lines);
+  table.Offsets.reserve(lines);
+  table.Lines.reserve(lines);
+  table.Stations.reserve(lines * table.StationWidth);
+  return counted;
+}
+
 }  // namespace
 
 TStationTable ReadStationArrays(const std::string& path, const TReadOptions& options,
@@ -186,26 +213,7 @@ TStationTable ReadStationArrays(const std::string& path, const TReadOptions& opt
   const TLayoutDescription& description = layout.Description();
   table.StationWidth = static_cast<std::size_t>(std::max(description.StationNumber.Width, 0) + 1 +
                                                 std::max(description.StationSuffix.Width, 0));
-  bool counted = false;
-  if (levels != nullptr) {
-    // Room for every line as a level, counted first (a read of the source from the page cache,
-    // in whole buffers): a column that grew would be held twice for a moment. A pipe is read
-    // once, and its columns grow.
-    std::size_t lines = 0;
-    if (source.CanMove()) {
-      lines = static_cast<std::size_t>(
-          source.CountRemainingLines(TSourceText::DefaultCountBlockSize, 1));
-      counted = true;
-    }
-    *levels = EmptyColumns(description, lines);
-    // Every line a station at the most: room that the stations do not fill is never touched.
-    for (auto* values : {&table.Times, &table.Latitudes, &table.Longitudes, &table.BottomDepths})
-      values->reserve(lines);
-    table.RowSizes.reserve(lines);
-    table.Offsets.reserve(lines);
-    table.Lines.reserve(lines);
-    table.Stations.reserve(lines * table.StationWidth);
-  }
+  const bool counted = levels != nullptr && ReserveRows(source, description, table, *levels);
   if (counted) {
     source.Rewind();
   } else if (!source.MoveTo(0)) {
@@ -277,4 +285,4 @@ TProfileArrays ReadProfileArrays(const std::string& path, int layoutIndex, bool 
   return {std::move(columns), notices.Count};
 }
 
-}  // namespace sondrix::python
+}  // namespace sondrix

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "formats/netcdf/NetCdfLines.h"
+
+namespace sondrix {
+
+// The NetCDF output's shortcut for a built-in layout (NetCdfLevelLineOf); none for any other
+// layout, whose lines are left to the typed path.
+TNetCdfLevelLine NetCdfLevelLineFor(const TLayoutDescription& layout);
+
+}  // namespace sondrix
