@@ -6,7 +6,7 @@
 
 #include "BatchPlanner.h"
 #include "ErrorReportText.h"
-#include "port/PosixFileSystem.h"
+#include "sondrix/FileSystem.h"
 #include "sondrix/IoError.h"
 
 namespace sondrix {
@@ -140,8 +140,8 @@ void TRunController::RunJobs(const TRunRequest& request) {
     // followed below it, and a link or a pipe at a target's name is refused.
     TTargetRules rules;
     if (request.BatchFolder) rules.BatchFolder = *request.BatchFolder;
-    TPosixFileSystem files(rules);
-    TConversionRun run(request.Settings, request.BatchFolder ? &files : nullptr);
+    const std::shared_ptr<TFileSystem> files = NewPosixFileSystem(rules);
+    TConversionRun run(request.Settings, request.BatchFolder ? files.get() : nullptr);
     for (std::size_t job = 0; job < request.Jobs.size(); ++job) {
       {
         const std::lock_guard lock(Guard);

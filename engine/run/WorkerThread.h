@@ -8,16 +8,9 @@
 #include <optional>
 #include <thread>
 
+#include "sondrix/Threads.h"
+
 namespace sondrix {
-
-// Starts a thread with every signal blocked, so that signals stay with the thread that started
-// the run (a stop request is its business) and none lands here before it runs. Raises
-// std::system_error when the system refuses a thread.
-std::thread StartThreadWithoutSignals(std::function<void()> body);
-
-// The processors this process may use (at least 1): those it may run on, no more than its
-// container's CPU quota grants (see CgroupCpuLimit).
-unsigned AvailableProcessors();
 
 // A thread that runs the same job over and over, one run at a time, for the thread that owns it.
 // A wait for a run or for the next one spins before it sleeps, about a chunk's time in a walk at
