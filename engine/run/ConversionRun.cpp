@@ -8,7 +8,7 @@
 
 #include "core/ConversionError.h"
 #include "run/WorkerThread.h"
-#include "run/WrittenSummary.h"
+#include "run/SummarizingOutput.h"
 #include "sondrix/IoError.h"
 #include "sondrix/OutputCatalog.h"
 #include "source/SourceText.h"
