@@ -36,8 +36,9 @@
 #include "TerminalHost.h"
 #include "UserLocale.h"
 #include "Utf8Path.h"
+#include "port/AvailableProcessors.h"
+#include "port/StartThreadWithoutSignals.h"
 #include "run/TargetFile.h"
-#include "run/WorkerThread.h"
 #include "sondrix/BatchTargets.h"
 #include "sondrix/IoError.h"
 

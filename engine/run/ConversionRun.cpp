@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/ConversionError.h"
-#include "run/WorkerThread.h"
+#include "port/AvailableProcessors.h"
 #include "run/SummarizingOutput.h"
 #include "sondrix/IoError.h"
 #include "sondrix/OutputCatalog.h"

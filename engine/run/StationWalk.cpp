@@ -12,6 +12,7 @@
 
 #include "formats/OutputFormat.h"
 #include "layouts/StationLayout.h"
+#include "run/RunThreads.h"
 #include "run/WorkerThread.h"
 #include "sondrix/ConversionHost.h"
 #include "source/SourceText.h"

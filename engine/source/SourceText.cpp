@@ -7,7 +7,8 @@
 #include <stdexcept>
 
 #include "core/StandardLibrary.h"
-#include "run/WorkerThread.h"
+#include "port/AvailableProcessors.h"
+#include "run/RunThreads.h"
 
 namespace sondrix {
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+#include <thread>
+
+namespace sondrix {
+
+// Starts a thread with every signal blocked, so that signals stay with the thread that started
+// the run (a stop request is its business) and none lands here before it runs. Raises
+// std::system_error when the system refuses a thread.
+std::thread StartThreadWithoutSignals(std::function<void()> body);
+
+}  // namespace sondrix
