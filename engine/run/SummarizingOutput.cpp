@@ -59,7 +59,7 @@ class TSummarizingOutput::TCountingChunk final : public TChunkSink {
 };
 
 TSummarizingOutput::TSummarizingOutput(std::unique_ptr<TOutputFormat> output)
-    : Output(std::move(output)) {}
+    : Output(std::move(output)), Inner(Output->Schedule()) {}
 
 TSummarizingOutput::~TSummarizingOutput() = default;
 
@@ -69,15 +69,17 @@ TRecordSink& TSummarizingOutput::Records() {
 }
 
 std::unique_ptr<TChunkSink> TSummarizingOutput::NewChunkSink(std::size_t sourceBytes) {
-  std::unique_ptr<TChunkSink> chunk = Output->NewChunkSink(sourceBytes);
+  if (Inner == nullptr) return nullptr;
+  std::unique_ptr<TChunkSink> chunk = Inner->NewChunkSink(sourceBytes);
   if (!chunk) return nullptr;
   return std::make_unique<TCountingChunk>(std::move(chunk));
 }
 
 void TSummarizingOutput::WriteOut(const TChunkSink* chunk) {
+  if (Inner == nullptr) return;
   // Every chunk the walk holds came from NewChunkSink above.
   const auto* counting = static_cast<const TCountingChunk*>(chunk);
-  Output->WriteOut(counting != nullptr ? &counting->Inner() : nullptr);
+  Inner->WriteOut(counting != nullptr ? &counting->Inner() : nullptr);
   if (counting != nullptr) Written.Add(counting->Summary());
 }
 

@@ -14,7 +14,7 @@ namespace sondrix {
 // put, never again where a chunk's station is resumed; a chunk's records count only once the
 // chunk is written out, so a chunk converted ahead and given up leaves no trace. The cost is a
 // station's fields, and for levels a count.
-class TSummarizingOutput final : public TOutputFormat {
+class TSummarizingOutput final : public TOutputFormat, public TOutputSchedule {
  public:
   explicit TSummarizingOutput(std::unique_ptr<TOutputFormat> output);
   ~TSummarizingOutput() override;
@@ -30,24 +30,37 @@ class TSummarizingOutput final : public TOutputFormat {
     Output->Begin(layout, cruise);
   }
   TRecordSink& Records() override;
-  std::unique_ptr<TChunkSink> NewChunkSink(std::size_t sourceBytes) override;
-  void WriteOut(const TChunkSink* chunk) override;
-  void Settle() override { Output->Settle(); }
-  void SetWritesAtOnce(bool atOnce) override { Output->SetWritesAtOnce(atOnce); }
-  bool WritesAside() const override { return Output->WritesAside(); }
-  unsigned BusyThreads() const override { return Output->BusyThreads(); }
-  bool HelpOnce() override { return Output->HelpOnce(); }
-  std::size_t WalkChunkSize() const override { return Output->WalkChunkSize(); }
-  void ShareThreads(TRunThreads& threads) override { Output->ShareThreads(threads); }
   void Close(bool sync) override { Output->Close(sync); }
   void Discard() override { Output->Discard(); }
   std::int64_t FieldNotices() const override { return Output->FieldNotices(); }
+  TOutputSchedule* Schedule() override { return Inner != nullptr ? this : nullptr; }
+
+  // The output's own schedule; for an output without one, its records on one thread, which may
+  // be asked all the same.
+  std::unique_ptr<TChunkSink> NewChunkSink(std::size_t sourceBytes) override;
+  void WriteOut(const TChunkSink* chunk) override;
+  void Settle() override {
+    if (Inner != nullptr) Inner->Settle();
+  }
+  void SetWritesAtOnce(bool atOnce) override {
+    if (Inner != nullptr) Inner->SetWritesAtOnce(atOnce);
+  }
+  bool WritesAside() const override { return Inner != nullptr && Inner->WritesAside(); }
+  unsigned BusyThreads() const override { return Inner != nullptr ? Inner->BusyThreads() : 0; }
+  bool HelpOnce() override { return Inner != nullptr && Inner->HelpOnce(); }
+  std::size_t WalkChunkSize() const override {
+    return Inner != nullptr ? Inner->WalkChunkSize() : 0;
+  }
+  void ShareThreads(TRunThreads& threads) override {
+    if (Inner != nullptr) Inner->ShareThreads(threads);
+  }
 
  private:
   class TCountingSink;
   class TCountingChunk;
 
   std::unique_ptr<TOutputFormat> Output;
+  TOutputSchedule* const Inner;  // Output's schedule, if it has one
   TWrittenSummary Written;
   std::unique_ptr<TCountingSink> FirstThread;
 };
