@@ -48,7 +48,7 @@ class TChunkWalker {
                  TThreadRecords& records, TRecordSink& sink, TConversionHost* host,
                  const std::atomic<bool>& stop) const;
 
-  // Walk to the source's end.
+  // Walk to the source's end, stepping `host`'s progress.
   TChunkEnd WalkRest(TSourceText& source, TThreadRecords& records, TRecordSink& sink,
                      TConversionHost& host, const std::atomic<bool>& stop) const;
 

@@ -40,8 +40,7 @@ class TChunkedWalk {
  private:
   struct TWalkOn;
 
-  // The helper that walks the chunk (the first is chunk 0's, of this thread); Here for this
-  // thread.
+  // The helper that walks the chunk, or Here where this thread walks it.
   std::size_t WalkerOf(std::uint64_t chunk) const;
   void Give(std::size_t helper, std::uint64_t chunk);
   // The chunk's records out, and the chunk that waited for its sink given.

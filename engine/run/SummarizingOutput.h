@@ -35,8 +35,8 @@ class TSummarizingOutput final : public TOutputFormat, public TOutputSchedule {
   std::int64_t FieldNotices() const override { return Output->FieldNotices(); }
   TOutputSchedule* Schedule() override { return Inner != nullptr ? this : nullptr; }
 
-  // The output's own schedule; for an output without one, its records on one thread, which may
-  // be asked all the same.
+  // Passed on to the output's own schedule; without one they do nothing and give no chunks, so
+  // that a run may ask them of any output.
   std::unique_ptr<TChunkSink> NewChunkSink(std::size_t sourceBytes) override;
   void WriteOut(const TChunkSink* chunk) override;
   void Settle() override {
