@@ -12,9 +12,9 @@
 #include "formats/netcdf/NetCdfOutput.h"
 #include "port/FileSystem.h"
 #include "port/PosixFileSystem.h"
+#include "run/RunThreads.h"
 #include "run/StationWalk.h"
-#include "run/WorkerThread.h"
-#include "run/WrittenSummary.h"
+#include "run/SummarizingOutput.h"
 #include "sondrix/IoError.h"
 #include "sondrix/OutputCatalog.h"
 #include "source/SourceText.h"
@@ -137,7 +137,7 @@ class TConversionRun::TState {
   std::optional<TTargetLeft> LookAtTarget(const std::string& targetPath, TConversionHost& host);
   // Decided once, before the count pass that uses it too. Not value_or, which would read the
   // processors (affinity and cgroup files, 12 system calls) for every run of a batch as well.
-  TWalkPlan PlanWalk(const TOutputFormat& writer);
+  TWalkPlan PlanWalk(const TSummarizingOutput& writer);
   // Sets the progress's maximum; true when the count pass read the source.
   bool CountLines(TSourceText& source, bool empty, const TWalkPlan& plan, TConversionHost& host);
   TRunOutcome Ended(const TWalked& walked, const TSummarizingOutput& writer,
@@ -179,7 +179,7 @@ std::optional<TTargetLeft> TConversionRun::TState::LookAtTarget(const std::strin
   return GivenUpAt(targetPath, Files.WritesLinksInPlace());
 }
 
-TWalkPlan TConversionRun::TState::PlanWalk(const TOutputFormat& writer) {
+TWalkPlan TConversionRun::TState::PlanWalk(const TSummarizingOutput& writer) {
   TWalkPlan plan =
       Settings.WalkPlan ? *Settings.WalkPlan : TWalkPlan{.Processors = AvailableProcessors()};
   if (plan.ChunkSize == TWalkPlan::DefaultChunkSize && writer.WalkChunkSize() != 0) {

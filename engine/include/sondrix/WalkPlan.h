@@ -19,7 +19,7 @@ struct TWalkPlan {
   // of the default.
   std::size_t ChunkSize = DefaultChunkSize;
   // The walk takes a second thread from two on, and with two the output writes on the walk's
-  // first thread instead of its own; but an output that writes aside (TOutputFormat::WritesAside)
+  // first thread instead of its own; but an output that writes aside (TOutputSchedule::WritesAside)
   // takes the second processor itself with two, and the walk a second thread from three on.
   unsigned Processors = 1;
   // Threads of a walk that takes more than one, at most 6; 0: as suits the output and the
