@@ -1138,9 +1138,14 @@ class ConversionThroughWindowTest : public QObject {
     connect(&ticker, &QTimer::timeout, &form, [&ticks] { ++ticks; });
     ticker.start(5);
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    QVERIFY(StartHeld(form, hold));
+    // Stop takes About's place at once, before the window has drawn again.
+    const QRect aboutPlace = Part<TImageButton>(form, "AboutButton")->geometry();
+    TWindowFixture::Click(Part<TImageButton>(form, "ConvertButton"));
+    QCOMPARE(Part<QPushButton>(form, "StopButton")->geometry(), aboutPlace);
+    QVERIFY(hold.WaitUntilHeld());
     QVERIFY(hold.OnRunThread());
     QTRY_VERIFY(ticks >= 10);
+    QCOMPARE(Part<QPushButton>(form, "StopButton")->geometry(), aboutPlace);
     QVERIFY(form.RunActive());
     QVERIFY(Part<QPushButton>(form, "StopButton")->isVisible());
     QVERIFY(Part<QPushButton>(form, "StopButton")->isEnabled());

@@ -117,6 +117,18 @@ class MainWindowTest : public QObject {
   void controlsFollowTheWindowSize() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
+    // The small buttons keep to the boxes' right edge, the manual's left of the data view's; the
+    // hidden buttons keep their places left of About.
+    const auto cornerFollows = [&form](int right) {
+      const QRect view = Part<QToolButton>(form, "DataViewButton")->geometry();
+      const QRect help = Part<QToolButton>(form, "HelpButton")->geometry();
+      const QPoint about = Part<TImageButton>(form, "AboutButton")->pos();
+      return view.x() + view.width() == right && view.y() == 9 && view.height() == 19 &&
+             help.x() + help.width() + 4 == view.x() && help.y() == 9 &&
+             Part<TImageButton>(form, "SettingsButton")->pos() == about - QPoint(58, 0) &&
+             Part<TImageButton>(form, "ExitButton")->pos() == about - QPoint(47, 0);
+    };
+    QVERIFY(cornerFollows(337));
     form.resize(644, 384);
     QTRY_COMPARE(form.size(), QSize(644, 384));
     QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->geometry(), QRect(64, 32, 573, 19));
@@ -125,10 +137,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(Part<TImageButton>(form, "AboutButton")->pos(), QPoint(591, 120));
     QCOMPARE(Part<TLedIndicator>(form, "ProgressLeds")->geometry(), QRect(8, 371, 630, 9));
     QCOMPARE(Part<TGradient>(form, "FooterGradient")->geometry(), QRect(0, 367, 644, 17));
+    QVERIFY(cornerFollows(637));
     form.resize(344, 184);
     QTRY_COMPARE(form.size(), QSize(344, 184));
     QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->geometry(), QRect(64, 32, 273, 19));
     QCOMPARE(Part<TImageButton>(form, "AboutButton")->pos(), QPoint(291, 120));
+    QVERIFY(cornerFollows(337));
   }
 
   // A path too long for its box is shown whole in the box's hint.
