@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 
-#include <sys/stat.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
@@ -23,8 +22,9 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "BatchPlanner.h"
 #include "CompanionWindows.h"
@@ -73,9 +73,10 @@ QIcon ApplicationIcon() {
 // or the file is no regular file (a pipe's open would wait for a writer).
 std::string StationLayoutOfFile(const QString& path) {
   if (!QFileInfo(path).isFile()) return {};
-  std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
-  std::string line;
-  if (!file || !std::getline(file, line)) return {};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  std::string line = file.readLine().toStdString();
+  if (!line.empty() && line.back() == '\n') line.pop_back();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   const TLayoutCatalog& layouts = BuiltInLayouts();
   const int index = layouts.Detect(line);
@@ -83,14 +84,14 @@ std::string StationLayoutOfFile(const QString& path) {
   return std::string(layouts.At(index).Description().Name);
 }
 
-// The same file by path, or by device and inode (a link, another spelling of the path).
+// The same file by path, or as the file system tells it (a link, another spelling of the path):
+// by device and inode, or by volume and file index.
 bool SameFile(const QString& first, const QString& second) {
   if (first == second) return true;
-  struct stat a {};
-  struct stat b {};
-  return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
-         ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  std::error_code error;
+  return std::filesystem::equivalent(QFileInfo(first).filesystemFilePath(),
+                                     QFileInfo(second).filesystemFilePath(), error) &&
+         !error;
 }
 
 std::string Encoded(const QString& path) {
