@@ -131,7 +131,8 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
     const std::size_t slash = sourcePath.rfind('/');
     netCdf.SourceName =
         std::string(slash == std::string_view::npos ? sourcePath : sourcePath.substr(slash + 1));
-    netCdf.LevelLine = NetCdfLevelLineFor(layout.Description());
+    netCdf.Paths = settings.PortablePaths ? TCodePaths::Portable : TCodePaths::Vector;
+    netCdf.LevelLine = NetCdfLevelLineFor(layout.Description(), netCdf.Paths);
     if (sourceBytes != TFileSystem::UnknownSize) netCdf.SourceBytes = sourceBytes;
     TakeOptions(kind, settings.Options, netCdf);
     return std::make_unique<TNetCdfOutput>(files, std::move(netCdf));
