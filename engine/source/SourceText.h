@@ -76,7 +76,7 @@ class TSourceText {
   }
   // The same through one twin of the line-end finders, whatever CodePaths says.
   template <TCodePaths Twin, class TTake>
-  std::int64_t ReadBufferedLinesBy(std::size_t most, TTake& take) {
+  std::int64_t ReadBufferedLinesBy(std::size_t most, TTake&& take) {
     const char* const data = Buffer.data();
     const std::size_t limit = EndMarkAt;
     // The reading position lives in locals meanwhile: the caller's row stores, through char
