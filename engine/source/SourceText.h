@@ -71,8 +71,11 @@ class TSourceText {
   // `take` must not use this source.
   template <class TTake>
   std::int64_t ReadBufferedLines(std::size_t most, TTake&& take) {
-    return Paths == TCodePaths::Vector ? ReadBufferedLinesBy<TCodePaths::Vector>(most, take)
-                                       : ReadBufferedLinesBy<TCodePaths::Portable>(most, take);
+    // The portable twin out of the caller's way: the default's loop is laid out as it was alone.
+    if (Paths == TCodePaths::Vector) [[likely]] {
+      return ReadBufferedLinesBy<TCodePaths::Vector>(most, take);
+    }
+    return ReadBufferedLinesPortably(most, take);
   }
   // The same through one twin of the line-end finders, whatever CodePaths says.
   template <TCodePaths Twin, class TTake>
@@ -169,6 +172,11 @@ class TSourceText {
   void SetLineNumber(std::int64_t lineNumber) { Line = lineNumber; }
 
  private:
+  template <class TTake>
+  [[gnu::noinline, gnu::cold]] std::int64_t ReadBufferedLinesPortably(std::size_t most,
+                                                                      TTake& take) {
+    return ReadBufferedLinesBy<TCodePaths::Portable>(most, take);
+  }
   TLineScan Scan(std::size_t from, std::size_t limit) const {
     return Paths == TCodePaths::Vector ? ScanLine<TCodePaths::Vector>(Buffer.data(), from, limit)
                                        : ScanLine<TCodePaths::Portable>(Buffer.data(), from, limit);
