@@ -164,7 +164,7 @@ def check_cf(path, label):
     with netCDF4.Dataset(path) as nc:
         nc.set_auto_mask(False)
         g = {name: nc.getncattr(name) for name in nc.ncattrs()}
-        expect("CF-1.8" in g.get("Conventions", ""), f"{label}: Conventions {g.get('Conventions')}")
+        expect("CF-1.11" in g.get("Conventions", ""), f"{label}: Conventions {g.get('Conventions')}")
         expect(g.get("featureType") == "profile", f"{label}: featureType {g.get('featureType')}")
         expect(g.get("cdm_data_type") == "Profile", f"{label}: cdm_data_type")
         variables = nc.variables
