@@ -23,7 +23,7 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
               gstreamer1.0-plugins-base libnetcdf-dev libdeflate-dev qt6-l10n-tools
               qt6-tools-dev qt6-translations-l10n)
 # The test suites, benchmarks and the format check; the window's tests need a display and sound.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy xvfb xauth
                pulseaudio pulseaudio-utils netcdf-bin python3-xarray python3-netcdf4
                python3-pyatspi at-spi2-core dbus-x11 locales imagemagick
                python3-dev python3-pybind11 pybind11-dev python3-pytest python3-pandas
@@ -174,6 +174,7 @@ case "$mode" in
     configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIX_BUILD_TESTS=ON -DSONDRIX_BUILD_BENCH=ON
     cmake --build "$build" -j "$(nproc)"
     check_format
+    "$root/tools/check-function-size.sh" "$build"
     cd "$build"
     # A private PulseAudio null sink, so that the window's sound tests hear their cues.
     "$root/tools/with-test-audio.sh" ctest --output-on-failure -j "$(nproc)"
