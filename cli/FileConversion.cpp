@@ -37,7 +37,7 @@
 #include "UserLocale.h"
 #include "Utf8Path.h"
 #include "port/BatchFolder.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "run/WorkerThread.h"
 #include "sondrix/BatchTargets.h"
 #include "sondrix/IoError.h"
@@ -623,7 +623,7 @@ int ConvertAll(const TCliOptions& options) {
   TTargetRules rules;
   rules.BatchFolder = options.BatchFolder;
   rules.InPlaceLinks = options.InPlace;
-  TPosixFileSystem files(rules);
+  TSystemFileSystem files(rules);
   TBatch batch(options, std::move(jobs), files, host, terminal, settings, parallel, closeAside);
   const int status = batch.Run();
   TBatchTally& tally = batch.Summary();

@@ -10,7 +10,7 @@
 
 #include "formats/netcdf/ChunkCoder.h"
 #include "formats/netcdf/NetCdfOutput.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "run/StationWalk.h"
 #include "run/WorkerThread.h"
 #include "run/WrittenSummary.h"
@@ -115,7 +115,7 @@ class TConversionRun {
 
  private:
   TRunSettings Settings;
-  TPosixFileSystem OwnFiles;
+  TSystemFileSystem OwnFiles;
   TFileSystem& Files;
   const TLayoutCatalog& Layouts;
   std::atomic<bool> StopRequested{false};
