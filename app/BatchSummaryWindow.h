@@ -38,10 +38,6 @@ class TBatchSummaryWindow : public QWidget {
   // The entry's words, as the list shows them.
   static QString EntryText(const TBatchEntry& entry);
 
-  QLabel* Heading;
-  QTreeWidget* Entries;
-  QPushButton* CloseButton;
-
  signals:
   void OpenInDataView(const QString& source, int layoutIndex);
 
@@ -50,6 +46,11 @@ class TBatchSummaryWindow : public QWidget {
 
  private:
   void Activated(QTreeWidgetItem* item);
+
+  // Named BatchHeading, BatchEntries and BatchCloseButton.
+  QLabel* Heading;
+  QTreeWidget* Entries;
+  QPushButton* CloseButton;
 };
 
 }  // namespace sondrix

@@ -37,7 +37,7 @@
 #include "RecentPlaces.h"
 #include "StationTableModel.h"
 #include "WindowTexts.h"
-#include "port/PosixFileSystem.h"
+#include "sondrix/FileSystem.h"
 #include "sondrix/IoError.h"
 #include "sondrix/LayoutCatalog.h"
 
@@ -464,12 +464,12 @@ void TDataView::ReadProfiles() {
   if (selected.size() > MaxProfileStations) selected.resize(MaxProfileStations);
   ShownProfiles.clear();
   SelectedForProfiles.clear();
-  TPosixFileSystem files;
+  const std::shared_ptr<TFileSystem> files = NewSystemFileSystem();
   const TStationLayout& layout = *BuiltInLayouts().At(LayoutIndex).Layout;
   for (const std::size_t station : selected) {
     try {
       ShownProfiles.push_back(
-          ReadStationProfile(files, Path.toStdString(), layout, Stations->Station(station)));
+          ReadStationProfile(*files, Path.toStdString(), layout, Stations->Station(station)));
       SelectedForProfiles.push_back(station);
     } catch (const TIoError& error) {
       StatusLabel->setText(tr("Cannot read the profile: %1")
@@ -520,8 +520,7 @@ void TDataView::ShowProblem(int problemRow) {
   SelectStations(station ? std::vector<std::size_t>{*station} : std::vector<std::size_t>{});
   std::optional<std::string> line;
   try {
-    TPosixFileSystem files;
-    line = ReadProblemLine(files, Path.toStdString(), problem);
+    line = ReadProblemLine(*NewSystemFileSystem(), Path.toStdString(), problem);
   } catch (const TIoError& error) {
     ProblemCaption->setText(
         tr("Cannot read the line: %1").arg(TWindowTexts::IoFailureCause(error.Code, Path, {})));

@@ -46,6 +46,8 @@ TImageButton::TImageButton(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   // The window resets the hover pictures on moves over its free area only.
   setAttribute(Qt::WA_NoMousePropagation);
+  // As large as its picture, wherever a layout puts it.
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void TImageButton::SetBitmapList(TPictureList* list) {

@@ -1,12 +1,13 @@
 #include "MainWindow.h"
 
-#include <sys/stat.h>
 #include <QAccessible>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLineEdit>
@@ -21,13 +22,13 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "BatchPlanner.h"
-#include "DataView.h"
+#include "CompanionWindows.h"
 #include "Gradient.h"
-#include "HelpWindow.h"
 #include "ImageButton.h"
 #include "LedIndicator.h"
 #include "NamedColours.h"
@@ -37,6 +38,7 @@
 #include "SondrixApplication.h"
 #include "UserLocale.h"
 #include "WindowAccessible.h"
+#include "WindowFont.h"
 #include "WindowTexts.h"
 #include "sondrix/LayoutCatalog.h"
 
@@ -67,20 +69,14 @@ QIcon ApplicationIcon() {
   return icon;
 }
 
-QFont FontOf(const char* family, int pixelSize) {
-  QFont font(QString::fromLatin1(family));
-  font.setPixelSize(pixelSize);
-  font.setStyleHint(QFont::SansSerif);
-  return font;
-}
-
 // The name of the layout whose station record the file's first line is; empty when it is none,
 // or the file is no regular file (a pipe's open would wait for a writer).
 std::string StationLayoutOfFile(const QString& path) {
   if (!QFileInfo(path).isFile()) return {};
-  std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
-  std::string line;
-  if (!file || !std::getline(file, line)) return {};
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  std::string line = file.readLine().toStdString();
+  if (!line.empty() && line.back() == '\n') line.pop_back();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   const TLayoutCatalog& layouts = BuiltInLayouts();
   const int index = layouts.Detect(line);
@@ -88,14 +84,14 @@ std::string StationLayoutOfFile(const QString& path) {
   return std::string(layouts.At(index).Description().Name);
 }
 
-// The same file by path, or by device and inode (a link, another spelling of the path).
+// The same file by path, or as the file system tells it (a link, another spelling of the path):
+// by device and inode, or by volume and file index.
 bool SameFile(const QString& first, const QString& second) {
   if (first == second) return true;
-  struct stat a {};
-  struct stat b {};
-  return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
-         ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  std::error_code error;
+  return std::filesystem::equivalent(QFileInfo(first).filesystemFilePath(),
+                                     QFileInfo(second).filesystemFilePath(), error) &&
+         !error;
 }
 
 std::string Encoded(const QString& path) {
@@ -123,7 +119,7 @@ TMainWindow::TMainWindow(TWindowEnvironment environment, QWidget* parent)
   // The classic look is the default and smallest size; larger, the path boxes and the log grow.
   setMinimumSize(ClientWidth, ClientHeight);
   resize(ClientWidth, ClientHeight);
-  setFont(FontOf("MS Sans Serif", 11));
+  setFont(WindowFont("MS Sans Serif", 11));
   QPalette white = palette();
   white.setColor(QPalette::Window, colours::White);
   setPalette(white);
@@ -135,8 +131,9 @@ TMainWindow::TMainWindow(TWindowEnvironment environment, QWidget* parent)
   CreateControls();
   ConnectImageButtons();
   DescribeControls();
-  CreateDataViewButton();
+  Companions = new TCompanionWindows(*this, *Paths, RunSettings().DecimalSeparator);
   CreateShortcuts();
+  LayOutControls();
   ConnectRun();
 
   CentreOnDesktop();
@@ -163,14 +160,18 @@ void TMainWindow::CreateControls() {
 
   Paths = new TPathsPanel(
       *this,
-      [this](const char* name, int left, int top, int picture, const QString& hint) {
-        return CreateImageButton(name, left, top, picture, hint, true);
+      [this](const char* name, int picture, const QString& hint) {
+        return CreateImageButton(name, picture, hint, true);
       },
       [this] { ShowNormalPictures(); });
 
   ProgressLeds = new TLedIndicator(this);
   ProgressLeds->setObjectName(QStringLiteral("ProgressLeds"));
-  ProgressLeds->setGeometry(8, 171, 330, 9);
+  ProgressLeds->setFixedHeight(9);
+  // Its row stays between runs, so that the log keeps its size.
+  QSizePolicy ledsPolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  ledsPolicy.setRetainSizeWhenHidden(true);
+  ProgressLeds->setSizePolicy(ledsPolicy);
   TLedStyle style;
   style.OuterHighlight = colours::Gray;
   style.InnerHighlight = colours::Silver;
@@ -184,16 +185,16 @@ void TMainWindow::CreateControls() {
   ProgressLeds->SetStep(1);
   ProgressLeds->hide();
 
-  ConvertButton = CreateImageButton("ConvertButton", 8, 120, 2, tr("Convert"), true);
-  SettingsButton =
-      CreateImageButton("SettingsButton", 233, 120, 4, QStringLiteral("Настройки"), false);
-  AboutButton = CreateImageButton("AboutButton", 291, 120, 6, tr("About"), true);
-  ExitButton = CreateImageButton("ExitButton", 244, 120, 8, tr("Exit"), false);
+  ConvertButton = CreateImageButton("ConvertButton", 2, tr("Convert"), true);
+  SettingsButton = CreateImageButton("SettingsButton", 4, QStringLiteral("Настройки"), false);
+  AboutButton = CreateImageButton("AboutButton", 6, tr("About"), true);
+  ExitButton = CreateImageButton("ExitButton", 8, tr("Exit"), false);
+  AboutButton->installEventFilter(this);
 
   LogView = new QPlainTextEdit(this);
   LogView->setObjectName(QStringLiteral("LogView"));
-  LogView->setGeometry(64, 120, 222, 45);
-  LogView->setFont(FontOf("Verdana", 9));
+  LogView->setMinimumSize(45, 45);
+  LogView->setFont(WindowFont("Verdana", 9));
   LogView->setReadOnly(true);
   LogView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   LogView->setTabChangesFocus(true);
@@ -225,8 +226,8 @@ void TMainWindow::CreateControls() {
 void TMainWindow::CreateRunControls() {
   StopButton = new QPushButton(tr("Stop"), this);
   StopButton->setObjectName(QStringLiteral("StopButton"));
-  StopButton->setGeometry(291, 120, 45, 45);
-  StopButton->setFont(FontOf("Verdana", 9));
+  StopButton->setFixedSize(AboutButton->sizeHint());
+  StopButton->setFont(WindowFont("Verdana", 9));
   StopButton->setToolTip(tr("Stop the conversion (Esc); the target is not written"));
   StopButton->hide();
   connect(StopButton, &QPushButton::clicked, this, [this] { StopRun(); });
@@ -245,11 +246,10 @@ void TMainWindow::CreateRunControls() {
   connect(ProgressTimer, &QTimer::timeout, this, [this] { RefreshProgress(); });
 }
 
-TImageButton* TMainWindow::CreateImageButton(const char* name, int left, int top, int picture,
-                                             const QString& hint, bool shown) {
+TImageButton* TMainWindow::CreateImageButton(const char* name, int picture, const QString& hint,
+                                             bool shown) {
   auto* button = new TImageButton(this);
   button->setObjectName(QString::fromLatin1(name));
-  button->move(left, top);
   button->SetBitmapList(ButtonPictures);
   button->SetBitmapIndex(picture);
   button->SetHint(hint);
@@ -328,71 +328,53 @@ void TMainWindow::CreateShortcuts() {
   add(QKeySequence(Qt::CTRL | Qt::Key_Q), "QuitShortcut", &TMainWindow::ExitButtonClick);
 }
 
-// ---- The data view and the manual: a button and a shortcut each. -----------------------------
+// ---- The rows: each path's, the run's, the LEDs'. -----------------------------------------------
 
-void TMainWindow::CreateDataViewButton() {
-  DataViewButton = new QToolButton(this);
-  DataViewButton->setObjectName(QStringLiteral("DataViewButton"));
-  DataViewButton->setText(tr("View"));
-  DataViewButton->setFont(FontOf("Verdana", 10));
-  // Right-aligned with the path boxes and as wide as a translation needs ("Данные").
-  const int width = std::max(42, DataViewButton->sizeHint().width());
-  DataViewButton->setGeometry(337 - width, 9, width, 19);
-  DataViewButton->setToolTip(tr("See the source's stations, profiles and problems (Ctrl+I)"));
-  DataViewButton->setAccessibleName(tr("Data view"));
-  DataViewButton->setAttribute(Qt::WA_NoMousePropagation);
-  // Out of the tab order, which stays the window's own: the keyboard has Ctrl+I.
-  DataViewButton->setFocusPolicy(Qt::NoFocus);
-  connect(DataViewButton, &QToolButton::clicked, this, [this] { OpenDataView(); });
-  auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), this);
-  connect(shortcut, &QShortcut::activated, this, [this] { OpenDataView(); });
-
-  // The manual beside it, F1 from the keyboard; the "?" picture stays About.
-  HelpButton = new QToolButton(this);
-  HelpButton->setObjectName(QStringLiteral("HelpButton"));
-  HelpButton->setText(tr("Help"));
-  HelpButton->setFont(DataViewButton->font());
-  const int helpWidth = std::max(42, HelpButton->sizeHint().width());
-  HelpButton->setGeometry(DataViewButton->x() - 4 - helpWidth, 9, helpWidth, 19);
-  HelpButton->setToolTip(tr("The manual of the program (F1)"));
-  HelpButton->setAccessibleName(tr("Help"));
-  HelpButton->setAttribute(Qt::WA_NoMousePropagation);
-  HelpButton->setFocusPolicy(Qt::NoFocus);
-  connect(HelpButton, &QToolButton::clicked, this,
-          [this] { RunGuarded([this] { HelpButtonClick(); }); });
+void TMainWindow::LayOutControls() {
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(8, 8, 6, 4);
+  rows->setSpacing(0);
+  Paths->AddRows(*rows, {&Companions->HelpButton(), &Companions->DataViewButton()});
+  rows->addSpacing(11);
+  // Convert, the log, and About or Stop in one place; the log takes what the window grows by.
+  auto* run = new QHBoxLayout;
+  run->setSpacing(0);
+  run->setContentsMargins(0, 0, 2, 0);
+  run->addWidget(ConvertButton, 0, Qt::AlignTop);
+  run->addSpacing(11);
+  run->addWidget(LogView, 1);
+  run->addSpacing(5);
+  auto* aboutOrStop = new QGridLayout;
+  aboutOrStop->addWidget(AboutButton, 0, 0, Qt::AlignTop);
+  aboutOrStop->addWidget(StopButton, 0, 0, Qt::AlignTop);
+  run->addLayout(aboutOrStop);
+  rows->addLayout(run, 1);
+  rows->addSpacing(6);
+  rows->addWidget(ProgressLeds);
+  rows->activate();
 }
 
-void TMainWindow::HelpButtonClick() {
-  if (HelpWindow == nullptr) {
-    HelpWindow = new THelpWindow(WindowLanguage(), this);
-    HelpWindow->setObjectName(QStringLiteral("HelpWindow"));
+// The hidden buttons are no part of the rows: they keep the classic window's places left of
+// About, lying over the log, wherever About goes.
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == AboutButton && event->type() == QEvent::Move) {
+    SettingsButton->move(AboutButton->x() - 58, AboutButton->y());
+    ExitButton->move(AboutButton->x() - 47, AboutButton->y());
   }
-  HelpWindow->show();
-  HelpWindow->raise();
-  HelpWindow->activateWindow();
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---- The data view and the manual. --------------------------------------------------------------
+
+void TMainWindow::HelpButtonClick() {
+  Companions->OpenHelp();
 }
 
 void TMainWindow::OpenDataView() {
-  const QString source = Paths->SourcePath();
-  if (source.trimmed().isEmpty()) {
-    OpenInDataView({}, std::nullopt);
-  } else {
-    OpenInDataView(source, Paths->ChosenLayout());
-  }
+  Companions->OpenDataView();
 }
 
-void TMainWindow::OpenInDataView(const QString& source, std::optional<int> layoutIndex) {
-  if (DataViewWindow == nullptr) {
-    DataViewWindow = new TDataView(RunSettings().DecimalSeparator, this);
-  }
-  if (!source.isEmpty() && source != DataViewWindow->SourcePath())
-    DataViewWindow->OpenSource(source, layoutIndex);
-  DataViewWindow->show();
-  DataViewWindow->raise();
-  DataViewWindow->activateWindow();
-}
-
-// ---- The paths. -------------------------------------------------------------------------------
+// ---- The paths. ---------------------------------------------------------------------------------
 
 void TMainWindow::OpenSource(const QString& path) {
   Paths->OpenSource(path);
@@ -446,7 +428,7 @@ bool TMainWindow::RefuseSameFile(const QString& source, const QString& target) {
   return true;
 }
 
-// ---- A run: on the controller's thread, from Convert to its told outcome. ---------------------
+// ---- A run: on the controller's thread, from Convert to its told outcome. -----------------------
 
 void TMainWindow::ConvertButtonClick() {
   if (RunActive()) return;
@@ -576,8 +558,9 @@ void TMainWindow::TellBatchEnd(TWindowRun run) {
   if (BatchSummary == nullptr) {
     BatchSummary = new TBatchSummaryWindow(this);
     BatchSummary->setObjectName(QStringLiteral("BatchSummary"));
-    connect(BatchSummary, &TBatchSummaryWindow::OpenInDataView, this,
-            [this](const QString& source, int layout) { OpenInDataView(source, layout); });
+    connect(
+        BatchSummary, &TBatchSummaryWindow::OpenInDataView, this,
+        [this](const QString& source, int layout) { Companions->OpenInDataView(source, layout); });
   }
   BatchSummary->ShowBatch(run.BatchFolder, run.Entries);
 }
@@ -709,21 +692,6 @@ void TMainWindow::CentreOnDesktop() {
   QRect frame = frameGeometry();
   frame.moveCenter(screen->geometry().center());
   move(frame.topLeft());
-}
-
-// Everything right of the pictures keeps its distance to the right edge, the log and the LEDs to
-// the bottom; at the default size every control is where the classic window had it.
-void TMainWindow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const int grownWidth = width() - ClientWidth;
-  const int grownHeight = height() - ClientHeight;
-  Paths->FitWidth(grownWidth);
-  LogView->setGeometry(64, 120, 222 + grownWidth, 45 + grownHeight);
-  AboutButton->move(291 + grownWidth, 120);
-  StopButton->move(291 + grownWidth, 120);
-  SettingsButton->move(233 + grownWidth, 120);
-  ExitButton->move(244 + grownWidth, 120);
-  ProgressLeds->setGeometry(8, 171 + grownHeight, 330 + grownWidth, 9);
 }
 
 void TMainWindow::showEvent(QShowEvent* event) {

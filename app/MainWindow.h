@@ -18,13 +18,11 @@ class QPlainTextEdit;
 class QPushButton;
 class QShortcut;
 class QTimer;
-class QToolButton;
 
 namespace sondrix {
 
-class TDataView;
+class TCompanionWindows;
 class TGradient;
-class THelpWindow;
 class TImageButton;
 class TLedIndicator;
 class TOutcomePresenter;
@@ -95,8 +93,8 @@ class TMainWindow : public QWidget {
   void leaveEvent(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -115,11 +113,10 @@ class TMainWindow : public QWidget {
 
   void CreateControls();
   void CreateRunControls();
-  void CreateDataViewButton();
   void CreateShortcuts();
+  void LayOutControls();
   void ConnectRun();
-  TImageButton* CreateImageButton(const char* name, int left, int top, int picture,
-                                  const QString& hint, bool shown);
+  TImageButton* CreateImageButton(const char* name, int picture, const QString& hint, bool shown);
   void ConnectImageButtons();
   std::array<TImageButton*, 6> ImageButtons() const;
   void CentreOnDesktop();
@@ -132,7 +129,6 @@ class TMainWindow : public QWidget {
   void TellBatchEnd(TWindowRun run);
   bool AskOverwrite(const std::string& targetPath);
   void RefreshProgress();
-  void OpenInDataView(const QString& source, std::optional<int> layoutIndex);
   // The run's controls: every path and button off and looking it, Stop on; and back.
   void LockForRun(bool locked);
   void ShowProgressShare();
@@ -158,10 +154,7 @@ class TMainWindow : public QWidget {
   // Shown in About's place during a run, with the share of the source converted.
   QPushButton* StopButton = nullptr;
   QShortcut* StopShortcut = nullptr;
-  QToolButton* DataViewButton = nullptr;
-  QToolButton* HelpButton = nullptr;
-  TDataView* DataViewWindow = nullptr;
-  THelpWindow* HelpWindow = nullptr;
+  TCompanionWindows* Companions = nullptr;
   TBatchSummaryWindow* BatchSummary = nullptr;
   TOutcomePresenter* Presenter = nullptr;
   TRunController* Controller = nullptr;

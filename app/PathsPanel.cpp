@@ -1,5 +1,6 @@
 #include "PathsPanel.h"
 
+#include <QBoxLayout>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include "FileDialog.h"
 #include "ImageButton.h"
 #include "RecentPlaces.h"
+#include "WindowFont.h"
 #include "sondrix/LayoutCatalog.h"
 
 namespace sondrix {
@@ -109,30 +111,33 @@ QStringList LocalPaths(const QMimeData* dropped) {
   return paths;
 }
 
-QFont Verdana(int pixelSize) {
-  QFont font(QStringLiteral("Verdana"));
-  font.setPixelSize(pixelSize);
-  font.setStyleHint(QFont::SansSerif);
-  return font;
-}
+// A path's row as the classic window drew it: 45 pixels high, the label 5 below its top and the
+// box 24 below it, right of the picker.
+constexpr int RowSpacing = 11;
+constexpr int LabelHeight = 16;
+constexpr int BoxHeight = 19;
+// The label's line: as high as the small buttons one pixel below the row's top, the label at
+// its bottom.
+constexpr int HeadingHeight = 20;
+constexpr int HeadingToBox = 3;
 
-QLabel* CreateLabel(QWidget& parent, const char* name, const QString& text, const QRect& where) {
+// `classicWidth`: the classic window's; wider where the text needs it, so that a longer
+// translation is never cut.
+QLabel* CreateLabel(QWidget& parent, const char* name, const QString& text, int classicWidth) {
   auto* label = new QLabel(text, &parent);
   label->setObjectName(QString::fromLatin1(name));
-  label->setFont(Verdana(13));
-  // As wide as its text needs, so that a longer translation is never cut.
-  // As the label draws it once its buddy is set: the mnemonic's marker takes no room.
-  const int textWidth = label->fontMetrics().size(Qt::TextShowMnemonic, text).width();
-  label->setGeometry(where.adjusted(0, 0, std::max(0, textWidth - where.width()), 0));
+  label->setFont(WindowFont("Verdana", 13));
+  label->setMinimumWidth(classicWidth);
+  label->setFixedHeight(LabelHeight);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setAttribute(Qt::WA_NoMousePropagation);
   return label;
 }
 
-QLineEdit* CreateEdit(QWidget& parent, const char* name, const QRect& where) {
+QLineEdit* CreateEdit(QWidget& parent, const char* name) {
   auto* edit = new QLineEdit(&parent);
   edit->setObjectName(QString::fromLatin1(name));
-  edit->setGeometry(where);
+  edit->setFixedHeight(BoxHeight);
   edit->setMaxLength(std::numeric_limits<int>::max());
   edit->setStyleSheet(QStringLiteral(
       "QLineEdit { background-color: rgb(228, 228, 228); border: 1px solid black; "
@@ -141,6 +146,28 @@ QLineEdit* CreateEdit(QWidget& parent, const char* name, const QRect& where) {
       "color: gray; border-color: gray; }"));
   edit->setAttribute(Qt::WA_NoMousePropagation);
   return edit;
+}
+
+QHBoxLayout* PathRow(TImageButton& picker, QLabel& label, QLineEdit& box,
+                     std::initializer_list<QWidget*> corner) {
+  auto* heading = new QHBoxLayout;
+  heading->setSpacing(4);
+  heading->addStrut(HeadingHeight);
+  heading->addWidget(&label, 0, Qt::AlignLeft | Qt::AlignBottom);
+  heading->addStretch(1);
+  for (QWidget* widget : corner)
+    heading->addWidget(widget, 0, Qt::AlignTop);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(HeadingToBox);
+  // One pixel past the run's row on the right, as the classic boxes reached.
+  column->setContentsMargins(0, 1, 1, 2);
+  column->addLayout(heading);
+  column->addWidget(&box);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(RowSpacing);
+  row->addWidget(&picker, 0, Qt::AlignTop);
+  row->addLayout(column, 1);
+  return row;
 }
 
 }  // namespace
@@ -157,13 +184,13 @@ TPathsPanel::TPathsPanel(QWidget& window, const TButtonMaker& makeButton,
 
 void TPathsPanel::CreateControls(QWidget& window, const TButtonMaker& makeButton) {
   // Each path's row: its picker, its label and its box.
-  SourceButton = makeButton("SourceButton", 8, 8, 0, tr("Specify file: the TGM-3M source (*.dat)"));
-  SourceLabel = CreateLabel(window, "SourceLabel", tr("&Source file"), QRect(64, 13, 70, 16));
-  SourcePathEdit = CreateEdit(window, "SourcePathEdit", QRect(64, 32, 273, 19));
-  TargetButton = makeButton("TargetButton", 8, 64, 0,
-                            tr("Specify file: the ODV spreadsheet to write (*.txt)"));
-  TargetLabel = CreateLabel(window, "TargetLabel", tr("&Target file"), QRect(64, 69, 68, 16));
-  TargetPathEdit = CreateEdit(window, "TargetPathEdit", QRect(64, 88, 273, 19));
+  SourceButton = makeButton("SourceButton", 0, tr("Specify file: the TGM-3M source (*.dat)"));
+  SourceLabel = CreateLabel(window, "SourceLabel", tr("&Source file"), 70);
+  SourcePathEdit = CreateEdit(window, "SourcePathEdit");
+  TargetButton =
+      makeButton("TargetButton", 0, tr("Specify file: the ODV spreadsheet to write (*.txt)"));
+  TargetLabel = CreateLabel(window, "TargetLabel", tr("&Target file"), 68);
+  TargetPathEdit = CreateEdit(window, "TargetPathEdit");
 
   SourceDialog = new TFileDialog(QFileDialog::AcceptOpen, SourceFileTypes(), &window);
   SourceDialog->setObjectName(QStringLiteral("SourceDialog"));
@@ -191,11 +218,8 @@ void TPathsPanel::Connect() {
 // Names for assistive technology; the descriptions repeat what the hints show.
 void TPathsPanel::Describe() {
   // Alt and the underlined letter go to the box.
-  for (auto [label, box] :
-       {std::pair{SourceLabel, SourcePathEdit}, {TargetLabel, TargetPathEdit}}) {
+  for (auto [label, box] : {std::pair{SourceLabel, SourcePathEdit}, {TargetLabel, TargetPathEdit}})
     label->setBuddy(box);
-    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
-  }
   // A label's own words: its hint is the box's, which would otherwise be its description too.
   SourceLabel->setAccessibleDescription(tr("Names the source path box"));
   TargetLabel->setAccessibleDescription(tr("Names the target path box"));
@@ -399,9 +423,10 @@ void TPathsPanel::SetLocked(bool locked) {
     control->setEnabled(!locked);
 }
 
-void TPathsPanel::FitWidth(int grownWidth) {
-  SourcePathEdit->setGeometry(64, 32, 273 + grownWidth, 19);
-  TargetPathEdit->setGeometry(64, 88, 273 + grownWidth, 19);
+void TPathsPanel::AddRows(QBoxLayout& rows, std::initializer_list<QWidget*> sourceCorner) {
+  rows.addLayout(PathRow(*SourceButton, *SourceLabel, *SourcePathEdit, sourceCorner));
+  rows.addSpacing(RowSpacing);
+  rows.addLayout(PathRow(*TargetButton, *TargetLabel, *TargetPathEdit, {}));
 }
 
 // ---- Drops. -----------------------------------------------------------------------------------

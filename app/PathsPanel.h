@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "sondrix/OutputCatalog.h"
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -28,9 +30,9 @@ class TPathsPanel : public QObject {
   Q_OBJECT
 
  public:
-  // Makes one of the window's image buttons: name, place, picture and hint.
-  using TButtonMaker = std::function<TImageButton*(const char* name, int left, int top, int picture,
-                                                   const QString& hint)>;
+  // Makes one of the window's image buttons: name, picture and hint.
+  using TButtonMaker =
+      std::function<TImageButton*(const char* name, int picture, const QString& hint)>;
   // `beforeDialog`: what the window does before a dialog covers it.
   TPathsPanel(QWidget& window, const TButtonMaker& makeButton, std::function<void()> beforeDialog);
 
@@ -66,8 +68,9 @@ class TPathsPanel : public QObject {
   void SetLocked(bool locked);
   // A run's source and target folder go to the places remembered for next time.
   void RememberRunPlaces() const;
-  // Lays the boxes out for a window `grownWidth` pixels wider than the classic one.
-  void FitWidth(int grownWidth);
+  // The two paths' rows, each 45 pixels high and 11 apart, onto the window's rows; `sourceCorner`
+  // goes right of the source's label, over its box. The boxes take the width the window gives.
+  void AddRows(QBoxLayout& rows, std::initializer_list<QWidget*> sourceCorner);
 
   // A drop of local files on `over` (a box, or the window itself).
   bool AcceptsDrop(const QMimeData* dropped) const;

@@ -6,15 +6,12 @@
 
 #include "BatchPlanner.h"
 #include "ErrorReportText.h"
-#include "port/PosixFileSystem.h"
+#include "sondrix/FileSystem.h"
 #include "sondrix/IoError.h"
 
 namespace sondrix {
 
 namespace {
-
-// The LEDs' scale during a batch: fine enough for any row of LEDs.
-constexpr std::int64_t BatchScale = 1'000'000;
 
 thread_local bool IsRunThread = false;
 
@@ -24,9 +21,8 @@ thread_local bool IsRunThread = false;
 // the window to read, the overwrite question goes to the window's thread and waits there.
 class TRunController::THost final : public TConversionHost {
  public:
-  THost(TRunController& controller, TConversionRun& run, std::size_t job, double doneShare,
-        double fileShare)
-      : Controller(controller), Run(run), Job(job), DoneShare(doneShare), FileShare(fileShare) {}
+  THost(TRunController& controller, TConversionRun& run, std::size_t job, TRunProgressMeter meter)
+      : Controller(controller), Run(run), Job(job), Meter(meter) {}
 
   bool ConfirmOverwrite(const std::string& targetPath) override {
     // A batch asked once, before its first file.
@@ -34,8 +30,7 @@ class TRunController::THost final : public TConversionHost {
     return Controller.AskAndWait(targetPath);
   }
   void SetProgressMaxValue(std::int64_t maxValue) override {
-    FileMax = std::max<std::int64_t>(maxValue, 0);
-    FilePosition = std::min(FilePosition, FileMax);
+    Meter.SetMaxValue(maxValue);
     Publish();
   }
   void SetProgressVisible(bool visible) override {
@@ -45,15 +40,14 @@ class TRunController::THost final : public TConversionHost {
     Controller.Shown.Visible = visible;
   }
   void StepProgress() override { StepProgressBy(1); }
-  // Each step is clamped to the maximum, so many of them are one step of their sum.
   void StepProgressBy(std::int64_t steps) override {
     if (steps <= 0) return;
-    FilePosition = std::min(FilePosition + steps, FileMax);
+    Meter.StepBy(steps);
     Publish();
     Witness();
   }
   void SetProgressPosition(std::int64_t position) override {
-    FilePosition = std::clamp<std::int64_t>(position, 0, FileMax);
+    Meter.SetPosition(position);
     Publish();
     Witness();
   }
@@ -65,28 +59,16 @@ class TRunController::THost final : public TConversionHost {
     const std::lock_guard lock(Controller.Guard);
     // A stop asked for before the run had begun its walk, which forgets earlier requests.
     if (Controller.StopRequested) Run.RequestStop();
-    TRunProgress& shown = Controller.Shown;
-    if (!Controller.Batch) {
-      shown.MaxValue = FileMax;
-      shown.Position = FilePosition;
-      return;
-    }
-    const double current =
-        FileMax > 0 ? static_cast<double>(FilePosition) / static_cast<double>(FileMax) : 0.0;
-    const double done = std::min(DoneShare + current * FileShare, 1.0);
-    shown.Position = std::max(shown.Position, static_cast<std::int64_t>(done * BatchScale));
+    Meter.ShowOn(Controller.Shown);
   }
   void Witness() const {
-    if (Controller.StepWitness) Controller.StepWitness(Job, FilePosition);
+    if (Controller.StepWitness) Controller.StepWitness(Job, Meter.Position());
   }
 
   TRunController& Controller;
   TConversionRun& Run;
   std::size_t Job;
-  double DoneShare;
-  double FileShare;
-  std::int64_t FileMax = 0;
-  std::int64_t FilePosition = 0;
+  TRunProgressMeter Meter;
 };
 
 TRunController::TRunController(TAskOverwrite askOverwrite, QObject* parent)
@@ -108,8 +90,8 @@ bool TRunController::Start(TRunRequest request) {
     const std::lock_guard lock(Guard);
     StopRequested = false;
     Answer.reset();
-    Shown = TRunProgress{};
-    if (Batch) Shown = TRunProgress{.Visible = true, .MaxValue = BatchScale, .Position = 0};
+    Shown = Batch ? TRunProgress{.Visible = true, .MaxValue = TRunProgressMeter::BatchScale}
+                  : TRunProgress{};
   }
   RunThread.reset(QThread::create([this, request = std::move(request)] {
     IsRunThread = true;
@@ -140,8 +122,8 @@ void TRunController::RunJobs(const TRunRequest& request) {
     // followed below it, and a link or a pipe at a target's name is refused.
     TTargetRules rules;
     if (request.BatchFolder) rules.BatchFolder = *request.BatchFolder;
-    TPosixFileSystem files(rules);
-    TConversionRun run(request.Settings, request.BatchFolder ? &files : nullptr);
+    const std::shared_ptr<TFileSystem> files = NewSystemFileSystem(rules);
+    TConversionRun run(request.Settings, request.BatchFolder ? files.get() : nullptr);
     for (std::size_t job = 0; job < request.Jobs.size(); ++job) {
       {
         const std::lock_guard lock(Guard);
@@ -169,8 +151,10 @@ TRunOutcome TRunController::RunJob(const TRunRequest& request, std::size_t job,
     if (i < job) doneBytes += request.Jobs[i].Bytes;
   }
   const double total = static_cast<double>(std::max<std::int64_t>(totalBytes, 1));
-  THost host(*this, run, job, static_cast<double>(doneBytes) / total,
-             static_cast<double>(file.Bytes) / total);
+  const TRunProgressMeter meter = Batch ? TRunProgressMeter(static_cast<double>(doneBytes) / total,
+                                                            static_cast<double>(file.Bytes) / total)
+                                        : TRunProgressMeter();
+  THost host(*this, run, job, meter);
   host.ReplaceInBatch = request.ReplaceExisting;
   // Made only for a file converted into it; a step refused leaves the run to report the target's
   // folder.

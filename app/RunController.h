@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "RunProgress.h"
 #include "sondrix/ConversionHost.h"
 #include "sondrix/ConversionRun.h"
 
@@ -36,13 +37,6 @@ struct TRunRequest {
   // A batch writes only inside its folder; its existing targets were asked about before it.
   std::optional<std::string> BatchFolder{};
   bool ReplaceExisting = false;
-};
-
-// Where a run stands, as the window shows it. A batch is one scale over all its files.
-struct TRunProgress {
-  bool Visible = false;
-  std::int64_t MaxValue = 0;
-  std::int64_t Position = 0;
 };
 
 // Runs the window's conversions on a thread of its own, so that the window keeps drawing and

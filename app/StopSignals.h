@@ -1,16 +1,17 @@
 #pragma once
 
 #include <QObject>
-#include <QSocketNotifier>
 
 #include <memory>
 
 namespace sondrix {
 
-// While alive, SIGINT, SIGTERM and SIGHUP no longer kill the program: each is handed to the event
-// loop as Arrived, so a logout or a `kill` during a conversion stops the run and removes its
-// unfinished target instead of leaving it cut mid-row. A signal the program was started with
-// ignored (nohup) stays ignored. One instance at a time.
+// While alive, the system's requests to end the program no longer kill it: each is handed to the
+// event loop as Arrived, so a logout or a `kill` during a conversion stops the run and removes
+// its unfinished target instead of leaving it cut mid-row. On POSIX systems these are SIGINT,
+// SIGTERM and SIGHUP, and one the program was started with ignored (nohup) stays ignored; on
+// Windows the console's Ctrl-C, Ctrl-Break and close, told by the signal numbers of <csignal>.
+// One instance at a time.
 class TStopSignals : public QObject {
   Q_OBJECT
 
@@ -27,10 +28,16 @@ class TStopSignals : public QObject {
   void Arrived(int signal);
 
  private:
-  void Drain();
+  // How the system's requests reach the event loop: a pipe the handler writes into, or a handler
+  // thread's queued call.
+  class TReceiver;
+  // On the event loop's thread.
+  void Note(int signal) {
+    if (First == 0) First = signal;
+    emit Arrived(signal);
+  }
 
-  int Pipe[2] = {-1, -1};  // the handler writes the signal's number; the event loop reads it
-  std::unique_ptr<QSocketNotifier> Notifier;
+  std::unique_ptr<TReceiver> Receiver;
   int First = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "WindowTexts.h"
 
-#include <unistd.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -215,7 +213,7 @@ QString TWindowTexts::IoFailureCause(int ioCode, const QString& source, const QS
       if (!sourceAtFault && QFileInfo(target).isDir()) {
         cause = tr("the target is a folder");
       } else if (!sourceAtFault && QFileInfo(FolderOf(target)).isDir() &&
-                 ::access(QFile::encodeName(FolderOf(target)).constData(), W_OK) != 0) {
+                 !QFileInfo(FolderOf(target)).isWritable()) {
         cause = tr("the folder is read-only");
       } else {
         cause = tr("access is denied");

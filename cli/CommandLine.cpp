@@ -32,7 +32,8 @@ enum : int {
   AttributeOption,
   InPlaceOption,
   StrictFieldsOption,
-  AttributesFromOption
+  AttributesFromOption,
+  OutputOptionOption
 };
 
 // The options of whole archives, numbered apart so other options can be added above.
@@ -43,7 +44,7 @@ enum : int {
   SummaryOption,
 };
 
-constexpr std::array<option, 23> LongOptions{{
+constexpr std::array<option, 24> LongOptions{{
     {"layout", required_argument, nullptr, 'l'},
     {"yes", no_argument, nullptr, 'y'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -60,6 +61,7 @@ constexpr std::array<option, 23> LongOptions{{
     {"attribute", required_argument, nullptr, AttributeOption},
     {"attributes-from", required_argument, nullptr, AttributesFromOption},
     {"strict-fields", no_argument, nullptr, StrictFieldsOption},
+    {"option", required_argument, nullptr, OutputOptionOption},
     {"recursive", no_argument, nullptr, 'r'},
     {"follow", no_argument, nullptr, FollowOption},
     {"include", required_argument, nullptr, IncludeOption},
@@ -236,6 +238,12 @@ std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, T
         options.Attributes.emplace_back(value.substr(0, equals), value.substr(equals + 1));
         break;
       }
+      case OutputOptionOption: {
+        const std::size_t equals = value.find('=');
+        if (equals == 0 || equals == std::string::npos) return Tr("--option needs NAME=VALUE");
+        options.OutputOptions.push_back({value.substr(0, equals), value.substr(equals + 1)});
+        break;
+      }
       case 'r':
         options.Tree.Recursive = true;
         break;
@@ -288,60 +296,24 @@ std::string CheckOperands(TCliOptions& options, const std::optional<std::string>
 
 }  // namespace
 
-std::string NetCdfAttributesFile() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::string folder;
-  if (config != nullptr && config[0] == '/') {
-    folder = config;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    folder = std::string(home) + "/.config";
-  } else {
-    return {};
-  }
-  return folder + "/sondrix/netcdf-attributes";
-}
-
-std::size_t ReadAttributeLines(std::string_view text, TGlobalAttributes& attributes) {
-  std::size_t number = 0;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos || line[first] == '#') continue;
-    line.remove_prefix(first);
-    const std::size_t equals = line.find('=');
-    if (equals == 0 || equals == std::string_view::npos) return number;
-    std::string_view name = line.substr(0, equals);
-    name.remove_suffix(name.size() - (name.find_last_not_of(" \t") + 1));
-    // Blanks around the '=' are no part of the name or the value.
-    std::string_view value = line.substr(equals + 1);
-    value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
-    attributes.emplace_back(std::string(name), std::string(value));
-  }
-  return 0;
-}
-
 namespace {
 
 // The attributes of the file the options name, or of the user's file where it exists, before
 // those of --attribute, which replace them by name. A failure's message, else empty.
-std::string ReadAttributesFile(TCliOptions& options) {
+std::string ReadAttributes(TCliOptions& options) {
   const bool named = options.AttributesFrom.has_value();
   const std::string path = named ? *options.AttributesFrom : NetCdfAttributesFile();
   if (path.empty()) return {};
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  TAttributesFile file = ReadAttributesFile(path);
+  if (!file.Opened) {
     if (!named) return {};
-    return Tr("cannot read the attributes of {1}: {2}", {Quoted(path), std::strerror(errno)});
+    return Tr("cannot read the attributes of {1}: {2}", {Quoted(path), std::strerror(file.Errno)});
   }
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  TGlobalAttributes attributes;
-  if (const std::size_t line = ReadAttributeLines(text, attributes); line != 0) {
-    return Tr("{1}, line {2}: an attribute needs NAME=VALUE", {Quoted(path), std::to_string(line)});
+  if (file.BadLine != 0) {
+    return Tr("{1}, line {2}: an attribute needs NAME=VALUE",
+              {Quoted(path), std::to_string(file.BadLine)});
   }
+  TAttributeList& attributes = file.Attributes;
   options.AttributesFrom = path;
   attributes.insert(attributes.end(), options.Attributes.begin(), options.Attributes.end());
   options.Attributes = std::move(attributes);
@@ -360,8 +332,15 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog
     parsed.UsageError = Tr("--check writes no target: drop --attributes-from");
     return parsed;
   }
+  if (options.Check && !options.OutputOptions.empty()) {
+    parsed.UsageError = Tr("--check writes no target: drop --option");
+    return parsed;
+  }
+  // Before any file is touched, naming the option.
+  parsed.UsageError = Tr(OutputOptionsRefusal(options.OutputOptions));
+  if (!parsed.UsageError.empty()) return parsed;
   if (!options.Check) {
-    parsed.UsageError = ReadAttributesFile(options);
+    parsed.UsageError = ReadAttributes(options);
     if (!parsed.UsageError.empty()) return parsed;
   }
 
@@ -471,6 +450,9 @@ std::string RussianUsageText(const TLayoutCatalog& layouts) {
                               вместо того чтобы читать пробелы как нули
                               (29.750) и считать такие поля; с --check такие
                               поля — ошибки, а не замечания
+      --option=ИМЯ=ЗНАЧЕНИЕ   параметр создания выходного файла в его формате,
+                              например DEFLATE_LEVEL=9 для NetCDF (можно
+                              повторять)
   -q, --quiet                 не выводить сообщений об успехе
       --sync                  записывать каждый выходной файл на диск (fsync)
                               до того, как он получит своё имя, и его папку
@@ -610,6 +592,8 @@ Options:
                               instead of reading its blanks as zeros (29.750)
                               and counting it; with --check, lists them as
                               problems instead of notices
+      --option=NAME=VALUE     a creation option of the target's format, such as
+                              DEFLATE_LEVEL=9 of NetCDF (repeatable)
   -q, --quiet                 print no success messages
       --sync                  put each target on the disk (fsync) before it
                               takes its name, and its folder after, so that it

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/netcdf/NetCdfOutput.h"
+#include "NetCdfAttributes.h"
 #include "sondrix/BatchTargets.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/OutputCatalog.h"
@@ -57,9 +57,10 @@ struct TCliOptions {
   std::optional<std::string> LogPath;
   std::vector<TConversionJob> Jobs;   // in command-line order
   std::optional<TOutputKind> Output;  // --to; by the target's extension when not given
-  TGlobalAttributes Attributes;       // --attribute NAME=VALUE, in order
+  TAttributeList Attributes;          // --attribute NAME=VALUE, in order
   // --attributes-from; by default the user's file, where it exists (NetCdfAttributesFile).
   std::optional<std::string> AttributesFrom;
+  TOutputOptions OutputOptions;  // --option NAME=VALUE, in order
   bool ShowHelp = false;
   bool ShowVersion = false;
   bool Check = false;  // --check: list each source's problems instead of converting
@@ -78,15 +79,6 @@ struct TParsedCommandLine {
 // Parses options and operands and checks them, including that -d names a folder, so a usage
 // error is found before any file is touched.
 // `layouts`: those --layout names; tests hand in layouts of their own.
-// The user's file of NetCDF attributes: $XDG_CONFIG_HOME/sondrix/netcdf-attributes, or under
-// ~/.config without XDG_CONFIG_HOME.
-std::string NetCdfAttributesFile();
-
-// The NAME=VALUE lines of `text` added to `attributes`, in order; blank lines and lines that start
-// with '#' are none, blanks around the '=' no part of either. The number of the first line that
-// is neither, else 0.
-std::size_t ReadAttributeLines(std::string_view text, TGlobalAttributes& attributes);
-
 TParsedCommandLine ParseCommandLine(int argc, char* argv[],
                                     const TLayoutCatalog& layouts = BuiltInLayouts());
 

@@ -30,17 +30,18 @@
 #include "Interrupt.h"
 #include "LogFile.h"
 #include "Messages.h"
+#include "NetCdfAttributes.h"
 #include "RunReport.h"
 #include "ShownText.h"
 #include "SourceTree.h"
 #include "TerminalHost.h"
 #include "UserLocale.h"
 #include "Utf8Path.h"
-#include "port/BatchFolder.h"
-#include "port/SystemFileSystem.h"
-#include "run/WorkerThread.h"
 #include "sondrix/BatchTargets.h"
+#include "sondrix/FileSystem.h"
 #include "sondrix/IoError.h"
+#include "sondrix/OutputCatalog.h"
+#include "sondrix/Threads.h"
 
 namespace sondrix::cli {
 
@@ -217,47 +218,13 @@ class TTargetFolders {
     const std::string folder = targetPath.substr(0, slash);
     const std::lock_guard lock(Mutex);
     if (Made.contains(folder)) return {};
-    const TBatchFolder made = OpenBatchFolder(Top, folder.substr(Top.size()), true);
-    if (made.Fd < 0) return FailureText(made);
-    ::close(made.Fd);
+    const TMessageText failure = MakeBatchFolder(Top, folder.substr(Top.size()));
+    if (!failure.Empty()) return ErrorReportText(Tr(failure));
     Made.insert(folder);
     return {};
   }
 
  private:
-  // Names the folder that failed and why.
-  std::string FailureText(const TBatchFolder& failed) const {
-    if (failed.Link) return ErrorReportText(Tr(LinkRefusal(failed.Failed, Top)));
-    std::string cause;
-    switch (failed.Error) {
-      case EROFS:
-        cause = "the file system is read-only";
-        break;
-      case EACCES:
-      case EPERM:
-        cause = "access is denied";
-        break;
-      case ENOTDIR:
-      case EEXIST:
-        cause = "a file of that name is in the way";
-        break;
-      case ENOSPC:
-#ifdef EDQUOT
-      case EDQUOT:
-#endif
-        cause = "the disk is full";
-        break;
-      case EMFILE:
-      case ENFILE:
-        cause = "too many open files";
-        break;
-      default:
-        cause = std::strerror(failed.Error);
-        break;
-    }
-    return Tr("The folder {1} cannot be made: {2}.", {failed.Failed, Tr(cause)});
-  }
-
   const std::string Top;
   std::mutex Mutex;
   std::set<std::string> Made;
@@ -524,6 +491,14 @@ class TBatch {
   std::size_t FinishedFiles = 0;  // files from the first on that have all finished
 };
 
+// The creation options of the targets: the flags' own, then those of --option.
+TOutputOptions RunOptions(const TCliOptions& options) {
+  TOutputOptions runOptions = AttributeOptions(options.Attributes);
+  if (options.StrictFields) runOptions.push_back({"STRICT_FIELDS", "YES"});
+  runOptions.insert(runOptions.end(), options.OutputOptions.begin(), options.OutputOptions.end());
+  return runOptions;
+}
+
 }  // namespace
 
 int ConvertAll(const TCliOptions& options) {
@@ -539,13 +514,12 @@ int ConvertAll(const TCliOptions& options) {
   TRunSettings settings;
   settings.DecimalSeparator = options.DecimalSeparator.value_or(UserDecimalSeparator());
   settings.Sync = options.Sync;
-  settings.StrictFields = options.StrictFields;
   settings.Output = options.Output;
-  settings.Attributes = options.Attributes;
+  settings.Options = RunOptions(options);
   // A way round the own coder of NetCDF chunks without another build: "libdeflate" or "own".
   if (const char* coder = std::getenv("SONDRIX_NETCDF_CODER"); coder && *coder) {
-    settings.NetCdfCoder = ChunkCoderOfName(coder);
-    if (!settings.NetCdfCoder) {
+    const TOutputOption option{"CHUNK_CODER", coder};
+    if (!OutputOptionsRefusal({&option, 1}).Empty()) {
       std::cerr << std::string(ProgramName) + ": " +
                        Tr("SONDRIX_NETCDF_CODER must be 'libdeflate' or, where the build has it, "
                           "'own', not '{1}'.",
@@ -553,6 +527,8 @@ int ConvertAll(const TCliOptions& options) {
                        "\n";
       return exit_status::Usage;
     }
+    // Before those of --option, which may choose otherwise.
+    settings.Options.insert(settings.Options.begin(), option);
   }
 
   std::vector<TConversionJob> jobs = options.Jobs;
@@ -623,8 +599,8 @@ int ConvertAll(const TCliOptions& options) {
   TTargetRules rules;
   rules.BatchFolder = options.BatchFolder;
   rules.InPlaceLinks = options.InPlace;
-  TSystemFileSystem files(rules);
-  TBatch batch(options, std::move(jobs), files, host, terminal, settings, parallel, closeAside);
+  const std::shared_ptr<TFileSystem> files = NewSystemFileSystem(rules);
+  TBatch batch(options, std::move(jobs), *files, host, terminal, settings, parallel, closeAside);
   const int status = batch.Run();
   TBatchTally& tally = batch.Summary();
   tally.IoFailures += problemTally.IoFailures;

@@ -19,10 +19,10 @@
 #include "formats/odv/OdvSheetWriter.h"
 #include "numbers/FieldSpec.h"
 #include "run/StationWalk.h"
-#include "run/WorkerThread.h"
 #include "sondrix/ConversionHost.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/LayoutCatalog.h"
+#include "sondrix/Threads.h"
 
 namespace sondrix::fuzz {
 namespace {

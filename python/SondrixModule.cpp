@@ -15,12 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "NetCdfAttributes.h"
 #include "ProblemMessage.h"
 #include "SondrixVersion.h"
-#include "formats/netcdf/NetCdfOutput.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"
 #include "sondrix/LayoutCatalog.h"
+#include "sondrix/NetCdfVariables.h"
 #include "sondrix/OutputCatalog.h"
 #include "sondrix/SourceChecker.h"
 #include "sondrix/StationReader.h"
@@ -321,9 +322,17 @@ py::dict Convert(const std::string& source, const std::string& target, int layou
                  const std::string& separator, bool strictFields, py::object progress) {
   TRunSettings settings;
   settings.DecimalSeparator = separator;
-  settings.StrictFields = strictFields;
   settings.Output = OutputOf(to);
-  settings.Attributes = attributes;
+  // An option holds an attribute as NAME=VALUE: a name cannot hold the '='.
+  for (const auto& [name, value] : attributes) {
+    if (name.find('=') != std::string::npos)
+      throw py::value_error("the attribute name '" + name + "' holds an '='");
+  }
+  settings.Options = AttributeOptions(attributes);
+  if (strictFields) settings.Options.push_back({"STRICT_FIELDS", "YES"});
+  // As the run would refuse them, before the target is touched.
+  if (const TMessageText refusal = OutputOptionsRefusal(settings.Options); !refusal.Empty())
+    throw py::value_error(refusal.English());
   TConversionRun run(std::move(settings));
   TPythonHost host(std::move(progress), [&run] { run.RequestStop(); });
   host.Overwrite = overwrite;

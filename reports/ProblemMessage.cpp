@@ -100,7 +100,7 @@ std::string ColumnsText(const TSourceProblem& problem) {
          std::to_string(problem.StartColumn + problem.Width - 1);
 }
 
-std::string ValueProblemMessage(const TNetCdfValueProblem& problem, TLanguage language) {
+std::string ValueProblemMessage(const TValueProblem& problem, TLanguage language) {
   const std::string columns = std::to_string(problem.StartColumn) + "-" +
                               std::to_string(problem.StartColumn + problem.Width - 1);
   return Formatted(language, "{1} (columns {2}): '{3}' {4}",

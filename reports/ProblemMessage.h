@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "MessageCatalog.h"
-#include "formats/netcdf/NetCdfValues.h"
 #include "sondrix/SourceChecker.h"
+#include "sondrix/ValueProblem.h"
 
 namespace sondrix {
 
@@ -27,7 +27,7 @@ std::string ColumnsText(const TSourceProblem& problem);
 std::string ProblemMessage(const TSourceProblem& problem, TLanguage language = TLanguage::English);
 
 // A value NetCDF cannot store: "Temperature (columns 19-22): '12 x' is not a number".
-std::string ValueProblemMessage(const TNetCdfValueProblem& problem,
+std::string ValueProblemMessage(const TValueProblem& problem,
                                 TLanguage language = TLanguage::English);
 
 }  // namespace sondrix

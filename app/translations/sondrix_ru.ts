@@ -434,6 +434,29 @@ Mailto: support@sondrix.example</source>
     </message>
 </context>
 <context>
+    <name>sondrix::TCompanionWindows</name>
+    <message>
+        <source>View</source>
+        <translation>Данные</translation>
+    </message>
+    <message>
+        <source>See the source&apos;s stations, profiles and problems (Ctrl+I)</source>
+        <translation>Показать станции, профили и ошибки исходного файла (Ctrl+I)</translation>
+    </message>
+    <message>
+        <source>Data view</source>
+        <translation>Окно данных</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Справка</translation>
+    </message>
+    <message>
+        <source>The manual of the program (F1)</source>
+        <translation>Руководство по программе (F1)</translation>
+    </message>
+</context>
+<context>
     <name>sondrix::TCruiseMap</name>
     <message>
         <source>Station map</source>
@@ -751,26 +774,6 @@ Mailto: support@sondrix.example</source>
     <message>
         <source>%1 of the files converted</source>
         <translation>Преобразовано %1 файлов</translation>
-    </message>
-    <message>
-        <source>View</source>
-        <translation>Данные</translation>
-    </message>
-    <message>
-        <source>See the source&apos;s stations, profiles and problems (Ctrl+I)</source>
-        <translation>Показать станции, профили и ошибки исходного файла (Ctrl+I)</translation>
-    </message>
-    <message>
-        <source>Data view</source>
-        <translation>Окно данных</translation>
-    </message>
-    <message>
-        <source>Help</source>
-        <translation>Справка</translation>
-    </message>
-    <message>
-        <source>The manual of the program (F1)</source>
-        <translation>Руководство по программе (F1)</translation>
     </message>
 </context>
 <context>

@@ -1,13 +1,20 @@
 #include "sondrix/OutputCatalog.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <stdexcept>
 
+#include "formats/NewOutput.h"
+#include "formats/OutputOptions.h"
 #include "formats/netcdf/NetCdfLevelLineFor.h"
+#include "formats/netcdf/NetCdfOptions.h"
 #include "formats/netcdf/NetCdfOutput.h"
 #include "formats/odv/OdvSheetOutput.h"
 #include "formats/odv/SheetCellsFor.h"
+#include "port/FileSystem.h"
 #include "sondrix/ConversionRun.h"
+#include "sondrix/LayoutCatalog.h"
 
 namespace sondrix {
 
@@ -15,13 +22,61 @@ namespace {
 
 // A build without the NetCDF libraries (SONDRIX_HAS_NETCDF 0) lists the sheet alone.
 constexpr std::array<TOutputEntry, SONDRIX_HAS_NETCDF ? 2 : 1> Entries{{
-    {TOutputKind::OdvSheet, "odv", ".txt"},
+    {TOutputKind::OdvSheet, "odv", ".txt", {}},
 #if SONDRIX_HAS_NETCDF
-    {TOutputKind::NetCdf, "netcdf", ".nc"},
+    {TOutputKind::NetCdf, "netcdf", ".nc", NetCdfOptionEntries},
 #endif
 }};
 
+// Each format's options, NetCDF's also in a build that cannot write it: they are checked and left
+// alone there as another format's are, so that one command line serves either build.
+struct TFormatOptions {
+  TOutputKind Kind;
+  std::span<const TOutputOptionEntry> Options;
+};
+constexpr std::array<TFormatOptions, 2> OptionLists{{
+    {TOutputKind::OdvSheet, {}},
+    {TOutputKind::NetCdf, NetCdfOptionEntries},
+}};
+
+// The format that takes the option, and its entry of it; none when no format takes it.
+std::pair<const TFormatOptions*, const TOutputOptionEntry*> FormatTaking(std::string_view name) {
+  for (const TFormatOptions& format : OptionLists) {
+    if (const TOutputOptionEntry* option = OptionEntryOf(format.Options, name))
+      return {&format, option};
+  }
+  return {nullptr, nullptr};
+}
+
+// Those of `options` that the format takes, in their order, into its settings. Refused: the
+// first refusal; the rest are not taken.
+TMessageText TakeOptions(TOutputKind kind, std::span<const TOutputOption> options,
+                         TNetCdfSettings& netCdf) {
+  for (const TOutputOption& option : options) {
+    const auto [format, entry] = FormatTaking(option.Name);
+    if (format == nullptr) return {"unknown output option {1}", {{option.Name}}};
+    if (format->Kind != kind) continue;
+    if (TMessageText refusal = TakeNetCdfOption(*entry, option.Value, netCdf); !refusal.Empty())
+      return refusal;
+  }
+  return {};
+}
+
 }  // namespace
+
+bool SameOptionWord(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+const TOutputOptionEntry* OptionEntryOf(std::span<const TOutputOptionEntry> entries,
+                                        std::string_view name) {
+  const auto entry = std::ranges::find_if(
+      entries, [&](const TOutputOptionEntry& e) { return SameOptionWord(e.Name, name); });
+  return entry == entries.end() ? nullptr : &*entry;
+}
 
 std::span<const TOutputEntry> OutputFormats() {
   return Entries;
@@ -52,6 +107,15 @@ std::optional<TOutputKind> OutputKindOfTarget(std::string_view targetPath) {
   return std::nullopt;
 }
 
+TMessageText OutputOptionsRefusal(std::span<const TOutputOption> options) {
+  for (const TFormatOptions& format : OptionLists) {
+    TNetCdfSettings scratch;
+    if (TMessageText refusal = TakeOptions(format.Kind, options, scratch); !refusal.Empty())
+      return refusal;
+  }
+  return {};
+}
+
 std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSystem& files,
                                          const TLayoutEntry& layout, std::string_view sourcePath,
                                          std::uint64_t sourceBytes, std::string_view targetPath) {
@@ -67,11 +131,9 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
     const std::size_t slash = sourcePath.rfind('/');
     netCdf.SourceName =
         std::string(slash == std::string_view::npos ? sourcePath : sourcePath.substr(slash + 1));
-    netCdf.Attributes = settings.Attributes;
     netCdf.LevelLine = NetCdfLevelLineFor(layout.Description());
-    netCdf.StrictFields = settings.StrictFields;
-    if (settings.NetCdfCoder) netCdf.Coder = *settings.NetCdfCoder;
     if (sourceBytes != TFileSystem::UnknownSize) netCdf.SourceBytes = sourceBytes;
+    TakeOptions(kind, settings.Options, netCdf);
     return std::make_unique<TNetCdfOutput>(files, std::move(netCdf));
 #endif
   }

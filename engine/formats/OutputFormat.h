@@ -42,17 +42,14 @@ class TChunkSink : public TRecordSink {
   virtual std::int64_t Levels() const = 0;
 };
 
-// A target format: receives a source's records, in order, and makes the target of them.
-// I/O failures are raised as TIoError by any call.
-class TOutputFormat {
+// How a run may spread an output over threads: chunks of the source converted aside into sinks
+// of their own, writes on a thread of the output's own, work of its own threads that the walk's
+// may lend a hand with. Every call comes from the walk's first thread but HelpOnce. I/O failures
+// are raised as TIoError by any call.
+class TOutputSchedule {
  public:
-  virtual ~TOutputFormat() = default;
+  virtual ~TOutputSchedule() = default;
 
-  virtual void Open(const std::string& targetPath) = 0;
-  // Before the first record: the layout and the cruise of the source's first line.
-  virtual void Begin(const TStationLayout& layout, const TCruise& cruise) = 0;
-  // The records of the walk's first thread, which go out in order.
-  virtual TRecordSink& Records() = 0;
   // A chunk's own sink for another thread, with room for about `sourceBytes` of source; none
   // when this output takes its records on one thread only.
   virtual std::unique_ptr<TChunkSink> NewChunkSink(std::size_t /*sourceBytes*/) { return nullptr; }
@@ -78,9 +75,21 @@ class TOutputFormat {
   // than a sheet's rows; 0: the walk's own choice.
   virtual std::size_t WalkChunkSize() const { return 0; }
   // Threads kept from run to run, which the output's own thread comes from if it needs one; they
-  // outlive the output.
+  // outlive the output. Before Open.
   virtual void ShareThreads(TRunThreads& /*threads*/) {}
+};
 
+// A target format: receives a source's records, in order, and makes the target of them.
+// I/O failures are raised as TIoError by any call.
+class TOutputFormat {
+ public:
+  virtual ~TOutputFormat() = default;
+
+  virtual void Open(const std::string& targetPath) = 0;
+  // Before the first record: the layout and the cruise of the source's first line.
+  virtual void Begin(const TStationLayout& layout, const TCruise& cruise) = 0;
+  // The records of the walk's first thread, which go out in order.
+  virtual TRecordSink& Records() = 0;
   // The target complete: what was put is written out and the file takes its name; with `sync`,
   // on the disk before it does, and the name after. A failure is raised.
   virtual void Close(bool sync) = 0;
@@ -89,6 +98,10 @@ class TOutputFormat {
   // Fields written out whose number Fortran's two blank modes read differently (TFieldNote),
   // for an output that reads fields as numbers.
   virtual std::int64_t FieldNotices() const { return 0; }
+
+  // How a run may spread this output over threads, the same for the output's life; none: the
+  // walk puts every record on its first thread, and the output writes there.
+  virtual TOutputSchedule* Schedule() { return nullptr; }
 };
 
 }  // namespace sondrix

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "sondrix/FileSystem.h"
+
 namespace sondrix {
 
 // A target being written, from TFileSystem::OpenTarget to CommitTarget or DropTarget.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "port/FileSystem.h"
-#include "port/TargetRules.h"
+#include "sondrix/FileSystem.h"
 
 namespace sondrix {
 

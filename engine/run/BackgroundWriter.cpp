@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "run/RunThreads.h"
+
 namespace sondrix {
 
 TBackgroundWriter::TBackgroundWriter(TFileSystem& files, bool ownThread)

@@ -9,6 +9,8 @@
 
 namespace sondrix {
 
+class TRunThreads;
+
 // Writes one block at a time on a thread of its own, so that the next block is built while the
 // kernel copies the last one: the write calls of a conversion are about half of its time. The
 // thread starts with the first write it is handed, so a run that writes at once never has one.

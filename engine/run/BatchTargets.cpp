@@ -1,12 +1,19 @@
 #include "sondrix/BatchTargets.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
+
+#include "port/BatchFolder.h"
+#include "run/TargetFile.h"
 
 namespace sondrix {
 
@@ -178,6 +185,44 @@ TMessageText LogCollision(const std::string& log, const std::vector<TConversionJ
     }
   }
   return {};
+}
+
+namespace {
+
+// Why the system would not make a folder, in words a host translates where it knows them.
+TMessageArgument FolderFailureCause(int error) {
+  switch (error) {
+    case EROFS:
+      return {"the file system is read-only", true};
+    case EACCES:
+    case EPERM:
+      return {"access is denied", true};
+    case ENOTDIR:
+    case EEXIST:
+      return {"a file of that name is in the way", true};
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return {"the disk is full", true};
+    case EMFILE:
+    case ENFILE:
+      return {"too many open files", true};
+    default:
+      return {std::strerror(error)};
+  }
+}
+
+}  // namespace
+
+TMessageText MakeBatchFolder(const std::string& top, const std::string& below) {
+  const TBatchFolder made = OpenBatchFolder(top, below, true);
+  if (made.Fd >= 0) {
+    ::close(made.Fd);
+    return {};
+  }
+  if (made.Link) return LinkRefusal(made.Failed, top);
+  return {"The folder {1} cannot be made: {2}.", {{made.Failed}, FolderFailureCause(made.Error)}};
 }
 
 }  // namespace sondrix

@@ -132,7 +132,6 @@ class TArrayOutput final : public TOutputFormat {
   void Open(const std::string& /*targetPath*/) override {}
   void Begin(const TStationLayout& /*layout*/, const TCruise& /*cruise*/) override {}
   TRecordSink& Records() override { return Sink; }
-  void WriteOut(const TChunkSink* /*chunk*/) override {}
   void Close(bool /*sync*/) override {}
   void Discard() override {}
 

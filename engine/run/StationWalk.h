@@ -3,20 +3,23 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "core/Records.h"
+#include "run/ChunkWalker.h"
+#include "sondrix/WalkPlan.h"
 
 namespace sondrix {
 
 class TConversionHost;
 class TOutputFormat;
-class TRecordSink;
+class TOutputSchedule;
 class TRunThreads;
 class TSourceText;
 class TStationLayout;
-enum class TRecordKind;
+class TWalkHelper;
 
 enum class TWalkEnd { Completed, Stopped, WrongFormat };
 
@@ -26,41 +29,23 @@ struct TWalkResult {
   TKeptFailure Failure{};
 };
 
-// How a walk uses the machine, decided once a run.
-struct TWalkPlan {
-  // Source bytes a chunk starts from: large enough that a hand-over is rare beside a chunk's
-  // work, small enough that a chunk's rows stay in the second-level cache. Against 256 KiB, since
-  // the waits spin: layout 31 in memory 986-1104 -> 1127-1207 MB/s, layout 511 1251-1383 ->
-  // 1712-2023 MB/s (medians of 11); 64 and 512 KiB were slower.
-  static constexpr std::size_t DefaultChunkSize = std::size_t{128} << 10;
-
-  // 0: the whole walk on one thread. A run takes its output's own size (WalkChunkSize) in place
-  // of the default.
-  std::size_t ChunkSize = DefaultChunkSize;
-  // The walk takes a second thread from two on, and with two the output writes on the walk's
-  // first thread instead of its own; but an output that writes aside (TOutputFormat::WritesAside)
-  // takes the second processor itself with two, and the walk a second thread from three on.
-  unsigned Processors = 1;
-  // Threads of a walk that takes more than one, at most 6; 0: as suits the output and the
-  // processors (two; one a processor for an output with busy threads of its own).
-  unsigned WalkThreads = 0;
-  // Where the second thread comes from; none: one of the walk's own, for this walk alone.
-  TRunThreads* Threads = nullptr;
-};
+// The result of a walk that ended at `end`.
+TWalkResult WalkResultOf(const TChunkEnd& end);
 
 // The walk that every station layout shares: a station record announces how many data records
 // follow, and each data record is one level. Failures of the source are values: the walk ends
 // at the failing line.
 //
-// Where the file system reads at an offset and the output takes chunks, the walk cuts the source
-// into chunks that begin at a station record and converts every other one on a second thread,
-// into a chunk sink of its own, while this thread converts the one before (for an output with
-// busy threads of its own, the chunks go round up to five other threads, and from three of them
-// on this one only writes theirs out); the records go out in the source's order. A chunk is the
-// lines from the first station record at or after its first byte to the first station record at
-// or after the next chunk's first byte: in a source that converts, the threads on either side
-// find the same boundary, and wherever they would not, the source fails before it. The target,
-// the line of a failure and the records before it are those of a walk on one thread.
+// Where the file system reads at an offset and the output takes chunks (TOutputSchedule), the
+// walk cuts the source into chunks that begin at a station record and converts every other one
+// on a second thread (TWalkHelper), into a chunk sink of its own, while this thread converts the
+// one before (for an output with busy threads of its own, the chunks go round up to five
+// helpers, and from three of them on this thread only writes theirs out: TChunkedWalk); the
+// records go out in the source's order. A chunk is the lines from the first station record at or
+// after its first byte to the first station record at or after the next chunk's first byte: in a
+// source that converts, the threads on either side find the same boundary, and wherever they
+// would not, the source fails before it. The target, the line of a failure and the records
+// before it are those of a walk on one thread.
 class TStationWalk {
  public:
   TStationWalk(const TStationLayout& layout, std::string decimalSeparator, TWalkPlan plan);
@@ -75,24 +60,13 @@ class TStationWalk {
   // Walk threads besides the first, at most.
   static constexpr unsigned MaxHelpers = 5;
 
-  struct TChunkEnd;
-  struct TThreadRecords;
-  struct TSecondThread;
+  // Whether the walk goes on more than one thread, telling the output where it writes.
+  bool SpreadsOver(const TSourceText& source, TOutputSchedule& output) const;
+  // The walk's helpers, as many as the plan and the output want and the system gives.
+  std::vector<std::unique_ptr<TWalkHelper>> StartHelpers(const TSourceText& source,
+                                                         TOutputSchedule& output) const;
 
-  // Converts from the source's place until the first station record that starts at or after the
-  // byte `chunkEnd`, which is left unread, or until the source ends, fails or `stop` is set;
-  // `remaining` data records of the current station come first. Steps `host`'s progress when
-  // given.
-  TChunkEnd WalkChunk(TSourceText& source, std::uint64_t chunkEnd, std::int64_t remaining,
-                      TThreadRecords& records, TRecordSink& sink, TConversionHost* host,
-                      const std::atomic<bool>& stop) const;
-  void ServeSecondThread(TSecondThread& second) const;
-  // Chunk `slot` of its two.
-  void ConvertOnSecondThread(TSecondThread& second, std::size_t slot) const;
-  TWalkResult ResultOf(const TChunkEnd& end) const;
-
-  const TStationLayout& Layout;
-  std::string DecimalSeparator;
+  TChunkWalker Walker;
   TWalkPlan Plan;
 };
 

@@ -1,47 +1,17 @@
 #include "run/WorkerThread.h"
 
-#include "port/CgroupCpuLimit.h"
-
 #include <algorithm>
 #include <chrono>
-#include <csignal>
+#include <system_error>
 #include <utility>
-
-#include <pthread.h>
-#include <sched.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "sondrix/Threads.h"
+
 namespace sondrix {
-
-unsigned AvailableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const unsigned allowed = sched_getaffinity(0, sizeof set, &set) == 0
-                               ? static_cast<unsigned>(std::max(CPU_COUNT(&set), 1))
-                               : std::max(std::thread::hardware_concurrency(), 1U);
-  // A container may run on every processor but only for a share of the time: two threads on a
-  // quota of one only take turns, and a spinning wait burns the other's share.
-  return std::min(allowed, CurrentCgroupCpuLimit().value_or(allowed));
-}
-
-std::thread StartThreadWithoutSignals(std::function<void()> body) {
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &previous);
-  std::thread thread;
-  try {
-    thread = std::thread(std::move(body));
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    throw;
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return thread;
-}
 
 // About a chunk's time: a thread that waits for the other one's chunk keeps its processor until
 // then. Spinning for 20 microseconds instead, the threads slept through a fifth of a run each,
@@ -134,19 +104,6 @@ int TWorkerThread::SpinWhile(int from, std::chrono::microseconds spinFor) const 
     // 40 s each under ctest -j2, against 0.5 s.
     if (spun >= std::chrono::microseconds(20)) std::this_thread::yield();
   }
-}
-
-TWorkerThread* TRunThreads::Get(int role) {
-  std::optional<TWorkerThread>& thread = Threads[role];
-  if (!thread) {
-    thread.emplace([] {});
-    if (!thread->Started()) {
-      // Asked again next time: the system may grant one then.
-      thread.reset();
-      return nullptr;
-    }
-  }
-  return &*thread;
 }
 
 void TWorkerThread::Serve() {

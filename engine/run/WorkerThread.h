@@ -5,19 +5,11 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <thread>
 
+#include "sondrix/Threads.h"
+
 namespace sondrix {
-
-// Starts a thread with every signal blocked, so that signals stay with the thread that started
-// the run (a stop request is its business) and none lands here before it runs. Raises
-// std::system_error when the system refuses a thread.
-std::thread StartThreadWithoutSignals(std::function<void()> body);
-
-// The processors this process may use (at least 1): those it may run on, no more than its
-// container's CPU quota grants (see CgroupCpuLimit).
-unsigned AvailableProcessors();
 
 // A thread that runs the same job over and over, one run at a time, for the thread that owns it.
 // A wait for a run or for the next one spins before it sleeps, about a chunk's time in a walk at
@@ -80,30 +72,6 @@ class TWorkerThread {
   std::mutex Mutex;
   std::condition_variable Changed;
   std::thread Thread;  // last: it starts once everything above exists
-};
-
-// The threads that the runs of one conversion after another share, each started the first time
-// it is asked for and kept for the next run: a batch of files in turn starts none per file
-// (a batch of 2,000 files started two or three a file over 128 KiB). Each serves one owner at a
-// time, who sets its job (SetJob) and waits for its run before letting it go.
-class TRunThreads {
- public:
-  enum TRole : int {
-    Helper,       // the second thread of a walk or of a count pass, never both at once
-    Writer,       // an output's writes
-    FurtherWalk,  // the third thread of a walk; FurtherWalk + 1 the fourth, and so on
-  };
-  static constexpr int FurtherWalkThreads = 4;
-
-  TRunThreads() = default;
-  TRunThreads(const TRunThreads&) = delete;
-  TRunThreads& operator=(const TRunThreads&) = delete;
-
-  // The thread for `role`, started now if it was not; null when the system refuses one.
-  TWorkerThread* Get(int role);
-
- private:
-  std::optional<TWorkerThread> Threads[FurtherWalk + FurtherWalkThreads];
 };
 
 }  // namespace sondrix

@@ -7,7 +7,8 @@
 #include <stdexcept>
 
 #include "core/StandardLibrary.h"
-#include "run/WorkerThread.h"
+#include "run/RunThreads.h"
+#include "sondrix/Threads.h"
 
 namespace sondrix {
 

@@ -149,7 +149,8 @@ int main(int argc, char* argv[]) {
     if (form.RunActive() || summary == nullptr || !summary->isVisible()) return;
     poll.stop();
     summary->resize(840, 230);
-    summary->Entries->setCurrentItem(summary->Entries->topLevelItem(3));
+    auto* entries = summary->findChild<QTreeWidget*>(QStringLiteral("BatchEntries"));
+    entries->setCurrentItem(entries->topLevelItem(3));
     QTimer::singleShot(300, &form, [&out, &suffix, summary] {
       summary->grab().save(out.filePath("batch-summary" + suffix + ".png"));
       QApplication::quit();

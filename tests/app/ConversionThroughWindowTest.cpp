@@ -518,7 +518,7 @@ class ConversionThroughWindowTest : public QObject {
                                                      fixture.Path("out") +
                                                      "\nIts data will be lost. Replace it?");
     QCOMPARE(fixture.Script->Boxes.front().DefaultButton, QStringLiteral("&No"));
-    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
+    QTreeWidget& entries = *Part<QTreeWidget>(form, "BatchEntries");
 
     const QStringList expected{
         "converted: 1 station, 2 rows",
@@ -533,7 +533,7 @@ class ConversionThroughWindowTest : public QObject {
       QCOMPARE(entries.topLevelItem(i)->text(0), fixture.Path("in/" + files[i].first));
       QCOMPARE(entries.topLevelItem(i)->text(1), expected[i]);
     }
-    QCOMPARE(Part<TBatchSummaryWindow>(form, "BatchSummary")->Heading->text(),
+    QCOMPARE(Part<QLabel>(form, "BatchHeading")->text(),
              "3 of 6 files converted into\n" + fixture.Path("out"));
     // Every target as the engine writes it alone, the rows before the wrong line too; nothing
     // of the unknown one, and the folder in e's place untouched.
@@ -565,12 +565,12 @@ class ConversionThroughWindowTest : public QObject {
     // Tab goes on to Close, which Space presses; Esc in the list closes it too.
     QTest::keyClick(&entries, Qt::Key_Tab);
     QCOMPARE(Part<TBatchSummaryWindow>(form, "BatchSummary")->focusWidget(),
-             Part<TBatchSummaryWindow>(form, "BatchSummary")->CloseButton);
+             Part<QPushButton>(form, "BatchCloseButton"));
     QCOMPARE(entries.accessibleName(), QStringLiteral("Converted files"));
     QTest::keyClick(&entries, Qt::Key_Escape);
     QVERIFY(!Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
     Part<TBatchSummaryWindow>(form, "BatchSummary")->show();
-    QTest::keyClick(Part<TBatchSummaryWindow>(form, "BatchSummary")->CloseButton, Qt::Key_Space);
+    QTest::keyClick(Part<QPushButton>(form, "BatchCloseButton"), Qt::Key_Space);
     QVERIFY(!Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
   }
 
@@ -635,7 +635,7 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(std::is_sorted(shares.begin(), shares.end()));
     QVERIFY2(hints.last().endsWith(QLatin1String("of the files converted")),
              qPrintable(hints.last()));
-    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
+    QTreeWidget& entries = *Part<QTreeWidget>(form, "BatchEntries");
     QCOMPARE(entries.topLevelItemCount(), 3);
     if (stop) {
       QCOMPARE(entries.topLevelItem(0)->text(1), QStringLiteral("stopped: not written"));
@@ -679,7 +679,7 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(script.AllStepsDone());
     QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
                 Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
-    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
+    QTreeWidget& entries = *Part<QTreeWidget>(form, "BatchEntries");
     QCOMPARE(entries.topLevelItemCount(), 2);
     for (int i = 0; i < 2; ++i)
       QCOMPARE(entries.topLevelItem(i)->text(1), QStringLiteral("converted: 1 station, 2 rows"));
@@ -730,7 +730,7 @@ class ConversionThroughWindowTest : public QObject {
     }
     QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
                 Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
-    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
+    QTreeWidget& entries = *Part<QTreeWidget>(form, "BatchEntries");
     const QStringList order{"tree/B.dat", "tree/a/b/y.DAT", "tree/a/x.dat", "tree/a.dat",
                             "tree/c/z.dat"};
     QCOMPARE(entries.topLevelItemCount(), order.size());
@@ -779,10 +779,9 @@ class ConversionThroughWindowTest : public QObject {
     }
     QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
                 Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
-    QCOMPARE(Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries->topLevelItemCount(),
-             converted);
-    QVERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary")
-                ->Heading->text()
+    QCOMPARE(Part<QTreeWidget>(form, "BatchEntries")->topLevelItemCount(), converted);
+    QVERIFY(Part<QLabel>(form, "BatchHeading")
+                ->text()
                 .startsWith(QStringLiteral("%1 of %1 files converted").arg(converted)));
   }
 
@@ -829,11 +828,11 @@ class ConversionThroughWindowTest : public QObject {
     QVERIFY(DropPaths(&form, {fixture.Path("x.dat"), fixture.Path("y.dat")}));
     QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
                 Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
-    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
+    QTreeWidget& entries = *Part<QTreeWidget>(form, "BatchEntries");
     QCOMPARE(entries.topLevelItem(0)->text(1), QStringLiteral("преобразован: 1 станция, 1 строка"));
     QVERIFY(entries.topLevelItem(1)->text(1).startsWith(QStringLiteral("неизвестный формат")));
-    QVERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary")
-                ->Heading->text()
+    QVERIFY(Part<QLabel>(form, "BatchHeading")
+                ->text()
                 .startsWith(QStringLiteral("Преобразовано файлов")));
     QCOMPARE(entries.headerItem()->text(1), QStringLiteral("Результат"));
 
@@ -878,9 +877,9 @@ class ConversionThroughWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
                                  Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible(),
                              60000);
-    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
+    QTreeWidget& entries = *Part<QTreeWidget>(form, "BatchEntries");
     QCOMPARE(entries.topLevelItemCount(), 200);
-    QCOMPARE(Part<TBatchSummaryWindow>(form, "BatchSummary")->Heading->text(),
+    QCOMPARE(Part<QLabel>(form, "BatchHeading")->text(),
              "199 of 200 files converted into\n" + fixture.Path("out"));
     for (int i = 0; i < 200; ++i) {
       const QString name = QStringLiteral("st%1").arg(i, 3, 10, QLatin1Char('0'));
@@ -1139,9 +1138,14 @@ class ConversionThroughWindowTest : public QObject {
     connect(&ticker, &QTimer::timeout, &form, [&ticks] { ++ticks; });
     ticker.start(5);
     fixture.Script->Answers = {TMessageAnswer::Ok};
-    QVERIFY(StartHeld(form, hold));
+    // Stop takes About's place at once, before the window has drawn again.
+    const QRect aboutPlace = Part<TImageButton>(form, "AboutButton")->geometry();
+    TWindowFixture::Click(Part<TImageButton>(form, "ConvertButton"));
+    QCOMPARE(Part<QPushButton>(form, "StopButton")->geometry(), aboutPlace);
+    QVERIFY(hold.WaitUntilHeld());
     QVERIFY(hold.OnRunThread());
     QTRY_VERIFY(ticks >= 10);
+    QCOMPARE(Part<QPushButton>(form, "StopButton")->geometry(), aboutPlace);
     QVERIFY(form.RunActive());
     QVERIFY(Part<QPushButton>(form, "StopButton")->isVisible());
     QVERIFY(Part<QPushButton>(form, "StopButton")->isEnabled());
@@ -1453,7 +1457,7 @@ class ConversionThroughWindowTest : public QObject {
     QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
                 Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
     QCOMPARE(fixture.Script->Unexpected, 0);
-    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
+    QTreeWidget& entries = *Part<QTreeWidget>(form, "BatchEntries");
     const QStringList expected{
         "converted: 1 station, 1 row",
         "wrong format at line 3: Temperature (columns 19-22): '12 x' is not a number; no target "
@@ -1487,7 +1491,7 @@ class ConversionThroughWindowTest : public QObject {
         DropPaths(&form, {fixture.Path("a.dat"), fixture.Path("b.dat"), fixture.Path("c.dat")}));
     QTRY_VERIFY(Part<TBatchSummaryWindow>(form, "BatchSummary") != nullptr &&
                 Part<TBatchSummaryWindow>(form, "BatchSummary")->isVisible());
-    QTreeWidget& entries = *Part<TBatchSummaryWindow>(form, "BatchSummary")->Entries;
+    QTreeWidget& entries = *Part<QTreeWidget>(form, "BatchEntries");
     QCOMPARE(entries.topLevelItemCount(), 3);
     for (int i = 0; i < 2; ++i) {
       QVERIFY2(entries.topLevelItem(i)->text(1).contains(QStringLiteral("symbolic link")),

@@ -20,6 +20,7 @@
 #include "AppTestSupport.h"
 #include "HelpWindow.h"
 #include "MessageDialog.h"
+#include "RunProgress.h"
 #include "SondrixVersion.h"
 #include "sondrix/LayoutCatalog.h"
 
@@ -116,6 +117,18 @@ class MainWindowTest : public QObject {
   void controlsFollowTheWindowSize() {
     TWindowFixture fixture;
     TMainWindow& form = *fixture.Form;
+    // The small buttons keep to the boxes' right edge, the manual's left of the data view's; the
+    // hidden buttons keep their places left of About.
+    const auto cornerFollows = [&form](int right) {
+      const QRect view = Part<QToolButton>(form, "DataViewButton")->geometry();
+      const QRect help = Part<QToolButton>(form, "HelpButton")->geometry();
+      const QPoint about = Part<TImageButton>(form, "AboutButton")->pos();
+      return view.x() + view.width() == right && view.y() == 9 && view.height() == 19 &&
+             help.x() + help.width() + 4 == view.x() && help.y() == 9 &&
+             Part<TImageButton>(form, "SettingsButton")->pos() == about - QPoint(58, 0) &&
+             Part<TImageButton>(form, "ExitButton")->pos() == about - QPoint(47, 0);
+    };
+    QVERIFY(cornerFollows(337));
     form.resize(644, 384);
     QTRY_COMPARE(form.size(), QSize(644, 384));
     QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->geometry(), QRect(64, 32, 573, 19));
@@ -124,10 +137,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(Part<TImageButton>(form, "AboutButton")->pos(), QPoint(591, 120));
     QCOMPARE(Part<TLedIndicator>(form, "ProgressLeds")->geometry(), QRect(8, 371, 630, 9));
     QCOMPARE(Part<TGradient>(form, "FooterGradient")->geometry(), QRect(0, 367, 644, 17));
+    QVERIFY(cornerFollows(637));
     form.resize(344, 184);
     QTRY_COMPARE(form.size(), QSize(344, 184));
     QCOMPARE(Part<QLineEdit>(form, "SourcePathEdit")->geometry(), QRect(64, 32, 273, 19));
     QCOMPARE(Part<TImageButton>(form, "AboutButton")->pos(), QPoint(291, 120));
+    QVERIFY(cornerFollows(337));
   }
 
   // A path too long for its box is shown whole in the box's hint.
@@ -346,6 +361,67 @@ class MainWindowTest : public QObject {
     QVERIFY2(
         lightness(disabled) > lightness(enabled),
         qPrintable(QStringLiteral("%1 -> %2").arg(lightness(enabled)).arg(lightness(disabled))));
+  }
+
+  // The LEDs follow a walk as the run's host tallies its steps: a walk that steps by the sum of
+  // its rows in one call (rows converted on the writer's thread) leaves the LEDs, their share and
+  // their hint where as many single steps, or uneven chunks, leave them, each stopping at the
+  // maximum.
+  void progressStepsBySum() {
+    TWindowFixture fixture;
+    TMainWindow& form = *fixture.Form;
+    auto& leds = *Part<TLedIndicator>(form, "ProgressLeds");
+    struct TShown {
+      qint64 Position;
+      int Lit;
+      QString Hint;
+    };
+    const auto show = [&](const TRunProgressMeter& meter) {
+      TRunProgress progress{.Visible = true};
+      meter.ShowOn(progress);
+      form.ShowProgress(progress);
+      return TShown{leds.Position(), leds.LitLeds(), leds.toolTip()};
+    };
+    for (const std::int64_t steps : {0, 1, 4, 20, 99, 100, 130}) {
+      TRunProgressMeter oneByOne, inOne, inChunks;
+      for (TRunProgressMeter* meter : {&oneByOne, &inOne, &inChunks})
+        meter->SetMaxValue(100);
+      for (std::int64_t step = 0; step < steps; ++step)
+        oneByOne.StepBy(1);
+      inOne.StepBy(steps);
+      for (std::int64_t left = steps; left > 0; left -= 7)
+        inChunks.StepBy(std::min<std::int64_t>(left, 7));
+      const TShown single = show(oneByOne);
+      const QByteArray row = QByteArray::number(steps) + " steps";
+      QCOMPARE(single.Position, std::min<qint64>(steps, 100));
+      QVERIFY2(single.Hint == QStringLiteral("%1 % of the source converted").arg(single.Position),
+               qPrintable(single.Hint));
+      for (const TShown& other : {show(inOne), show(inChunks)}) {
+        QVERIFY2(other.Position == single.Position && other.Lit == single.Lit &&
+                     other.Hint == single.Hint,
+                 row.constData());
+      }
+    }
+    QCOMPARE(leds.LitLeds(), 18);
+
+    // A batch's file moves the LEDs over its own share of the batch only, and never back.
+    TRunProgress batch{.Visible = true, .MaxValue = TRunProgressMeter::BatchScale};
+    TRunProgressMeter first(0.0, 0.25), second(0.25, 0.75);
+    first.SetMaxValue(10);
+    for (int step = 0; step < 10; ++step)
+      first.StepBy(1);
+    first.ShowOn(batch);
+    QCOMPARE(batch.Position, TRunProgressMeter::BatchScale / 4);
+    second.SetMaxValue(10);
+    second.StepBy(2);
+    second.StepBy(3);
+    second.ShowOn(batch);
+    QCOMPARE(batch.Position, TRunProgressMeter::BatchScale * 5 / 8);
+    second.SetPosition(0);
+    second.ShowOn(batch);
+    QCOMPARE(batch.Position, TRunProgressMeter::BatchScale * 5 / 8);
+    form.ShowProgress(batch);
+    QCOMPARE(leds.Position(), TRunProgressMeter::BatchScale * 5 / 8);
   }
 
   // Tab runs through every visible control: each path, then its picker; Convert; the log;

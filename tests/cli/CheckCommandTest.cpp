@@ -531,6 +531,7 @@ TEST_F(CheckCommand, UsageErrorsExitWith64) {
            TCase{{"--check", "--log=" + Dir.Path("log"), source}, "--check writes no log"},
            TCase{{"--check", source, ""}, "a SOURCE is empty"},
            TCase{{"--check", "--attribute=title=x", source}, "--check writes no target"},
+           TCase{{"--check", "--option=DEFLATE_LEVEL=9", source}, "drop --option"},
        }) {
     const TProcessResult result = RunConvert(c.Arguments);
     EXPECT_EQ(result.ExitStatus, 64) << c.Complaint;

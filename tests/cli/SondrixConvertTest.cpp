@@ -1,5 +1,6 @@
 // End-to-end tests: the built sondrix-convert, run as a user's script would run it.
 #include <gtest/gtest.h>
+#include <netcdf.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "SourceGenerator.h"
 #include "SourceSamples.h"
 #include "TestSupport.h"
+#include "formats/netcdf/ChunkCoder.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/LayoutCatalog.h"
 
@@ -379,7 +381,17 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{
             "JobsNotANumber", {"--jobs=two", "{source}", "{target}"}, "invalid number of jobs"},
         TUsageCase{
-            "BadSummary", {"--summary=xml", "{source}", "{target}"}, "invalid summary 'xml'"}),
+            "BadSummary", {"--summary=xml", "{source}", "{target}"}, "invalid summary 'xml'"},
+        // Creation options are checked, naming the option, before any file of a batch.
+        TUsageCase{"OptionWithoutValue",
+                   {"--option=DEFLATE_LEVEL", "{source}", "{target}"},
+                   "--option needs NAME=VALUE"},
+        TUsageCase{"UnknownOutputOption",
+                   {"--option=COMPRESS=YES", "-d", "{out}", "{source}"},
+                   "unknown output option COMPRESS"},
+        TUsageCase{"BadOutputOptionValue",
+                   {"--to=netcdf", "--option=deflate_level=11", "-d", "{out}", "{source}"},
+                   "the output option DEFLATE_LEVEL takes 1 to 9, not '11'"}),
     [](const auto& test) { return std::string(test.param.Name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -1352,6 +1364,42 @@ INSTANTIATE_TEST_SUITE_P(
                       TSignalCase{.Name = "Term", .Signal = SIGTERM, .SignalName = "SIGTERM"},
                       TSignalCase{.Name = "HangUp", .Signal = SIGHUP, .SignalName = "SIGHUP"}),
     [](const auto& test) { return std::string(test.param.Name); });
+
+// --option reaches the target's format: a deflate level NetCDF stores, a later attribute replacing
+// the flags' by name; the sheet leaves NetCDF's options alone.
+TEST_F(SondrixConvert, OutputOptionsReachTheTargetsFormat) {
+  const std::string source = Write("st.dat", GeneratedSource(20000));
+  const std::vector<std::string> options = {"-q", "--attribute=title=Flag", "--option",
+                                            "ATTRIBUTE=title=Option", "--option=DEFLATE_LEVEL=9"};
+  const auto convert = [&](const std::string& target, std::vector<std::string> extra) {
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    arguments.insert(arguments.end(), {source, Dir.Path(target)});
+    return RunConvert(arguments);
+  };
+  const TProcessResult netCdf = convert("st.nc", {});
+  ASSERT_EQ(netCdf.ExitStatus, 0) << netCdf.Errors;
+  int file = 0;
+  ASSERT_EQ(nc_open(Dir.Path("st.nc").c_str(), NC_NOWRITE, &file), NC_NOERR);
+  std::size_t length = 0;
+  ASSERT_EQ(nc_inq_attlen(file, NC_GLOBAL, "title", &length), NC_NOERR);
+  std::string title(length, '\0');
+  ASSERT_EQ(nc_get_att_text(file, NC_GLOBAL, "title", title.data()), NC_NOERR);
+  EXPECT_EQ(title, "Option");
+  int variable = 0;
+  ASSERT_EQ(nc_inq_varid(file, "depth", &variable), NC_NOERR);
+  int shuffle = 0;
+  int deflate = 0;
+  int level = 0;
+  ASSERT_EQ(nc_inq_var_deflate(file, variable, &shuffle, &deflate, &level), NC_NOERR);
+  EXPECT_EQ(level, 9);
+  nc_close(file);
+
+  const TProcessResult sheet = convert("st.txt", {});
+  ASSERT_EQ(sheet.ExitStatus, 0) << sheet.Errors;
+  ASSERT_EQ(RunConvert({"-q", source, Dir.Path("plain.txt")}).ExitStatus, 0);
+  EXPECT_EQ(ReadFile(Dir.Path("st.txt")), ReadFile(Dir.Path("plain.txt")));
+}
 
 // SONDRIX_NETCDF_CODER picks what deflates the NetCDF chunks of numbers: the targets of either
 // coder differ, unset or empty is the build's default, and a name it does not know stops the run

@@ -16,7 +16,7 @@
 #if SONDRIX_OWN_DEFLATE
 #include "formats/netcdf/HuffmanDeflate.h"
 #endif
-#include "run/WorkerThread.h"
+#include "sondrix/Threads.h"
 
 namespace sondrix {
 

@@ -48,7 +48,7 @@ struct TNetCdfSettings {
 // source order, its levels the station's data records. Values are the numbers the fields stand
 // for (ReadFieldNumber), blanks the fill value. A second thread of the walk decodes the numbers of
 // its chunks into a chunk sink of its own.
-class TNetCdfOutput final : public TOutputFormat {
+class TNetCdfOutput final : public TOutputFormat, public TOutputSchedule {
  public:
   // The target's path is claimed and removed through `files`; libnetcdf writes it.
   TNetCdfOutput(TFileSystem& files, TNetCdfSettings settings);
@@ -63,6 +63,7 @@ class TNetCdfOutput final : public TOutputFormat {
   void Discard() override;
   unsigned BusyThreads() const override;
   std::int64_t FieldNotices() const override;
+  TOutputSchedule* Schedule() override { return this; }
   // The walk's threads keep the processors busy: they compress the chunks in their waits
   // (HelpOnce), and the packer starts no threads of its own.
   void SetWritesAtOnce(bool atOnce) override;

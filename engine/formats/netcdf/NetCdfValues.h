@@ -9,21 +9,14 @@
 
 #include "core/Records.h"
 #include "numbers/FieldSpec.h"
+#include "sondrix/ValueProblem.h"
 
 namespace sondrix {
 
 struct TLayoutDescription;
 
-// One field that the NetCDF file cannot store as a number: which, where, what it holds, why.
-struct TNetCdfValueProblem {
-  std::string_view Field;        // the column's or record field's name
-  std::int32_t StartColumn = 0;  // 1-based
-  std::int32_t Width = 0;
-  std::string Text;     // the field's text as it stands
-  std::string Problem;  // "is not a number", "is not a month", "is not a day of 2021-04", ...
-  // "Temperature (columns 19-22): '12 x' is not a number"
-  std::string Message() const;
-};
+// The NetCDF output's name of the problems it raises, which its own files keep.
+using TNetCdfValueProblem = TValueProblem;
 
 // The fields read whose number is one that Fortran's two blank modes read differently (a blank
 // after a digit, a field the line cuts short): taken with their blanks as zeros, counted, and

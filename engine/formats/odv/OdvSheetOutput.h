@@ -29,7 +29,7 @@ struct TSheetShape {
 
 // The ODV spreadsheet: a header row, then one row a level (cruise label, the station's cells,
 // each value with its quality flag "1"), every line ending in CR LF.
-class TOdvSheetOutput final : public TOutputFormat {
+class TOdvSheetOutput final : public TOutputFormat, public TOutputSchedule {
  public:
   // Room for the rows of a chunk converted aside, in source bytes of the chunk; a chunk whose rows
   // take more is finished on the walk's first thread.
@@ -43,14 +43,17 @@ class TOdvSheetOutput final : public TOutputFormat {
   void Open(const std::string& targetPath) override { Writer.Open(targetPath); }
   void Begin(const TStationLayout& layout, const TCruise& cruise) override;
   TRecordSink& Records() override { return *MainRecords; }
+  void Close(bool sync) override { Writer.Close(sync); }
+  void Discard() override { Writer.Discard(); }
+  TOutputSchedule* Schedule() override { return this; }
+
+  // The rows of a chunk converted aside, and writes on a thread of the writer's own.
   std::unique_ptr<TChunkSink> NewChunkSink(std::size_t sourceBytes) override;
   void WriteOut(const TChunkSink* chunk) override;
   void Settle() override { Writer.Settle(); }
   void SetWritesAtOnce(bool atOnce) override { Writer.SetWritesAtOnce(atOnce); }
   bool WritesAside() const override { return Writer.WritesAside(); }
   void ShareThreads(TRunThreads& threads) override { Writer.ShareThreads(threads); }
-  void Close(bool sync) override { Writer.Close(sync); }
-  void Discard() override { Writer.Discard(); }
 
  private:
   TOdvSheetWriter Writer;

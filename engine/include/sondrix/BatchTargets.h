@@ -31,4 +31,9 @@ TMessageText BatchCollision(const std::vector<TConversionJob>& jobs);
 // its path, its folder's identity or its own (a link, a hard link); empty when it names neither.
 TMessageText LogCollision(const std::string& log, const std::vector<TConversionJob>& jobs);
 
+// Makes the folder `below` ("a/b") of a batch's folder `top`, and each missing one on the way,
+// none reached through a symbolic link, so that nothing is made outside `top`. Why it could not,
+// naming the folder; empty once it is there.
+TMessageText MakeBatchFolder(const std::string& top, const std::string& below);
+
 }  // namespace sondrix

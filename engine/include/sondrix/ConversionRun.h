@@ -2,22 +2,19 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
-#include "formats/netcdf/ChunkCoder.h"
-#include "formats/netcdf/NetCdfOutput.h"
-#include "port/SystemFileSystem.h"
-#include "run/StationWalk.h"
-#include "run/WorkerThread.h"
-#include "run/WrittenSummary.h"
 #include "sondrix/ConversionHost.h"
+#include "sondrix/FileSystem.h"
 #include "sondrix/IoError.h"
 #include "sondrix/LayoutCatalog.h"
+#include "sondrix/MessageText.h"
 #include "sondrix/OutputCatalog.h"
+#include "sondrix/ValueProblem.h"
+#include "sondrix/WalkPlan.h"
+#include "sondrix/WrittenSummary.h"
 
 namespace sondrix {
 
@@ -30,13 +27,10 @@ struct TRunSettings {
   bool Sync = false;
   // The target's format; none: by the target's extension (".nc"), else the sheet.
   std::optional<TOutputKind> Output{};
-  // Global attributes a NetCDF target adds or replaces.
-  TGlobalAttributes Attributes{};
-  // A NetCDF target refuses fields that Fortran's two blank modes read differently, instead of
-  // reading their blanks as zeros.
-  bool StrictFields = false;
-  // What deflates a NetCDF target's chunks of numbers; none: the build's default.
-  std::optional<TChunkCoder> NetCdfCoder{};
+  // The creation options of the target's format, NAME=VALUE in order (OutputFormats lists
+  // them); those of another format are left to it. Run refuses options that OutputOptionsRefusal
+  // refuses.
+  TOutputOptions Options{};
 };
 
 // How a run ended. The host tells the user; nothing has been shown or written for it yet.
@@ -74,7 +68,7 @@ struct TRunOutcome {
   std::string FailureText{};
   // WrongFormat at a value the output could not store: that value, for a host to tell in its
   // user's language.
-  std::optional<TNetCdfValueProblem> ValueProblem{};
+  std::optional<TValueProblem> ValueProblem{};
   int IoCode = 0;          // IoFailure: its code
   TMessageText Refusal{};  // IoFailure of a target refused where it stands: why, in words
   // Converted, and WrongFormat with a target: what the target holds.
@@ -88,15 +82,20 @@ struct TRunOutcome {
 // walk did not finish (an I/O failure, no memory, an internal error, a stop) is removed.
 class TConversionRun {
  public:
-  // `layouts`: those the layout indexes name; tests hand in layouts of their own.
+  // `files`: those the run reads and writes, by default the real files (NewSystemFileSystem), and
+  // the run's own; a host's outlives the run. `layouts`: those the layout indexes name; tests
+  // hand in layouts of their own.
   explicit TConversionRun(TRunSettings settings = {}, TFileSystem* files = nullptr,
                           const TLayoutCatalog& layouts = BuiltInLayouts());
+  ~TConversionRun();
   // A copy would share the file system of the original.
   TConversionRun(const TConversionRun&) = delete;
   TConversionRun& operator=(const TConversionRun&) = delete;
 
   // `layoutIndex`: DetectLayout takes the layout from the source's first line as the run reads it
-  // (TLayoutCatalog::Detect), so that nothing opens the source before the run does.
+  // (TLayoutCatalog::Detect), so that nothing opens the source before the run does. Raises
+  // std::invalid_argument, before any question or file, for an index that names no layout and
+  // for creation options that OutputOptionsRefusal refuses.
   static constexpr int DetectLayout = 0;
   TRunOutcome Run(const std::string& sourcePath, const std::string& targetPath, int layoutIndex,
                   TConversionHost& host);
@@ -114,17 +113,11 @@ class TConversionRun {
   std::optional<TTargetLeft> TargetAsFound(const std::string& targetPath) const;
 
  private:
-  TRunSettings Settings;
-  TSystemFileSystem OwnFiles;
-  TFileSystem& Files;
-  const TLayoutCatalog& Layouts;
+  // The settings, the files, the threads kept from run to run and what the last Run found.
+  class TState;
+  std::unique_ptr<TState> State;
   std::atomic<bool> StopRequested{false};
-  // The last Run's paths and layout, and what its target was before it.
-  TRunOutcome Started;
-  bool LookedAtTarget = false;
   static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the flag");
-  // The walk's, the count pass's and the output's threads, kept from run to run.
-  TRunThreads Threads;
 };
 
 }  // namespace sondrix

@@ -515,7 +515,7 @@ class SourceCheckerForNetCdf : public testing::TestWithParam<TNetCdfValueCase> {
   TRunOutcome ExpectRunAgrees(const std::string& path, const TChecked& checked, bool strict) {
     TRunSettings settings;
     settings.Output = TOutputKind::NetCdf;
-    settings.StrictFields = strict;
+    if (strict) settings.Options.push_back({"STRICT_FIELDS", "YES"});
     test::TRecordingHost host;
     const std::string target = Dir.Path("target.nc");
     std::filesystem::remove(target);

@@ -215,7 +215,7 @@ class TCollectedRecords final : public TChunkSink {
   std::size_t Room = SIZE_MAX;
 };
 
-class TCollectingOutput final : public TOutputFormat {
+class TCollectingOutput final : public TOutputFormat, public TOutputSchedule {
  public:
   void Open(const std::string&) override {}
   void Begin(const TStationLayout& layout, const TCruise& cruise) override {
@@ -223,6 +223,7 @@ class TCollectingOutput final : public TOutputFormat {
                          std::string(cruise.Code) + "/" + std::string(cruise.Suffix));
   }
   TRecordSink& Records() override { return Main; }
+  TOutputSchedule* Schedule() override { return this; }
   std::unique_ptr<TChunkSink> NewChunkSink(std::size_t) override {
     auto chunk = std::make_unique<TCollectedRecords>();
     chunk->Room = ChunkRoom;

@@ -308,7 +308,7 @@ TEST(FieldGrammarStrict, TheRunStopsWhereTheStrictCheckFindsTheFirstNotice) {
     for (const unsigned processors : {1U, 4U}) {
       TRunSettings settings;
       settings.Output = TOutputKind::NetCdf;
-      settings.StrictFields = true;
+      settings.Options = {{"STRICT_FIELDS", "YES"}};
       settings.WalkPlan = TWalkPlan{.ChunkSize = 16 << 10, .Processors = processors};
       TConversionRun run(settings);
       test::TRecordingHost host;

@@ -22,8 +22,11 @@
 
 #include "SourceGenerator.h"
 #include "TestSupport.h"
+#include "formats/OutputFormat.h"
+#include "port/FileSystem.h"
 #include "port/PosixFileSystem.h"
 #include "run/StationWalk.h"
+#include "run/SummarizingOutput.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"
 #include "sondrix/LayoutCatalog.h"
@@ -403,6 +406,77 @@ TEST(RunThreads, RunsInTurnStartNoThreadsOfTheirOwn) {
     }
   }
   EXPECT_EQ(SettledThreadIds(before), before);
+}
+
+// A format that implements only what every format writes, with no schedule: the records of the
+// whole walk reach its one sink on the walk's own thread, in order, whatever the plan offers.
+class TOneThreadOutput final : public TOutputFormat, public TRecordSink {
+ public:
+  void Open(const std::string&) override {}
+  void Begin(const TStationLayout&, const TCruise&) override {}
+  TRecordSink& Records() override { return *this; }
+  void Close(bool) override {}
+  void Discard() override {}
+
+  void PutStation(const TStationRecord& station) override {
+    Note();
+    Lines.push_back("station " + std::string(station.StationNumber));
+  }
+  void ResumeStation(const TStationRecord&) override { ++Resumed; }
+  void PutLevel(const TLevelRecord& level) override {
+    Note();
+    Lines.push_back("level " + std::string(level.Values[0].Text));
+  }
+
+  std::vector<std::string> Lines;
+  int Resumed = 0;
+  int ElsewhereCalls = 0;  // calls on any thread but the test's
+
+ private:
+  void Note() {
+    if (std::this_thread::get_id() != Home) ++ElsewhereCalls;
+  }
+  std::thread::id Home = std::this_thread::get_id();
+};
+
+TEST(ChunkedWalkSchedule, AnOutputWithoutAScheduleTakesTheWholeWalkOnItsThread) {
+  const TTempDir dir;
+  const std::string text =
+      Generated(TSourceLayout::Layout511, TLineEnds::CrLf, 11, 6 * TWalkPlan::DefaultChunkSize);
+  WriteFile(dir.Path("source.txt"), text);
+  const TLayoutEntry& entry = BuiltInLayouts().At(Layout511Index);
+  const auto walk = [&](TOutputFormat& output, TWalkPlan plan) {
+    TPosixFileSystem files;
+    TSourceText source(files);
+    source.Open(dir.Path("source.txt"));
+    TRecordingHost host;
+    const std::atomic<bool> noStop{false};
+    const TWalkResult result =
+        TStationWalk(*entry.Layout, ".", plan).Run(source, output, host, noStop);
+    EXPECT_EQ(result.End, TWalkEnd::Completed);
+    return host.Steps;
+  };
+  TOneThreadOutput alone;
+  const std::int64_t aloneSteps = walk(alone, {.ChunkSize = 0, .Processors = 1});
+  ASSERT_GT(alone.Lines.size(), 1000u);
+
+  for (const TWalkPlan plan : {TWalkPlan{.ChunkSize = 4096, .Processors = 4},
+                               TWalkPlan{.ChunkSize = 4096, .Processors = 8, .WalkThreads = 6}}) {
+    SCOPED_TRACE(std::to_string(plan.Processors) + " processors");
+    auto output = std::make_unique<TOneThreadOutput>();
+    TOneThreadOutput& inner = *output;
+    // As a run holds it: the summary neither gives it a schedule nor asks one of it.
+    TSummarizingOutput summarizing(std::move(output));
+    EXPECT_EQ(summarizing.Schedule(), nullptr);
+    EXPECT_EQ(summarizing.NewChunkSink(4096), nullptr);
+    EXPECT_EQ(walk(summarizing, plan), aloneSteps);
+    EXPECT_TRUE(inner.Lines == alone.Lines) << inner.Lines.size() << " records";
+    EXPECT_EQ(inner.ElsewhereCalls, 0);
+    EXPECT_EQ(inner.Resumed, 0);
+    const TWrittenSummary summary = summarizing.Summary();
+    EXPECT_EQ(summary.Stations + summary.Rows, static_cast<std::int64_t>(alone.Lines.size()));
+    EXPECT_EQ(summary.Rows, aloneSteps);
+  }
 }
 
 // A disk that fills up during the two-thread walk fails the run as an I/O error and takes the

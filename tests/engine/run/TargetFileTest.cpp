@@ -29,6 +29,7 @@
 #include "port/BatchFolder.h"
 #include "port/CgroupCpuLimit.h"
 #include "port/PosixFileSystem.h"
+#include "run/TargetFile.h"
 #include "run/WorkerThread.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"

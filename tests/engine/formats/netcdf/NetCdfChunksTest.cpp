@@ -446,7 +446,8 @@ TNetCdfRun ConvertToNetCdf(const TTempDir& dir, int layoutIndex, std::size_t chu
                            unsigned processors, std::optional<TChunkCoder> coder = std::nullopt) {
   TRunSettings settings;
   settings.Output = TOutputKind::NetCdf;
-  settings.NetCdfCoder = coder;
+  if (coder)
+    settings.Options = {{"CHUNK_CODER", *coder == TChunkCoder::Own ? "own" : "libdeflate"}};
   settings.WalkPlan = TWalkPlan{.ChunkSize = chunkSize, .Processors = processors};
   TConversionRun run(settings);
   const std::string target = dir.Path("target.nc");

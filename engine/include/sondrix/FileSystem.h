@@ -1,11 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace sondrix {
 
-// How a file system of the real files places its targets (TPosixFileSystem,
-// TWindowsFileSystem).
+// The engine's only door to the files. Its interface is the engine's own (tests put a failing
+// disk behind it); a host makes one of the real files and hands it along to runs, checks and
+// readers.
+class TFileSystem;
+
+// How a file system of the real files places its targets.
 struct TTargetRules {
   // The temporary file is made with O_TMPFILE where the file system has it; false always takes
   // a hidden name. Windows has no unnamed files: always a hidden name there.
@@ -21,5 +26,10 @@ struct TTargetRules {
   // that is a pipe or a device is refused before it is opened (it could not be read back).
   bool ByName = false;
 };
+
+// The real files through the calls of the system the engine is built for, POSIX or Windows, the
+// targets placed by `rules`. The runs of a batch share one: it remembers the folders its targets
+// went to.
+std::shared_ptr<TFileSystem> NewSystemFileSystem(TTargetRules rules = {});
 
 }  // namespace sondrix
