@@ -206,6 +206,14 @@ compare_windows_outputs() {
   "${wine[@]}" -q -y "$work/gen31.dat" "$work/replaced.txt"
   cmp -s "$work/replaced.txt" "$work/linux/gen31.txt" ||
     { echo "The Windows converter did not replace an existing target" >&2; failed=1; }
+  # Without NetCDF, a NetCDF target is a usage error, asked for by name or by extension.
+  for target in "--to=netcdf $work/asked.nc" "$work/named.nc"; do
+    status=0
+    # shellcheck disable=SC2086 # the option and the target, split
+    "${wine[@]}" -q -y "$work/gen31.dat" $target 2>/dev/null || status=$?
+    [ $status -eq 64 ] && [ ! -e "$work/asked.nc" ] && [ ! -e "$work/named.nc" ] ||
+      { echo "The Windows converter took a NetCDF target ($target: status $status)" >&2; failed=1; }
+  done
   if [ -n "$(find "$work" -name '*.sondrix-*.part' -print -quit)" ]; then
     echo "The Windows converter left temporary files behind:" >&2
     find "$work" -name '*.sondrix-*.part' >&2
