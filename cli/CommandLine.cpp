@@ -225,6 +225,8 @@ std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, T
       case ToOption:
         if (const std::optional<TOutputKind> kind = OutputKindOfName(value)) {
           options.Output = kind;
+        } else if (value == "netcdf") {
+          return Tr("this build cannot write NetCDF");
         } else {
           return Tr("invalid target format {1} (choose odv or netcdf)", {Quoted(value)});
         }
@@ -373,6 +375,10 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog
       parsed.UsageError = Tr("missing TARGET after {1}", {Quoted(operands[0])});
     } else if (operands.size() > 2) {
       parsed.UsageError = Tr("too many operands (convert several files with -d DIR)");
+    } else if (!options.Output && OutputKindOfTarget(operands[1]) == TOutputKind::NetCdf &&
+               !OutputKindOfName("netcdf")) {
+      // Named by its extension alone, a format that this build lacks is the user's mistake too.
+      parsed.UsageError = Tr("this build cannot write NetCDF");
     } else {
       options.Jobs.push_back({operands[0], operands[1]});
     }

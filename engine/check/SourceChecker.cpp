@@ -10,7 +10,7 @@
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
 #include "port/FileSystem.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "sondrix/LayoutCatalog.h"
 #include "source/SourceText.h"
 
@@ -295,7 +295,7 @@ TCheckWalk::TLevelsEnd TCheckWalk::CheckLevels(std::int64_t stationLine, std::st
 TSourceChecker::TSourceChecker(std::string decimalSeparator, TFileSystem* files,
                                const TLayoutCatalog& layouts)
     : DecimalSeparator(std::move(decimalSeparator)),
-      OwnFiles(files != nullptr ? nullptr : std::make_unique<TPosixFileSystem>()),
+      OwnFiles(files != nullptr ? nullptr : std::make_unique<TSystemFileSystem>()),
       Files(files != nullptr ? *files : *OwnFiles),
       Layouts(layouts) {}
 

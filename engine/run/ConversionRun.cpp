@@ -11,7 +11,7 @@
 #include "formats/NewOutput.h"
 #include "formats/netcdf/NetCdfOutput.h"
 #include "port/FileSystem.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "run/RunThreads.h"
 #include "run/StationWalk.h"
 #include "run/SummarizingOutput.h"
@@ -144,7 +144,7 @@ class TConversionRun::TState {
                     TTargetLeft givenUp) const;
 
   TRunSettings Settings;
-  TPosixFileSystem OwnFiles;
+  TSystemFileSystem OwnFiles;
   TFileSystem& Files;
   const TLayoutCatalog& Layouts;
   // The walk's, the count pass's and the output's threads, kept from run to run.

@@ -11,7 +11,7 @@
 #include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "run/StationWalk.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/Utf8Text.h"
@@ -185,7 +185,7 @@ bool ReserveRows(TSourceText& source, const TLayoutDescription& layout, TStation
 TStationTable ReadStationArrays(const std::string& path, const TReadOptions& options,
                                 std::vector<TColumnValues>* levels, TConversionHost& host,
                                 const std::atomic<bool>& stop) {
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files);
   source.Open(path);
   const bool empty = source.AtEnd();
@@ -250,7 +250,7 @@ TProfileArrays ReadProfileArrays(const std::string& path, int layoutIndex, bool 
   TFieldNotices notices;
   notices.Refuse = strictFields;
 
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files);
   source.Open(path);
   TLevelRecord level;
