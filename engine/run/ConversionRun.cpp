@@ -22,7 +22,7 @@ namespace sondrix {
 
 namespace {
 
-// What a run that ends without its target leaves at an existing one (TargetFile.cpp writes a
+// What a run that ends without its target leaves at an existing one (PosixTarget.cpp writes a
 // device or a pipe where it stands, and a file of several names too where the rules say so,
 // emptying it if it must give it up); a path that names no file on the disk is kept as it was.
 TTargetLeft GivenUpAt(const std::string& targetPath, bool linksInPlace) {
