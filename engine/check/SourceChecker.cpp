@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/NoCopy.h"
 #include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
@@ -98,7 +99,7 @@ struct TCheckSettings {
 // The walk of TStationWalk, step by step, reporting a problem where the walk would stop: the end
 // is tested only before a station record, and a station's data records are read whether or not
 // the source has them.
-class TCheckWalk {
+class TCheckWalk : private TNoCopy {
  public:
   TCheckWalk(TSourceText& source, const TStationLayout& layout, const TCheckSettings& settings,
              const TProblemReport& report, TCheckObserver* observer, TCheckSummary& summary)
@@ -112,8 +113,6 @@ class TCheckWalk {
         Report(report),
         Observer(observer),
         Summary(summary) {}
-  TCheckWalk(const TCheckWalk&) = delete;
-  TCheckWalk& operator=(const TCheckWalk&) = delete;
 
   // A first line that is no station record of the layout: its one problem, and the lines counted.
   void UnknownFormat(std::string_view firstLine, bool empty);

@@ -17,6 +17,8 @@ struct TBatchFolder {
   bool Link = false;   // it is a symbolic link (or ".." leads out of top)
 };
 TBatchFolder OpenBatchFolder(const std::string& top, const std::string& below, bool make);
+// Lets go of the folder's descriptor, when it has one.
+void CloseBatchFolder(TBatchFolder& folder);
 
 // The refusal of a folder that is a symbolic link, as a batch's messages read.
 TMessageText LinkRefusal(const std::string& path, const std::string& top);

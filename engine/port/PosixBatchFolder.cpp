@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "port/PosixCalls.h"
 
@@ -50,6 +51,10 @@ TBatchFolder OpenBatchFolder(const std::string& top, const std::string& below, b
     folder.Fd = next;
   }
   return folder;
+}
+
+void CloseBatchFolder(TBatchFolder& folder) {
+  if (folder.Fd >= 0) ::close(std::exchange(folder.Fd, -1));
 }
 
 }  // namespace sondrix

@@ -1,5 +1,8 @@
+#include <io.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "port/BatchFolder.h"
 #include "port/WindowsCalls.h"
@@ -76,6 +79,10 @@ TBatchFolder OpenBatchFolder(const std::string& top, const std::string& below, b
   }
   folder.Fd = DescriptorOf(handle, folder.Failed);
   return folder;
+}
+
+void CloseBatchFolder(TBatchFolder& folder) {
+  if (folder.Fd >= 0) ::_close(std::exchange(folder.Fd, -1));
 }
 
 }  // namespace sondrix

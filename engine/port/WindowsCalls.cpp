@@ -78,7 +78,7 @@ bool IsDiskFile(HANDLE handle) {
   return ::GetFileType(handle) == FILE_TYPE_DISK;
 }
 
-bool IdentityOf(HANDLE handle, TFileIdentity& identity) {
+bool IdentityOf(HANDLE handle, THandleIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(handle, &info) == 0) return false;
   identity = {.Volume = info.dwVolumeSerialNumber,

@@ -40,16 +40,16 @@ HANDLE OpenWide(const std::string& path, DWORD access, DWORD share, DWORD dispos
 bool IsDiskFile(HANDLE handle);
 
 // A file's identity: the volume's serial number and the file's index on it.
-struct TFileIdentity {
+struct THandleIdentity {
   DWORD Volume = 0;
   DWORD IndexHigh = 0;
   DWORD IndexLow = 0;
   DWORD Links = 0;
-  bool operator==(const TFileIdentity& other) const {
+  bool operator==(const THandleIdentity& other) const {
     return Volume == other.Volume && IndexHigh == other.IndexHigh && IndexLow == other.IndexLow;
   }
 };
-bool IdentityOf(HANDLE handle, TFileIdentity& identity);
+bool IdentityOf(HANDLE handle, THandleIdentity& identity);
 
 // The engine's failure for a Windows error code: its own codes are those of the system's first
 // errors (2 file not found, 32 sharing violation, 112 disk full, ...); the rest as the nearest

@@ -145,12 +145,12 @@ void TWindowsFileSystem::Close(int fd) {
 
 void TWindowsFileSystem::RemoveOpenFile(const std::string& path, int fd) {
   const HANDLE open = HandleOf(fd);
-  TFileIdentity opened;
+  THandleIdentity opened;
   if (!IsDiskFile(open) || !IdentityOf(open, opened)) return;
   const HANDLE named =
       OpenWide(path, FILE_READ_ATTRIBUTES, ShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (named == INVALID_HANDLE_VALUE) return;
-  TFileIdentity found;
+  THandleIdentity found;
   const bool same = IdentityOf(named, found) && found == opened;
   ::CloseHandle(named);
   if (!same) return;

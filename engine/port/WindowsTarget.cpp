@@ -106,7 +106,7 @@ bool WritesInPlace(TOpenTarget& target, const TTargetRules& rules, const std::st
     }
     return true;
   }
-  TFileIdentity identity;
+  THandleIdentity identity;
   if (!rules.InPlaceLinks || !IdentityOf(file, identity) || identity.Links < 2) return false;
   LARGE_INTEGER size{};
   if (::GetFileSizeEx(file, &size) != 0 && size.QuadPart > 0 && ::SetEndOfFile(file) == 0)

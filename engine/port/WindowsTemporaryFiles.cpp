@@ -19,7 +19,7 @@ void RemoveIfStale(const std::string& path) {
   const HANDLE file = OpenWide(path, GENERIC_READ | DELETE, 0, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == INVALID_HANDLE_VALUE) return;
-  TFileIdentity identity;
+  THandleIdentity identity;
   std::array<char, 32> start{};
   DWORD got = 0;
   const bool stale = IsDiskFile(file) && IdentityOf(file, identity) && identity.Links == 1 &&
