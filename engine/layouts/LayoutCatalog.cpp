@@ -21,8 +21,8 @@ const TLayoutCatalog& CatalogOf(TLayoutList<D...> /*list*/) {
   return catalog;
 }
 
-static_assert(TBuiltInLayoutList::IndexOf(Layout511Description) == Layout511Index);
-static_assert(TBuiltInLayoutList::IndexOf(Layout31Description) == Layout31Index);
+static_assert(TBuiltInLayoutList::IndexOf<Layout511Description>() == Layout511Index);
+static_assert(TBuiltInLayoutList::IndexOf<Layout31Description>() == Layout31Index);
 
 }  // namespace
 
