@@ -308,7 +308,9 @@ std::string ReadAttributes(TCliOptions& options) {
   if (path.empty()) return {};
   TAttributesFile file = ReadAttributesFile(path);
   if (!file.Opened) {
-    if (!named) return {};
+    // The user's own file is optional; one that is there but cannot be used is reported.
+    if (!named && file.Missing) return {};
+    if (file.NotRegular) return Tr("{1} is not a regular file of attributes", {Quoted(path)});
     return Tr("cannot read the attributes of {1}: {2}", {Quoted(path), std::strerror(file.Errno)});
   }
   if (file.BadLine != 0) {
