@@ -555,7 +555,21 @@ SIGINT (Ctrl-C), SIGTERM и SIGHUP останавливают преобразо
 )";
 }
 
-std::string UsageText(const TLayoutCatalog& layouts) {
+namespace {
+
+// The formats come from the catalog too: a build without NetCDF says so.
+std::string FormatsLine() {
+  std::string names;
+  for (const TOutputEntry& format : OutputFormats()) {
+    if (!names.empty()) names += ", ";
+    names += std::string(format.Name) + " (" + std::string(format.Extension) + ")";
+  }
+  return Tr("Target formats of this build: {1}", {names}) + "\n";
+}
+
+}  // namespace
+
+static std::string UsageBody(const TLayoutCatalog& layouts) {
   // The layouts come from the catalog, so the help cannot offer one the program lacks.
   if (MessageLanguage() == TLanguage::Russian) return RussianUsageText(layouts);
   return R"(Usage: sondrix-convert [OPTION]... SOURCE TARGET
@@ -688,6 +702,10 @@ and with --format=json, the problem (shortened here), then the source's summary:
   {"source":"st.dat","line":3,"severity":"error","record":"data record",...}
   {"source":"st.dat","problems":1,"lines":5,"stations":2,...}
 )";
+}
+
+std::string UsageText(const TLayoutCatalog& layouts) {
+  return UsageBody(layouts) + "\n" + FormatsLine();
 }
 
 std::string VersionText() {
