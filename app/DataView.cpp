@@ -464,7 +464,7 @@ void TDataView::ReadProfiles() {
   if (selected.size() > MaxProfileStations) selected.resize(MaxProfileStations);
   ShownProfiles.clear();
   SelectedForProfiles.clear();
-  const std::shared_ptr<TFileSystem> files = NewPosixFileSystem();
+  const std::shared_ptr<TFileSystem> files = NewSystemFileSystem();
   const TStationLayout& layout = *BuiltInLayouts().At(LayoutIndex).Layout;
   for (const std::size_t station : selected) {
     try {
@@ -520,7 +520,7 @@ void TDataView::ShowProblem(int problemRow) {
   SelectStations(station ? std::vector<std::size_t>{*station} : std::vector<std::size_t>{});
   std::optional<std::string> line;
   try {
-    line = ReadProblemLine(*NewPosixFileSystem(), Path.toStdString(), problem);
+    line = ReadProblemLine(*NewSystemFileSystem(), Path.toStdString(), problem);
   } catch (const TIoError& error) {
     ProblemCaption->setText(
         tr("Cannot read the line: %1").arg(TWindowTexts::IoFailureCause(error.Code, Path, {})));

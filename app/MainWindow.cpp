@@ -36,6 +36,7 @@
 #include "PathsPanel.h"
 #include "PictureList.h"
 #include "SondrixApplication.h"
+#include "UserAttributes.h"
 #include "UserLocale.h"
 #include "WindowAccessible.h"
 #include "WindowFont.h"
@@ -435,14 +436,32 @@ void TMainWindow::ConvertButtonClick() {
   const QString source = Paths->SourcePath();
   const QString target = Paths->TargetPath();
   if (RefuseSameFile(source, target)) return;
+  TRunRequest request{.Jobs = {}, .Settings = RunSettings()};
+  TWindowRun run;
+  if (!TakeUserAttributes(NextRunOutputKind(), request.Settings, run)) return;
   // Read the source once more, and show and run that very layout.
   const int layoutIndex = NextRunLayoutIndex();
   Paths->ShowLayout(layoutIndex, NextRunOutputKind());
   Paths->RememberRunPlaces();
-  TRunRequest request{
-      .Jobs = {{.Source = Encoded(source), .Target = Encoded(target), .LayoutIndex = layoutIndex}},
-      .Settings = RunSettings()};
-  StartRun(std::move(request), TWindowRun{});
+  request.Jobs = {
+      {.Source = Encoded(source), .Target = Encoded(target), .LayoutIndex = layoutIndex}};
+  StartRun(std::move(request), std::move(run));
+}
+
+bool TMainWindow::TakeUserAttributes(TOutputKind kind, TRunSettings& settings, TWindowRun& run) {
+  if (kind != TOutputKind::NetCdf) return true;
+  const TUserAttributes attributes = ReadUserAttributes();
+  if (!attributes.Usable()) {
+    Presenter->PlayCue(TCue::Attention);
+    ShowMessageBox(TWindowTexts::AttributesRefusal(attributes).toStdString(), TMessageKind::Error,
+                   TMessageButtons::Ok);
+    return false;
+  }
+  // First, as the command line puts them: an option given after them replaces them by name.
+  settings.Options.insert(settings.Options.begin(), attributes.Options.begin(),
+                          attributes.Options.end());
+  run.Attributes = TWindowTexts::AttributesUsed(attributes);
+  return true;
 }
 
 void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layoutIndex) {
@@ -459,9 +478,8 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
     sourcePaths << source.Path;
   const QString folder = Paths->ChooseBatchFolder(sourcePaths);
   if (folder.isEmpty()) return;
-  const TBatchPlan plan =
-      TBatchPlanner::Plan(std::move(sources), folder,
-                          RunSettings().Output.value_or(Paths->KeptTargetKind()), layoutIndex);
+  const TOutputKind kind = RunSettings().Output.value_or(Paths->KeptTargetKind());
+  const TBatchPlan plan = TBatchPlanner::Plan(std::move(sources), folder, kind, layoutIndex);
   if (!plan.Collision.isEmpty()) {
     Presenter->PlayCue(TCue::Attention);
     ShowMessageBox(TWindowTexts::BatchCollision(plan.Collision).toStdString(), TMessageKind::Error,
@@ -469,6 +487,9 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
     return;
   }
   TRunRequest request{.Jobs = plan.Jobs, .Settings = RunSettings(), .BatchFolder = Encoded(folder)};
+  TWindowRun run{.Batch = true, .BatchFolder = folder};
+  // Before the question: a file that refuses the batch leaves every target as it was.
+  if (!TakeUserAttributes(kind, request.Settings, run)) return;
   if (plan.ExistingTargets > 0) {
     Presenter->PlayCue(OverwriteQuestion.Cue);
     if (ShowMessageBox(
@@ -478,7 +499,6 @@ void TMainWindow::ConvertBatch(const QStringList& paths, std::optional<int> layo
     }
     request.ReplaceExisting = true;
   }
-  TWindowRun run{.Batch = true, .BatchFolder = folder};
   for (std::size_t i = 0; i < plan.Jobs.size(); ++i) {
     run.Entries.push_back({.Source = plan.Sources[i].Path,
                            .Target = Decoded(plan.Jobs[i].Target),
@@ -529,7 +549,7 @@ void TMainWindow::TellRunEnd() {
   }
   // Still as part of the run: the window stays locked while the box is open.
   if (!Run->Outcomes.empty())
-    Presenter->PresentRun(Run->Outcomes.front(), RunSettings().DecimalSeparator);
+    Presenter->PresentRun(Run->Outcomes.front(), RunSettings().DecimalSeparator, Run->Attributes);
   const QPointer<QWidget> focused = Run->Focused;
   const std::string failure = Run->Failure;
   Run.reset();
@@ -545,10 +565,13 @@ void TMainWindow::TellBatchEnd(TWindowRun run) {
   LockForRun(false);
   if (run.Focused != nullptr) run.Focused->setFocus();
   Presenter->HideProgress();
-  const bool allConverted =
-      std::all_of(run.Entries.begin(), run.Entries.end(), [](const TBatchEntry& entry) {
-        return entry.Outcome && entry.Outcome->Kind == TRunOutcomeKind::Converted;
-      });
+  const auto converted = [](const TBatchEntry& entry) {
+    return entry.Outcome && entry.Outcome->Kind == TRunOutcomeKind::Converted;
+  };
+  const bool allConverted = std::all_of(run.Entries.begin(), run.Entries.end(), converted);
+  // Once, after the files' lines, for the targets written with them.
+  if (!run.Attributes.isEmpty() && std::any_of(run.Entries.begin(), run.Entries.end(), converted))
+    Presenter->LogAttributes(run.Attributes);
   Presenter->PlayCue(allConverted ? TCue::Success : TCue::Attention);
   if (!run.Failure.empty() && Presenter->Answers()) ShowDefaultErrorReport(run.Failure);
   if (CloseAfterRun) {

@@ -109,6 +109,8 @@ class TMainWindow : public QWidget {
     bool Ended = false;
     std::vector<TRunOutcome> Outcomes{};
     std::string Failure{};
+    // What a NetCDF run tells of the user's attributes file; empty for the sheet.
+    QString Attributes{};
   };
 
   void CreateControls();
@@ -135,6 +137,10 @@ class TMainWindow : public QWidget {
   // The same file as source and target, by path or by device and inode: refused before any
   // question, since the run would empty the source while reading it.
   bool RefuseSameFile(const QString& source, const QString& target);
+  // The user's NetCDF attributes file, read for a run to `kind`: its attributes go to the run's
+  // settings and its name to the run's report. False, after a box saying why, when it is there
+  // but cannot be used.
+  bool TakeUserAttributes(TOutputKind kind, TRunSettings& settings, TWindowRun& run);
   TMessageAnswer ShowMessageBox(std::string_view text, TMessageKind kind, TMessageButtons buttons);
   void CloseOpenBoxes();
 

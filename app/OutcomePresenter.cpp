@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "AudioPlayer.h"
 #include "LedIndicator.h"
@@ -55,17 +56,22 @@ TOutcomePresenter::TOutcomePresenter(const TWindowEnvironment& environment, QWid
   setObjectName(QStringLiteral("OutcomePresenter"));
 }
 
-void TOutcomePresenter::PresentRun(const TRunOutcome& outcome,
-                                   const std::string& decimalSeparator) {
+void TOutcomePresenter::PresentRun(const TRunOutcome& outcome, const std::string& decimalSeparator,
+                                   const QString& attributes) {
+  const bool converted = outcome.Kind == TRunOutcomeKind::Converted;
   TRunReport report = RunReportOf(outcome, TLogLines::Always);
   report.BoxText =
-      TWindowTexts::OutcomeBoxText(outcome, ProblemOfWrongLine(outcome, decimalSeparator))
+      TWindowTexts::OutcomeBoxText(outcome, ProblemOfWrongLine(outcome, decimalSeparator),
+                                   converted ? attributes : QString())
           .toStdString();
   report.LogText = TWindowTexts::LogText(outcome, report.LogText).toStdString();
-  if (outcome.Kind == TRunOutcomeKind::Converted)
+  if (converted) {
     ConvertedTarget = QFile::decodeName(QByteArray::fromStdString(outcome.TargetPath));
+    AttributesAfterLogLine = attributes;
+  }
   PresentRunReport(report, Environment.Clock, *this);
   ConvertedTarget.clear();
+  AttributesAfterLogLine.clear();
 }
 
 void TOutcomePresenter::LogBatchFile(const TRunOutcome& outcome) {
@@ -74,6 +80,10 @@ void TOutcomePresenter::LogBatchFile(const TRunOutcome& outcome) {
   if (report.LogText.empty()) return;
   AppendLogLine(
       LogLineAt(Environment.Clock(), TWindowTexts::LogText(outcome, report.LogText).toStdString()));
+}
+
+void TOutcomePresenter::LogAttributes(const QString& attributes) {
+  AppendLogLine(LogLineAt(Environment.Clock(), (QStringLiteral("- ") + attributes).toStdString()));
 }
 
 void TOutcomePresenter::WriteStartLine() {
@@ -133,6 +143,8 @@ void TOutcomePresenter::Play(TAudioPlayer& player) {
 void TOutcomePresenter::AppendLogLine(std::string_view line) {
   const std::string shown = ShownText(line);  // a line break in a name would forge a line
   Log.appendPlainText(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
+  // The run's own line has been written, and the box is still to come.
+  if (!AttributesAfterLogLine.isEmpty()) LogAttributes(std::exchange(AttributesAfterLogLine, {}));
 }
 
 void TOutcomePresenter::ShowBox(std::string_view text, TMessageKind kind) {

@@ -29,9 +29,14 @@ class TOutcomePresenter : public QObject, public TReportPresenter {
                     TLedIndicator& leds, std::function<void()> beforeBox);
 
   // A run's outcome, whole: its box in the window's language, its log line in the log pane's.
-  void PresentRun(const TRunOutcome& outcome, const std::string& decimalSeparator);
+  // `attributes`: what a NetCDF run says of the user's attributes file (AttributesUsed), in the
+  // box and on a log line after the run's own once it converted; empty for the sheet.
+  void PresentRun(const TRunOutcome& outcome, const std::string& decimalSeparator,
+                  const QString& attributes = {});
   // A file of a batch: its log line only.
   void LogBatchFile(const TRunOutcome& outcome);
+  // The log line of the user's attributes file that NetCDF targets were written with.
+  void LogAttributes(const QString& attributes);
   // "Log: Started" and the time, the log pane's first line.
   void WriteStartLine();
 
@@ -64,6 +69,8 @@ class TOutcomePresenter : public QObject, public TReportPresenter {
   TAudioPlayer* SuccessPlayer;
   // While a converted run's report is told: its target, which the success box offers to open.
   QString ConvertedTarget;
+  // While a converted run's report is told: the line its log line is followed by.
+  QString AttributesAfterLogLine;
   bool Answering = true;
   bool CueFailureReported = false;
 };

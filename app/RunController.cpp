@@ -122,7 +122,7 @@ void TRunController::RunJobs(const TRunRequest& request) {
     // followed below it, and a link or a pipe at a target's name is refused.
     TTargetRules rules;
     if (request.BatchFolder) rules.BatchFolder = *request.BatchFolder;
-    const std::shared_ptr<TFileSystem> files = NewPosixFileSystem(rules);
+    const std::shared_ptr<TFileSystem> files = NewSystemFileSystem(rules);
     TConversionRun run(request.Settings, request.BatchFolder ? files.get() : nullptr);
     for (std::size_t job = 0; job < request.Jobs.size(); ++job) {
       {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -94,7 +95,8 @@ QString TWindowTexts::TargetLeftText(const TRunOutcome& outcome) {
   return {};
 }
 
-QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& problem) {
+QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& problem,
+                                     const QString& attributes) {
   const QString source = Path(outcome.SourcePath);
   const QString target = Path(outcome.TargetPath);
   // Every failure ends with what is at the target's path.
@@ -105,6 +107,7 @@ QString TWindowTexts::OutcomeBoxText(const TRunOutcome& outcome, const QString& 
       return tr("Conversion successfully completed") + QStringLiteral("\n\n") +
              tr("Target: %1").arg(target) + QLatin1Char('\n') +
              tr("Format: %1").arg(TargetFormatName(outcome.TargetPath)) + QLatin1Char('\n') +
+             (attributes.isEmpty() ? QString() : attributes + QLatin1Char('\n')) +
              WrittenText(outcome.Written);
     case TRunOutcomeKind::UnknownFormat:
       return tr("Unknown file format:\n%1\nIts first line is not a layout-%2 station record.")
@@ -290,6 +293,37 @@ QString TWindowTexts::BatchOverwriteQuestion(int existing, const QString& folder
 
 QString TWindowTexts::CannotOpen(const QString& path) {
   return tr("The desktop could not open\n%1\nIt may have no program for it.").arg(path);
+}
+
+QString TWindowTexts::AttributesUsed(const TUserAttributes& attributes) {
+  if (attributes.State == TUserAttributes::TState::Read)
+    return tr("NetCDF attributes from %1").arg(attributes.Path);
+  // Without HOME there is no folder to look in.
+  if (attributes.Path.isEmpty()) return tr("No NetCDF attributes file");
+  return tr("No NetCDF attributes file at %1").arg(attributes.Path);
+}
+
+QString TWindowTexts::AttributesRefusal(const TUserAttributes& attributes) {
+  using TState = TUserAttributes::TState;
+  if (attributes.State == TState::BadLine) {
+    return tr("The NetCDF attributes file\n%1\nline %2: an attribute needs NAME=VALUE.\nNothing "
+              "was written.")
+        .arg(attributes.Path, QString::number(attributes.Line));
+  }
+  QString cause;
+  if (attributes.State == TState::NoPlainFile) {
+    cause = tr("it is no regular file");
+  } else if (attributes.Errno == EISDIR) {
+    cause = tr("it is a folder");
+  } else if (attributes.Errno == EACCES || attributes.Errno == EPERM) {
+    cause = tr("access is denied");
+  } else {
+    cause = tr("input/output error %1 (%2)")
+                .arg(QString::number(attributes.Errno),
+                     QString::fromLocal8Bit(std::strerror(attributes.Errno)));
+  }
+  return tr("The NetCDF attributes file cannot be read:\n%1\nReason: %2.\nNothing was written.")
+      .arg(attributes.Path, cause);
 }
 
 QString TWindowTexts::About() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "MessageCatalog.h"
+#include "UserAttributes.h"
 #include "sondrix/ConversionRun.h"
 
 namespace sondrix {
@@ -18,8 +19,10 @@ class TWindowTexts {
 
  public:
   // The box a run's outcome ends with; `problem` is the source checker's account of the wrong
-  // line (empty when none was found). Empty for outcomes without a box.
-  static QString OutcomeBoxText(const TRunOutcome& outcome, const QString& problem = {});
+  // line (empty when none was found), `attributes` the line a converted NetCDF target's box says
+  // its attributes file in (AttributesUsed). Empty for outcomes without a box.
+  static QString OutcomeBoxText(const TRunOutcome& outcome, const QString& problem = {},
+                                const QString& attributes = {});
   // What the run left at its target, as the outcome says: the old file unchanged, no file, or
   // the stations before the wrong line in a complete one. Empty for a converted target.
   static QString TargetLeftText(const TRunOutcome& outcome);
@@ -41,6 +44,11 @@ class TWindowTexts {
   static QString BatchCollision(const QString& collision);
   static QString BatchOverwriteQuestion(int existing, const QString& folder);
   static QString CannotOpen(const QString& path);
+  // The user's NetCDF attributes file of a run: "NetCDF attributes from PATH", or that there was
+  // none; for the success box and the log.
+  static QString AttributesUsed(const TUserAttributes& attributes);
+  // Why that file stops a run before it starts: the file, and its line or the cause.
+  static QString AttributesRefusal(const TUserAttributes& attributes);
   static QString About();
   // The log pane's line for an outcome in the user's language; `english` is the fixed line the
   // report gives, kept as it is under English.

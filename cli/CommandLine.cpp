@@ -225,6 +225,8 @@ std::string ReadOptions(int argc, char* argv[], const TLayoutCatalog& layouts, T
       case ToOption:
         if (const std::optional<TOutputKind> kind = OutputKindOfName(value)) {
           options.Output = kind;
+        } else if (value == "netcdf") {
+          return Tr("this build cannot write NetCDF");
         } else {
           return Tr("invalid target format {1} (choose odv or netcdf)", {Quoted(value)});
         }
@@ -306,7 +308,9 @@ std::string ReadAttributes(TCliOptions& options) {
   if (path.empty()) return {};
   TAttributesFile file = ReadAttributesFile(path);
   if (!file.Opened) {
-    if (!named) return {};
+    // The user's own file is optional; one that is there but cannot be used is reported.
+    if (!named && file.Missing) return {};
+    if (file.NotRegular) return Tr("{1} is not a regular file of attributes", {Quoted(path)});
     return Tr("cannot read the attributes of {1}: {2}", {Quoted(path), std::strerror(file.Errno)});
   }
   if (file.BadLine != 0) {
@@ -373,6 +377,10 @@ TParsedCommandLine ParseCommandLine(int argc, char* argv[], const TLayoutCatalog
       parsed.UsageError = Tr("missing TARGET after {1}", {Quoted(operands[0])});
     } else if (operands.size() > 2) {
       parsed.UsageError = Tr("too many operands (convert several files with -d DIR)");
+    } else if (!options.Output && OutputKindOfTarget(operands[1]) == TOutputKind::NetCdf &&
+               !OutputKindOfName("netcdf")) {
+      // Named by its extension alone, a format that this build lacks is the user's mistake too.
+      parsed.UsageError = Tr("this build cannot write NetCDF");
     } else {
       options.Jobs.push_back({operands[0], operands[1]});
     }
@@ -547,7 +555,21 @@ SIGINT (Ctrl-C), SIGTERM и SIGHUP останавливают преобразо
 )";
 }
 
-std::string UsageText(const TLayoutCatalog& layouts) {
+namespace {
+
+// The formats come from the catalog too: a build without NetCDF says so.
+std::string FormatsLine() {
+  std::string names;
+  for (const TOutputEntry& format : OutputFormats()) {
+    if (!names.empty()) names += ", ";
+    names += std::string(format.Name) + " (" + std::string(format.Extension) + ")";
+  }
+  return Tr("Target formats of this build: {1}", {names}) + "\n";
+}
+
+}  // namespace
+
+static std::string UsageBody(const TLayoutCatalog& layouts) {
   // The layouts come from the catalog, so the help cannot offer one the program lacks.
   if (MessageLanguage() == TLanguage::Russian) return RussianUsageText(layouts);
   return R"(Usage: sondrix-convert [OPTION]... SOURCE TARGET
@@ -680,6 +702,10 @@ and with --format=json, the problem (shortened here), then the source's summary:
   {"source":"st.dat","line":3,"severity":"error","record":"data record",...}
   {"source":"st.dat","problems":1,"lines":5,"stations":2,...}
 )";
+}
+
+std::string UsageText(const TLayoutCatalog& layouts) {
+  return UsageBody(layouts) + "\n" + FormatsLine();
 }
 
 std::string VersionText() {

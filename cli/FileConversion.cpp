@@ -618,7 +618,7 @@ int ConvertAll(const TCliOptions& options) {
   TTargetRules rules;
   rules.BatchFolder = options.BatchFolder;
   rules.InPlaceLinks = options.InPlace;
-  const std::shared_ptr<TFileSystem> files = NewPosixFileSystem(rules);
+  const std::shared_ptr<TFileSystem> files = NewSystemFileSystem(rules);
   TBatch batch(options, std::move(jobs), *files, host, terminal, settings, parallel, closeAside);
   const int status = batch.Run();
   TBatchTally& tally = batch.Summary();

@@ -8,6 +8,9 @@
 #   bash tools/setup.sh test-scalar build the engine, the command line and their tests with the
 #                                portable paths alone (no SSE/AVX) and run the tests (in
 #                                build-scalar/)
+#   bash tools/setup.sh test-windows  cross-build the converter and the suites that build without
+#                                NetCDF for 64-bit Windows, run them under wine64, and check that
+#                                the Windows converter writes what the Linux one writes
 #   bash tools/setup.sh test-arm64  cross-build the engine, the command line and their tests for
 #                                aarch64 Linux against Debian's arm64 packages (unpacked into
 #                                build-arm64/root), run the tests under qemu-user, and check that
@@ -23,7 +26,7 @@ run_packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev
               gstreamer1.0-plugins-base libnetcdf-dev libdeflate-dev qt6-l10n-tools
               qt6-tools-dev qt6-translations-l10n)
 # The test suites, benchmarks and the format check; the window's tests need a display and sound.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang-format clang-tidy xvfb xauth
                pulseaudio pulseaudio-utils netcdf-bin python3-xarray python3-netcdf4
                python3-pyatspi at-spi2-core dbus-x11 locales imagemagick
                python3-dev python3-pybind11 pybind11-dev python3-pytest python3-pandas
@@ -157,6 +160,71 @@ compare_arm64_outputs() {
   return $failed
 }
 
+# The Windows converter under wine against the Linux one: the same sheets, of the examples and
+# generated sources of both layouts, one by one and as a batch of a tree; a source given as its
+# own target (by its name and by a second name) refused and left as it was; an existing target
+# replaced whole; a killed run's leftover removed, and nothing of the runs' own left behind.
+compare_windows_outputs() {
+  local windows=$1 host=$2 work
+  work=$(mktemp -d)
+  local wine=("$root/tools/wine-run.sh" "$windows/cli/sondrix-convert.exe")
+  "$host/tools/gensource/sondrix-gensource" -l 511 -s 3M --seed=7 "$work/gen511.dat"
+  "$host/tools/gensource/sondrix-gensource" -l 31 -s 3M --seed=8 --line-ends=mixed "$work/gen31.dat"
+  "$host/tools/gensource/sondrix-gensource" -l 511 -s 1M --seed=10 --line-ends=lf \
+    --blanks-after-digits "$work/blanks511.dat"
+  "$host/tools/gensource/sondrix-gensource" -l 511 --long-line=200000 --seed=9 "$work/long511.dat"
+  local sources=("$root"/examples/*.dat "$work"/gen511.dat "$work"/gen31.dat "$work"/blanks511.dat
+                 "$work"/long511.dat)
+  local failed=0 source name
+  mkdir -p "$work/windows" "$work/linux" "$work/tree/a/b" "$work/tree-windows" "$work/tree-linux"
+  for source in "${sources[@]}"; do
+    name=$(basename "$source" .dat)
+    "${wine[@]}" -q -y "$source" "$work/windows/$name.txt"
+    "$host/cli/sondrix-convert" -q -y "$source" "$work/linux/$name.txt"
+    cmp -s "$work/windows/$name.txt" "$work/linux/$name.txt" ||
+      { echo "The Windows sheet of $name differs from the Linux one" >&2; failed=1; }
+  done
+  cp "$work/gen31.dat" "$work/tree/a/x.dat"
+  cp "$work/gen511.dat" "$work/tree/a/b/y.dat"
+  cp "$root/examples/layout31-example.dat" "$work/tree/z.dat"
+  "${wine[@]}" -q -y -r -d "$work/tree-windows" "$work/tree"
+  "$host/cli/sondrix-convert" -q -y -r -d "$work/tree-linux" "$work/tree"
+  diff -r -q "$work/tree-windows" "$work/tree-linux" >/dev/null ||
+    { echo "The Windows batch of a tree differs from the Linux one" >&2; failed=1; }
+
+  cp "$work/gen31.dat" "$work/self.dat"
+  ln "$work/self.dat" "$work/self-link.dat"
+  local target status
+  for target in self.dat self-link.dat; do
+    status=0
+    "${wine[@]}" -q -y "$work/self.dat" "$work/$target" 2>/dev/null || status=$?
+    [ $status -eq 3 ] && cmp -s "$work/gen31.dat" "$work/$target" ||
+      { echo "The Windows converter wrote its source as $target (status $status)" >&2; failed=1; }
+  done
+  cp "$work/linux/layout511-example.txt" "$work/replaced.txt"
+  printf 'Cruise\tStation\tType\t' >"$work/.replaced.txt.sondrix-AbC123.part"
+  "${wine[@]}" -q -y "$work/gen31.dat" "$work/replaced.txt"
+  cmp -s "$work/replaced.txt" "$work/linux/gen31.txt" ||
+    { echo "The Windows converter did not replace an existing target" >&2; failed=1; }
+  # Without NetCDF, a NetCDF target is a usage error, asked for by name or by extension.
+  for target in "--to=netcdf $work/asked.nc" "$work/named.nc"; do
+    status=0
+    # shellcheck disable=SC2086 # the option and the target, split
+    "${wine[@]}" -q -y "$work/gen31.dat" $target 2>/dev/null || status=$?
+    [ $status -eq 64 ] && [ ! -e "$work/asked.nc" ] && [ ! -e "$work/named.nc" ] ||
+      { echo "The Windows converter took a NetCDF target ($target: status $status)" >&2; failed=1; }
+  done
+  if [ -n "$(find "$work" -name '*.sondrix-*.part' -print -quit)" ]; then
+    echo "The Windows converter left temporary files behind:" >&2
+    find "$work" -name '*.sondrix-*.part' >&2
+    failed=1
+  fi
+  rm -rf "$work"
+  [ $failed -eq 0 ] && echo "Windows and Linux write the same sheets for ${#sources[@]} sources" \
+                       "and a tree; sources and leftovers kept and removed alike"
+  return $failed
+}
+
 case "$mode" in
   run)
     install_missing "${run_packages[@]}"
@@ -174,6 +242,7 @@ case "$mode" in
     configure -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIX_BUILD_TESTS=ON -DSONDRIX_BUILD_BENCH=ON
     cmake --build "$build" -j "$(nproc)"
     check_format
+    "$root/tools/check-function-size.sh" "$build"
     cd "$build"
     # A private PulseAudio null sink, so that the window's sound tests hear their cues.
     "$root/tools/with-test-audio.sh" ctest --output-on-failure -j "$(nproc)"
@@ -241,24 +310,25 @@ case "$mode" in
     configure -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" \
               -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONDRIX_NETCDF=OFF -DSONDRIX_BUILD_APP=OFF \
               -DSONDRIX_BUILD_TESTS=ON -DSONDRIX_BUILD_BENCH=OFF -DSONDRIX_MAN_PAGES=OFF
-    # What builds for Windows so far; the engine and the converter wait for the port layer.
-    cmake --build "$build" -j "$(nproc)" --target sondrix-gensource portable_engine_tests \
-          portable_reports_tests sondrix_cli portable_cli_tests
+    # The converter, the generator and the suites that build there, nothing else.
+    cmake --build "$build" -j "$(nproc)" --target sondrix-convert sondrix-gensource \
+          portable_engine_tests portable_reports_tests portable_cli_tests
     export SONDRIX_WINEPREFIX=$build/wineprefix
     (cd "$build" && ctest --output-on-failure -j "$(nproc)")
-    # The generator's bytes, to a file and to standard output, as the Linux one writes them.
+    # The Linux converter and generator to compare with, built on their own.
     host=$build/x86-64
     cmake -S "$root" -B "$host" -G Ninja -DSONDRIX_WERROR="$werror" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
           -DSONDRIX_NETCDF=OFF -DSONDRIX_BUILD_APP=OFF -DSONDRIX_BUILD_TESTS=OFF \
           -DSONDRIX_BUILD_BENCH=OFF -DSONDRIX_MAN_PAGES=OFF >/dev/null
-    cmake --build "$host" -j "$(nproc)" --target sondrix-gensource
+    cmake --build "$host" -j "$(nproc)" --target sondrix-convert sondrix-gensource
+    failed=0
+    compare_windows_outputs "$build" "$host" || failed=1
     work=$(mktemp -d)
     "$host/tools/gensource/sondrix-gensource" -l 31 -s 1M --seed=8 --line-ends=mixed "$work/linux.dat"
     "$root/tools/wine-run.sh" "$build/tools/gensource/sondrix-gensource.exe" -l 31 -s 1M --seed=8 \
       --line-ends=mixed "$work/windows.dat"
     "$root/tools/wine-run.sh" "$build/tools/gensource/sondrix-gensource.exe" -l 31 -s 1M --seed=8 \
       --line-ends=mixed - >"$work/stdout.dat"
-    failed=0
     for made in windows stdout; do
       cmp -s "$work/linux.dat" "$work/$made.dat" ||
         { echo "The Windows generator's $made bytes differ from the Linux one's" >&2; failed=1; }

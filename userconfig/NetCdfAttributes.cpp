@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 namespace sondrix {
 
@@ -44,11 +46,37 @@ std::size_t ReadAttributeLines(std::string_view text, TAttributeList& attributes
   return 0;
 }
 
+namespace {
+
+bool IsMissing(const std::error_condition& error) {
+  return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
+}  // namespace
+
 TAttributesFile ReadAttributesFile(const std::string& path) {
   TAttributesFile read;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) {
+    const std::error_condition condition = error.default_error_condition();
+    read.Missing = IsMissing(condition);
+    read.Errno = condition.value();
+    return read;
+  }
+  if (std::filesystem::is_directory(status)) {
+    read.Errno = EISDIR;
+    return read;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    read.NotRegular = true;
+    return read;
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     read.Errno = errno;
+    // Removed since it was looked at: as if it had never been there.
+    read.Missing = IsMissing(std::generic_category().default_error_condition(read.Errno));
     return read;
   }
   read.Opened = true;

@@ -25,10 +25,14 @@ std::size_t ReadAttributeLines(std::string_view text, TAttributeList& attributes
 // A file of attributes as read.
 struct TAttributesFile {
   bool Opened = false;
-  int Errno = 0;            // why it could not be opened
+  bool Missing = false;     // nothing at the path (the user's file is optional)
+  bool NotRegular = false;  // a pipe or a device: not opened, as a pipe would wait for a writer
+  int Errno = 0;            // why it could not be opened (EISDIR for a folder)
   std::size_t BadLine = 0;  // the first line that is no attribute, else 0
   TAttributeList Attributes;
 };
+// Looks at the path before it opens it: a pipe there would hold the program until a writer came,
+// and a folder opens as an empty file.
 TAttributesFile ReadAttributesFile(const std::string& path);
 
 // The attributes as the creation options of a NetCDF target, in their order.

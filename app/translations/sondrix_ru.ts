@@ -324,6 +324,46 @@ Mailto: support@sondrix.example</source>
         <source>Log: Started </source>
         <translation>Журнал: начат </translation>
     </message>
+    <message>
+        <source>NetCDF attributes from %1</source>
+        <translation>Атрибуты NetCDF из %1</translation>
+    </message>
+    <message>
+        <source>No NetCDF attributes file</source>
+        <translation>Файла атрибутов NetCDF нет</translation>
+    </message>
+    <message>
+        <source>No NetCDF attributes file at %1</source>
+        <translation>Файла атрибутов NetCDF нет: %1</translation>
+    </message>
+    <message>
+        <source>The NetCDF attributes file
+%1
+line %2: an attribute needs NAME=VALUE.
+Nothing was written.</source>
+        <translation>Файл атрибутов NetCDF
+%1
+строка %2: атрибут пишется как ИМЯ=ЗНАЧЕНИЕ.
+Ничего не записано.</translation>
+    </message>
+    <message>
+        <source>it is no regular file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>это папка</translation>
+    </message>
+    <message>
+        <source>The NetCDF attributes file cannot be read:
+%1
+Reason: %2.
+Nothing was written.</source>
+        <translation>Файл атрибутов NetCDF не удаётся прочитать:
+%1
+Причина: %2.
+Ничего не записано.</translation>
+    </message>
 </context>
 <context>
     <name>sondrix::TAudioPlayer</name>

@@ -6,11 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/NoCopy.h"
 #include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
 #include "port/FileSystem.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "sondrix/LayoutCatalog.h"
 #include "source/SourceText.h"
 
@@ -98,7 +99,7 @@ struct TCheckSettings {
 // The walk of TStationWalk, step by step, reporting a problem where the walk would stop: the end
 // is tested only before a station record, and a station's data records are read whether or not
 // the source has them.
-class TCheckWalk {
+class TCheckWalk : private TNoCopy {
  public:
   TCheckWalk(TSourceText& source, const TStationLayout& layout, const TCheckSettings& settings,
              const TProblemReport& report, TCheckObserver* observer, TCheckSummary& summary)
@@ -112,8 +113,6 @@ class TCheckWalk {
         Report(report),
         Observer(observer),
         Summary(summary) {}
-  TCheckWalk(const TCheckWalk&) = delete;
-  TCheckWalk& operator=(const TCheckWalk&) = delete;
 
   // A first line that is no station record of the layout: its one problem, and the lines counted.
   void UnknownFormat(std::string_view firstLine, bool empty);
@@ -295,7 +294,7 @@ TCheckWalk::TLevelsEnd TCheckWalk::CheckLevels(std::int64_t stationLine, std::st
 TSourceChecker::TSourceChecker(std::string decimalSeparator, TFileSystem* files,
                                const TLayoutCatalog& layouts)
     : DecimalSeparator(std::move(decimalSeparator)),
-      OwnFiles(files != nullptr ? nullptr : std::make_unique<TPosixFileSystem>()),
+      OwnFiles(files != nullptr ? nullptr : std::make_unique<TSystemFileSystem>()),
       Files(files != nullptr ? *files : *OwnFiles),
       Layouts(layouts) {}
 

@@ -1,9 +1,11 @@
 #include "sondrix/IoError.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <utility>
+
+#include "port/PathInfo.h"
 
 namespace sondrix {
 
@@ -14,8 +16,8 @@ bool ParentFolderExists(std::string_view path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string_view::npos) return true;
   const std::string parent = slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
-  struct stat info {};
-  return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  const std::optional<TPathInfo> info = PathInfo(parent);
+  return info && info->Kind == TPathInfo::TKind::Folder;
 }
 
 int CodeOf(int errnoValue, std::string_view path) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/NoCopy.h"
+
 namespace sondrix {
 
 // What a layout decodes from a source, handed to an output. Texts are views into the line being
@@ -58,13 +60,9 @@ inline constexpr std::size_t MaxLevelColumns = 32;
 // The most columns a data record may reach.
 inline constexpr std::size_t MaxDataRecordWidth = 128;
 
-// One level: a value for every column of the layout, in the layout's column order.
-struct TLevelRecord {
-  TLevelRecord() = default;
-  // The values may point into Padded.
-  TLevelRecord(const TLevelRecord&) = delete;
-  TLevelRecord& operator=(const TLevelRecord&) = delete;
-
+// One level: a value for every column of the layout, in the layout's column order. Not copied:
+// the values may point into Padded.
+struct TLevelRecord : private TNoCopy {
   std::array<TFieldValue, MaxLevelColumns> Values;
   std::size_t Count = 0;
   // A short record brought to full width, for layouts that pad.

@@ -9,7 +9,7 @@
 #include "layouts/StationLayout.h"
 #include "numbers/FieldNumber.h"
 #include "port/FileSystem.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "source/SourceText.h"
 
 namespace sondrix {
@@ -136,7 +136,7 @@ void GoToLine(TSourceText& source, std::int64_t line, std::uint64_t offset) {
 }  // namespace
 
 TCruiseIndex::TCruiseIndex(TFileSystem* files, const TLayoutCatalog& layouts)
-    : OwnFiles(files != nullptr ? nullptr : std::make_unique<TPosixFileSystem>()),
+    : OwnFiles(files != nullptr ? nullptr : std::make_unique<TSystemFileSystem>()),
       Files(files != nullptr ? *files : *OwnFiles),
       Layouts(layouts) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 
 #include "layouts/StationLayout.h"
 #include "layouts/tgm31/Layout31.h"
@@ -24,11 +25,15 @@ struct TLayoutList {
   static constexpr void ForEach(TVisit&& visit) {
     (visit(TListedLayout<D>{}), ...);
   }
-  // The 1-based place of the description; 0 for one not listed.
-  static constexpr int IndexOf(const TLayoutDescription& description) {
+  // The 1-based place of the description; 0 for one not listed. Told by type rather than by
+  // address: GCC's undefined-behaviour sanitizer makes a comparison of addresses no constant.
+  template <const TLayoutDescription& X>
+  static constexpr int IndexOf() {
     int index = 0;
     int place = 0;
-    ((++place, index = index == 0 && &description == &D ? place : index), ...);
+    ((++place,
+      index = index == 0 && std::is_same_v<TListedLayout<X>, TListedLayout<D>> ? place : index),
+     ...);
     return index;
   }
 };

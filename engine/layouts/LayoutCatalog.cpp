@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "layouts/BuiltInLayoutList.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "source/SourceText.h"
 
 namespace sondrix {
@@ -21,8 +21,8 @@ const TLayoutCatalog& CatalogOf(TLayoutList<D...> /*list*/) {
   return catalog;
 }
 
-static_assert(TBuiltInLayoutList::IndexOf(Layout511Description) == Layout511Index);
-static_assert(TBuiltInLayoutList::IndexOf(Layout31Description) == Layout31Index);
+static_assert(TBuiltInLayoutList::IndexOf<Layout511Description>() == Layout511Index);
+static_assert(TBuiltInLayoutList::IndexOf<Layout31Description>() == Layout31Index);
 
 }  // namespace
 
@@ -58,7 +58,7 @@ int TLayoutCatalog::DetectSource(const std::string& sourcePath) const {
   try {
     // Anything but a regular file could block the caller on opening or be consumed by reading.
     if (!std::filesystem::is_regular_file(sourcePath)) return 1;
-    TPosixFileSystem files;
+    TSystemFileSystem files;
     TSourceText source(files);
     source.Open(sourcePath);
     return Detect(source.AtEnd() ? std::string_view() : source.ReadLineStart(StationLayoutColumns));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/NoCopy.h"
 #include "core/Records.h"
 #include "layouts/RecordFields.h"
 #include "numbers/FieldSpec.h"
@@ -28,13 +29,11 @@ inline constexpr auto DataFieldsOf = [] {
 }();
 
 // Decodes the records of one layout. Stateless: two threads may decode at once.
-class TStationLayout {
+class TStationLayout : private TNoCopy {
  public:
   explicit constexpr TStationLayout(const TLayoutDescription& description)
       : Description_(description) {}
   virtual ~TStationLayout() = default;
-  TStationLayout(const TStationLayout&) = delete;
-  TStationLayout& operator=(const TStationLayout&) = delete;
 
   const TLayoutDescription& Description() const { return Description_; }
 

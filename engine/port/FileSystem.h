@@ -6,6 +6,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "sondrix/FileSystem.h"
@@ -99,22 +100,45 @@ class TOneCallAtATime final : public TFileSystem {
  public:
   explicit TOneCallAtATime(TFileSystem& files) : Files(files) {}
 
-  bool FileExists(const std::string& path) override;
-  int OpenForReading(const std::string& path) override;
-  int OpenForWriting(const std::string& path) override;
-  TOpenTarget OpenTarget(const std::string& path) override;
-  TOpenTarget OpenTargetByName(const std::string& path) override;
-  void CommitTarget(const TOpenTarget& target, bool sync) override;
-  void DropTarget(const TOpenTarget& target) override;
-  std::size_t Read(int fd, std::span<char> buffer) override;
-  std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override;
-  bool ReadsAt(int fd) override;
-  std::uint64_t SizeOf(int fd) override;
-  void Write(int fd, std::span<const char> bytes) override;
-  void Close(int fd) override;
-  void RemoveOpenFile(const std::string& path, int fd) override;
+  bool FileExists(const std::string& path) override { return Call<&TFileSystem::FileExists>(path); }
+  int OpenForReading(const std::string& path) override {
+    return Call<&TFileSystem::OpenForReading>(path);
+  }
+  int OpenForWriting(const std::string& path) override {
+    return Call<&TFileSystem::OpenForWriting>(path);
+  }
+  TOpenTarget OpenTarget(const std::string& path) override {
+    return Call<&TFileSystem::OpenTarget>(path);
+  }
+  TOpenTarget OpenTargetByName(const std::string& path) override {
+    return Call<&TFileSystem::OpenTargetByName>(path);
+  }
+  void CommitTarget(const TOpenTarget& target, bool sync) override {
+    Call<&TFileSystem::CommitTarget>(target, sync);
+  }
+  void DropTarget(const TOpenTarget& target) override { Call<&TFileSystem::DropTarget>(target); }
+  std::size_t Read(int fd, std::span<char> buffer) override {
+    return Call<&TFileSystem::Read>(fd, buffer);
+  }
+  std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override {
+    return Call<&TFileSystem::ReadAt>(fd, offset, buffer);
+  }
+  bool ReadsAt(int fd) override { return Call<&TFileSystem::ReadsAt>(fd); }
+  std::uint64_t SizeOf(int fd) override { return Call<&TFileSystem::SizeOf>(fd); }
+  void Write(int fd, std::span<const char> bytes) override { Call<&TFileSystem::Write>(fd, bytes); }
+  void Close(int fd) override { Call<&TFileSystem::Close>(fd); }
+  void RemoveOpenFile(const std::string& path, int fd) override {
+    Call<&TFileSystem::RemoveOpenFile>(path, fd);
+  }
 
  private:
+  // Method, virtual, called on Files under the lock.
+  template <auto Method, typename... TArgs>
+  std::invoke_result_t<decltype(Method), TFileSystem&, TArgs...> Call(TArgs&&... args) {
+    const std::lock_guard lock(Mutex);
+    return (Files.*Method)(std::forward<TArgs>(args)...);
+  }
+
   TFileSystem& Files;
   std::mutex Mutex;
 };

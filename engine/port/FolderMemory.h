@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "core/NoCopy.h"
 #include "port/BatchFolder.h"
 
 namespace sondrix {
@@ -18,11 +19,8 @@ namespace sondrix {
 // starts, and a batch of many targets in one folder then lists it once, not once a target. And
 // a batch's folders, each walked from the batch's folder down once and then held open: the walk
 // cost a batch of 2,000 small files some 5 system calls a file (twice: asked and opened).
-class TFolderMemory {
+class TFolderMemory : private TNoCopy {
  public:
-  TFolderMemory() = default;
-  TFolderMemory(const TFolderMemory&) = delete;
-  TFolderMemory& operator=(const TFolderMemory&) = delete;
   ~TFolderMemory();
 
   // True the first time it is asked of the folder.

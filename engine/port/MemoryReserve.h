@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "core/NoCopy.h"
+
 namespace sondrix {
 
 // Room in the address space, held for a library that cannot survive a failed allocation: HDF5
@@ -9,11 +11,8 @@ namespace sondrix {
 // creating its metadata cache, leaving the half-made file behind). The room is taken while the
 // run's own code allocates, so that memory runs out there, as std::bad_alloc, and given back
 // just before the library is called. Mapped, never touched: it costs address space, not pages.
-class TMemoryReserve {
+class TMemoryReserve : private TNoCopy {
  public:
-  TMemoryReserve() = default;
-  TMemoryReserve(const TMemoryReserve&) = delete;
-  TMemoryReserve& operator=(const TMemoryReserve&) = delete;
   ~TMemoryReserve() { Release(); }
 
   // Holds `bytes` (again). Raises std::bad_alloc when the process cannot have them.

@@ -134,15 +134,6 @@ const char* KindOf(mode_t mode) {
                           : "a special file";
 }
 
-// The part of `path` below `top` ("a/b/name"), when `path` lies there.
-std::optional<std::string> BelowBatchFolder(const std::string& path, const std::string& top) {
-  if (top.empty() || !path.starts_with(top)) return std::nullopt;
-  const std::string_view rest = std::string_view(path).substr(top.size());
-  if (top.back() == '/') return std::string(rest);
-  if (rest.empty() || rest.front() != '/') return std::nullopt;
-  return std::string(rest.substr(1));
-}
-
 // A batch's target: its folder opened from the batch's folder down, and what is at its name,
 // refused when it is a link or not a regular file. `info.st_mode` is 0 when nothing is there.
 TOpenTarget OpenBatchPlace(const std::string& path, const std::string& top,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "core/NoCopy.h"
 #include "port/FileSystem.h"
 #include "run/WorkerThread.h"
 
@@ -16,11 +17,9 @@ class TRunThreads;
 // thread starts with the first write it is handed, so a run that writes at once never has one.
 // Without the thread (not asked for, or not granted by the system) it writes at once, and a
 // failure still waits for Wait.
-class TBackgroundWriter {
+class TBackgroundWriter : private TNoCopy {
  public:
   TBackgroundWriter(TFileSystem& files, bool ownThread);
-  TBackgroundWriter(const TBackgroundWriter&) = delete;
-  TBackgroundWriter& operator=(const TBackgroundWriter&) = delete;
   // Lets the write under way finish and ends the thread; a failure of that write is dropped.
   ~TBackgroundWriter();
 

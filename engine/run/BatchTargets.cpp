@@ -1,8 +1,5 @@
 #include "sondrix/BatchTargets.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -13,19 +10,18 @@
 #include <utility>
 
 #include "port/BatchFolder.h"
+#include "port/PathInfo.h"
 #include "run/TargetFile.h"
 
 namespace sondrix {
 
 namespace {
 
-using TIdentity = std::pair<dev_t, ino_t>;
-
 struct TPlace {
   // Where the name lies: the device and inode of its deepest existing folder, then the rest of
   // the path below it, which does not exist yet.
   std::string Path;
-  std::optional<TIdentity> Identity;  // when the file exists
+  std::optional<TFileIdentity> Identity;  // when the file exists
 };
 
 // Places paths by the identity of their folders, each folder stat'ed once: two spellings of a
@@ -47,9 +43,8 @@ class TPlaces {
     const TFolder& folder = Folder(slash == std::string::npos ? "" : path.substr(0, slash + 1));
     place.Path = folder.Key + name;
     // The name itself may be a link, or a second name of a file: its device and inode tell.
-    struct stat info {};
-    if (identify && folder.Exists && stat(path.c_str(), &info) == 0) {
-      place.Identity = TIdentity{info.st_dev, info.st_ino};
+    if (identify && folder.Exists) {
+      if (const std::optional<TPathInfo> info = PathInfo(path)) place.Identity = info->Identity;
     }
     return place;
   }
@@ -64,9 +59,9 @@ class TPlaces {
   const TFolder& Folder(const std::string& folder) {
     if (const auto known = Folders.find(folder); known != Folders.end()) return known->second;
     TFolder place;
-    struct stat info {};
-    if (stat(folder.empty() ? "." : folder.c_str(), &info) == 0) {
-      place.Key = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + "/";
+    if (const std::optional<TPathInfo> info = PathInfo(folder.empty() ? "." : folder)) {
+      place.Key =
+          std::to_string(info->Identity.Device) + ":" + std::to_string(info->Identity.Index) + "/";
       place.Exists = true;
     } else {
       // Not there yet: the folder above it, and this one's name below that.
@@ -117,7 +112,7 @@ class TPlaceIndex {
 
  private:
   std::map<std::string, std::size_t> ByPath;
-  std::map<TIdentity, std::size_t> ById;
+  std::map<TFileIdentity, std::size_t> ById;
 };
 
 bool SamePlace(const TPlace& a, const TPlace& b) {
@@ -216,9 +211,9 @@ TMessageArgument FolderFailureCause(int error) {
 }  // namespace
 
 TMessageText MakeBatchFolder(const std::string& top, const std::string& below) {
-  const TBatchFolder made = OpenBatchFolder(top, below, true);
+  TBatchFolder made = OpenBatchFolder(top, below, true);
   if (made.Fd >= 0) {
-    ::close(made.Fd);
+    CloseBatchFolder(made);
     return {};
   }
   if (made.Link) return LinkRefusal(made.Failed, top);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/NoCopy.h"
 #include "run/ChunkWalker.h"
 #include "run/StationWalk.h"
 #include "run/WalkHelper.h"
@@ -23,13 +24,11 @@ class TSourceText;
 // round its helpers and walks some itself, and puts their records out in the source's order.
 // However the walk ends, the helpers are done before they go, and so is any write of their
 // records.
-class TChunkedWalk {
+class TChunkedWalk : private TNoCopy {
  public:
   // `processors`: those the run may use, with which the waits spin or not.
   TChunkedWalk(const TChunkWalker& walker, std::uint64_t chunkSize, unsigned processors,
                std::vector<std::unique_ptr<TWalkHelper>> helpers, TOutputSchedule& output);
-  TChunkedWalk(const TChunkedWalk&) = delete;
-  TChunkedWalk& operator=(const TChunkedWalk&) = delete;
   ~TChunkedWalk();
 
   // As TStationWalk::Run, the source at its first station record; the records of the walk's own

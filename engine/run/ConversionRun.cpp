@@ -1,7 +1,5 @@
 #include "sondrix/ConversionRun.h"
 
-#include <sys/stat.h>
-
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -11,7 +9,8 @@
 #include "formats/NewOutput.h"
 #include "formats/netcdf/NetCdfOutput.h"
 #include "port/FileSystem.h"
-#include "port/PosixFileSystem.h"
+#include "port/PathInfo.h"
+#include "port/SystemFileSystem.h"
 #include "run/RunThreads.h"
 #include "run/StationWalk.h"
 #include "run/SummarizingOutput.h"
@@ -23,14 +22,14 @@ namespace sondrix {
 
 namespace {
 
-// What a run that ends without its target leaves at an existing one (TargetFile.cpp writes a
+// What a run that ends without its target leaves at an existing one (PosixTarget.cpp writes a
 // device or a pipe where it stands, and a file of several names too where the rules say so,
 // emptying it if it must give it up); a path that names no file on the disk is kept as it was.
 TTargetLeft GivenUpAt(const std::string& targetPath, bool linksInPlace) {
-  struct stat info {};
-  if (::stat(targetPath.c_str(), &info) != 0) return TTargetLeft::Unchanged;
-  if (!S_ISREG(info.st_mode)) return TTargetLeft::InPlace;
-  return linksInPlace && info.st_nlink > 1 ? TTargetLeft::Emptied : TTargetLeft::Unchanged;
+  const std::optional<TPathInfo> info = PathInfo(targetPath);
+  if (!info) return TTargetLeft::Unchanged;
+  if (info->Kind != TPathInfo::TKind::RegularFile) return TTargetLeft::InPlace;
+  return linksInPlace && info->Links > 1 ? TTargetLeft::Emptied : TTargetLeft::Unchanged;
 }
 
 // How a guarded walk ended: as the walk says, or by what it raised.
@@ -144,7 +143,7 @@ class TConversionRun::TState {
                     TTargetLeft givenUp) const;
 
   TRunSettings Settings;
-  TPosixFileSystem OwnFiles;
+  TSystemFileSystem OwnFiles;
   TFileSystem& Files;
   const TLayoutCatalog& Layouts;
   // The walk's, the count pass's and the output's threads, kept from run to run.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/NoCopy.h"
 #include "run/WorkerThread.h"
 
 namespace sondrix {
@@ -10,7 +11,7 @@ namespace sondrix {
 // it is asked for and kept for the next run: a batch of files in turn starts none per file
 // (a batch of 2,000 files started two or three a file over 128 KiB). Each serves one owner at a
 // time, who sets its job (SetJob) and waits for its run before letting it go.
-class TRunThreads {
+class TRunThreads : private TNoCopy {
  public:
   enum TRole : int {
     Helper,       // the second thread of a walk or of a count pass, never both at once
@@ -18,10 +19,6 @@ class TRunThreads {
     FurtherWalk,  // the third thread of a walk; FurtherWalk + 1 the fourth, and so on
   };
   static constexpr int FurtherWalkThreads = 4;
-
-  TRunThreads() = default;
-  TRunThreads(const TRunThreads&) = delete;
-  TRunThreads& operator=(const TRunThreads&) = delete;
 
   // The thread for `role`, started now if it was not; null when the system refuses one.
   TWorkerThread* Get(int role);

@@ -11,7 +11,7 @@
 #include "formats/netcdf/NetCdfLevelLineFor.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "run/StationWalk.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/Utf8Text.h"
@@ -139,23 +139,24 @@ class TArrayOutput final : public TOutputFormat {
   TArraySink& Sink;
 };
 
-TReadFailure ValueFailureAt(std::int64_t line, const TNetCdfValueProblem& problem) {
+// The field that `fault`, a value problem or a record's failure, blames at `line`.
+template <typename TFault>
+TReadFailure FieldFailureAt(std::int64_t line, const TFault& fault, std::string message) {
   return {TReadFailure::TKind::WrongFormat,
           line,
-          std::string(problem.Field),
-          problem.StartColumn,
-          problem.Width,
-          problem.Message()};
+          std::string(fault.Field),
+          fault.StartColumn,
+          fault.Width,
+          std::move(message)};
+}
+
+TReadFailure ValueFailureAt(std::int64_t line, const TNetCdfValueProblem& problem) {
+  return FieldFailureAt(line, problem, problem.Message());
 }
 
 // A record the layout could not decode, at `line`.
 TReadFailure RecordFailureAt(std::int64_t line, const TKeptFailure& kept) {
-  return {TReadFailure::TKind::WrongFormat,
-          line,
-          std::string(kept.Field),
-          kept.StartColumn,
-          kept.Width,
-          kept.Description()};
+  return FieldFailureAt(line, kept, kept.Description());
 }
 
 // Room for every line of the source as a level, counted first (a read of the source from the
@@ -185,7 +186,7 @@ bool ReserveRows(TSourceText& source, const TLayoutDescription& layout, TStation
 TStationTable ReadStationArrays(const std::string& path, const TReadOptions& options,
                                 std::vector<TColumnValues>* levels, TConversionHost& host,
                                 const std::atomic<bool>& stop) {
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files);
   source.SetCodePaths(options.PortablePaths ? TCodePaths::Portable : TCodePaths::Vector);
   source.Open(path);
@@ -251,7 +252,7 @@ TProfileArrays ReadProfileArrays(const std::string& path, int layoutIndex, bool 
   TFieldNotices notices;
   notices.Refuse = strictFields;
 
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files);
   source.Open(path);
   TLevelRecord level;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/NoCopy.h"
 #include "port/FileSystem.h"
 
 namespace sondrix {
@@ -9,11 +10,8 @@ namespace sondrix {
 // The target of a run, replaced whole or not at all: the bytes go to a temporary file in the
 // target's own folder, which takes the target's name by a rename on Commit. Discard, or dropping
 // it uncommitted, removes the temporary file and leaves an existing target as it was.
-class TTargetFile {
+class TTargetFile : private TNoCopy {
  public:
-  TTargetFile() = default;
-  TTargetFile(const TTargetFile&) = delete;
-  TTargetFile& operator=(const TTargetFile&) = delete;
   ~TTargetFile();
 
   // Opens the temporary file for `path` (see TFileSystem::OpenTarget); an open one is discarded

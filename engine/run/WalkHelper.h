@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/NoCopy.h"
 #include "run/ChunkWalker.h"
 #include "run/WorkerThread.h"
 #include "source/SourceText.h"
@@ -21,7 +22,7 @@ class TOutputSchedule;
 // One of the threads of a walk besides its first: its own reader of the source, two chunk sinks
 // of the output's, and the chunks that the first thread gives it, with what it found in each.
 // Between chunks it does the output's own work (TOutputSchedule::HelpOnce).
-class TWalkHelper {
+class TWalkHelper : private TNoCopy {
  public:
   // A chunk given to the thread, and what it found there.
   struct TTask {
@@ -40,8 +41,6 @@ class TWalkHelper {
 
   TWalkHelper(const TChunkWalker& walker, const TSourceText& source, TOutputSchedule& output,
               std::unique_ptr<TChunkSink> first, std::unique_ptr<TChunkSink> second);
-  TWalkHelper(const TWalkHelper&) = delete;
-  TWalkHelper& operator=(const TWalkHelper&) = delete;
 
   // Takes `shared` for its thread, or without one starts a thread of its own. False when the
   // system refuses that.

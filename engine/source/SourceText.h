@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/NoCopy.h"
 #include "port/FileSystem.h"
 #include "source/LineCount.h"
 #include "source/LineEnds.h"
@@ -20,15 +21,13 @@ class TRunThreads;
 // Reads a source file line by line: a line ends at LF or CR LF, a CR not followed by LF is
 // dropped, a Ctrl-Z ends the file, every other byte (NUL, high bytes) is kept, and a line has
 // no length limit. Reads through one buffer, strictly forward, and never changes it.
-class TSourceText {
+class TSourceText : private TNoCopy {
  public:
   // Small enough that the buffer and the writer's blocks stay in the second-level cache: 64 KiB
   // and blocks of 512 KiB ran 6 to 14 % faster in memory than 1 MiB each (medians of 7).
   static constexpr std::size_t DefaultBufferSize = std::size_t{64} << 10;
 
   explicit TSourceText(TFileSystem& files, std::size_t bufferSize = DefaultBufferSize);
-  TSourceText(const TSourceText&) = delete;
-  TSourceText& operator=(const TSourceText&) = delete;
 
   // The read position is the first byte and LineNumber is 0.
   void Open(const std::string& path);

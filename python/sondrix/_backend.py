@@ -345,8 +345,8 @@ def encoded_variables(source, shape="ragged"):
             "axis": "X", "coverage_content_type": "coordinate"}),
         "bottom_depth": xr.Variable(profile, _filled(source.bottom_depth, _DOUBLE_FILL), {
             "standard_name": "sea_floor_depth_below_sea_surface", "long_name": "bottom depth",
-            "units": "m", "coverage_content_type": "physicalMeasurement",
-            "_FillValue": np.float64(_DOUBLE_FILL)}),
+            "units": "m", "sdn_uom_urn": "SDN:P06::ULAA", "sdn_uom_name": "Metres",
+            "coverage_content_type": "physicalMeasurement", "_FillValue": np.float64(_DOUBLE_FILL)}),
         "row_size": xr.Variable(profile, source.row_size, {
             "long_name": "number of levels of the profile", "sample_dimension": "obs",
             "coverage_content_type": "auxiliaryInformation"}),

@@ -220,6 +220,8 @@ void ChooseFile(QFileDialog& dialog, const QString& path) {
 TPrivateSettings::TPrivateSettings() {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Dir.path());
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, Dir.path());
+  // The user's NetCDF attributes file, which every NetCDF run of the window reads, is the test's.
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(Dir.path()));
 }
 
 TWindowFixture::TWindowFixture(TFixedEnvironment environment, TBoxes boxes)

@@ -203,7 +203,8 @@ class TStandardErrorCapture {
 };
 
 // The settings of a test program in a folder of its own for as long as it lives: the recent
-// places a test remembers never reach the user's settings file.
+// places a test remembers never reach the user's settings file, and XDG_CONFIG_HOME names the
+// folder, so that no NetCDF run takes the user's attributes file.
 class TPrivateSettings {
  public:
   TPrivateSettings();

@@ -25,6 +25,7 @@
 #include "formats/odv/OdvSheetWriter.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/LayoutCatalog.h"
+#include "sondrix/OutputCatalog.h"
 
 namespace sondrix::cli {
 namespace {
@@ -98,6 +99,20 @@ TEST(CommandLine, HelpInRussianHasEveryOptionAndStatusOfTheEnglishOne) {
   EXPECT_TRUE(russian.starts_with("Использование: sondrix-convert")) << russian;
   EXPECT_EQ(tokens(russian), tokens(english));
   EXPECT_EQ(UsageText(), english);
+}
+
+// The help names the formats the build writes, from the catalog: a build without NetCDF none
+// but the sheet.
+TEST(CommandLine, HelpNamesTheFormatsOfTheBuild) {
+  const std::string usage = UsageText();
+  const std::string line = usage.substr(usage.rfind("Target formats of this build: "));
+  std::string expected = "Target formats of this build: ";
+  for (const TOutputEntry& format : OutputFormats()) {
+    if (&format != &OutputFormats().front()) expected += ", ";
+    expected += std::string(format.Name) + " (" + std::string(format.Extension) + ")";
+  }
+  EXPECT_EQ(line, expected + "\n");
+  EXPECT_EQ(line.find("netcdf") != std::string::npos, SONDRIX_HAS_NETCDF == 1);
 }
 
 // The choices of --layout are the catalog's layouts and auto, in the catalog's order.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/odv/OdvSheetOutput.h"
+#include "layouts/PositionFields.h"
 #include "layouts/StationLayout.h"
 #include "sondrix/LayoutCatalog.h"
 
@@ -21,18 +22,8 @@ inline constexpr TLayoutDescription HeadDescription{
     .StationCode = "HEA",
     .DataCode = "row",
     .Count = {"record count", 5, 2},
-    .Longitude = {"longitude",
-                  {"longitude degrees", 12, 3},
-                  {"longitude minutes", 15, 2},
-                  {"longitude hemisphere", 17, 1},
-                  TMinutesUnit::WholeMinutes,
-                  'W'},
-    .Latitude = {"latitude",
-                 {"latitude degrees", 7, 2},
-                 {"latitude minutes", 9, 2},
-                 {"latitude hemisphere", 11, 1},
-                 TMinutesUnit::WholeMinutes,
-                 'S'},
+    .Longitude = PositionFields(LongitudeNames, {12, 3}, {15, 2}, 17, TMinutesUnit::WholeMinutes),
+    .Latitude = PositionFields(LatitudeNames, {7, 2}, {9, 2}, 11, TMinutesUnit::WholeMinutes),
     .Columns = HeadColumns,
     .BlankPatterns = HeadBlanks,
 };

@@ -164,7 +164,7 @@ def check_cf(path, label):
     with netCDF4.Dataset(path) as nc:
         nc.set_auto_mask(False)
         g = {name: nc.getncattr(name) for name in nc.ncattrs()}
-        expect("CF-1.8" in g.get("Conventions", ""), f"{label}: Conventions {g.get('Conventions')}")
+        expect("CF-1.11" in g.get("Conventions", ""), f"{label}: Conventions {g.get('Conventions')}")
         expect(g.get("featureType") == "profile", f"{label}: featureType {g.get('featureType')}")
         expect(g.get("cdm_data_type") == "Profile", f"{label}: cdm_data_type")
         variables = nc.variables
@@ -411,6 +411,28 @@ def main():
                                            path("bad.nc")], capture_output=True, text=True)
         expect(result.returncode != 0 and "none.txt" in result.stderr,
                f"a file that is not there: status {result.returncode}, {result.stderr!r}")
+
+        # The user's own file is optional, but one that is there and cannot be used is reported,
+        # naming it, before any target: a folder, and a pipe, which must not hold the run.
+        own_file = os.path.join(config, "sondrix", "netcdf-attributes")
+        os.remove(own_file)
+        result = subprocess.run(convert + [source, path("none.nc")], env=environment,
+                                capture_output=True, text=True)
+        expect(result.returncode == 0, f"no file of the user's: status {result.returncode}")
+        for kind, make, cause in (("a folder", os.mkdir, "Is a directory"),
+                                  ("a pipe", os.mkfifo, "not a regular file")):
+            make(own_file)
+            try:
+                result = subprocess.run(convert + ["-y", source, path("refused.nc")],
+                                        env=environment, capture_output=True, text=True,
+                                        timeout=60)
+            except subprocess.TimeoutExpired:
+                expect(False, f"the user's file as {kind}: the run waited")
+            else:
+                expect(result.returncode == 64 and own_file in result.stderr and
+                       cause in result.stderr and not os.path.exists(path("refused.nc")),
+                       f"the user's file as {kind}: status {result.returncode}, {result.stderr!r}")
+            (os.rmdir if kind == "a folder" else os.remove)(own_file)
 
         # Depths of tenths that no float32 holds exactly (12.3 m): the vertical extent is the
         # stored values' own, not the decimal's nearest double.

@@ -110,6 +110,8 @@ void TDefiner::DefineProfileNumbers() {
   PutTexts(bottomDepths, {{"standard_name", "sea_floor_depth_below_sea_surface"},
                           {"long_name", "bottom depth"},
                           {"units", "m"},
+                          {"sdn_uom_urn", "SDN:P06::ULAA"},
+                          {"sdn_uom_name", "Metres"},
                           {"coverage_content_type", "physicalMeasurement"}});
   File.Check(nc_def_var_fill(File.Handle(), bottomDepths, NC_FILL, &NetCdfDoubleFill));
   PutTexts(DefineProfileNumber("row_size", NC_INT),

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/NoCopy.h"
 #include "formats/netcdf/NetCdfLibraries.h"
 #include "port/FileSystem.h"
 #include "port/MemoryReserve.h"
@@ -27,11 +28,8 @@ namespace sondrix {
 // libnetcdf defines the file and writes its attributes; the data goes in through HDF5 beneath it,
 // in between, as whole chunks already shuffled and deflated (TChunkPacker): libnetcdf would pass
 // every chunk through HDF5's filters on the writing thread, which took most of a run.
-class TNetCdfFile {
+class TNetCdfFile : private TNoCopy {
  public:
-  TNetCdfFile() = default;
-  TNetCdfFile(const TNetCdfFile&) = delete;
-  TNetCdfFile& operator=(const TNetCdfFile&) = delete;
   ~TNetCdfFile();
 
   // Written beside the target under a hidden name and renamed over it on Close, as the sheet is;

@@ -46,7 +46,7 @@ struct TNetCdfSettings {
   TCodePaths Paths = TCodePaths::Vector;
 };
 
-// A NetCDF-4 file of CF-1.8 profiles in a contiguous ragged array: one profile per station, in
+// A NetCDF-4 file of CF-1.11 profiles in a contiguous ragged array: one profile per station, in
 // source order, its levels the station's data records. Values are the numbers the fields stand
 // for (ReadFieldNumber), blanks the fill value. A second thread of the walk decodes the numbers of
 // its chunks into a chunk sink of its own.

@@ -101,6 +101,8 @@ TNetCdfAttributes LevelAttributes(std::span<const TColumn> columns,
   put("standard_name", meaning.StandardName);
   put("long_name", meaning.LongName);
   put("units", meaning.Units);
+  // CF 1.11: a temperature's unit says whether it is a difference; these are readings on the scale.
+  if (meaning.Units == "degree_C") put("units_metadata", "temperature: on_scale");
   put("source_name", column.Name);
   put("source_units", column.Unit);
   for (std::size_t other = 0; other < columns.size(); ++other) {
@@ -134,11 +136,12 @@ constexpr std::string_view FlagMeanings =
     "no_quality_control good_value probably_good_value probably_bad_value bad_value "
     "changed_value value_below_detection value_in_excess interpolated_value missing_value";
 
-TNetCdfAttributes FlagAttributes(std::string_view longName, std::string_view standardName) {
+// The flags' standard name is status_flag itself: CF deprecated it as a modifier of the measured
+// variable's name.
+TNetCdfAttributes FlagAttributes(std::string_view longName) {
   return {
       {"long_name", "quality flag of " + std::string(longName)},
-      {"standard_name",
-       standardName.empty() ? "status_flag" : std::string(standardName) + " status_flag"},
+      {"standard_name", "status_flag"},
       {"flag_meanings", std::string(FlagMeanings)},
       {"conventions", "SeaDataNet measurand qualifier flags"},
       {"sdn_conventions_urn", "SDN:L20::"},
@@ -186,7 +189,7 @@ std::vector<TNetCdfLevelVariable> NetCdfLevelVariables(const TLayoutDescription&
                          FitsFloat32(column.Field),
                          {},
                          std::move(flagName),
-                         FlagAttributes(meaning.LongName, meaning.StandardName)});
+                         FlagAttributes(meaning.LongName)});
   }
   for (std::size_t i = 0; i < variables.size(); ++i)
     variables[i].Attributes = LevelAttributes(layout.Columns, variables, i);
@@ -272,7 +275,7 @@ TNetCdfAttributes NetCdfExtentAttributes(const TNetCdfExtents& extents) {
 
 TNetCdfAttributes NetCdfFixedGlobalAttributes(const TLayoutDescription& layout) {
   return {
-      {"Conventions", "CF-1.8, ACDD-1.3"},
+      {"Conventions", "CF-1.11, ACDD-1.3"},
       {"featureType", "profile"},
       {"cdm_data_type", "Profile"},
       {"cdm_profile_variables", std::string(ProfileVariables)},

@@ -82,6 +82,10 @@ char* PutSheetStationPart(const TStationRecord& station, std::string_view decima
   return PutFieldText<D.BottomDepth.Width>(station.BottomDepth, out);
 }
 
+// A layout of unknown widths, for one without a shortcut: PutSheetStationPart<AnyLayoutWidths>
+// copies every field as long as it is.
+inline constexpr TLayoutDescription AnyLayoutWidths{};
+
 template <const TLayoutDescription& D>
 inline constexpr auto SheetBlanksOf = [] {
   std::array<std::string_view, D.BlankPatterns.size()> blanks{};

@@ -23,27 +23,6 @@ constexpr std::size_t StationPunctuation = 11;
 // PutThousandths may write this far past the end it returns.
 constexpr std::size_t PositionOvershoot = 4;
 
-// Short pieces written one after another at a place with room for them all: no std::string
-// appends, whose bookkeeping cost layout 31 a tenth of its instructions (callgrind).
-class TPieceWriter {
- public:
-  explicit TPieceWriter(char* out) : End(out) {}
-
-  void Put(std::string_view piece) {
-    // Pieces of a few bytes: a loop kept inline instead of a call of memcpy.
-    for (const char c : piece)
-      *End++ = c;
-  }
-  void Put(char c) { *End++ = c; }
-  void PutPosition(const TPosition& position, std::string_view decimalSeparator) {
-    End = sondrix::PutPosition(End, position, decimalSeparator);
-  }
-  char* Position() const { return End; }
-
- private:
-  char* End;
-};
-
 // The cruise label and the station's cells joined once a station: one copy a row instead of two,
 // 3 % of layout 31's instructions (callgrind). One for each thread.
 class TRowStart {
@@ -57,35 +36,12 @@ class TRowStart {
   }
 
   void SetStation(const TStationRecord& station, const TSheetShape& shape) {
-    if (shape.Cells != nullptr) {
-      Size = static_cast<std::size_t>(
-          shape.Cells->PutStationPart(station, shape.DecimalSeparator, Bytes.get() + LabelSize) -
-          Bytes.get());
-      return;
-    }
-    const std::string_view decimalSeparator = shape.DecimalSeparator;
-    TPieceWriter part(Bytes.get() + LabelSize);
-    part.Put(station.StationNumber);
-    part.Put('-');
-    part.Put(station.StationSuffix);
-    part.Put("\tB\t");
-    part.Put(station.Month);
-    part.Put('/');
-    part.Put(station.Day);
-    part.Put('/');
-    part.Put(station.Century);
-    part.Put(station.Year);
-    part.Put('\t');
-    part.Put(station.Hour);
-    part.Put(':');
-    part.Put(station.Minute);
-    part.Put('\t');
-    part.PutPosition(station.Longitude, decimalSeparator);
-    part.Put('\t');
-    part.PutPosition(station.Latitude, decimalSeparator);
-    part.Put('\t');
-    part.Put(station.BottomDepth);
-    Size = static_cast<std::size_t>(part.Position() - Bytes.get());
+    char* const out = Bytes.get() + LabelSize;
+    const std::string_view separator = shape.DecimalSeparator;
+    char* const end = shape.Cells != nullptr
+                          ? shape.Cells->PutStationPart(station, separator, out)
+                          : PutSheetStationPart<AnyLayoutWidths>(station, separator, out);
+    Size = static_cast<std::size_t>(end - Bytes.get());
   }
 
   std::string_view Text() const { return {Bytes.get(), Size}; }

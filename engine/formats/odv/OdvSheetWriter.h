@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/NoCopy.h"
 #include "formats/odv/CellCutter.h"
 #include "numbers/FieldSpec.h"
 #include "port/FileSystem.h"
@@ -21,7 +22,7 @@ namespace sondrix {
 // block is written on the writer's own thread while the next one fills, or on the caller's where
 // the run's plan says so (SetWritesAtOnce); the bytes of the file do not depend on the block size.
 // A failed write is raised by the next Flush or by Close.
-class TOdvSheetWriter {
+class TOdvSheetWriter : private TNoCopy {
  public:
   // With the source's buffer, small enough for the second-level cache (see TSourceText).
   static constexpr std::size_t DefaultBlockSize = std::size_t{512} << 10;
@@ -30,8 +31,6 @@ class TOdvSheetWriter {
   static constexpr std::size_t SmallestBlockForThread = 4096;
 
   explicit TOdvSheetWriter(TFileSystem& files, std::size_t blockSize = DefaultBlockSize);
-  TOdvSheetWriter(const TOdvSheetWriter&) = delete;
-  TOdvSheetWriter& operator=(const TOdvSheetWriter&) = delete;
   // Drops a target not closed: it would look like a result (see TTargetFile).
   ~TOdvSheetWriter();
 

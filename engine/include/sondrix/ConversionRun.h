@@ -86,7 +86,7 @@ struct TRunOutcome {
 // walk did not finish (an I/O failure, no memory, an internal error, a stop) is removed.
 class TConversionRun {
  public:
-  // `files`: those the run reads and writes, by default the real files (NewPosixFileSystem), and
+  // `files`: those the run reads and writes, by default the real files (NewSystemFileSystem), and
   // the run's own; a host's outlives the run. `layouts`: those the layout indexes name; tests
   // hand in layouts of their own.
   explicit TConversionRun(TRunSettings settings = {}, TFileSystem* files = nullptr,

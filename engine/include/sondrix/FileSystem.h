@@ -13,7 +13,7 @@ class TFileSystem;
 // How a file system of the real files places its targets.
 struct TTargetRules {
   // The temporary file is made with O_TMPFILE where the file system has it; false always takes
-  // a hidden name.
+  // a hidden name. Windows has no unnamed files: always a hidden name there.
   bool Unnamed = true;
   // A batch's folder: a target below it is reached from it down without following a symbolic
   // link, in its folders or at its name, and must be a regular file or none. Empty: a target
@@ -27,8 +27,9 @@ struct TTargetRules {
   bool ByName = false;
 };
 
-// The real files through POSIX calls, the targets placed by `rules`. The runs of a batch share
-// one: it remembers the folders its targets went to.
-std::shared_ptr<TFileSystem> NewPosixFileSystem(TTargetRules rules = {});
+// The real files through the calls of the system the engine is built for, POSIX or Windows, the
+// targets placed by `rules`. The runs of a batch share one: it remembers the folders its targets
+// went to.
+std::shared_ptr<TFileSystem> NewSystemFileSystem(TTargetRules rules = {});
 
 }  // namespace sondrix

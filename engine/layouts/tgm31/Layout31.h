@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "layouts/PositionFields.h"
 #include "layouts/StationLayout.h"
 
 namespace sondrix {
@@ -37,18 +38,9 @@ inline constexpr TLayoutDescription Layout31Description{
     .Hour = {"hour", 41, 2},
     .Minute = {"minute", 43, 2},
     // West longitudes are negated like south latitudes: the column holds degrees east.
-    .Longitude = {"longitude",
-                  {"longitude degrees", 26, 3},
-                  {"longitude minutes", 29, 3},
-                  {"longitude hemisphere", 32, 1},
-                  TMinutesUnit::TenthsOfMinutes,
-                  'W'},
-    .Latitude = {"latitude",
-                 {"latitude degrees", 20, 2},
-                 {"latitude minutes", 22, 3},
-                 {"latitude hemisphere", 25, 1},
-                 TMinutesUnit::TenthsOfMinutes,
-                 'S'},
+    .Longitude =
+        PositionFields(LongitudeNames, {26, 3}, {29, 3}, 32, TMinutesUnit::TenthsOfMinutes),
+    .Latitude = PositionFields(LatitudeNames, {20, 2}, {22, 3}, 25, TMinutesUnit::TenthsOfMinutes),
     .BottomDepth = {"bottom depth", 53, 4},
     .Columns = layout31::Columns,
     .BlankPatterns = layout31::BlankPatterns,

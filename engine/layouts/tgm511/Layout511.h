@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "layouts/PositionFields.h"
 #include "layouts/StationLayout.h"
 
 namespace sondrix {
@@ -51,18 +52,8 @@ inline constexpr TLayoutDescription Layout511Description{
     .Day = {"day", 37, 2},
     .Hour = {"hour", 39, 2},
     .Minute = {"minute", 41, 2},
-    .Longitude = {"longitude",
-                  {"longitude degrees", 27, 3},
-                  {"longitude minutes", 30, 2},
-                  {"longitude hemisphere", 32, 1},
-                  TMinutesUnit::WholeMinutes,
-                  'W'},
-    .Latitude = {"latitude",
-                 {"latitude degrees", 22, 2},
-                 {"latitude minutes", 24, 2},
-                 {"latitude hemisphere", 26, 1},
-                 TMinutesUnit::WholeMinutes,
-                 'S'},
+    .Longitude = PositionFields(LongitudeNames, {27, 3}, {30, 2}, 32, TMinutesUnit::WholeMinutes),
+    .Latitude = PositionFields(LatitudeNames, {22, 2}, {24, 2}, 26, TMinutesUnit::WholeMinutes),
     .BottomDepth = {"bottom depth", 49, 4},
     .Columns = layout511::Columns,
     .BlankPatterns = layout511::BlankPatterns,

@@ -18,6 +18,7 @@
 #include "formats/odv/OdvSheetCells.h"
 #include "formats/odv/OdvSheetOutput.h"
 #include "formats/odv/SheetCellsFor.h"
+#include "layouts/PositionFields.h"
 #include "layouts/tgm31/Layout31.h"
 #include "layouts/tgm511/Layout511.h"
 #include "port/PosixFileSystem.h"
@@ -168,18 +169,9 @@ constexpr TLayoutDescription TideDescription{
     .Year = {"year", 26, 4},
     .Month = {"month", 30, 2},
     .Day = {"day", 32, 2},
-    .Longitude = {"longitude",
-                  {"longitude degrees", 11, 3},
-                  {"longitude minutes", 14, 3},
-                  {"longitude hemisphere", 17, 1},
-                  TMinutesUnit::TenthsOfMinutes,
-                  'W'},
-    .Latitude = {"latitude",
-                 {"latitude degrees", 5, 2},
-                 {"latitude minutes", 7, 3},
-                 {"latitude hemisphere", 10, 1},
-                 TMinutesUnit::TenthsOfMinutes,
-                 'S'},
+    .Longitude =
+        PositionFields(LongitudeNames, {11, 3}, {14, 3}, 17, TMinutesUnit::TenthsOfMinutes),
+    .Latitude = PositionFields(LatitudeNames, {5, 2}, {7, 3}, 10, TMinutesUnit::TenthsOfMinutes),
     .Columns = TideColumns,
     .BlankPatterns = TideBlanks,
     .ShortRecords = TShortRecords::PadWithBlanks,

@@ -26,6 +26,7 @@
 #include "core/ConversionError.h"
 #include "formats/odv/CellCutter.h"
 #include "formats/odv/OdvSheetWriter.h"
+#include "layouts/PositionFields.h"
 #include "layouts/RecordFields.h"
 #include "layouts/tgm31/Layout31.h"
 #include "layouts/tgm511/Layout511.h"
@@ -359,12 +360,7 @@ TEST(UncheckedPositions, DigitFieldsEqualTheCheckedSteps) {
   int mismatches = 0;
   for (const TMinutesUnit unit : {TMinutesUnit::WholeMinutes, TMinutesUnit::TenthsOfMinutes}) {
     // Degrees in columns 3-8 and minutes in 9-14, each blank-led, the letter in 15.
-    const TPositionFields fields{"longitude",
-                                 {"longitude degrees", 3, 6},
-                                 {"longitude minutes", 9, 6},
-                                 {"longitude hemisphere", 15, 1},
-                                 unit,
-                                 'W'};
+    const TPositionFields fields = PositionFields(LongitudeNames, {3, 6}, {9, 6}, 15, unit);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       const std::string degrees = std::to_string(pairs[i].first);
       const std::string minutes = std::to_string(pairs[i].second);
@@ -386,12 +382,8 @@ TEST(UncheckedPositions, DigitFieldsEqualTheCheckedSteps) {
 // The hemisphere letter of digit fields is read in its own column only: a record that ends
 // before that column has none, whatever its last byte is.
 TEST(UncheckedPositions, NoLetterPastTheRecordsEnd) {
-  constexpr TPositionFields Apart{"latitude",
-                                  {"latitude degrees", 3, 6},
-                                  {"latitude minutes", 9, 6},
-                                  {"latitude hemisphere", 16, 1},
-                                  TMinutesUnit::WholeMinutes,
-                                  'S'};
+  constexpr TPositionFields Apart =
+      PositionFields(LatitudeNames, {3, 6}, {9, 6}, 16, TMinutesUnit::WholeMinutes);
   for (const auto& [line, expected] :
        {std::pair{"31    44    30 S", "-44.5"}, std::pair{"31    44    30S", "44.5"},
         std::pair{"31    44    30", "44.5"}}) {

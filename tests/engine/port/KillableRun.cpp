@@ -1,5 +1,5 @@
 // A conversion that stops dead at a chosen moment, to be killed there: the crash tests of
-// TargetFileTest.cpp run it as a child. Arguments: SOURCE TARGET MOMENT NAMING, where MOMENT is
+// PosixTargetTest.cpp run it as a child. Arguments: SOURCE TARGET MOMENT NAMING, where MOMENT is
 //   none        convert to the end
 //   count       the first read after the target was opened (the count pass)
 //   write:N     the N-th write of the target (1: the first block of the walk)

@@ -1,9 +1,7 @@
 // The target is replaced whole or not at all: written beside, renamed at the end, in place where a
-// rename cannot serve; a killed run leaves the old target; the thread plan counts a container's
-// CPU quota.
+// rename cannot serve; a killed run leaves the old target.
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,11 +9,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,11 +19,10 @@
 
 #include <gtest/gtest.h>
 
-#include "SourceGenerator.h"
+#include "GeneratedSource.h"
 #include "TestSupport.h"
 #include "formats/odv/OdvSheetWriter.h"
 #include "port/BatchFolder.h"
-#include "port/CgroupCpuLimit.h"
 #include "port/PosixFileSystem.h"
 #include "run/TargetFile.h"
 #include "run/WorkerThread.h"
@@ -39,6 +34,7 @@ namespace sondrix {
 namespace {
 
 namespace fs = std::filesystem;
+using test::GeneratedSource;
 using test::ReadFile;
 using test::TRecordingHost;
 using test::TTempDir;
@@ -443,179 +439,6 @@ TEST(TargetFileRun, UnknownFormatLeavesNoTargetAndAnOldOneAsItWas) {
       EXPECT_FALSE(fs::exists(dir.Path("st.txt")));
     }
     EXPECT_EQ(Entries(dir.Root().string()).size(), existed ? 2u : 1u);
-  }
-}
-
-std::string GeneratedSource(std::size_t bytes) {
-  gensource::TSourceGenerator generator({});
-  std::string source;
-  while (source.size() < bytes)
-    generator.AppendStation(source);
-  return source;
-}
-
-// The tasks of this process, now.
-int ThreadCount() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
-    ++count;
-  return count;
-}
-
-// Counts the threads whenever the run reads or writes.
-class TThreadCountingFileSystem final : public TFileSystem {
- public:
-  bool FileExists(const std::string& path) override { return Real.FileExists(path); }
-  int OpenForReading(const std::string& path) override { return Real.OpenForReading(path); }
-  int OpenForWriting(const std::string& path) override { return Real.OpenForWriting(path); }
-  TOpenTarget OpenTarget(const std::string& path) override { return Real.OpenTarget(path); }
-  void CommitTarget(const TOpenTarget& target, bool sync) override {
-    Note();
-    Real.CommitTarget(target, sync);
-  }
-  void DropTarget(const TOpenTarget& target) override { Real.DropTarget(target); }
-  std::size_t Read(int fd, std::span<char> buffer) override {
-    Note();
-    return Real.Read(fd, buffer);
-  }
-  std::size_t ReadAt(int fd, std::uint64_t offset, std::span<char> buffer) override {
-    Note();
-    return Real.ReadAt(fd, offset, buffer);
-  }
-  bool ReadsAt(int fd) override { return Real.ReadsAt(fd); }
-  void Write(int fd, std::span<const char> bytes) override {
-    Note();
-    Real.Write(fd, bytes);
-  }
-  void Close(int fd) override { Real.Close(fd); }
-  void RemoveOpenFile(const std::string& path, int fd) override { Real.RemoveOpenFile(path, fd); }
-  bool AllowsConcurrentCalls() const override { return true; }
-
-  std::atomic<int> MostThreads{0};
-  std::atomic<int> Calls{0};
-
- private:
-  void Note() {
-    ++Calls;
-    const int now = ThreadCount();
-    int most = MostThreads.load();
-    while (now > most && !MostThreads.compare_exchange_weak(most, now)) {
-    }
-  }
-  TPosixFileSystem Real;
-};
-
-// Restricts the calling thread (and the threads it starts) to one processor while it lives.
-class TOneProcessor {
- public:
-  TOneProcessor() {
-    ::sched_getaffinity(0, sizeof Previous, &Previous);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &Previous)) {
-        CPU_SET(cpu, &one);
-        break;
-      }
-    }
-    ::sched_setaffinity(0, sizeof one, &one);
-  }
-  ~TOneProcessor() { ::sched_setaffinity(0, sizeof Previous, &Previous); }
-  TOneProcessor(const TOneProcessor&) = delete;
-  TOneProcessor& operator=(const TOneProcessor&) = delete;
-
- private:
-  cpu_set_t Previous{};
-};
-
-// With one processor the plan is one thread: no count-pass helper, no second walker, no writer's
-// thread. With more, the same run does start threads, so the count is not blind.
-TEST(ThreadPlan, OneProcessorRunsTheWholeRunOnOneThread) {
-  TTempDir dir;
-  WriteFile(dir.Path("st.dat"), GeneratedSource(std::size_t{6} << 20));
-  const int before = ThreadCount();
-  {
-    const TOneProcessor one;
-    ASSERT_EQ(AvailableProcessors(), 1u);
-    TThreadCountingFileSystem files;
-    TRecordingHost host;
-    TConversionRun run({}, &files);
-    EXPECT_EQ(run.Run(dir.Path("st.dat"), dir.Path("one.txt"), Layout511Index, host).Kind,
-              TRunOutcomeKind::Converted);
-    EXPECT_GT(files.Calls.load(), 20);
-    EXPECT_EQ(files.MostThreads.load(), before) << "a thread started with one processor";
-  }
-  if (AvailableProcessors() >= 2) {
-    TThreadCountingFileSystem files;
-    TRecordingHost host;
-    TConversionRun run({}, &files);
-    run.Run(dir.Path("st.dat"), dir.Path("two.txt"), Layout511Index, host);
-    EXPECT_GT(files.MostThreads.load(), before) << "the count does not see threads";
-    EXPECT_EQ(ReadFile(dir.Path("two.txt")), ReadFile(dir.Path("one.txt")));
-  }
-}
-
-// Cgroup files as a container shows them, and the processors they grant.
-struct TCgroupCase {
-  const char* Name;
-  std::string ProcSelfCgroup;
-  std::map<std::string, std::string> Files;
-  std::optional<unsigned> Expected;
-};
-
-TEST(CgroupCpuLimit, TableOfCgroupFiles) {
-  const std::string v2 = "0::/user.slice/app.scope\n";
-  const std::string v2Own = "/sys/fs/cgroup/user.slice/app.scope/cpu.max";
-  const std::string v2Parent = "/sys/fs/cgroup/user.slice/cpu.max";
-  const std::string v1 = "12:cpu,cpuacct:/docker/abc\n11:memory:/docker/abc\n0::/\n";
-  const std::vector<TCgroupCase> cases = {
-      {"V2NoQuota", v2, {{v2Own, "max 100000\n"}}, std::nullopt},
-      {"V2OneAndAHalfRoundsUp", v2, {{v2Own, "150000 100000\n"}}, 2u},
-      {"V2ExactlyTwo", v2, {{v2Own, "200000 100000\n"}}, 2u},
-      {"V2TinyQuotaIsOne", v2, {{v2Own, "1000 100000\n"}}, 1u},
-      {"V2ParentBindsTighter", v2, {{v2Own, "400000 100000"}, {v2Parent, "100000 100000"}}, 1u},
-      {"V2ParentLooser", v2, {{v2Own, "300000 100000"}, {v2Parent, "max 100000"}}, 3u},
-      {"V2RootInAContainer", "0::/\n", {{"/sys/fs/cgroup/cpu.max", "50000 100000\n"}}, 1u},
-      {"V2NoFile", v2, {}, std::nullopt},
-      {"V2Garbage", v2, {{v2Own, "lots 100000"}}, std::nullopt},
-      {"V2ZeroPeriod", v2, {{v2Own, "100000 0"}}, std::nullopt},
-      {"V1Quota",
-       v1,
-       {{"/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpu.cfs_quota_us", "250000\n"},
-        {"/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpu.cfs_period_us", "100000\n"}},
-       3u},
-      {"V1NoQuota",
-       v1,
-       {{"/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpu.cfs_quota_us", "-1\n"},
-        {"/sys/fs/cgroup/cpu,cpuacct/docker/abc/cpu.cfs_period_us", "100000\n"}},
-       std::nullopt},
-      {"V1ContainerSeesItsCgroupAtTheRoot",
-       v1,
-       {{"/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "100000\n"},
-        {"/sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}},
-       1u},
-      {"V1SeparateCpuController",
-       "3:cpuacct:/\n2:cpu:/batch\n",
-       {{"/sys/fs/cgroup/cpu/batch/cpu.cfs_quota_us", "400000"},
-        {"/sys/fs/cgroup/cpu/batch/cpu.cfs_period_us", "100000"}},
-       4u},
-      {"NoCgroupsAtAll", "", {}, std::nullopt},
-  };
-  for (const TCgroupCase& row : cases) {
-    SCOPED_TRACE(row.Name);
-    const TReadText read = [&](const std::string& path) -> std::optional<std::string> {
-      const auto found = row.Files.find(path);
-      if (found == row.Files.end()) return std::nullopt;
-      return found->second;
-    };
-    EXPECT_EQ(CgroupCpuLimit(row.ProcSelfCgroup, read), row.Expected);
-  }
-}
-
-TEST(CgroupCpuLimit, ThisProcessIsNeverPlannedBelowOne) {
-  EXPECT_GE(AvailableProcessors(), 1u);
-  if (const std::optional<unsigned> limit = CurrentCgroupCpuLimit()) {
-    EXPECT_GE(*limit, 1u);
   }
 }
 

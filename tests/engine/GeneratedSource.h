@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "SourceGenerator.h"
+
+namespace sondrix::test {
+
+// A source of layout 511 of at least `bytes`, the generator's defaults.
+inline std::string GeneratedSource(std::size_t bytes) {
+  gensource::TSourceGenerator generator({});
+  std::string source;
+  while (source.size() < bytes)
+    generator.AppendStation(source);
+  return source;
+}
+
+}  // namespace sondrix::test
