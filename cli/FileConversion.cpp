@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -499,6 +500,15 @@ TOutputOptions RunOptions(const TCliOptions& options) {
   return runOptions;
 }
 
+// SONDRIX_PORTABLE_PATHS: "1" takes the portable twins of the vector paths, as on a processor
+// without the vector instructions; "0", empty or unset, the default. None for any other value.
+std::optional<bool> PortablePathsAsked() {
+  const char* value = std::getenv("SONDRIX_PORTABLE_PATHS");
+  if (value == nullptr || *value == '\0' || std::string_view(value) == "0") return false;
+  if (std::string_view(value) == "1") return true;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int ConvertAll(const TCliOptions& options) {
@@ -529,6 +539,15 @@ int ConvertAll(const TCliOptions& options) {
     }
     // Before those of --option, which may choose otherwise.
     settings.Options.insert(settings.Options.begin(), option);
+  }
+  if (const std::optional<bool> portable = PortablePathsAsked()) {
+    settings.PortablePaths = *portable;
+  } else {
+    std::cerr << std::string(ProgramName) + ": " +
+                     Tr("SONDRIX_PORTABLE_PATHS must be '0' or '1', not '{1}'.",
+                        {ShownText(std::getenv("SONDRIX_PORTABLE_PATHS"))}) +
+                     "\n";
+    return exit_status::Usage;
   }
 
   std::vector<TConversionJob> jobs = options.Jobs;

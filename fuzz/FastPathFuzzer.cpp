@@ -62,7 +62,8 @@ std::string CutterDataPart(std::string_view line) {
 template <const sondrix::TLayoutDescription& D>
 void CheckLevelLine(std::string_view line, const char* what) {
   std::array<double, sondrix::MaxLevelColumns> fieldByField{};
-  const bool read = sondrix::NetCdfLevelLineOf<D, sondrix::TLineVectors::None>(line, fieldByField);
+  const bool read =
+      sondrix::NetCdfLevelLineOf<D, sondrix::TCodePaths::Portable>(line, fieldByField);
   // The SSE4.1 vectors.
   std::array<double, sondrix::MaxLevelColumns> vector{};
   Check(read == sondrix::NetCdfLevelLineOf<D>(line, vector), what, Printable(line));

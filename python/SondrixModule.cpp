@@ -8,10 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -171,8 +173,19 @@ auto Guarded(const std::string& path, TCall&& call) {
   }
 }
 
+// SONDRIX_PORTABLE_PATHS, as the command line takes it: "1" the portable twins of the vector
+// paths; "0", empty or unset the default.
+bool PortablePathsAsked() {
+  const char* value = std::getenv("SONDRIX_PORTABLE_PATHS");
+  if (value == nullptr || *value == '\0' || std::string_view(value) == "0") return false;
+  if (std::string_view(value) == "1") return true;
+  throw py::value_error("SONDRIX_PORTABLE_PATHS must be '0' or '1', not '" + std::string(value) +
+                        "'");
+}
+
 py::dict Read(const std::string& path, int layout, bool levels, const std::string& separator,
               bool strictFields, py::object progress) {
+  const bool portablePaths = PortablePathsAsked();
   std::atomic<bool> stop{false};
   TPythonHost host(std::move(progress), [&stop] { stop.store(true); });
   std::vector<TColumnValues> columns;
@@ -181,7 +194,7 @@ py::dict Read(const std::string& path, int layout, bool levels, const std::strin
   Guarded(path, [&] {
     const py::gil_scoped_release free;
     try {
-      table = ReadStationArrays(path, {layout, separator, levels, strictFields},
+      table = ReadStationArrays(path, {layout, separator, levels, strictFields, portablePaths},
                                 levels ? &columns : nullptr, host, stop);
       host.Finish();
     } catch (const TReadStopped&) {
@@ -323,6 +336,7 @@ py::dict Convert(const std::string& source, const std::string& target, int layou
   TRunSettings settings;
   settings.DecimalSeparator = separator;
   settings.Output = OutputOf(to);
+  settings.PortablePaths = PortablePathsAsked();
   // An option holds an attribute as NAME=VALUE: a name cannot hold the '='.
   for (const auto& [name, value] : attributes) {
     if (name.find('=') != std::string::npos)

@@ -121,6 +121,7 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
                                          std::uint64_t sourceBytes, std::string_view targetPath) {
   const TOutputKind kind =
       settings.Output.value_or(OutputKindOfTarget(targetPath).value_or(TOutputKind::OdvSheet));
+  const TCodePaths paths = settings.PortablePaths ? TCodePaths::Portable : TCodePaths::Vector;
   if (kind == TOutputKind::NetCdf) {
 #if !SONDRIX_HAS_NETCDF
     static_cast<void>(sourcePath);
@@ -131,14 +132,15 @@ std::unique_ptr<TOutputFormat> NewOutput(const TRunSettings& settings, TFileSyst
     const std::size_t slash = sourcePath.rfind('/');
     netCdf.SourceName =
         std::string(slash == std::string_view::npos ? sourcePath : sourcePath.substr(slash + 1));
-    netCdf.LevelLine = NetCdfLevelLineFor(layout.Description());
+    netCdf.Paths = paths;
+    netCdf.LevelLine = NetCdfLevelLineFor(layout.Description(), netCdf.Paths);
     if (sourceBytes != TFileSystem::UnknownSize) netCdf.SourceBytes = sourceBytes;
     TakeOptions(kind, settings.Options, netCdf);
     return std::make_unique<TNetCdfOutput>(files, std::move(netCdf));
 #endif
   }
   return std::make_unique<TOdvSheetOutput>(files, settings.DecimalSeparator,
-                                           SheetCellsFor(layout.Description()));
+                                           SheetCellsFor(layout.Description(), paths));
 }
 
 }  // namespace sondrix

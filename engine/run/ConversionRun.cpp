@@ -224,6 +224,7 @@ TRunOutcome TConversionRun::TState::Run(const std::string& sourcePath,
   TFileSystem& files = Files.AllowsConcurrentCalls() ? Files : oneCallAtATime;
   // Both close themselves if anything below fails before the run closes them.
   TSourceText source(files);
+  source.SetCodePaths(Settings.PortablePaths ? TCodePaths::Portable : TCodePaths::Vector);
   source.Open(sourcePath);
   const std::uint64_t sourceBytes = source.RemainingBytes();
   // The first line as the count pass passes it, instead of after a rewind of its own: a batch of

@@ -55,7 +55,7 @@ class TArraySink final : public TRecordSink {
   TArraySink(const TLayoutEntry& layout, TSourceText& source, TStationTable& table,
              std::vector<TColumnValues>* levels, bool strictFields)
       : Layout(layout),
-        LevelLine(NetCdfLevelLineFor(layout.Description())),
+        LevelLine(NetCdfLevelLineFor(layout.Description(), source.CodePaths())),
         Source(source),
         Table(table),
         Levels(levels) {
@@ -188,6 +188,7 @@ TStationTable ReadStationArrays(const std::string& path, const TReadOptions& opt
                                 const std::atomic<bool>& stop) {
   TSystemFileSystem files;
   TSourceText source(files);
+  source.SetCodePaths(options.PortablePaths ? TCodePaths::Portable : TCodePaths::Vector);
   source.Open(path);
   const bool empty = source.AtEnd();
   const std::string firstLine(empty ? std::string_view()

@@ -5,13 +5,28 @@
 #include <system_error>
 #include <utility>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(SONDRIX_SCALAR_ONLY)
 #include <emmintrin.h>
+#define SONDRIX_SPIN_PAUSE 1
 #endif
 
 #include "sondrix/Threads.h"
 
 namespace sondrix {
+
+namespace {
+
+// A round of a spin tells the processor so: the other thread of its core runs meanwhile, and the
+// loop leaves the pipeline without a misspeculated exit. Nothing where the processor has no hint.
+inline void SpinHint() {
+#if defined(SONDRIX_SPIN_PAUSE)
+  _mm_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+}  // namespace
 
 // About a chunk's time: a thread that waits for the other one's chunk keeps its processor until
 // then. Spinning for 20 microseconds instead, the threads slept through a fifth of a run each,
@@ -90,11 +105,7 @@ int TWorkerThread::SpinWhile(int from, std::chrono::microseconds spinFor) const 
   for (int round = 0;; ++round) {
     const int state = State.load(std::memory_order_acquire);
     if (state != from) return state;
-#if defined(__SSE2__)
-    _mm_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
+    SpinHint();
     if (round % 64 != 63) continue;
     const TClock::duration spun = TClock::now() - start;
     if (spun >= spinFor) return from;

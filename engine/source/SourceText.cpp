@@ -74,6 +74,7 @@ void TSourceText::ReadFileOf(const TSourceText& other) {
   Path = other.Path;
   BorrowedFd = other.Descriptor();
   ReadsAtOffsets = true;
+  Paths = other.Paths;
   Line = 0;
 }
 
@@ -142,7 +143,7 @@ std::string_view TSourceText::NextLine(std::size_t most) {
     return {};
   }
   for (;;) {
-    const TLineScan scan = ScanLine(Buffer.data(), Begin, std::min(End, EndMarkAt));
+    const TLineScan scan = Scan(Begin, std::min(End, EndMarkAt));
     const TLineEnd end = FindLineEnd(scan.LineFeed, scan.FirstCr, End, EndMarkAt);
     const char* const text = Buffer.data() + Begin;
     const std::size_t length = end.TextEnd - Begin;
@@ -184,7 +185,7 @@ TBlockCount TSourceText::CountBlock(std::uint64_t limit) {
     const std::size_t stop = static_cast<std::size_t>(
         std::min<std::uint64_t>(std::min(EndMarkAt, End), limit - BufferOffset));
     if (stop > Begin) {
-      count.LineFeeds += CountLineFeeds(Buffer.data() + Begin, stop - Begin);
+      count.LineFeeds += CountLineFeeds(Buffer.data() + Begin, stop - Begin, Paths);
       count.HasBytes = true;
       count.EndsInLineFeed = Buffer[stop - 1] == LineFeed;
     }

@@ -50,7 +50,7 @@ class TSourceText : private TNoCopy {
     // Most lines end in the buffer at an LF or a CR LF with no other CR in them: taken here,
     // inline, without the calls and the bookkeeping of lines across buffers.
     if (Begin < EndMarkAt) {
-      const TLineScan scan = ScanLine(Buffer.data(), Begin, EndMarkAt);
+      const TLineScan scan = Scan(Begin, EndMarkAt);
       if (scan.LineFeed < EndMarkAt &&
           (scan.FirstCr == EndMarkAt || scan.FirstCr + 1 == scan.LineFeed)) {
         Pending.clear();
@@ -70,6 +70,15 @@ class TSourceText : private TNoCopy {
   // `take` must not use this source.
   template <class TTake>
   std::int64_t ReadBufferedLines(std::size_t most, TTake&& take) {
+    // The portable twin out of the caller's way: the default's loop is laid out as it was alone.
+    if (Paths == TCodePaths::Vector) [[likely]] {
+      return ReadBufferedLinesBy<TCodePaths::Vector>(most, take);
+    }
+    return ReadBufferedLinesPortably(most, take);
+  }
+  // The same through one twin of the line-end finders, whatever CodePaths says.
+  template <TCodePaths Twin, class TTake>
+  std::int64_t ReadBufferedLinesBy(std::size_t most, TTake&& take) {
     const char* const data = Buffer.data();
     const std::size_t limit = EndMarkAt;
     // The reading position lives in locals meanwhile: the caller's row stores, through char
@@ -84,7 +93,7 @@ class TSourceText : private TNoCopy {
     while (begin < limit) {
       if (bits.LineFeeds == 0) {
         window = begin;
-        bits = WindowBits(data + window, limit - window);
+        bits = WindowBits<Twin>(data + window, limit - window);
       }
       std::size_t lineFeed;
       bool crLf;
@@ -98,7 +107,7 @@ class TSourceText : private TNoCopy {
         bits.CarriageReturns &= ~std::uint64_t{0} << at << 1;
       } else {
         // A line longer than the window, or one that the buffer does not hold whole.
-        const TLineScan scan = ScanLine(data, begin, limit);
+        const TLineScan scan = ScanLine<Twin>(data, begin, limit);
         if (scan.LineFeed >= limit || (scan.FirstCr != limit && scan.FirstCr + 1 != scan.LineFeed))
           break;
         lineFeed = scan.LineFeed;
@@ -155,10 +164,22 @@ class TSourceText : private TNoCopy {
 
   bool IsOpen() const { return File.IsOpen() || BorrowedFd >= 0; }
   TFileSystem& FileSystem() const { return Files; }
+  // Which twins find the line ends; a reader of another's file (ReadFileOf) takes its choice.
+  TCodePaths CodePaths() const { return Paths; }
+  void SetCodePaths(TCodePaths paths) { Paths = paths; }
   std::int64_t LineNumber() const { return Line; }
   void SetLineNumber(std::int64_t lineNumber) { Line = lineNumber; }
 
  private:
+  template <class TTake>
+  [[gnu::noinline, gnu::cold]] std::int64_t ReadBufferedLinesPortably(std::size_t most,
+                                                                      TTake& take) {
+    return ReadBufferedLinesBy<TCodePaths::Portable>(most, take);
+  }
+  TLineScan Scan(std::size_t from, std::size_t limit) const {
+    return Paths == TCodePaths::Vector ? ScanLine<TCodePaths::Vector>(Buffer.data(), from, limit)
+                                       : ScanLine<TCodePaths::Portable>(Buffer.data(), from, limit);
+  }
   // The line ends of [Offset(), limit), or of less where the source ends first.
   TBlockCount CountBlock(std::uint64_t limit);
 
@@ -192,6 +213,7 @@ class TSourceText : private TNoCopy {
   // its line end's: built here, as the buffer keeps the file's bytes for a move back (MoveTo).
   std::string Pending;
   std::int64_t Line = 0;
+  TCodePaths Paths = TCodePaths::Vector;
 };
 
 }  // namespace sondrix

@@ -1440,5 +1440,30 @@ TEST_F(SondrixConvert, NetCdfCoderComesFromTheEnvironment) {
   }
 }
 
+// SONDRIX_PORTABLE_PATHS=1 takes the portable twins of the vector paths: the same sheet, byte for
+// byte; a value other than 0 and 1 stops the run before any target is made.
+TEST_F(SondrixConvert, PortablePathsComeFromTheEnvironment) {
+  const std::string source = Write("st.dat", GeneratedSource(200000));
+  const auto convert = [&](const std::string& name, std::vector<std::string> environment) {
+    return RunConvert({"-q", source, Dir.Path(name + ".txt")},
+                      {.Environment = std::move(environment)});
+  };
+  ASSERT_EQ(convert("default", {}).ExitStatus, 0);
+  for (const std::string value : {"1", "0", ""}) {
+    SCOPED_TRACE(value);
+    const TProcessResult result = convert("twins" + value, {"SONDRIX_PORTABLE_PATHS=" + value});
+    ASSERT_EQ(result.ExitStatus, 0) << result.Errors;
+    EXPECT_EQ(ReadFile(Dir.Path("twins" + value + ".txt")), ReadFile(Dir.Path("default.txt")));
+  }
+  for (const std::string value : {"yes", "2", "1 "}) {
+    SCOPED_TRACE(value);
+    const TProcessResult wrong = convert("wrong", {"SONDRIX_PORTABLE_PATHS=" + value});
+    EXPECT_EQ(wrong.ExitStatus, 64);
+    EXPECT_NE(wrong.Errors.find("SONDRIX_PORTABLE_PATHS"), std::string::npos) << wrong.Errors;
+    EXPECT_NE(wrong.Errors.find("'" + value + "'"), std::string::npos) << wrong.Errors;
+    EXPECT_FALSE(fs::exists(Dir.Path("wrong.txt")));
+  }
+}
+
 }  // namespace
 }  // namespace sondrix::test

@@ -47,6 +47,29 @@ def test_netcdf_target_with_attributes(sources, netcdf_of, tmp_path):
                                   equal_nan=ours[name].dtype.kind == "f"), name
 
 
+def test_portable_paths_from_the_environment(sources, sheet_of, netcdf_of, tmp_path, monkeypatch):
+    """SONDRIX_PORTABLE_PATHS=1: the portable twins of the vector paths, the same targets and
+    arrays; another value than 0 or 1 is refused."""
+    name = "gen31-3m"
+    frame = sondrix.read_dataframe(sources[name])
+    monkeypatch.setenv("SONDRIX_PORTABLE_PATHS", "1")
+    sondrix.convert(sources[name], tmp_path / "out.txt")
+    with open(sheet_of(name), "rb") as theirs:
+        assert (tmp_path / "out.txt").read_bytes() == theirs.read()
+    sondrix.convert(sources[name], tmp_path / "out.nc")
+    with xr.open_dataset(tmp_path / "out.nc") as ours, xr.open_dataset(netcdf_of(name)) as theirs:
+        for variable in theirs.variables:
+            assert np.array_equal(ours[variable].values, theirs[variable].values,
+                                  equal_nan=ours[variable].dtype.kind == "f"), variable
+    assert sondrix.read_dataframe(sources[name]).equals(frame)
+    monkeypatch.setenv("SONDRIX_PORTABLE_PATHS", "yes")
+    with pytest.raises(ValueError, match="SONDRIX_PORTABLE_PATHS"):
+        sondrix.convert(sources[name], tmp_path / "refused.txt")
+    with pytest.raises(ValueError, match="SONDRIX_PORTABLE_PATHS"):
+        sondrix.read_dataframe(sources[name])
+    assert not (tmp_path / "refused.txt").exists()
+
+
 def test_conversion_failures(tmp_path):
     source = write_source(tmp_path, "s.dat", [STATION31, "32  1x5 812318050", LEVELS31[1]])
     target = tmp_path / "s.nc"

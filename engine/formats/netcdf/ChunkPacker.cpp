@@ -59,13 +59,17 @@ namespace {
 
 // HDF5's shuffle filter: byte k of every element together, for k = 0, 1, ...; a tail of fewer
 // bytes than an element stays as it is. Elements of one byte are left alone.
-void Shuffle(std::span<const std::byte> in, std::size_t elementSize, std::byte* out) {
+void Shuffle(std::span<const std::byte> in, std::size_t elementSize, std::byte* out,
+             TCodePaths paths) {
   const std::size_t count = in.size() / elementSize;
   const std::byte* const from = in.data();
   if (elementSize == 4) {
     std::size_t i = 0;
 #if defined(SONDRIX_SHUFFLE_SSSE3)
-    if (__builtin_cpu_supports("ssse3")) i = ShuffleFours(from, count, out);
+    if (paths == TCodePaths::Vector && __builtin_cpu_supports("ssse3"))
+      i = ShuffleFours(from, count, out);
+#else
+    static_cast<void>(paths);
 #endif
     for (; i < count; ++i) {
       out[i] = from[4 * i];
@@ -100,14 +104,15 @@ struct TChunkPacker::TCompressor {
 #endif
 };
 
-void TChunkPacker::Pack(TChunk& chunk, TCompressor& compressor, TChunkCoder coder) {
+void TChunkPacker::Pack(TChunk& chunk, TCompressor& compressor, TChunkCoder coder,
+                        TCodePaths paths) {
   const auto room = [](TByteBuffer& buffer, std::size_t size) {
     if (buffer.size() < size) buffer.resize(size);
     return buffer.data();
   };
   std::span<const std::byte> input(chunk.Raw.data(), chunk.RawSize);
   if (chunk.Shuffle && chunk.ElementSize > 1) {
-    Shuffle(input, chunk.ElementSize, room(chunk.Shuffled, input.size()));
+    Shuffle(input, chunk.ElementSize, room(chunk.Shuffled, input.size()), paths);
     input = {chunk.Shuffled.data(), input.size()};
   }
   libdeflate_compressor* const deflater = compressor.Deflater.get();
@@ -133,7 +138,7 @@ void TChunkPacker::Pack(TChunk& chunk, TCompressor& compressor, TChunkCoder code
   const std::size_t laneSize = chunk.Shuffle ? input.size() / chunk.ElementSize : input.size();
   chunk.PackedSize =
       HuffmanZlibCompress(input, laneSize, compressor.Pairs,
-                          room(chunk.Packed, HuffmanZlibBound(input.size(), laneSize)));
+                          room(chunk.Packed, HuffmanZlibBound(input.size(), laneSize)), paths);
   // Long runs, as a column of blanks or a small file's last chunk of fill values makes, are
   // where matches pay: libdeflate's, if smaller. Such chunks take it little time. Codes spend a
   // bit a byte at the least, an eighth of the chunk and the blocks' headers: under a sixth is
@@ -150,10 +155,11 @@ void TChunkPacker::Pack(TChunk& chunk, TCompressor& compressor, TChunkCoder code
 // Chunks under way: enough that no thread of the pool waits for work while the writer puts a
 // block's chunks, few enough that their buffers stay a few MiB.
 TChunkPacker::TChunkPacker(unsigned threads, int level, std::size_t maxChunkBytes, TWrite write,
-                           TChunkCoder coder)
+                           TChunkCoder coder, TCodePaths paths)
     : Write(std::move(write)),
       Level(level),
       Coder(HasOwnChunkCoder ? coder : TChunkCoder::Libdeflate),
+      Paths(paths),
       MaxUnderWay(2 * std::size_t{threads} + 6),
       MaxChunkBytes(maxChunkBytes),
       PlannedThreads(threads) {
@@ -225,7 +231,7 @@ void TChunkPacker::Put(std::unique_ptr<TChunk> chunk) {
     // One processor: at once, nothing held.
     std::unique_ptr<TCompressor> compressor = TakeCompressor(lock);
     lock.unlock();
-    Pack(*chunk, *compressor, Coder);
+    Pack(*chunk, *compressor, Coder, Paths);
     Write(*chunk);
     lock.lock();
     Compressors.push_back(std::move(compressor));
@@ -272,7 +278,7 @@ void TChunkPacker::PackNext(std::unique_lock<std::mutex>& lock) {
   try {
     compressor = TakeCompressor(lock);
     lock.unlock();
-    Pack(*slot->Chunk, *compressor, Coder);
+    Pack(*slot->Chunk, *compressor, Coder, Paths);
   } catch (...) {
     slot->Failure = std::current_exception();
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/ByteBuffer.h"
+#include "core/CodePaths.h"
 #include "formats/netcdf/ChunkCoder.h"
 
 namespace sondrix {
@@ -43,9 +44,9 @@ class TChunkPacker {
   // `threads`: 0 packs on the putting thread, at once. The pool starts with the first Put, unless
   // PackOnCallers came first. `level`: libdeflate's level. `maxChunkBytes`: the largest chunk to
   // come, which every chunk has room for from the start, so that memory stays what it is after
-  // the first chunks whatever the number of chunks.
+  // the first chunks whatever the number of chunks. `paths`: the shuffle's and the coder's twins.
   TChunkPacker(unsigned threads, int level, std::size_t maxChunkBytes, TWrite write,
-               TChunkCoder coder = DefaultChunkCoder);
+               TChunkCoder coder = DefaultChunkCoder, TCodePaths paths = TCodePaths::Vector);
   TChunkPacker(const TChunkPacker&) = delete;
   TChunkPacker& operator=(const TChunkPacker&) = delete;
   // Drops what is not written yet.
@@ -75,7 +76,7 @@ class TChunkPacker {
   // tables, kept from one chunk to the next.
   struct TCompressor;
   // Shuffles and deflates.
-  static void Pack(TChunk& chunk, TCompressor& compressor, TChunkCoder coder);
+  static void Pack(TChunk& chunk, TCompressor& compressor, TChunkCoder coder, TCodePaths paths);
   struct TSlot {
     std::unique_ptr<TChunk> Chunk;
     bool Done = false;
@@ -91,6 +92,7 @@ class TChunkPacker {
   TWrite Write;
   int Level;
   TChunkCoder Coder;
+  TCodePaths Paths;
   std::size_t PackedRoom = 0;  // of every chunk's Packed and Scratch: the coder's bound
   std::size_t MaxUnderWay;
   std::size_t MaxChunkBytes;

@@ -286,13 +286,16 @@ std::size_t CountFewValues(std::span<const std::byte> bytes,
 
 // The bytes' counts, by value.
 void CountBytes(std::span<const std::byte> bytes,
-                std::array<std::uint32_t, LiteralSymbols>& frequencies) {
+                std::array<std::uint32_t, LiteralSymbols>& frequencies, TCodePaths paths) {
   // Four counts side by side: one count a byte waits on the store of the one before.
   std::array<std::array<std::uint32_t, 256>, 4> partial{};
   const std::size_t size = bytes.size();
   std::size_t i = 0;
 #if defined(SONDRIX_COUNT_AVX2)
-  if (size >= 4096 && __builtin_cpu_supports("avx2")) i = CountFewValues(bytes, partial[0]);
+  if (paths == TCodePaths::Vector && size >= 4096 && __builtin_cpu_supports("avx2"))
+    i = CountFewValues(bytes, partial[0]);
+#else
+  static_cast<void>(paths);
 #endif
   for (; i + 4 <= size; i += 4) {
     ++partial[0][static_cast<std::uint8_t>(bytes[i])];
@@ -439,9 +442,10 @@ void PutSingles(std::span<const std::byte> bytes, std::size_t i,
 }
 
 // One dynamic block of the bytes.
-void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs, TBitWriter& bits) {
+void PutBlock(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs, TBitWriter& bits,
+              TCodePaths paths) {
   std::array<std::uint32_t, LiteralSymbols> frequencies;
-  CountBytes(bytes, frequencies);
+  CountBytes(bytes, frequencies, paths);
   frequencies[EndOfBlock] = 1;
   std::array<std::uint8_t, LiteralSymbols> lengths;
   CodeLengths(frequencies, MaxLiteralCodeLength, lengths);
@@ -515,11 +519,12 @@ void PutRun(std::byte value, std::size_t size, bool last, TBitWriter& bits) {
 }
 
 // One block of the bytes, under codes of their own, or as a run where they are all the same.
-void PutLane(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs, TBitWriter& bits) {
+void PutLane(std::span<const std::byte> bytes, bool last, THuffmanPairs& pairs, TBitWriter& bits,
+             TCodePaths paths) {
   if (bytes.size() >= 2 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0) {
     PutRun(bytes[0], bytes.size(), last, bits);
   } else {
-    PutBlock(bytes, last, pairs, bits);
+    PutBlock(bytes, last, pairs, bits, paths);
   }
 }
 
@@ -549,7 +554,7 @@ std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t la
 }
 
 std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t laneSize,
-                                THuffmanPairs& pairs, std::byte* out) {
+                                THuffmanPairs& pairs, std::byte* out, TCodePaths paths) {
   // CMF: deflate, 32 KiB window; FLG: fastest, no dictionary, CMF*256+FLG divisible by 31.
   out[0] = std::byte{0x78};
   out[1] = std::byte{0x01};
@@ -558,7 +563,7 @@ std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t la
   std::size_t at = 0;
   do {
     const std::size_t size = std::min(laneSize, input.size() - at);
-    PutLane(input.subspan(at, size), at + size >= input.size(), pairs, bits);
+    PutLane(input.subspan(at, size), at + size >= input.size(), pairs, bits, paths);
     at += size;
   } while (at < input.size());
   std::byte* end = bits.Finish();

@@ -5,6 +5,8 @@
 #include <memory>
 #include <span>
 
+#include "core/CodePaths.h"
+
 namespace sondrix {
 
 // A zlib stream (RFC 1950, 1951) of literals only: each lane of `laneSize` bytes (the last one
@@ -29,9 +31,11 @@ class THuffmanPairs {
   std::unique_ptr<std::uint8_t[]> PairLengths;
 };
 
-// Writes the stream to `out`, which has HuffmanZlibBound bytes of room, and returns its size.
+// Writes the stream to `out`, which has HuffmanZlibBound bytes of room, and returns its size. The
+// same bytes whichever twin `paths` names for the counting of a lane's bytes.
 std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t laneSize,
-                                THuffmanPairs& pairs, std::byte* out);
+                                THuffmanPairs& pairs, std::byte* out,
+                                TCodePaths paths = TCodePaths::Vector);
 // The same with room for the pairs of its own.
 std::size_t HuffmanZlibCompress(std::span<const std::byte> input, std::size_t laneSize,
                                 std::byte* out);

@@ -248,7 +248,7 @@ void TNetCdfBuffers::StartPacker(const TNetCdfPacking& packing) {
                                 chunk.Packed.data());
         }));
       },
-      packing.Coder);
+      packing.Coder, packing.Paths);
 }
 
 void TNetCdfBuffers::Finish() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ByteBuffer.h"
+#include "core/CodePaths.h"
 #include "formats/netcdf/ChunkCoder.h"
 #include "formats/netcdf/ChunkPacker.h"
 #include "formats/netcdf/NetCdfChunk.h"
@@ -26,6 +27,7 @@ struct TNetCdfPacking {
   int DeflateLevel = 0;
   std::optional<unsigned> Threads;  // by default the processors the run may use, at most four
   TChunkCoder Coder = DefaultChunkCoder;
+  TCodePaths Paths = TCodePaths::Vector;
 };
 
 // The values of every variable, held until a chunk of them is full, then packed and written to

@@ -4,10 +4,11 @@
 
 namespace sondrix {
 
-TNetCdfLevelLine NetCdfLevelLineFor(const TLayoutDescription& layout) {
+TNetCdfLevelLine NetCdfLevelLineFor(const TLayoutDescription& layout, TCodePaths paths) {
   return ListedLayoutShortcut<TNetCdfLevelLine>(
-      layout, []<const TLayoutDescription & D>(TListedLayout<D> /*listed*/) {
-        return &NetCdfLevelLineOf<D>;
+      layout, [paths]<const TLayoutDescription & D>(TListedLayout<D> /*listed*/) {
+        return paths == TCodePaths::Vector ? &NetCdfLevelLineOf<D, TCodePaths::Vector>
+                                           : &NetCdfLevelLineOf<D, TCodePaths::Portable>;
       });
 }
 

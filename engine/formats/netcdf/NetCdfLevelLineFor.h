@@ -4,8 +4,9 @@
 
 namespace sondrix {
 
-// The NetCDF output's shortcut for a built-in layout (NetCdfLevelLineOf); none for any other
-// layout, whose lines are left to the typed path.
-TNetCdfLevelLine NetCdfLevelLineFor(const TLayoutDescription& layout);
+// The NetCDF output's shortcut for a built-in layout (NetCdfLevelLineOf), through the twin that
+// `paths` names; none for any other layout, whose lines are left to the typed path.
+TNetCdfLevelLine NetCdfLevelLineFor(const TLayoutDescription& layout,
+                                    TCodePaths paths = TCodePaths::Vector);
 
 }  // namespace sondrix

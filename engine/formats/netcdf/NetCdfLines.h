@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/CodePaths.h"
 #include "formats/netcdf/NetCdfValues.h"
 #include "layouts/StationLayout.h"
 
@@ -28,10 +29,6 @@ namespace sondrix {
 // columns as constants; compared with the typed path by the tests. A value of a float32 column
 // (FitsFloat32) may differ from theirs in the double's last bits, never in its float.
 using TNetCdfLevelLine = bool (*)(std::string_view line, std::span<double> values);
-
-// The vectors a shortcut may read fields with: SSE4.1 where the processor has it, or none (field
-// by field), which the tests ask for to reach that path too.
-enum class TLineVectors { Sse41, None };
 
 namespace netcdf_lines {
 
@@ -330,7 +327,9 @@ template <const TLayoutDescription& D>
 
 }  // namespace netcdf_lines
 
-template <const TLayoutDescription& D, TLineVectors Vectors = TLineVectors::Sse41>
+// Paths: Vector reads the fields two at a time with SSE4.1 where the processor has it; Portable
+// field by field.
+template <const TLayoutDescription& D, TCodePaths Paths = TCodePaths::Vector>
 bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
   // The type code compared as bytes of a known count, not by a call of memcmp.
   constexpr auto codeAt = static_cast<std::size_t>(D.TypeCode.StartColumn - 1);
@@ -353,7 +352,7 @@ bool NetCdfLevelLineOf(std::string_view line, std::span<double> values) {
   // A short record too: the bytes past its end read as blanks, which a field cut as read takes
   // either as blanks as well or as no plain number, left to the path below. A thirteenth of the
   // generated records of layout 511 are short.
-  if constexpr (Vectors != TLineVectors::None && netcdf_lines::TFieldPairs<D>::Usable) {
+  if constexpr (Paths == TCodePaths::Vector && netcdf_lines::TFieldPairs<D>::Usable) {
     if (line.size() >= netcdf_lines::TFieldPairs<D>::WindowSize &&
         __builtin_cpu_supports("sse4.1") &&
         netcdf_lines::ReadFieldPairs<D>(line.data(), line.size(), values)) {

@@ -42,6 +42,8 @@ struct TNetCdfSettings {
   bool StrictFields = false;
   // What deflates the chunks of numbers.
   TChunkCoder Coder = DefaultChunkCoder;
+  // The twins that shuffle and count the chunks' bytes (LevelLine comes with its own).
+  TCodePaths Paths = TCodePaths::Vector;
 };
 
 // A NetCDF-4 file of CF-1.11 profiles in a contiguous ragged array: one profile per station, in

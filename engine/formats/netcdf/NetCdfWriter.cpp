@@ -25,7 +25,7 @@ void TNetCdfOutput::TWriter::Begin(const TLayoutDescription& layout, const TCrui
   File.BeginData();
   Buffers = std::make_unique<TNetCdfBuffers>(
       File, std::move(cruiseText), variables, NetCdfTextLengths(layout), rows,
-      TNetCdfPacking{Settings.DeflateLevel, Settings.PackThreads, Settings.Coder});
+      TNetCdfPacking{Settings.DeflateLevel, Settings.PackThreads, Settings.Coder, Settings.Paths});
   File.HoldRoom();
 }
 

@@ -97,7 +97,9 @@ inline constexpr auto SheetBlanksOf = [] {
 template <const TLayoutDescription& D>
 using TSheetCutterOf = TCellCutter<DataFieldsOf<D>, SheetBlanksOf<D>, D.ShortRecords>;
 
-template <const TLayoutDescription& D>
+// Paths: the line-end finders' twin, chosen here rather than by the source for each batch, so
+// that the default's loop is all the sheet's own.
+template <const TLayoutDescription& D, TCodePaths Paths = TCodePaths::Vector>
 TSheetRowBatch PutSheetRows(TSourceText& source, std::int64_t count, std::string_view rowStart,
                             char* out, const char* outEnd) {
   using TCells = TSheetCutterOf<D>;
@@ -106,7 +108,7 @@ TSheetRowBatch PutSheetRows(TSourceText& source, std::int64_t count, std::string
   std::int64_t rows = 0;
   // Inlined by force: left to itself the compiler made it a call a row, 28 % more instructions
   // in layout 31's rows (callgrind).
-  source.ReadBufferedLines(
+  source.ReadBufferedLinesBy<Paths>(
       StationLayoutColumns, [&](std::string_view line) __attribute__((always_inline)) {
         if (rows == count || static_cast<std::size_t>(outEnd - out) < rowMost ||
             D.TypeCode.Text(line) != D.DataCode) {
@@ -119,8 +121,8 @@ TSheetRowBatch PutSheetRows(TSourceText& source, std::int64_t count, std::string
   return {rows, out};
 }
 
-template <const TLayoutDescription& D>
-inline constexpr TSheetCells SheetCellsOf{TSheetCutterOf<D>::MaxRowRestSize, &PutSheetRows<D>,
-                                          &PutSheetStationPart<D>};
+template <const TLayoutDescription& D, TCodePaths Paths = TCodePaths::Vector>
+inline constexpr TSheetCells SheetCellsOf{TSheetCutterOf<D>::MaxRowRestSize,
+                                          &PutSheetRows<D, Paths>, &PutSheetStationPart<D>};
 
 }  // namespace sondrix

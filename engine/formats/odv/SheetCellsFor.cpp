@@ -5,10 +5,12 @@
 
 namespace sondrix {
 
-const TSheetCells* SheetCellsFor(const TLayoutDescription& layout) {
+const TSheetCells* SheetCellsFor(const TLayoutDescription& layout, TCodePaths paths) {
   return ListedLayoutShortcut<const TSheetCells*>(
-      layout,
-      []<const TLayoutDescription & D>(TListedLayout<D> /*listed*/) { return &SheetCellsOf<D>; });
+      layout, [paths]<const TLayoutDescription & D>(TListedLayout<D> /*listed*/) {
+        return paths == TCodePaths::Vector ? &SheetCellsOf<D, TCodePaths::Vector>
+                                           : &SheetCellsOf<D, TCodePaths::Portable>;
+      });
 }
 
 }  // namespace sondrix

@@ -31,6 +31,10 @@ struct TRunSettings {
   // them); those of another format are left to it. Run refuses options that OutputOptionsRefusal
   // refuses.
   TOutputOptions Options{};
+  // Every step that has a vector path and a portable twin takes the twin, as on a processor
+  // without the vector instructions: the same bytes, more slowly. For tests, and to rule the
+  // vector paths out when a result is in doubt.
+  bool PortablePaths = false;
 };
 
 // How a run ended. The host tells the user; nothing has been shown or written for it yet.

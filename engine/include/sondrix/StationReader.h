@@ -64,6 +64,8 @@ struct TReadOptions {
   bool Levels = true;
   // A field with blanks after its digits fails instead of reading them as zeros.
   bool StrictFields = false;
+  // The portable twins of the vector paths, as TRunSettings::PortablePaths.
+  bool PortablePaths = false;
 };
 
 // Reads the source once, on the calling thread. Raises TIoError, TReadFailure, TReadStopped.

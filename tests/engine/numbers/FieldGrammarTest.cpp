@@ -151,15 +151,18 @@ inline constexpr TLayoutDescription Unlisted31 = Layout31Description;
 struct TRunPath {
   const char* Name;
   bool Listed;
+  bool PortablePaths;  // the shortcut field by field, as without SSE4.1
 };
 
-constexpr std::array<TRunPath, 2> RunPaths{{{"SSE4.1", true}, {"any layout's reader", false}}};
+constexpr std::array<TRunPath, 3> RunPaths{{{"SSE4.1", true, false},
+                                            {"field by field", true, true},
+                                            {"any layout's reader", false, false}}};
 
 // The shortcut's field-by-field path, which a processor without SSE4.1 takes.
 TNetCdfLevelLine FieldByField(int layoutIndex) {
   return layoutIndex == Layout511Index
-             ? &NetCdfLevelLineOf<Layout511Description, TLineVectors::None>
-             : &NetCdfLevelLineOf<Layout31Description, TLineVectors::None>;
+             ? &NetCdfLevelLineOf<Layout511Description, TCodePaths::Portable>
+             : &NetCdfLevelLineOf<Layout31Description, TCodePaths::Portable>;
 }
 
 class FieldGrammarRun : public testing::TestWithParam<TSourceLayout> {};
@@ -211,6 +214,7 @@ TEST_P(FieldGrammarRun, EveryValueIsTheNumberItsSheetCellShows) {
       TRunSettings settings;
       settings.Output = TOutputKind::NetCdf;
       settings.WalkPlan = TWalkPlan{.ChunkSize = 64 << 10, .Processors = processors};
+      settings.PortablePaths = path.PortablePaths;
       TConversionRun run(settings, nullptr, catalog);
       test::TRecordingHost host;
       const std::string target = dir.Path("target.nc");

@@ -86,6 +86,13 @@ TEST(HuffmanDeflateTest, ZlibInflatesWhatItWritesForEveryKindOfLane) {
       {"five values, a sixth now and then",
        Bytes(15003, 7, [](std::size_t i, auto& r) { return i % 997 == 500 ? 77 : 10 * (r() % 5); }),
        5000},
+      // At most eight values in a lane's first 256 bytes: counted by comparison, where the
+      // processor can; a ninth one past them, byte by byte.
+      {"eight values", Bytes(20000, 8, [](auto, auto& r) { return 3 * (r() % 8); }), 5000},
+      {"eight values, then a ninth",
+       Bytes(20000, 9,
+             [](std::size_t i, auto& r) { return i > 300 && i % 50 == 0 ? 99 : r() % 8; }),
+       10000},
       {"a code deeper than 15 bits", deep, deep.size()},
       {"lanes of 1 byte", Bytes(300, 5, [](auto, auto& r) { return r() & 0x0F; }), 1},
   };
@@ -94,6 +101,12 @@ TEST(HuffmanDeflateTest, ZlibInflatesWhatItWritesForEveryKindOfLane) {
     std::vector<std::byte> packed(HuffmanZlibBound(c.Input.size(), c.LaneSize));
     packed.resize(HuffmanZlibCompress(c.Input, c.LaneSize, packed.data()));
     EXPECT_TRUE(Inflated(packed, c.Input.size()) == c.Input);
+    // The counting's portable twin: the same stream.
+    THuffmanPairs pairs;
+    std::vector<std::byte> portable(HuffmanZlibBound(c.Input.size(), c.LaneSize));
+    portable.resize(
+        HuffmanZlibCompress(c.Input, c.LaneSize, pairs, portable.data(), TCodePaths::Portable));
+    EXPECT_TRUE(portable == packed);
   }
 }
 
@@ -161,14 +174,16 @@ std::vector<std::pair<TChunkCoder, const char*>> Coders() {
 }
 
 TEST(ChunkPackerTest, PoolsOfAnySizeWriteTheSameChunksInTheOrderPut) {
-  // Chunks of floats of a few digits, of blanks (NaN), and of text, as the output makes them.
+  // Chunks of floats of a few digits, of blanks (NaN), and of text, as the output makes them;
+  // counts of values that leave tails to the shuffle's vectors, and lanes long enough for the
+  // coder's counting by comparison.
   std::vector<TChunkPacker::TChunk> chunks;
   std::mt19937_64 random(9);
   for (int i = 0; i < 40; ++i) {
     TChunkPacker::TChunk chunk;
     chunk.ElementSize = i % 5 == 4 ? 1 : (i % 3 == 0 ? 8 : 4);
     chunk.Dataset = i;
-    const std::size_t values = 1000 + 37 * static_cast<std::size_t>(i);
+    const std::size_t values = (i % 8 == 1 ? 5000 : 1000) + 37 * static_cast<std::size_t>(i);
     for (std::size_t v = 0; v < values; ++v) {
       const bool blank = i % 7 == 0 || random() % 10 == 0;
       const double value = blank ? std::nan("") : static_cast<double>(random() % 10000) / 100;
@@ -192,21 +207,25 @@ TEST(ChunkPackerTest, PoolsOfAnySizeWriteTheSameChunksInTheOrderPut) {
       const char* Name;
       unsigned Threads;
       bool OnCallers;  // no pool: a thread of the caller's helps, the putting one packs the rest
+      TCodePaths Paths = TCodePaths::Vector;
     };
-    for (const TMode mode : {TMode{"at once", 0, false}, TMode{"a pool of 1", 1, false},
-                             TMode{"a pool of 3", 3, false}, TMode{"on callers", 2, true}}) {
+    for (const TMode mode :
+         {TMode{"at once", 0, false}, TMode{"a pool of 1", 1, false},
+          TMode{"a pool of 3", 3, false}, TMode{"on callers", 2, true},
+          TMode{"portable twins", 0, false, TCodePaths::Portable},
+          TMode{"portable twins, a pool of 3", 3, false, TCodePaths::Portable}}) {
       SCOPED_TRACE(mode.Name);
       std::vector<std::vector<std::byte>> packed;
       {
         TChunkPacker packer(
-            mode.Threads, 1, 4000 * 8,
+            mode.Threads, 1, 7000 * 8,
             [&](const TChunkPacker::TChunk& chunk) {
               EXPECT_EQ(chunk.Dataset, static_cast<std::int64_t>(packed.size()));
               packed.emplace_back(
                   chunk.Packed.begin(),
                   chunk.Packed.begin() + static_cast<std::ptrdiff_t>(chunk.PackedSize));
             },
-            coder);
+            coder, mode.Paths);
         std::atomic<bool> putting{true};
         std::thread helper;
         if (mode.OnCallers) {
@@ -333,8 +352,8 @@ TEST(LevelLineReaderTest, GivesTheTypedPathsValuesOrLeavesTheLineToIt) {
   // The layout's shortcut reads its fields in pairs of SSE4.1 vectors where the processor can;
   // field by field is what it falls back to, and what a processor without SSE4.1 reads with.
   const std::map<int, TNetCdfLevelLine> fieldByField = {
-      {Layout511Index, &NetCdfLevelLineOf<Layout511Description, TLineVectors::None>},
-      {Layout31Index, &NetCdfLevelLineOf<Layout31Description, TLineVectors::None>}};
+      {Layout511Index, &NetCdfLevelLineOf<Layout511Description, TCodePaths::Portable>},
+      {Layout31Index, &NetCdfLevelLineOf<Layout31Description, TCodePaths::Portable>}};
   for (const int index : {Layout511Index, Layout31Index}) {
     const TStationLayout& layout = *BuiltInLayouts().At(index).Layout;
     const TLayoutDescription& description = layout.Description();
@@ -443,9 +462,11 @@ struct TNetCdfRun {
 };
 
 TNetCdfRun ConvertToNetCdf(const TTempDir& dir, int layoutIndex, std::size_t chunkSize,
-                           unsigned processors, std::optional<TChunkCoder> coder = std::nullopt) {
+                           unsigned processors, std::optional<TChunkCoder> coder = std::nullopt,
+                           bool portablePaths = false) {
   TRunSettings settings;
   settings.Output = TOutputKind::NetCdf;
+  settings.PortablePaths = portablePaths;
   if (coder)
     settings.Options = {{"CHUNK_CODER", *coder == TChunkCoder::Own ? "own" : "libdeflate"}};
   settings.WalkPlan = TWalkPlan{.ChunkSize = chunkSize, .Processors = processors};
@@ -608,6 +629,50 @@ TEST(NetCdfCoderTest, LibdeflateAloneGivesTheOwnCodersValues) {
       if (HasOwnChunkCoder) {
         EXPECT_NE(std::filesystem::file_size(dir.Path("target.nc")), referenceSize);
       }
+    }
+  }
+}
+
+// A run that takes every portable twin, as on a processor without the vector instructions: the
+// default's sheet byte for byte and its NetCDF values, on one processor and on four (the source
+// read on two threads, the chunks packed in a pool). CR LF line ends and lines cut short.
+TEST(PortablePathsTest, RunsGiveTheDefaultsSheetAndNetCdfValues) {
+  for (const TSourceLayout layout : {TSourceLayout::Layout511, TSourceLayout::Layout31}) {
+    const int index = layout == TSourceLayout::Layout511 ? Layout511Index : Layout31Index;
+    const TTempDir dir;
+    {
+      gensource::TSourceGenerator generator({layout, TLineEnds::CrLf, 31, false, true});
+      std::string source;
+      while (source.size() < 600000)
+        generator.AppendStation(source);
+      WriteFile(dir.Path("source.dat"), source);
+    }
+    const auto sheet = [&](unsigned processors, bool portable) {
+      TRunSettings settings;
+      settings.Output = TOutputKind::OdvSheet;
+      settings.WalkPlan = TWalkPlan{.ChunkSize = 64 << 10, .Processors = processors};
+      settings.PortablePaths = portable;
+      TConversionRun run(settings);
+      TRecordingHost host;
+      const std::string target = dir.Path("target.txt");
+      std::filesystem::remove(target);
+      EXPECT_EQ(RunPresented(run, dir.Path("source.dat"), target, index, host).Kind,
+                TRunOutcomeKind::Converted);
+      return ReadFile(target);
+    };
+    const TNetCdfRun reference = ConvertToNetCdf(dir, index, 64 << 10, 1);
+    ASSERT_EQ(reference.Outcome.Kind, TRunOutcomeKind::Converted);
+    const std::string referenceSheet = sheet(1, false);
+    for (const unsigned processors : {1U, 4U}) {
+      SCOPED_TRACE(std::string(layout == TSourceLayout::Layout511 ? "layout 511" : "layout 31") +
+                   ", " + std::to_string(processors) + " processors");
+      const TNetCdfRun portable =
+          ConvertToNetCdf(dir, index, 64 << 10, processors, std::nullopt, true);
+      ASSERT_EQ(portable.Outcome.Kind, TRunOutcomeKind::Converted);
+      EXPECT_EQ(portable.Outcome.Written.FieldNotices, reference.Outcome.Written.FieldNotices);
+      EXPECT_GT(reference.Values.size(), 10U);
+      EXPECT_TRUE(portable.Values == reference.Values);
+      EXPECT_TRUE(sheet(processors, true) == referenceSheet);
     }
   }
 }
