@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sondrix/MessageText.h"
 
@@ -22,6 +23,11 @@ void CloseBatchFolder(TBatchFolder& folder);
 
 // The refusal of a folder that is a symbolic link, as a batch's messages read.
 TMessageText LinkRefusal(const std::string& path, const std::string& top);
+
+// The folders of `below` ("a/b/./c" -> a, b, c), in order, for either system's walk down.
+std::vector<std::string> FolderSteps(const std::string& below);
+// `top` as the failures name it, without trailing slashes ("/" stays).
+std::string WithoutTrailingSlashes(std::string top);
 
 // The part of `path` below `top` ("a/b/name"), when `path` lies there.
 std::optional<std::string> BelowBatchFolder(const std::string& path, const std::string& top);

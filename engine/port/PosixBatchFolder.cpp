@@ -20,14 +20,8 @@ TBatchFolder OpenBatchFolder(const std::string& top, const std::string& below, b
     folder.Error = errno;
     return folder;
   }
-  while (folder.Failed.size() > 1 && folder.Failed.back() == '/')
-    folder.Failed.pop_back();
-  std::size_t from = 0;
-  while (from < below.size()) {
-    const std::size_t slash = std::min(below.find('/', from), below.size());
-    const std::string name = below.substr(from, slash - from);
-    from = slash + 1;
-    if (name.empty() || name == ".") continue;
+  folder.Failed = WithoutTrailingSlashes(std::move(folder.Failed));
+  for (const std::string& name : FolderSteps(below)) {
     folder.Failed += "/" + name;
     int next = -1;
     if (name != "..") {

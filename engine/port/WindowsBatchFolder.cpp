@@ -58,15 +58,8 @@ bool StepInto(TBatchFolder& folder, const std::string& name, bool make) {
 
 TBatchFolder OpenBatchFolder(const std::string& top, const std::string& below, bool make) {
   TBatchFolder folder;
-  folder.Failed = top;
-  while (folder.Failed.size() > 1 && folder.Failed.back() == '/')
-    folder.Failed.pop_back();
-  std::size_t from = 0;
-  while (from < below.size()) {
-    const std::size_t slash = std::min(below.find('/', from), below.size());
-    const std::string name = below.substr(from, slash - from);
-    from = slash + 1;
-    if (name.empty() || name == ".") continue;
+  folder.Failed = WithoutTrailingSlashes(top);
+  for (const std::string& name : FolderSteps(below)) {
     if (!StepInto(folder, name, make)) return folder;
   }
   // Held open without FILE_SHARE_DELETE: the folder cannot be renamed away while it is held.
