@@ -1,5 +1,7 @@
 // The run's thread plan: one processor runs everything on the calling thread.
+#ifndef _WIN32
 #include <sched.h>
+#endif
 
 #include <atomic>
 #include <cstddef>
@@ -11,7 +13,7 @@
 
 #include "GeneratedSource.h"
 #include "TestSupport.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/LayoutCatalog.h"
 #include "sondrix/Threads.h"
@@ -26,6 +28,7 @@ using test::TRecordingHost;
 using test::TTempDir;
 using test::WriteFile;
 
+#ifndef _WIN32
 // The tasks of this process, now.
 int ThreadCount() {
   int count = 0;
@@ -74,7 +77,7 @@ class TThreadCountingFileSystem final : public TFileSystem {
     while (now > most && !MostThreads.compare_exchange_weak(most, now)) {
     }
   }
-  TPosixFileSystem Real;
+  TSystemFileSystem Real;
 };
 
 // Restricts the calling thread (and the threads it starts) to one processor while it lives.
@@ -99,10 +102,14 @@ class TOneProcessor {
  private:
   cpu_set_t Previous{};
 };
+#endif
 
 // With one processor the plan is one thread: no count-pass helper, no second walker, no writer's
 // thread. With more, the same run does start threads, so the count is not blind.
 TEST(ThreadPlan, OneProcessorRunsTheWholeRunOnOneThread) {
+#ifdef _WIN32
+  GTEST_SKIP() << "counts the process's threads in /proc/self/task";
+#else
   TTempDir dir;
   WriteFile(dir.Path("st.dat"), GeneratedSource(std::size_t{6} << 20));
   const int before = ThreadCount();
@@ -125,6 +132,7 @@ TEST(ThreadPlan, OneProcessorRunsTheWholeRunOnOneThread) {
     EXPECT_GT(files.MostThreads.load(), before) << "the count does not see threads";
     EXPECT_EQ(ReadFile(dir.Path("two.txt")), ReadFile(dir.Path("one.txt")));
   }
+#endif
 }
 
 }  // namespace
