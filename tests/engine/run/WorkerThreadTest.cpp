@@ -80,7 +80,7 @@ std::chrono::nanoseconds ThreadCpuTime() {
 // waits took about a third of a processor.
 TEST(WorkerThreadWaits, SleepWhileTheOtherSideIsHeldUp) {
 #ifdef _WIN32
-  GTEST_SKIP() << "under wine a waiting thread's CPU time grows 1 ms a round: not yet explained";
+  GTEST_SKIP() << "wine counts a thread's CPU time in steps of 10 ms, coarser than these waits";
 #endif
   constexpr int Rounds = 100;
   constexpr std::chrono::milliseconds HeldUp{3};
