@@ -1,5 +1,9 @@
 // The run's thread plan: one processor runs everything on the calling thread.
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+#else
 #include <sched.h>
 #endif
 
@@ -28,12 +32,22 @@ using test::TRecordingHost;
 using test::TTempDir;
 using test::WriteFile;
 
-#ifndef _WIN32
 // The tasks of this process, now.
 int ThreadCount() {
   int count = 0;
+#ifdef _WIN32
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Thread32First(snapshot, &entry); more != 0;
+       more = ::Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
+  }
+  ::CloseHandle(snapshot);
+#else
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task"))
     ++count;
+#endif
   return count;
 }
 
@@ -80,6 +94,23 @@ class TThreadCountingFileSystem final : public TFileSystem {
   TSystemFileSystem Real;
 };
 
+#ifdef _WIN32
+// Restricts the process to one processor while it lives.
+class TOneProcessor {
+ public:
+  TOneProcessor() {
+    DWORD_PTR system = 0;
+    ::GetProcessAffinityMask(::GetCurrentProcess(), &Previous, &system);
+    ::SetProcessAffinityMask(::GetCurrentProcess(), Previous & (~Previous + 1));
+  }
+  ~TOneProcessor() { ::SetProcessAffinityMask(::GetCurrentProcess(), Previous); }
+  TOneProcessor(const TOneProcessor&) = delete;
+  TOneProcessor& operator=(const TOneProcessor&) = delete;
+
+ private:
+  DWORD_PTR Previous = 0;
+};
+#else
 // Restricts the calling thread (and the threads it starts) to one processor while it lives.
 class TOneProcessor {
  public:
@@ -107,14 +138,16 @@ class TOneProcessor {
 // With one processor the plan is one thread: no count-pass helper, no second walker, no writer's
 // thread. With more, the same run does start threads, so the count is not blind.
 TEST(ThreadPlan, OneProcessorRunsTheWholeRunOnOneThread) {
-#ifdef _WIN32
-  GTEST_SKIP() << "counts the process's threads in /proc/self/task";
-#else
   TTempDir dir;
   WriteFile(dir.Path("st.dat"), GeneratedSource(std::size_t{6} << 20));
   const int before = ThreadCount();
   {
     const TOneProcessor one;
+#ifdef _WIN32
+    // Wine 8 has no GetProcessGroupAffinity, without which the count takes no affinity.
+    if (AvailableProcessors() != 1u)
+      GTEST_SKIP() << "the processors counted take no affinity here (wine)";
+#endif
     ASSERT_EQ(AvailableProcessors(), 1u);
     TThreadCountingFileSystem files;
     TRecordingHost host;
@@ -132,7 +165,6 @@ TEST(ThreadPlan, OneProcessorRunsTheWholeRunOnOneThread) {
     EXPECT_GT(files.MostThreads.load(), before) << "the count does not see threads";
     EXPECT_EQ(ReadFile(dir.Path("two.txt")), ReadFile(dir.Path("one.txt")));
   }
-#endif
 }
 
 }  // namespace
