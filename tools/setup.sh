@@ -312,7 +312,7 @@ case "$mode" in
               -DSONDRIX_BUILD_TESTS=ON -DSONDRIX_BUILD_BENCH=OFF -DSONDRIX_MAN_PAGES=OFF
     # The converter, the generator and the suites that build there, nothing else.
     cmake --build "$build" -j "$(nproc)" --target sondrix-convert sondrix-gensource \
-          portable_engine_tests portable_reports_tests portable_cli_tests
+          engine_tests portable_engine_tests portable_reports_tests portable_cli_tests
     export SONDRIX_WINEPREFIX=$build/wineprefix
     (cd "$build" && ctest --output-on-failure -j "$(nproc)")
     # The Linux converter and generator to compare with, built on their own.

@@ -106,7 +106,12 @@ bool TSourceText::Fill() {
   BufferOffset = ReadOffset;
   Begin = End = EndMarkAt = 0;
   if (Exhausted) return false;
-  // Once at offsets, always: a reader sharing the descriptor (ReadFileOf) must not move this one.
+    // Once at offsets, always: a reader sharing the descriptor (ReadFileOf) must not move this one.
+#ifdef _WIN32
+  // There a read at an offset moves the handle's own position, under a sharer's plain reads: a
+  // disk file is read at offsets from the start.
+  if (!ReadsAtOffsets) ReadsAtOffsets = CanMove();
+#endif
   const std::size_t got = ReadsAtOffsets ? Files.ReadAt(Descriptor(), ReadOffset, Buffer)
                                          : Files.Read(Descriptor(), Buffer);
   ReadOffset += got;

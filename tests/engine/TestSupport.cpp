@@ -1,11 +1,14 @@
 #include "TestSupport.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace sondrix::test {
@@ -74,11 +77,27 @@ void TRecordingHost::SetProgressPosition(std::int64_t position) {
   Position = std::clamp<std::int64_t>(position, 0, MaxValue);
 }
 
+#ifdef _WIN32
+// No mkdtemp: a random name, made with create_directory, which tells a name already taken.
+TTempDir::TTempDir() {
+  std::random_device random;
+  const std::filesystem::path parent = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path path = parent / ("sondrix-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(path)) {
+      RootPath = path;
+      return;
+    }
+  }
+  throw std::runtime_error("no free name for a temporary folder");
+}
+#else
 TTempDir::TTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "sondrix-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   RootPath = pattern;
 }
+#endif
 
 TTempDir::~TTempDir() {
   std::error_code ignored;
@@ -99,6 +118,13 @@ void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool MakesSymlinks() {
+  const TTempDir dir;
+  std::error_code error;
+  std::filesystem::create_symlink(dir.Path("target"), dir.Path("link"), error);
+  return !error;
 }
 
 std::string ReadFile(const std::string& path) {

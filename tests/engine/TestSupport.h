@@ -74,6 +74,8 @@ class TTempDir {
 };
 
 void WriteFile(const std::string& path, std::string_view bytes);
+// Whether this system makes symbolic links for this user: Windows asks a privilege for them.
+bool MakesSymlinks();
 std::string ReadFile(const std::string& path);
 
 // 12 May 2004, 14:03:27, written as 12.05.2004 and 14:03:27.

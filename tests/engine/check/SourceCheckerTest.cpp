@@ -555,10 +555,13 @@ TEST_P(SourceCheckerForNetCdf, ListsTheTextsNetCdfCannotStoreAsTheConversionName
   EXPECT_EQ(checked.Notices, c.Notices);
   EXPECT_EQ(checked.Summary.Problems, static_cast<std::int64_t>(c.Problems.size()));
   EXPECT_EQ(checked.Summary.Notices, static_cast<std::int64_t>(c.Notices.size()));
+  // Without the NetCDF output, the check alone.
+#if SONDRIX_HAS_NETCDF
   const TRunOutcome outcome = ExpectRunAgrees(path, checked, false);
   if (outcome.Kind == TRunOutcomeKind::Converted) {
     EXPECT_EQ(outcome.Written.FieldNotices, static_cast<std::int64_t>(c.Notices.size()));
   }
+#endif
 
   // Strict: every notice a problem, where the run refuses it.
   const TChecked strict = CheckForNetCdf(path, true);
@@ -569,7 +572,9 @@ TEST_P(SourceCheckerForNetCdf, ListsTheTextsNetCdfCannotStoreAsTheConversionName
               strict.Problems.end())
         << refused;
   }
+#if SONDRIX_HAS_NETCDF
   ExpectRunAgrees(path, strict, true);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <string>
 
 #include "TestSupport.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "sondrix/IoError.h"
 #include "source/SourceText.h"
 
@@ -35,7 +37,9 @@ TEST(IoError, MapsErrnoToTheCodesUsersKnow) {
       {EROFS, inExistingFolder, 5, "File access denied"},
       {EISDIR, inExistingFolder, 5, "File access denied"},
       {ENOSPC, inExistingFolder, 112, "I/O error 112"},
+#ifdef EDQUOT
       {EDQUOT, inExistingFolder, 112, "I/O error 112"},
+#endif
       {EAGAIN, inExistingFolder, 32, "I/O error 32"},
       // Unmapped numbers are shown as they stand, even where they equal a mapped code, and
       // their codes never meet a mapped one.
@@ -51,6 +55,7 @@ TEST(IoError, MapsErrnoToTheCodesUsersKnow) {
   }
 }
 
+#ifndef _WIN32
 // Lowers the descriptor limit so that the next open fails.
 class TDescriptorLimit {
  public:
@@ -70,12 +75,16 @@ class TDescriptorLimit {
  private:
   rlimit Saved{};
 };
+#endif
 
 TEST(IoError, TooManyOpenFilesOnARealOpen) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no descriptor limit to lower";
+#else
   test::TTempDir dir;
   const std::string path = dir.Path("st.dat");
   test::WriteFile(path, "x\r\n");
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files);
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizers check objects through a pipe of their own, which the lowered limit refuses;
@@ -92,6 +101,7 @@ TEST(IoError, TooManyOpenFilesOnARealOpen) {
     }
   }
   EXPECT_EQ(code, 4);
+#endif
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#if SONDRIX_HAS_NETCDF
 #include <netcdf.h>
+#endif
 
 #include <filesystem>
 #include <stdexcept>
@@ -73,7 +75,8 @@ TEST(OutputOptionsRefusal, EveryListedOptionIsOfOneFormat) {
     }
   }
   EXPECT_EQ(OutputEntry(TOutputKind::OdvSheet).Options.size(), 0U);
-  EXPECT_EQ(names.size(), 4U);
+  // Without the NetCDF output no format lists an option.
+  EXPECT_EQ(names.size(), SONDRIX_HAS_NETCDF ? 4U : 0U);
 }
 
 // A refused option stops the run before it asks or opens anything: an existing target as it was,
@@ -105,6 +108,7 @@ TEST(ConversionRunOptions, RefusedOptionStopsTheRunBeforeAnything) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("new.nc")));
 }
 
+#if SONDRIX_HAS_NETCDF
 std::string GlobalText(int file, const char* name) {
   std::size_t length = 0;
   if (nc_inq_attlen(file, NC_GLOBAL, name, &length) != NC_NOERR) return "<none>";
@@ -112,10 +116,14 @@ std::string GlobalText(int file, const char* name) {
   EXPECT_EQ(nc_get_att_text(file, NC_GLOBAL, name, text.data()), NC_NOERR);
   return text;
 }
+#endif
 
 // The NetCDF target takes its options: attributes in order, a later one replacing an earlier
 // one and the output's own by name, the deflate level of its variables.
 TEST(ConversionRunOptions, NetCdfTargetTakesItsOptions) {
+#if !SONDRIX_HAS_NETCDF
+  GTEST_SKIP() << "built without the NetCDF output";
+#else
   const TTempDir dir;
   const std::string target = dir.Path("st.nc");
   for (const int level : {1, 6, 9}) {
@@ -144,6 +152,7 @@ TEST(ConversionRunOptions, NetCdfTargetTakesItsOptions) {
     EXPECT_EQ(deflateLevel, level);
     nc_close(file);
   }
+#endif
 }
 
 // A sheet leaves NetCDF's options alone: its target is the one it writes without them.

@@ -16,7 +16,7 @@
 #include "ProblemMessage.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"
 #include "sondrix/StationReader.h"
@@ -119,7 +119,7 @@ TEST_P(CruiseIndexAgainstSheet, StationsAndProfilesAreTheSheetsRows) {
 
   const std::vector<std::string> lines = LinesOf(ReadFile(sourcePath));
   const std::size_t columns = LayoutDescription(param.LayoutIndex).Columns.size();
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   std::size_t row = 0;
   for (std::size_t s = 0; s < index.Stations().size(); ++s) {
     const TIndexedStation& station = index.Stations()[s];
@@ -264,7 +264,7 @@ TEST_F(CruiseIndexWithProblems, ListsTheChecksProblemsAndReadsTheirLines) {
   const TIndexSummary summary = index.Build(Path, {}, stop);
   EXPECT_EQ(summary.Problems, 3);
   ASSERT_EQ(index.Problems().size(), 3U);
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   for (std::size_t i = 0; i < checked.size(); ++i) {
     const TIndexedProblem& problem = index.Problems()[i];
     EXPECT_EQ(problem.Problem.Line, checked[i].Line);

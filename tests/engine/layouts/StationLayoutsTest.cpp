@@ -21,7 +21,7 @@
 #include "layouts/PositionFields.h"
 #include "layouts/tgm31/Layout31.h"
 #include "layouts/tgm511/Layout511.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "run/StationWalk.h"
 #include "sondrix/ConversionHost.h"
 #include "sondrix/LayoutCatalog.h"
@@ -93,7 +93,7 @@ std::string WalkToSheet(const TLayoutEntry& entry, const std::string& sourcePath
                         const std::string& targetPath, std::size_t bufferSize,
                         const TSheetCells* cells, TWalkPlan plan, std::int64_t& steps,
                         TWalkResult& result) {
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files, bufferSize);
   source.Open(sourcePath);
   const std::string firstLine(source.ReadLineStart(StationLayoutColumns));
@@ -288,7 +288,7 @@ TEST(MadeUpLayout, WalksOnOneAndTwoThreadsAndChecksThroughTheCatalog) {
     for (const std::size_t chunkRoom : {SIZE_MAX, std::size_t{3}}) {
       SCOPED_TRACE("chunk " + std::to_string(plan.ChunkSize) + ", room " +
                    std::to_string(chunkRoom));
-      TPosixFileSystem files;
+      TSystemFileSystem files;
       TSourceText source(files);
       source.Open(path);
       TCollectingOutput output;
@@ -310,7 +310,7 @@ TEST(MadeUpLayout, WalksOnOneAndTwoThreadsAndChecksThroughTheCatalog) {
   broken.replace(broken.find("DT1002"), 2, "DX");
   WriteFile(path, broken);
   {
-    TPosixFileSystem files;
+    TSystemFileSystem files;
     TSourceText source(files);
     source.Open(path);
     TCollectingOutput output;

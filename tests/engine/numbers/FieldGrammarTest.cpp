@@ -3,7 +3,9 @@
 // and through the reader of any layout; the check, the run and the index
 // count the same fields with blanks after their digits.
 #include <gtest/gtest.h>
+#if SONDRIX_HAS_NETCDF
 #include <netcdf.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -89,6 +91,7 @@ struct TTargetValues {
   std::vector<int> RowSizes;
 };
 
+#if SONDRIX_HAS_NETCDF
 TTargetValues ReadTarget(const std::string& path) {
   TTargetValues target;
   int file = -1;
@@ -135,6 +138,7 @@ TTargetValues ReadTarget(const std::string& path) {
   nc_close(file);
   return target;
 }
+#endif
 
 // A stored value against a cell: NaN for none; a float32 column's value is the nearest float.
 bool SameValue(double stored, std::optional<double> expected, bool asFloat) {
@@ -203,6 +207,8 @@ TEST_P(FieldGrammarRun, EveryValueIsTheNumberItsSheetCellShows) {
   const std::atomic<bool> stop{false};
   EXPECT_EQ(cruiseIndex.Build(source, {}, stop).Notices, check.Notices);
 
+  // Without the NetCDF output, the check, the index and the field-by-field path below.
+#if SONDRIX_HAS_NETCDF
   const TDescribedLayout<Unlisted511> unlisted511;
   const TDescribedLayout<Unlisted31> unlisted31;
   const TLayoutEntry unlistedEntries[] = {{&unlisted511}, {&unlisted31}};
@@ -252,6 +258,7 @@ TEST_P(FieldGrammarRun, EveryValueIsTheNumberItsSheetCellShows) {
       EXPECT_EQ(mismatches, 0);
     }
   }
+#endif
 
   // The field-by-field path, line by line: every line it takes gives its row's cells.
   const TNetCdfLevelLine fieldByField = FieldByField(index);
@@ -309,6 +316,7 @@ TEST(FieldGrammarStrict, TheRunStopsWhereTheStrictCheckFindsTheFirstNotice) {
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems.front().Kind, TProblemKind::ValueNotStorable);
 
+#if SONDRIX_HAS_NETCDF
     for (const unsigned processors : {1U, 4U}) {
       TRunSettings settings;
       settings.Output = TOutputKind::NetCdf;
@@ -324,6 +332,7 @@ TEST(FieldGrammarStrict, TheRunStopsWhereTheStrictCheckFindsTheFirstNotice) {
           message.substr(message.size() - std::min(message.size(), outcome.FailureText.size())),
           outcome.FailureText);
     }
+#endif
   }
 }
 

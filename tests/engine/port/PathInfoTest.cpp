@@ -13,6 +13,7 @@ namespace {
 using TKind = TPathInfo::TKind;
 
 TEST(PathInfo, TellsTheKindFollowingLinks) {
+  if (!test::MakesSymlinks()) GTEST_SKIP() << "this system makes no symbolic links";
   test::TTempDir dir;
   const std::string file = dir.Path("file.dat");
   test::WriteFile(file, "31");
@@ -40,6 +41,7 @@ TEST(PathInfo, TellsTheKindFollowingLinks) {
 
 // Batches find a target named twice by its identity: every name of one file gives the same.
 TEST(PathInfo, EveryNameOfAFileHasItsIdentityAndCount) {
+  if (!test::MakesSymlinks()) GTEST_SKIP() << "this system makes no symbolic links";
   test::TTempDir dir;
   const std::string file = dir.Path("file.dat");
   test::WriteFile(file, "31");

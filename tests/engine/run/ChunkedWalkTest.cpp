@@ -24,7 +24,7 @@
 #include "TestSupport.h"
 #include "formats/OutputFormat.h"
 #include "port/FileSystem.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "run/StationWalk.h"
 #include "run/SummarizingOutput.h"
 #include "sondrix/ConversionRun.h"
@@ -205,7 +205,7 @@ TEST(ChunkedWalkAtRunSize, FailureFarIntoALargeSource) {
 TEST(SourceTextAtOffsets, ASecondReaderLeavesTheFirstWhereItWas) {
   const TTempDir dir;
   WriteFile(dir.Path("source.txt"), "one\r\ntwo\nthree\r\nfour");
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText first(files, 4);
   first.Open(dir.Path("source.txt"));
   EXPECT_EQ(first.ReadLine(), "one");
@@ -227,7 +227,7 @@ TEST(SourceTextAtOffsets, ASecondReaderLeavesTheFirstWhereItWas) {
 TEST(SourceTextAtOffsets, BackOverALineWhoseCrsWereDropped) {
   const TTempDir dir;
   WriteFile(dir.Path("source.txt"), "a\rb\r\nc\n");
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files);
   source.Open(dir.Path("source.txt"));
   EXPECT_EQ(source.ReadLine(), "ab");
@@ -277,7 +277,7 @@ class TFailingFiles final : public TFileSystem {
   std::atomic<int> Failures{0};
 
  private:
-  TPosixFileSystem Files;
+  TSystemFileSystem Files;
   std::thread::id Owner = std::this_thread::get_id();
   std::uint64_t Written = 0;  // one target, written by one thread at a time
 };
@@ -367,6 +367,9 @@ std::vector<std::string> SettledThreadIds(const std::vector<std::string>& expect
 // one thread. A thread started anew for a run has a new id, so the list of the first run's
 // threads never comes back once one of them is replaced.
 TEST(RunThreads, RunsInTurnStartNoThreadsOfTheirOwn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "lists the process's threads in /proc/self/task";
+#endif
   const TTempDir dir;
   // Past two of the count pass's blocks, so that it takes a second thread too.
   const std::string source = Generated(TSourceLayout::Layout511, TLineEnds::CrLf, 5,
@@ -446,7 +449,7 @@ TEST(ChunkedWalkSchedule, AnOutputWithoutAScheduleTakesTheWholeWalkOnItsThread) 
   WriteFile(dir.Path("source.txt"), text);
   const TLayoutEntry& entry = BuiltInLayouts().At(Layout511Index);
   const auto walk = [&](TOutputFormat& output, TWalkPlan plan) {
-    TPosixFileSystem files;
+    TSystemFileSystem files;
     TSourceText source(files);
     source.Open(dir.Path("source.txt"));
     TRecordingHost host;
@@ -516,7 +519,7 @@ TEST(CountOnTwoThreads, CountsAsOneThreadDoes) {
     texts.push_back(text);
   }
   const TTempDir dir;
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   for (const std::string& text : texts) {
     WriteFile(dir.Path("source.txt"), text);
     TSourceText alone(files);

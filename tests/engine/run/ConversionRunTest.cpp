@@ -121,7 +121,11 @@ TEST_F(ConversionRunTest, OutcomeTellsWhatIsLeftAtTheTarget) {
     std::string target = Target;
     if (c.Before == TBefore::Old || c.Before == TBefore::HardLinked) WriteFile(Target, "old");
     if (c.Before == TBefore::HardLinked) std::filesystem::create_hard_link(Target, link);
+#ifdef _WIN32
+    if (c.Before == TBefore::Device) target = "NUL";
+#else
     if (c.Before == TBefore::Device) target = "/dev/null";
+#endif
     Host.Answers = {TMessageAnswer::Yes};
     const TRunOutcome outcome = Run(Source, target);
     EXPECT_EQ(outcome.Left, c.Left);
@@ -150,6 +154,9 @@ TEST_F(ConversionRunTest, OutcomeTellsWhatIsLeftAtTheTarget) {
 }
 
 TEST_F(ConversionRunTest, LogLinesShowPathsTrimmed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names end in no blank";
+#endif
   const std::string padded = Dir.Path("padded.dat \t");
   WriteFile(padded, "NOPE\r\n");
   Run(padded, Target);
@@ -286,7 +293,12 @@ TEST_F(ConversionRunTest, IoFailuresCarryTheirCodesAndTexts) {
       {"SourceIsFolder", Dir.Path("folder"), Target, 5, "File access denied"},
       {"TargetIsFolder", Source, Dir.Path("folder"), 5, "File access denied"},
       {"TargetFolderMissing", Source, Dir.Path("nowhere/st.txt"), 3, "Invalid filename"},
+#ifdef _WIN32
+      // Windows drops a name's trailing blanks, which leaves none.
+      {"BlanksOnly", "   ", Target, 3, "Invalid filename"},
+#else
       {"BlanksOnly", "   ", Target, 2, "File not found"},
+#endif
   };
   for (const TIoCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -307,6 +319,9 @@ TEST_F(ConversionRunTest, IoFailuresCarryTheirCodesAndTexts) {
 // The last block goes out when the run closes the target; a full disk there is an I/O failure,
 // reported as such, and a device is never removed.
 TEST_F(ConversionRunTest, FullDiskAtTheEndIsReportedAsAnIoFailure) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that is always full";
+#endif
   WriteFile(Source, Head(1) + "\r\nrow\r\n");
   Host.Answers = {TMessageAnswer::Yes};
   const TRunOutcome outcome = Run(Source, "/dev/full");
@@ -414,6 +429,7 @@ TEST_F(ConversionRunTest, UnknownLayoutIndexFailsBeforeAnyFileIsTouched) {
 // The source is held while the run converts it: naming it again as the target, by any
 // spelling or link, must fail before a byte of it changes.
 TEST_F(ConversionRunTest, SourceNamedAsTargetFailsWithSharingViolation) {
+  if (!test::MakesSymlinks()) GTEST_SKIP() << "this system makes no symbolic links";
   const std::string content = Head(2) + "\r\nrow\r\nrow\r\n";
   WriteFile(Source, content);
   std::filesystem::create_directory(Dir.Path("sub"));

@@ -25,7 +25,7 @@
 #include "TestSupport.h"
 #include "formats/odv/OdvSheetWriter.h"
 #include "layouts/tgm511/Layout511.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "sondrix/ConversionRun.h"
 #include "sondrix/IoError.h"
 
@@ -121,7 +121,7 @@ class TFaultyFileSystem final : public TFileSystem {
   }
 
   std::optional<TFault> Fault;
-  TPosixFileSystem Real;
+  TSystemFileSystem Real;
   std::map<int, std::string> Names;
   std::map<std::pair<std::string, TOp>, int> Calls;
 };
@@ -447,6 +447,9 @@ class TReplacingHost final : public TRecordingHost {
 };
 
 TEST_P(FaultInjection, SourceChangedBetweenCountAndWalkIsConvertedAsItIsThen) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows a run's source refuses every writer (its share mode)";
+#endif
   const TLayoutSample& layout = Layout();
   const auto station = [](const TLayoutSample& l, int n) { return l.StationFor(n) + "\r\n"; };
   const auto data = [](const TLayoutSample& l) { return l.Data + "\r\n"; };

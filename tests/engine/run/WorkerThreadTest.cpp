@@ -12,9 +12,14 @@
 #include <vector>
 
 #include <time.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "run/BackgroundWriter.h"
 #include "run/WorkerThread.h"
 
@@ -74,6 +79,9 @@ std::chrono::nanoseconds ThreadCpuTime() {
 // for that writer) sleeps once a short spin has failed: spinning a millisecond on each of these
 // waits took about a third of a processor.
 TEST(WorkerThreadWaits, SleepWhileTheOtherSideIsHeldUp) {
+#ifdef _WIN32
+  GTEST_SKIP() << "wine counts a thread's CPU time in steps of 10 ms, coarser than these waits";
+#endif
   constexpr int Rounds = 100;
   constexpr std::chrono::milliseconds HeldUp{3};
   constexpr std::chrono::milliseconds MostCpu{30};
@@ -113,17 +121,21 @@ TEST(WorkerThreadWaits, SleepWhileTheOtherSideIsHeldUp) {
 // while each block goes out.
 TEST(WorkerThreadWaits, WriterOwnerSleepsWhileAPipeIsReadSlowly) {
   int ends[2];
+#ifdef _WIN32
+  ASSERT_EQ(_pipe(ends, 64 << 10, _O_BINARY), 0);
+#else
   ASSERT_EQ(pipe(ends), 0);
+#endif
   constexpr std::size_t BlockSize = 64 << 10;
   constexpr int Blocks = 60;
   std::thread reader([&] {
     std::vector<char> piece(BlockSize / 4);
-    while (read(ends[0], piece.data(), piece.size()) > 0)
+    while (read(ends[0], piece.data(), static_cast<unsigned>(piece.size())) > 0)
       std::this_thread::sleep_for(std::chrono::microseconds(1200));
   });
   std::chrono::nanoseconds ownerCpu{0};
   {
-    TPosixFileSystem files;
+    TSystemFileSystem files;
     TBackgroundWriter writer(files, true);
     const std::vector<char> block(BlockSize, 'x');
     for (int n = 0; n < Blocks; ++n) {

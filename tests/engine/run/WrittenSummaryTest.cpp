@@ -119,6 +119,7 @@ TEST(WrittenSummary, IsWhatTheTargetHolds) {
     };
     for (const TPlan plan : {TPlan{0, 1}, TPlan{4096, 2}, TPlan{65536, 4}, TPlan{300, 2}}) {
       for (const TOutputKind kind : {TOutputKind::OdvSheet, TOutputKind::NetCdf}) {
+        if (kind == TOutputKind::NetCdf && !SONDRIX_HAS_NETCDF) continue;
         SCOPED_TRACE("layout " + std::string(LayoutName(layoutIndex)) + ", chunks of " +
                      std::to_string(plan.ChunkSize) + ", " + std::to_string(plan.Processors) +
                      " processors, " + std::string(OutputEntry(kind).Name));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "source/SourceText.h"
 
 namespace sondrix {
@@ -26,7 +26,7 @@ struct TLineCase {
 
 // Reads every line the way the run's count pass does, and checks the texts.
 std::vector<std::string> ReadAll(const std::string& path, std::size_t bufferSize) {
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files, bufferSize);
   source.Open(path);
   std::vector<std::string> lines;
@@ -37,7 +37,7 @@ std::vector<std::string> ReadAll(const std::string& path, std::size_t bufferSize
 }
 
 std::int64_t CountBySkipping(const std::string& path, std::size_t bufferSize) {
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files, bufferSize);
   source.Open(path);
   while (!source.AtEnd())
@@ -48,7 +48,7 @@ std::int64_t CountBySkipping(const std::string& path, std::size_t bufferSize) {
 // The count pass in whole buffers, after reading `linesFirst` lines one by one; leaves the source
 // at its end.
 std::int64_t CountInBulk(const std::string& path, std::size_t bufferSize, int linesFirst) {
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files, bufferSize);
   source.Open(path);
   for (int i = 0; i < linesFirst && !source.AtEnd(); ++i)
@@ -121,7 +121,7 @@ class TPlainReads final : public TFileSystem {
   void RemoveOpenFile(const std::string& path, int fd) override { Files.RemoveOpenFile(path, fd); }
 
  private:
-  TPosixFileSystem Files;
+  TSystemFileSystem Files;
 };
 
 // Lines holding a CR that is not a CR LF's. Each is read whole and cut to several lengths; its
@@ -166,7 +166,7 @@ TEST_P(LoneCrLines, AreReadRightAndLeaveTheBufferAsTheFileIs) {
   TTempDir dir;
   const std::string path = dir.Path("source.dat");
   WriteFile(path, c.Bytes);
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   // Tiny buffers put each CR on a buffer boundary somewhere: first byte, last byte, before the LF.
   for (const std::size_t bufferSize :
        {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}, std::size_t{5},
@@ -235,7 +235,7 @@ TEST_P(LoneCrLines, BatchesAndSingleLinesTakeTurns) {
   TTempDir dir;
   const std::string path = dir.Path("source.dat");
   WriteFile(path, c.Bytes);
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   for (const std::size_t bufferSize : {std::size_t{3}, TSourceText::DefaultBufferSize}) {
     for (const std::size_t most : {std::size_t{2}, std::size_t{100}}) {
       SCOPED_TRACE("buffer " + std::to_string(bufferSize) + ", most " + std::to_string(most));
@@ -261,7 +261,7 @@ TEST_P(LoneCrLines, CountPassInBlocksCountsTheLines) {
   TTempDir dir;
   const std::string path = dir.Path("source.dat");
   WriteFile(path, c.Bytes);
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   for (const std::size_t blockSize :
        {std::size_t{1}, std::size_t{2}, std::size_t{5}, TSourceText::DefaultCountBlockSize}) {
     TSourceText source(files, 4);
@@ -300,7 +300,7 @@ TEST(SourceText, EmptyFileIsAtEndAndReadsEmptyTexts) {
   TTempDir dir;
   const std::string path = dir.Path("empty.dat");
   WriteFile(path, "");
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files);
   source.Open(path);
   EXPECT_TRUE(source.AtEnd());
@@ -315,7 +315,7 @@ TEST(SourceText, ReadsPastTheEndAsEmptyLinesAndCountsThem) {
   for (int i = 1; i <= 10; ++i)
     bytes += "line " + std::to_string(i) + "\r\n";
   WriteFile(path, bytes);
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files);
   source.Open(path);
   for (int i = 1; i <= 10; ++i)
@@ -340,7 +340,7 @@ TEST(SourceText, RewindStartsOverAtLineZero) {
   TTempDir dir;
   const std::string path = dir.Path("r.dat");
   WriteFile(path, "first\r\nsecond\r\n");
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files, 3);
   source.Open(path);
   while (!source.AtEnd())

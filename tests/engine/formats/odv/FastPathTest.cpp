@@ -33,7 +33,7 @@
 #include "numbers/Coordinates.h"
 #include "numbers/FieldSpec.h"
 #include "numbers/ParseNumber.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "sondrix/IoError.h"
 #include "sondrix/LayoutCatalog.h"
 #include "source/SourceText.h"
@@ -119,7 +119,7 @@ TEST(DirectCells, WriteRowFromTheLineWritesTheSameFileWithAnyBlockSize) {
                   ReferenceDataPart(line, table) + "\r\n";
     for (const std::size_t blockSize :
          {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{333}, std::size_t{4096}}) {
-      TPosixFileSystem files;
+      TSystemFileSystem files;
       const std::string path = dir.Path("rows.txt");
       TOdvSheetWriter writer(files, blockSize);
       writer.Open(path);
@@ -212,7 +212,7 @@ TEST(CellCutters, WriteRowThroughACutterWritesTheSameFileWithAnyBlockSize) {
                   ReferenceLayoutDataPart(line, padded) + "\r\n";
     for (const std::size_t blockSize :
          {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{333}, std::size_t{4096}}) {
-      TPosixFileSystem files;
+      TSystemFileSystem files;
       const std::string path = dir.Path("rows.txt");
       TOdvSheetWriter writer(files, blockSize);
       writer.Open(path);
@@ -404,7 +404,7 @@ TEST(LineStarts, ReadLineStartIsTheStartOfReadLine) {
   test::WriteFile(path, source);
   for (const std::size_t bufferSize : {std::size_t{1}, std::size_t{2}, std::size_t{15},
                                        std::size_t{16}, std::size_t{17}, std::size_t{4096}}) {
-    TPosixFileSystem files;
+    TSystemFileSystem files;
     TSourceText whole(files, bufferSize);
     whole.Open(path);
     std::vector<std::string> lines;
@@ -451,7 +451,7 @@ TEST(LineStarts, BufferedLinesAreTheLineStartsInOrder) {
   }
   source += "last\x1a not read";
   test::WriteFile(path, source);
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   std::vector<std::string> lines;
   {
     TSourceText whole(files);
@@ -558,7 +558,7 @@ class TFailingWrites final : public TFileSystem {
 
  private:
   int FailingWrite;
-  TPosixFileSystem Real;
+  TSystemFileSystem Real;
 };
 
 // A block is written while the next one fills, so its failure surfaces later: by a row that
@@ -605,6 +605,7 @@ TEST(BackgroundWrites, EveryFailedWriteIsRaisedAndDiscardRemovesTheTarget) {
   }
 }
 
+#ifndef _WIN32
 // The real files; every write notes whether the thread it runs on has SIGINT and SIGTERM blocked.
 class TMaskNotingWrites final : public TFileSystem {
  public:
@@ -627,12 +628,16 @@ class TMaskNotingWrites final : public TFileSystem {
   std::atomic<int> OpenWrites = 0;
 
  private:
-  TPosixFileSystem Real;
+  TSystemFileSystem Real;
 };
+#endif
 
 // A stop request arrives as a signal and must land on the run's thread: the writer's thread
 // takes none, and starting it leaves the run's own signal mask as it was.
 TEST(BackgroundWrites, WriterThreadLeavesSignalsToTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no signal masks on Windows: Ctrl-C reaches a thread of the system's";
+#else
   test::TTempDir dir;
   sigset_t before;
   pthread_sigmask(SIG_BLOCK, nullptr, &before);
@@ -651,6 +656,7 @@ TEST(BackgroundWrites, WriterThreadLeavesSignalsToTheRun) {
   }
   EXPECT_GT(files.BlockedWrites.load(), 1);
   EXPECT_EQ(files.OpenWrites.load(), 0);
+#endif
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "formats/odv/OdvSheetWriter.h"
 #include "layouts/tgm31/Layout31.h"
 #include "layouts/tgm511/Layout511.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "sondrix/IoError.h"
 
 namespace sondrix {
@@ -30,7 +30,7 @@ TEST(OdvSheetWriter, WritesTheSameBytesWithAnyBlockSize) {
   }
   for (const std::size_t blockSize :
        {std::size_t{1}, std::size_t{5}, std::size_t{64}, TOdvSheetWriter::DefaultBlockSize}) {
-    TPosixFileSystem files;
+    TSystemFileSystem files;
     const std::string path = dir.Path("out" + std::to_string(blockSize) + ".txt");
     TOdvSheetWriter writer(files, blockSize);
     writer.Open(path);
@@ -48,7 +48,7 @@ TEST(OdvSheetWriter, OpenEmptiesAnExistingFile) {
   TTempDir dir;
   const std::string path = dir.Path("old.txt");
   test::WriteFile(path, "old content that must go");
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TOdvSheetWriter writer(files);
   writer.Open(path);
   writer.Close();
@@ -56,7 +56,7 @@ TEST(OdvSheetWriter, OpenEmptiesAnExistingFile) {
 }
 
 TEST(OdvSheetWriter, FullDiskFailsAtCloseWithIoError112) {
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TOdvSheetWriter writer(files);
   writer.Open("/dev/full");
   writer.WriteHeader(Layout511Header);
@@ -73,7 +73,7 @@ TEST(OdvSheetWriter, FullDiskFailsAtCloseWithIoError112) {
 // A discarded target must not pass for a result; what was there before stays as it was.
 TEST(OdvSheetWriter, DiscardLeavesNoTargetAndAnOldOneAsItWas) {
   TTempDir dir;
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   const std::string path = dir.Path("st.txt");
   TOdvSheetWriter writer(files, 16);
   writer.Open(path);
@@ -89,6 +89,7 @@ TEST(OdvSheetWriter, DiscardLeavesNoTargetAndAnOldOneAsItWas) {
   EXPECT_EQ(ReadFile(path), "not ours");
 
   // Through a link the link and its file stay, the file's content too.
+  if (!test::MakesSymlinks()) GTEST_SKIP() << "this system makes no symbolic links";
   test::WriteFile(dir.Path("real.txt"), "old");
   std::filesystem::create_symlink(dir.Path("real.txt"), dir.Path("link.txt"));
   writer.Open(dir.Path("link.txt"));
