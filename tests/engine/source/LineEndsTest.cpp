@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "port/PosixFileSystem.h"
+#include "port/SystemFileSystem.h"
 #include "source/LineEnds.h"
 #include "source/SourceText.h"
 
@@ -103,7 +103,7 @@ TEST(LineEndsTest, CountLineFeedsTwinsAgreeAtEveryStartAndSize) {
 // Every line as ReadLineStart and ReadBufferedLines give it, in turns, through one twin.
 std::vector<std::string> ReadLines(const std::string& path, TCodePaths paths,
                                    std::size_t bufferSize) {
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText source(files, bufferSize);
   source.SetCodePaths(paths);
   source.Open(path);
@@ -146,7 +146,7 @@ TEST(LineEndsTest, ReadersOfEitherTwinGiveTheSameLines) {
     EXPECT_GT(vector.size(), 3000U);
     EXPECT_TRUE(vector == ReadLines(path, TCodePaths::Portable, bufferSize));
   }
-  TPosixFileSystem files;
+  TSystemFileSystem files;
   TSourceText counted(files);
   counted.SetCodePaths(TCodePaths::Portable);
   counted.Open(path);
