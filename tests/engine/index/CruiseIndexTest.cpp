@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "GeneratedSource.h"
 #include "ProblemMessage.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
@@ -182,11 +183,7 @@ TEST(CruiseIndexProfiles, AreTheNumbersTheArraysHold) {
     const std::string sourcePath = dir.Path("source.dat");
     gensource::TGeneratorOptions options{layout, TLineEnds::CrLf, 5};
     options.BlanksAfterDigits = true;
-    gensource::TSourceGenerator generator(options);
-    std::string text;
-    while (text.size() < (std::size_t{200} << 10))
-      generator.AppendStation(text);
-    WriteFile(sourcePath, text);
+    WriteFile(sourcePath, test::GeneratedSource(std::size_t{200} << 10, options));
 
     TCruiseIndex index;
     const std::atomic<bool> stop{false};

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedSource.h"
 #include "ProblemMessage.h"
 #include "SourceGenerator.h"
 #include "TestSupport.h"
@@ -179,11 +180,7 @@ TEST_P(FieldGrammarRun, EveryValueIsTheNumberItsSheetCellShows) {
   {
     gensource::TGeneratorOptions options{layout, TLineEnds::CrLf, 11};
     options.BlanksAfterDigits = true;
-    gensource::TSourceGenerator generator(options);
-    std::string text;
-    while (text.size() < (std::size_t{3} << 20))
-      generator.AppendStation(text);
-    test::WriteFile(source, text);
+    test::WriteFile(source, test::GeneratedSource(std::size_t{3} << 20, options));
   }
 
   // The sheet's cells, row by row.
@@ -300,11 +297,7 @@ TEST(FieldGrammarStrict, TheRunStopsWhereTheStrictCheckFindsTheFirstNotice) {
     const std::string source = dir.Path("source.dat");
     gensource::TGeneratorOptions options{layout, TLineEnds::Lf, 3};
     options.BlanksAfterDigits = true;
-    gensource::TSourceGenerator generator(options);
-    std::string text;
-    while (text.size() < (std::size_t{256} << 10))
-      generator.AppendStation(text);
-    test::WriteFile(source, text);
+    test::WriteFile(source, test::GeneratedSource(std::size_t{256} << 10, options));
 
     std::vector<TSourceProblem> problems;
     TSourceChecker checker(".");
